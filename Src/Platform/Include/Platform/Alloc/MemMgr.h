@@ -1,0 +1,156 @@
+#pragma once
+
+// The core's one heap. Every block carries a 16-byte header whose last 8 bytes hold the
+// requested size, so the caller's pointer stays 16-byte aligned; the manager keeps exact
+// atomic counts of live bytes and peaks (64-bit, so they stay right past 2 GiB).
+//
+// Threads: any thread may allocate and free at any time; no lock is taken.
+
+#include "Platform/Types.h"
+
+#include <atomic>
+#include <cstddef>
+
+namespace zp {
+
+// The four counters of the memory manager and their operations.
+struct MemCounters
+{
+    std::atomic<int64> m_live{0};         // bytes now allocated (plus Account deltas)
+    std::atomic<int64> m_peak{0};         // highest value m_live has reached
+    std::atomic<int64> m_lastReported{0}; // peak at the last growth report
+    std::atomic<int64> m_windowPeak{0};   // highest m_live since ResetWindowPeak
+
+    // Live bytes up by size; the peak rises to the new total and the window peak to live bytes
+    // read afresh (another thread may have moved it meanwhile).
+    void Add(int64 size)
+    {
+        const int64 previous = m_live.fetch_add(size);
+        RaiseTo(m_peak, previous + size);
+        RaiseTo(m_windowPeak, m_live.load(std::memory_order_relaxed));
+    }
+    void Sub(int64 size) { m_live.fetch_sub(size); }
+    // Swaps the last reported peak for the current peak when it grew by more than step bytes;
+    // true for exactly one caller per growth step.
+    bool GrewEnough(int64 step);
+    // Raises target to at least value; stops as soon as it already is.
+    static void RaiseTo(std::atomic<int64>& target, int64 value)
+    {
+        int64 seen = target.load(std::memory_order_relaxed);
+        while (seen < value && !target.compare_exchange_weak(seen, value)) {
+        }
+    }
+    void Reset()
+    {
+        m_live = 0;
+        m_peak = 0;
+        m_lastReported = 0;
+        m_windowPeak = 0;
+    }
+};
+
+class MemMgr
+{
+public:
+    // Bytes in front of every block; the size sits in the last 8 of them.
+    static constexpr uint64 kHeaderSize = 16;
+
+    MemMgr() = default;
+    virtual ~MemMgr(); // frees nothing
+    MemMgr(const MemMgr&) = delete;
+    MemMgr& operator=(const MemMgr&) = delete;
+
+    bool Init(uint64 limit); // the limit is not enforced; always true
+
+    // The platform's memory manager, or null without a platform (published by Platform::Init
+    // and withdrawn by Shutdown before the manager goes).
+    static MemMgr* GetInstance() { return s_instance; }
+    static void SetInstance(MemMgr* mgr) { s_instance = mgr; }
+
+    void* Alloc(uint64 size);
+    // Zeroed count x size bytes; null when the product overflows.
+    void* Calloc(uint64 count, uint64 size);
+    // Null p: Alloc. A failed resize leaves the old block valid and counted.
+    void* Realloc(void* p, uint64 size);
+    void Free(void* p);
+    // Release used when no platform exists: reports the block on Qt's debug output and returns
+    // it to the C heap (which outlives the manager). Null: nothing.
+    static void OrphanFree(void* p);
+    static uint64 GetBlockSize(const void* p);
+
+    // Adds delta to live bytes without allocating; positive deltas also raise the peaks.
+    void Account(int64 delta);
+
+    int64 GetAllocated() const { return m_counters.m_live.load(); }
+    int64 GetPeak() const { return m_counters.m_peak.load(); }
+    void ResetPeak() { m_counters.m_peak = 0; }
+    int64 GetWindowPeak() const { return m_counters.m_windowPeak.load(); }
+    void ResetWindowPeak() { m_counters.m_windowPeak = 0; }
+
+    // Logs the peak; with onlyOnGrowth only when it grew by more than 102400 bytes since the
+    // last such report.
+    void TrackAllocations(bool onlyOnGrowth);
+    // Logs the leak report (leaks) or the allocated total; nothing when the application
+    // variant's stage is 255.
+    void Report(bool leaks);
+    // Reports a fatal memory condition (kinds 0, 1, 2) in the log and the last-error record.
+    void FatalError(int32 kind);
+
+private:
+    void AllocFail(uint64 n);
+
+    MemCounters m_counters;
+    static MemMgr* s_instance;
+};
+
+// Base that gives a class the core's operator new and delete. operator new answers null on
+// failure (it never throws), so it is noexcept and callers test the pointer.
+struct zpAlloc
+{
+    static void* operator new(std::size_t size) noexcept;
+    static void* operator new[](std::size_t size) noexcept;
+    static void* operator new(std::size_t size, const char* file, int32 line) noexcept;
+    static void* operator new(std::size_t size, void* where) noexcept { return where; }
+    static void operator delete(void* p) noexcept;
+    static void operator delete[](void* p) noexcept;
+    static void operator delete(void* p, const char* file, int32 line) noexcept;
+    static void operator delete(void* p, void* where) noexcept {}
+};
+
+// The one-call pair that every core allocation and release goes through: CoreAlloc takes from
+// the platform's memory manager (null without a platform); CoreFree picks MemMgr::Free while the
+// platform exists and MemMgr::OrphanFree afterwards.
+inline void* CoreAlloc(uint64 size)
+{
+    MemMgr* mgr = MemMgr::GetInstance();
+    return mgr ? mgr->Alloc(size) : nullptr;
+}
+
+inline void* CoreCalloc(uint64 count, uint64 size)
+{
+    MemMgr* mgr = MemMgr::GetInstance();
+    return mgr ? mgr->Calloc(count, size) : nullptr;
+}
+
+inline void* CoreRealloc(void* p, uint64 size)
+{
+    MemMgr* mgr = MemMgr::GetInstance();
+    return mgr ? mgr->Realloc(p, size) : nullptr;
+}
+
+inline void CoreFree(void* p)
+{
+    if (!p)
+        return;
+    if (MemMgr* mgr = MemMgr::GetInstance())
+        mgr->Free(p);
+    else
+        MemMgr::OrphanFree(p);
+}
+
+// Exchanges size bytes between two buffers; overlapping ranges are reported and swapped anyway.
+void zpMemSwapBuff(void* p1, void* p2, uint64 size);
+// Reverses the byte order of each element of elemSize bytes in place; below 2 nothing changes.
+void zpMemSwapOrder(void* data, uint64 length, uint32 elemSize);
+
+} // namespace zp

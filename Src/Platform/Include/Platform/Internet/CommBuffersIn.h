@@ -1,0 +1,487 @@
+#pragma once
+
+// StructDecoder: reads protobuf-wire data straight into the engine's records, without generated
+// code. Each record registers, field number by field number, where each field goes; unregistered
+// fields are skipped by their wire type. Decoding is resumable: a step consumes what the stream
+// holds, answers 0 when it ran short (call again with more bytes), 1 on failure, 2 when complete.
+//
+// Framing:
+//   main message    0x03 (field 0, start group), fields ..., a tag of wire type 4 (end group);
+//                   several may follow each other in one stream
+//   nested message  a field of wire type 2: varint byte count, then the fields (no markers)
+//
+// States: 0 start -> 1 reading fields (2 skipping a record its begin hook refused) -> 3 done;
+// any failure -> 4, final until Reset. State 3 becomes 0 at the next step.
+//
+// Registration runs in OnPrepare, at the start of every occurrence of a struct, so nested and
+// array decoders rebind their fields to the element being filled. Field tables, field decoders
+// and nested decoders live in the main decoder's block allocator (one arena per main decoder);
+// Reset returns all per-message memory at once.
+//
+// Every string, blob, packed-array and nested length is bounded by the bytes left in the
+// enclosing length-delimited record (and by the block given to DecodeSize).
+//
+// A decoder and its arena belong to one thread for the length of a decode.
+
+#include "Platform/Alloc/BlockAlloc.h"
+#include "Platform/Internet/CBFieldDecoders.h"
+#include "Platform/STL/stl_function.h"
+#include "Platform/STL/stl_shared_ptr.h"
+
+#include <type_traits>
+#include <utility>
+
+namespace zp {
+
+class StructDecoder;
+
+// Keeps hook parameters out of template argument deduction, so lambdas convert to them.
+template <class X> struct _CBNoDeduce
+{
+    using type = X;
+};
+template <class T>
+using CBPrepareHook = typename _CBNoDeduce<function<bool, StructDecoder&, T&>>::type;
+template <class T> using CBEndHook = typename _CBNoDeduce<function<bool, T&>>::type;
+template <class T> using CBBeginHook = typename _CBNoDeduce<function<bool, T&, bool&>>::type;
+
+class StructDecoder : public _CBFieldDecoderBase
+{
+public:
+    enum State : int32 {
+        StateStart = 0,
+        StateFields = 1,
+        StateSkipping = 2,
+        StateDone = 3,
+        StateFailed = 4,
+    };
+
+    explicit StructDecoder(bool groupMode);
+    ~StructDecoder() override;
+    StructDecoder(const StructDecoder&) = delete;
+    StructDecoder& operator=(const StructDecoder&) = delete;
+
+    // Nested use: wire type 2 runs one step, any other fails.
+    int32 decode(CBInput& in, uint32 wireType) override;
+    virtual bool OnBegin(bool& skip) = 0;
+    virtual bool OnEnd() = 0;
+    virtual bool OnPrepare() = 0;
+    // The decoded object's address (null by default).
+    virtual void* GetTarget() { return nullptr; }
+
+    // One step of the state machine.
+    int32 Step(CBInput& in);
+    int32 Step(Stream& stream)
+    {
+        CBInput in(stream);
+        return Step(in);
+    }
+    // Whole memory stream from its position: after a complete message the next one starts while
+    // bytes remain. 2 when the end was reached after a complete message, else the step's result.
+    static int32 DecodeAll(StructDecoder& decoder, BinMem& memory);
+    // The same over the next n bytes of stream, which nothing decoded may claim to run past.
+    static int32 DecodeSize(StructDecoder& decoder, Stream& stream, uint64 n);
+
+    // Debugging dump of one main message as indented XML-like text ("\r\n" line ends): varints as
+    // <uint N>, 8-byte values as <double N>, 4-byte values as <float N> ("%.5f"), length-delimited
+    // fields as <struct PATH> when their path ("/N" per level from the message down) is listed in
+    // structPaths, else as <blob N> with the raw bytes. True when the end-group tag was reached.
+    static bool dump(Stream& input, const vector<StringA>& structPaths, Stream& output);
+
+    // Main decoders only: drops the field decoders and all per-message memory; state 0.
+    bool Reset();
+    int32 GetState() const { return m_state; }
+    bool IsGroupMode() const { return m_groupMode; }
+
+    // --- Registration (inside OnPrepare). False when the arena gives no memory. ---
+    bool AddField(uint32 number, bool* target)
+    {
+        return Add<_CBVarintDecoder<bool>>(number, target);
+    }
+    bool AddField(uint32 number, uint8* target)
+    {
+        return Add<_CBVarintDecoder<uint8>>(number, target);
+    }
+    bool AddField(uint32 number, int8* target)
+    {
+        return Add<_CBVarintDecoder<int8>>(number, target);
+    }
+    bool AddField(uint32 number, uint16* target)
+    {
+        return Add<_CBVarintDecoder<uint16>>(number, target);
+    }
+    bool AddField(uint32 number, int16* target)
+    {
+        return Add<_CBVarintDecoder<int16>>(number, target);
+    }
+    bool AddField(uint32 number, uint32* target)
+    {
+        return Add<_CBVarintDecoder<uint32>>(number, target);
+    }
+    bool AddField(uint32 number, int32* target)
+    {
+        return Add<_CBVarintDecoder<int32>>(number, target);
+    }
+    bool AddField(uint32 number, uint64* target)
+    {
+        return Add<_CBVarintDecoder<uint64>>(number, target);
+    }
+    bool AddField(uint32 number, int64* target)
+    {
+        return Add<_CBVarintDecoder<int64>>(number, target);
+    }
+    bool AddField(uint32 number, float* target)
+    {
+        return Add<_CBFixedDecoder<float>>(number, target);
+    }
+    bool AddField(uint32 number, double* target)
+    {
+        return Add<_CBFixedDecoder<double>>(number, target);
+    }
+    bool AddField(uint32 number, StringABase* target)
+    {
+        return Add<_CBStringADecoder>(number, target);
+    }
+    bool AddField(uint32 number, StringWBase* target)
+    {
+        return Add<_CBStringWDecoder>(number, target);
+    }
+    bool AddField(uint32 number, BinMem* target) { return Add<_CBBlobDecoder>(number, target); }
+    bool AddField(uint32 number, StructInfoDecoder* target)
+    {
+        return Add<_CBStructInfoFieldDecoder>(number, target);
+    }
+    // Packed arrays.
+    template <class T> bool AddField(uint32 number, vector<T>* target)
+    {
+        return Add<_CBFieldDecoderArray<vector<T>, typename _CBElementDecoder<T>::type>>(number,
+                                                                                         target);
+    }
+    template <class T> bool AddField(uint32 number, deque<T>* target)
+    {
+        return Add<_CBFieldDecoderArray<deque<T>, typename _CBElementDecoder<T>::type>>(number,
+                                                                                        target);
+    }
+    template <class T> bool AddField(uint32 number, _CBvector<T>* target)
+    {
+        return Add<_CBFieldDecoderArray<_CBvector<T>, typename _CBElementDecoder<T>::type>>(number,
+                                                                                            target);
+    }
+    // A value read as W (its encoding) and stored into a member of type T.
+    template <class W, class T> bool AddFieldCast(uint32 number, T* target)
+    {
+        return Add<_CBFieldDecoderCast<W, T>>(number, target);
+    }
+
+    // A nested struct into *target with optional hooks (an empty function counts as success).
+    template <class T>
+    bool AddStruct(uint32 number, T* target, CBPrepareHook<T> prepare, CBEndHook<T> end = nullptr,
+                   CBBeginHook<T> begin = nullptr);
+    // Repeated nested structs, one element appended per occurrence.
+    template <class C, class T = std::remove_reference_t<decltype(std::declval<C&>().back())>>
+    bool AddStructArray(uint32 number, C* container, CBPrepareHook<T> prepare,
+                        CBEndHook<T> end = nullptr, CBBeginHook<T> begin = nullptr);
+
+protected:
+    static constexpr uint32 kDirect = 32; // field numbers below it are found by index
+
+    struct Entry
+    {
+        uint32 m_number;
+        uint32 m_size;      // bytes of the decoder's memory
+        const void* m_kind; // one address per decoder class
+        _CBFieldDecoderBase* m_decoder;
+    };
+
+    template <class D> static const void* KindOf()
+    {
+        static const char kind = 0;
+        return &kind;
+    }
+
+    // A nested decoder shares its parent's arena.
+    void ShareAllocator(BlockAllocMgr::PAllocator* allocator) { m_allocator = allocator; }
+    BlockAllocMgr::PAllocator* GetAllocator() const { return m_allocator; }
+    // Back to state 0 for a new target (nested decoders when their parent rebinds them).
+    void Restart();
+
+    Entry* Find(uint32 number)
+    {
+        if (number < kDirect) {
+            uint32 i = m_direct[number];
+            return i ? &m_entries[i - 1] : nullptr;
+        }
+        return FindSorted(number);
+    }
+    Entry* FindSorted(uint32 number);
+    void* AllocDecoder(uint32 size);
+    bool Insert(uint32 number, uint32 size, const void* kind, _CBFieldDecoderBase* decoder);
+    void DestroyFields();
+
+    // Registers decoder D for number, reusing the memory of a registered one when it fits.
+    template <class D, class... A> bool Add(uint32 number, A&&... args);
+
+private:
+    int32 Begin(CBInput& in);
+    int32 ReadFields(CBInput& in);
+    int32 SkipRecord(CBInput& in);
+    bool EndsShort(CBInput& in) const;
+    int32 Fail()
+    {
+        m_state = StateFailed;
+        return CBFail;
+    }
+
+    int32 m_state = StateStart;
+    Entry* m_entries = nullptr;   // sorted by field number, in the arena
+    uint8 m_direct[kDirect] = {}; // entry index + 1 of field numbers below kDirect, 0 for none
+    uint32 m_count = 0;
+    uint32 m_capacity = 0;
+    BlockAllocMgr::PAllocator* m_allocator = nullptr;
+    bool m_groupMode;
+    uint64 m_remaining = 0; // bytes left in the current length-delimited record
+    uint32 m_wireType = 0;  // of the current field
+    _CBSizeDecoder m_tagReader;
+    _CBFieldDecoderBase* m_current = nullptr;
+    _CBSkipDecoder m_skip;
+};
+
+template <class D, class... A> bool StructDecoder::Add(uint32 number, A&&... args)
+{
+    static_assert(alignof(D) <= BlockAllocMgr::PAllocator::kGranule, "arena pieces align to 8");
+    Entry* e = Find(number);
+    if (e && e->m_kind == KindOf<D>()) {
+        // The usual case: the same member kind rebound for the next occurrence.
+        D* same = static_cast<D*>(e->m_decoder);
+        same->D::~D();
+        new (static_cast<void*>(same)) D(std::forward<A>(args)...);
+        return true;
+    }
+    if (e && e->m_size >= sizeof(D)) {
+        e->m_decoder->~_CBFieldDecoderBase();
+        e->m_decoder = new (static_cast<void*>(e->m_decoder)) D(std::forward<A>(args)...);
+        e->m_kind = KindOf<D>();
+        return true;
+    }
+    // A larger decoder never goes into a smaller one's memory: it gets its own piece.
+    void* memory = AllocDecoder(sizeof(D));
+    if (!memory)
+        return false;
+    D* decoder = new (memory) D(std::forward<A>(args)...);
+    if (e) {
+        e->m_decoder->~_CBFieldDecoderBase();
+        e->m_decoder = decoder;
+        e->m_size = sizeof(D);
+        e->m_kind = KindOf<D>();
+        return true;
+    }
+    if (!Insert(number, sizeof(D), KindOf<D>(), decoder)) {
+        decoder->~D();
+        return false;
+    }
+    return true;
+}
+
+// A nested struct member of the parent record.
+template <class T> class _CBStructDecoder : public StructDecoder
+{
+public:
+    using Prepare = function<bool, StructDecoder&, T&>;
+    using End = function<bool, T&>;
+    using Begin = function<bool, T&, bool&>;
+
+    _CBStructDecoder(BlockAllocMgr::PAllocator* allocator, T* target, Prepare prepare, End end,
+                     Begin begin)
+        : StructDecoder(false), m_target(target), m_prepare(std::move(prepare)),
+          m_end(std::move(end)), m_begin(std::move(begin))
+    {
+        ShareAllocator(allocator);
+    }
+    // New target and hooks; the field table stays for the next prepare pass.
+    void Rebind(T* target, Prepare prepare, End end, Begin begin)
+    {
+        m_target = target;
+        m_prepare = std::move(prepare);
+        m_end = std::move(end);
+        m_begin = std::move(begin);
+        Restart();
+    }
+    bool OnBegin(bool& skip) override { return m_begin.empty() || m_begin(*m_target, skip); }
+    bool OnEnd() override { return m_end.empty() || m_end(*m_target); }
+    bool OnPrepare() override { return m_prepare.empty() || m_prepare(*this, *m_target); }
+    void* GetTarget() override { return m_target; }
+
+private:
+    T* m_target;
+    Prepare m_prepare;
+    End m_end;
+    Begin m_begin;
+};
+
+// Repeated nested structs: every occurrence appends one default element to the container
+// (vector or deque), removed again when the begin hook asks to skip it.
+template <class C, class T> class _CBStructArrayDecoder : public StructDecoder
+{
+public:
+    using Prepare = function<bool, StructDecoder&, T&>;
+    using End = function<bool, T&>;
+    using Begin = function<bool, T&, bool&>;
+
+    _CBStructArrayDecoder(BlockAllocMgr::PAllocator* allocator, C* container, Prepare prepare,
+                          End end, Begin begin)
+        : StructDecoder(false), m_container(container), m_prepare(std::move(prepare)),
+          m_end(std::move(end)), m_begin(std::move(begin))
+    {
+        ShareAllocator(allocator);
+    }
+    void Rebind(C* container, Prepare prepare, End end, Begin begin)
+    {
+        m_container = container;
+        m_prepare = std::move(prepare);
+        m_end = std::move(end);
+        m_begin = std::move(begin);
+        Restart();
+    }
+    bool OnBegin(bool& skip) override
+    {
+        if (!m_container->emplace_back()) {
+            m_container->clear_alloc_failed();
+            return false;
+        }
+        if (!m_begin.empty() && !m_begin(m_container->back(), skip))
+            return false;
+        if (skip)
+            m_container->pop_back();
+        return true;
+    }
+    bool OnEnd() override { return m_end.empty() || m_end(m_container->back()); }
+    bool OnPrepare() override { return m_prepare.empty() || m_prepare(*this, m_container->back()); }
+    void* GetTarget() override { return m_container->size() ? &m_container->back() : nullptr; }
+
+private:
+    C* m_container;
+    Prepare m_prepare;
+    End m_end;
+    Begin m_begin;
+};
+
+template <class T>
+bool StructDecoder::AddStruct(uint32 number, T* target, CBPrepareHook<T> prepare, CBEndHook<T> end,
+                              CBBeginHook<T> begin)
+{
+    using D = _CBStructDecoder<T>;
+    Entry* e = Find(number);
+    if (e && e->m_kind == KindOf<D>()) {
+        static_cast<D*>(e->m_decoder)
+            ->Rebind(target, std::move(prepare), std::move(end), std::move(begin));
+        return true;
+    }
+    return Add<D>(number, m_allocator, target, std::move(prepare), std::move(end),
+                  std::move(begin));
+}
+
+template <class C, class T>
+bool StructDecoder::AddStructArray(uint32 number, C* container, CBPrepareHook<T> prepare,
+                                   CBEndHook<T> end, CBBeginHook<T> begin)
+{
+    using D = _CBStructArrayDecoder<C, T>;
+    Entry* e = Find(number);
+    if (e && e->m_kind == KindOf<D>()) {
+        static_cast<D*>(e->m_decoder)
+            ->Rebind(container, std::move(prepare), std::move(end), std::move(begin));
+        return true;
+    }
+    return Add<D>(number, m_allocator, container, std::move(prepare), std::move(end),
+                  std::move(begin));
+}
+
+// --- Main decoders: group-framed messages, each owning its arena ---
+
+// Hooks of a record type T bound to a main decoder: T must have
+//   bool RegisterFieldDecoders(StructDecoder& decoder)
+// and may have bool OnDecodeBegin(bool& skip) and bool OnDecodeEnd() (true when absent).
+template <class T, class = void> struct _CBHasBegin : std::false_type
+{
+};
+template <class T>
+struct _CBHasBegin<T,
+                   std::void_t<decltype(std::declval<T&>().OnDecodeBegin(std::declval<bool&>()))>>
+    : std::true_type
+{
+};
+template <class T, class = void> struct _CBHasEnd : std::false_type
+{
+};
+template <class T>
+struct _CBHasEnd<T, std::void_t<decltype(std::declval<T&>().OnDecodeEnd())>> : std::true_type
+{
+};
+
+class _CBMainStructDecoder : public StructDecoder
+{
+public:
+    // The arena takes its blocks from mgr (null: the platform's manager). False from IsReady when
+    // no arena could be had (every decode then fails).
+    explicit _CBMainStructDecoder(BlockAllocMgr* mgr = nullptr);
+    ~_CBMainStructDecoder() override;
+    bool IsReady() const;
+};
+
+template <class T> class _CBMainStructDecoderRef : public _CBMainStructDecoder
+{
+public:
+    explicit _CBMainStructDecoderRef(T& target, BlockAllocMgr* mgr = nullptr)
+        : _CBMainStructDecoder(mgr), m_target(&target)
+    {
+    }
+    void SetTarget(T& target) { m_target = &target; }
+    bool OnBegin(bool& skip) override
+    {
+        if constexpr (_CBHasBegin<T>::value)
+            return m_target->OnDecodeBegin(skip);
+        return true;
+    }
+    bool OnEnd() override
+    {
+        if constexpr (_CBHasEnd<T>::value)
+            return m_target->OnDecodeEnd();
+        return true;
+    }
+    bool OnPrepare() override { return m_target->RegisterFieldDecoders(*this); }
+    void* GetTarget() override { return m_target; }
+
+private:
+    T* m_target;
+};
+
+template <class T> class _CBMainStructDecoderPtr : public _CBMainStructDecoder
+{
+public:
+    explicit _CBMainStructDecoderPtr(const shared_ptr<T>& target, BlockAllocMgr* mgr = nullptr)
+        : _CBMainStructDecoder(mgr), m_target(target)
+    {
+    }
+    void SetTarget(const shared_ptr<T>& target) { m_target = target; }
+    const shared_ptr<T>& GetSharedTarget() const { return m_target; }
+    bool OnBegin(bool& skip) override
+    {
+        if (!m_target)
+            return false;
+        if constexpr (_CBHasBegin<T>::value)
+            return m_target->OnDecodeBegin(skip);
+        return true;
+    }
+    bool OnEnd() override
+    {
+        if constexpr (_CBHasEnd<T>::value)
+            return m_target->OnDecodeEnd();
+        return true;
+    }
+    bool OnPrepare() override { return m_target->RegisterFieldDecoders(*this); }
+    void* GetTarget() override { return m_target.get(); }
+
+private:
+    shared_ptr<T> m_target;
+};
+
+} // namespace zp

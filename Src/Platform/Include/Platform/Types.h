@@ -1,0 +1,20 @@
+#pragma once
+
+// Basic integer types of the core. Wide text is UTF-16 in char16_t (wchar_t is 32-bit here).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zp {
+
+using int8 = std::int8_t;
+using int16 = std::int16_t;
+using int32 = std::int32_t;
+using int64 = std::int64_t;
+using uint8 = std::uint8_t;
+using uint16 = std::uint16_t;
+using uint32 = std::uint32_t;
+using uint64 = std::uint64_t;
+using wchar16 = char16_t;
+
+} // namespace zp

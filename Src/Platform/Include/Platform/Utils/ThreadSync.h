@@ -1,0 +1,80 @@
+#pragma once
+
+// The core's locks: ThreadSync (a critical section, re-entrant for the thread that holds it), its
+// scope guard, the abstract base of the thread-safe managers, and a word spin lock.
+
+#include "Platform/Types.h"
+
+#include <atomic>
+#include <pthread.h>
+
+namespace zp {
+
+class ThreadSync
+{
+public:
+    ThreadSync() { Init(); }
+    ~ThreadSync() { Delete(); }
+    ThreadSync(const ThreadSync&) = delete;
+    ThreadSync& operator=(const ThreadSync&) = delete;
+
+    // Initialise / delete the section; each is a no-op when already done.
+    void Init();
+    void Delete();
+    // With wait: enters (blocking) and answers true; without: one attempt.
+    bool Lock(bool wait = true);
+    bool Unlock();
+    // True when another thread holds it.
+    bool IsLocked();
+
+private:
+    pthread_mutex_t m_cs;
+    bool m_ready = false;
+};
+
+class ScopedLock
+{
+public:
+    explicit ScopedLock(ThreadSync* sync) : m_sync(sync && sync->Lock(true) ? sync : nullptr) {}
+    explicit ScopedLock(ThreadSync& sync) : ScopedLock(&sync) {}
+    ~ScopedLock()
+    {
+        if (m_sync)
+            m_sync->Unlock();
+    }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    ThreadSync* m_sync;
+};
+
+// Abstract base of the thread-safe managers; each answers its own embedded lock.
+template <class TSync> class ThreadSafeSection
+{
+public:
+    virtual ~ThreadSafeSection() = default;
+    virtual TSync& GetSync() = 0;
+};
+
+// A 32-bit word lock; spins without pause while wait is set.
+class SpinSync
+{
+public:
+    void Init() { m_word.store(0); }
+    bool Lock(bool wait = true)
+    {
+        do {
+            if (m_word.exchange(1, std::memory_order_acquire) == 0)
+                return true;
+        } while (wait);
+        return false;
+    }
+    void Unlock() { m_word.store(0, std::memory_order_release); }
+    bool IsLocked() const { return m_word.load() > 0; }
+
+private:
+    std::atomic<int32> m_word{0};
+};
+
+} // namespace zp

@@ -1,0 +1,242 @@
+#include "Platform/JSON/JsonToVariant.h"
+
+#include <cstring>
+
+namespace zp {
+
+namespace {
+
+// The source file's name without its folders, for error locations.
+const char* BaseName(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return name;
+}
+
+} // namespace
+
+// Each failed check records the line it sits on as the error code (the first one wins).
+#define ZP_JV_CHECK(cond)                                                                          \
+    do {                                                                                           \
+        if (!(cond))                                                                               \
+            return Fail(__LINE__);                                                                 \
+    } while (0)
+
+bool JsonToVariantConverter::Fail(int32 code)
+{
+    if (m_errorCode == 0)
+        m_errorCode = code;
+    return false;
+}
+
+void JsonToVariantConverter::AppendErrorLocation(StringA& error) const
+{
+    error.AppendFormat("\n#Error location: %s:%u", BaseName(__FILE__), uint32(m_errorCode));
+}
+
+namespace {
+
+// The core vector grows by at most 1000 elements at a time, which makes long arrays quadratic to
+// build (each growth moves every element); a document's arrays start with room for 4 elements
+// and double instead.
+bool Grow(Variant::Array& array)
+{
+    uint64 capacity = array.capacity();
+    return array.size() < capacity || array.reserve(capacity ? capacity * 2 : 4);
+}
+
+} // namespace
+
+bool JsonToVariantConverter::AddValue(Variant&& value)
+{
+    if (m_state == KValueDue) {
+        ZP_JV_CHECK(!m_stack.empty());
+        Variant::Map* map = m_stack.back()->GetMap();
+        ZP_JV_CHECK(map != nullptr);
+        auto r = map->insert(m_key, Variant());
+        ZP_JV_CHECK(!r.first.is_null() && r.second);
+        r.first->second = std::move(value);
+        m_state = KInMap;
+        return true;
+    }
+    ZP_JV_CHECK(m_state == KInArray);
+    Variant::Array* array = m_stack.empty() ? nullptr : m_stack.back()->GetArray();
+    ZP_JV_CHECK(array != nullptr);
+    // A value that cannot be kept fails the conversion rather than giving a shorter array.
+    ZP_JV_CHECK(Grow(*array) && array->push_back(std::move(value)));
+    return true;
+}
+
+bool JsonToVariantConverter::OnNull()
+{
+    Variant v(Variant::KPointer);
+    *v.GetPointer() = nullptr;
+    return AddValue(std::move(v));
+}
+
+bool JsonToVariantConverter::OnBoolean(bool value)
+{
+    Variant v(Variant::KBoolean);
+    *v.GetBoolean() = value ? 1 : 0;
+    return AddValue(std::move(v));
+}
+
+bool JsonToVariantConverter::OnInteger(int64 value)
+{
+    Variant v(Variant::KInteger);
+    *v.GetInteger() = value;
+    return AddValue(std::move(v));
+}
+
+bool JsonToVariantConverter::OnDouble(double value)
+{
+    Variant v(Variant::KDouble);
+    *v.GetDouble() = value;
+    return AddValue(std::move(v));
+}
+
+bool JsonToVariantConverter::OnString(const char* text, size_t length)
+{
+    Variant v(Variant::KText);
+    // Up to the first NUL: the core's strings are terminated.
+    size_t n = strnlen(text, length);
+    if (n && !v.GetText()->Set(text, uint32(n)))
+        return Fail(__LINE__);
+    return AddValue(std::move(v));
+}
+
+bool JsonToVariantConverter::StartContainer(int32 kind)
+{
+    Variant* added = nullptr;
+    if (m_state == KValueDue && m_stack.empty()) {
+        m_root = Variant(kind);
+        added = &m_root;
+    } else if (m_state == KValueDue) {
+        Variant::Map* map = m_stack.back()->GetMap();
+        ZP_JV_CHECK(map != nullptr);
+        auto r = map->insert(m_key, Variant(kind));
+        ZP_JV_CHECK(!r.first.is_null() && r.second);
+        added = &r.first->second;
+    } else {
+        ZP_JV_CHECK(m_state == KInArray);
+        Variant::Array* array = m_stack.empty() ? nullptr : m_stack.back()->GetArray();
+        ZP_JV_CHECK(array != nullptr);
+        ZP_JV_CHECK(Grow(*array) && array->push_back(Variant(kind)));
+        added = &array->back();
+    }
+    // The stack points into the tree: only the innermost container ever grows, and an array
+    // grows only while none of its elements is on the stack, so the pointers stay valid.
+    ZP_JV_CHECK(m_stack.push_back(added));
+    m_state = kind == Variant::KMap ? KInMap : KInArray;
+    return true;
+}
+
+bool JsonToVariantConverter::OnStartMap()
+{
+    return StartContainer(Variant::KMap);
+}
+
+bool JsonToVariantConverter::OnStartArray()
+{
+    return StartContainer(Variant::KArray);
+}
+
+bool JsonToVariantConverter::OnMapKey(const char* text, size_t length)
+{
+    ZP_JV_CHECK(m_state == KInMap);
+    size_t n = strnlen(text, length);
+    m_key.Truncate(0);
+    if (n && !m_key.Set(text, uint32(n)))
+        return Fail(__LINE__);
+    m_state = KValueDue;
+    return true;
+}
+
+bool JsonToVariantConverter::EndContainer(int32 state)
+{
+    ZP_JV_CHECK(m_state == state && !m_stack.empty());
+    m_stack.pop_back();
+    if (m_stack.empty())
+        m_state = KInMap; // the document is complete; nothing more may come
+    else
+        m_state = m_stack.back()->GetMap() ? KInMap : KInArray;
+    return true;
+}
+
+Variant JsonToVariantConverter::FromStream(Stream& input, StringA& error)
+{
+    error.Truncate(0);
+    JsonToVariantConverter* converter = new JsonToVariantConverter();
+    if (!converter) {
+        error.Set("Init error");
+        return Variant(Variant::KInteger);
+    }
+    Variant result(Variant::KInteger);
+    {
+        YajlParser parser(converter);
+        if (parser.ParseStream(input, &error, false)) {
+            result = std::move(converter->m_root);
+        } else {
+            if (error.GetLength() == 0)
+                error.Set("Init error");
+            if (converter->m_errorCode)
+                converter->AppendErrorLocation(error);
+        }
+    }
+    delete converter;
+    return result;
+}
+
+JsonToVariant::~JsonToVariant()
+{
+    Release();
+}
+
+void JsonToVariant::Release()
+{
+    delete m_parser;
+    m_parser = nullptr;
+    delete m_converter;
+    m_converter = nullptr;
+}
+
+bool JsonToVariant::Parse(const char* text, size_t length, StringA* error)
+{
+    if (!m_converter && !(m_converter = new JsonToVariantConverter())) {
+        if (error)
+            error->Set("Init error");
+        return false;
+    }
+    if (!m_parser) {
+        m_parser = new YajlParser(m_converter);
+        if (!m_parser) {
+            if (error)
+                error->Set("Init error");
+            return false;
+        }
+    }
+    if (m_parser->Parse(text, length, false, error, false))
+        return true;
+    if (error)
+        m_converter->AppendErrorLocation(*error);
+    return false;
+}
+
+Variant JsonToVariant::GetResult(StringA* error)
+{
+    if (!m_converter || !m_parser) {
+        if (error)
+            error->Set("Not initialized");
+        return Variant(Variant::KInteger);
+    }
+    if (!m_parser->Parse(nullptr, 0, true, error, false))
+        return Variant(Variant::KInteger);
+    Variant result(std::move(m_converter->GetRoot()));
+    Release();
+    return result;
+}
+
+} // namespace zp

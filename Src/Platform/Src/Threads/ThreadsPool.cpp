@@ -1,0 +1,367 @@
+#include "Platform/Threads/ThreadsPool.h"
+
+#include "OS/OsThreads.h"
+#include "Platform/Threads/TimerClock.h"
+
+namespace zp {
+
+namespace {
+
+int64 NowMs()
+{
+    ITimerClock* clock = ITimerClock::System();
+    return ITimerClock::TicksToMs(clock->GetCounter(), clock->GetFrequency());
+}
+
+} // namespace
+
+// ---- Jobs --------------------------------------------------------------------------------------
+
+bool ThreadsPool::TSession::IsRunningOnCallingThread() const
+{
+    return m_runner.load() == os::CurrentThreadId();
+}
+
+bool ThreadsPool::TSession::IsOver()
+{
+    ScopedLock lock(m_sync);
+    return m_proc.empty();
+}
+
+void ThreadsPool::TSession::Complete()
+{
+    procedure<void> released;
+    {
+        ScopedLock lock(m_sync);
+        released = static_cast<procedure<void>&&>(m_proc);
+        m_proc.reset();
+        int32 n = m_waiters.load();
+        while (n > 0) {
+            if (m_waiters.compare_exchange_weak(n, n - 1)) {
+                m_done.Release();
+                n = m_waiters.load();
+            }
+        }
+    }
+    // The procedure's bound values are released here, outside the job's section.
+}
+
+bool ThreadsPool::TSession::Wait(const TSessionPtr& job, int32 timeoutMs)
+{
+    if (!job)
+        return true;
+    TSession& s = *job;
+    s.m_sync.Lock(true);
+    if (s.m_proc.empty()) {
+        s.m_sync.Unlock();
+        return true;
+    }
+    if (s.IsRunningOnCallingThread()) {
+        s.m_sync.Unlock();
+        return false; // the job waiting for itself would never end
+    }
+    s.m_waiters.fetch_add(1);
+    s.m_sync.Unlock();
+    bool timedOut = s.m_done.WaitTimedOut(timeoutMs < 0 ? Semaphore::kInfinite
+                                                        : static_cast<uint32>(timeoutMs));
+    if (timedOut) {
+        // Withdraw our count; when Complete already took it, its release is ours to consume.
+        int32 n = s.m_waiters.load();
+        bool withdrawn = false;
+        while (n > 0 && !(withdrawn = s.m_waiters.compare_exchange_weak(n, n - 1))) {
+        }
+        if (!withdrawn) {
+            s.m_done.Wait(false);
+            timedOut = false;
+        }
+    }
+    return !timedOut;
+}
+
+// ---- Workers -----------------------------------------------------------------------------------
+
+int32 ThreadsPool::PThread::Run()
+{
+    ThreadSync& poolSync = m_pool.m_sync;
+    poolSync.Lock(true);
+    while (IsRunning()) {
+        if (m_pool.m_queue.empty()) {
+            // Counted as idle: a new job releases the work semaphore only for idle workers,
+            // so a burst of jobs to a busy pool costs no wake-up calls.
+            ++m_pool.m_idle;
+            poolSync.Unlock();
+            m_work.Wait(false);
+            poolSync.Lock(true);
+            continue;
+        }
+        TSessionPtr job = static_cast<TSessionPtr&&>(m_pool.m_queue.front());
+        m_pool.m_queue.pop_front();
+        TSessionPtr previous;
+        previous.swap(m_current); // released after the lock: it may be the last reference
+        m_current = job;
+        m_startMs = NowMs();
+        poolSync.Unlock();
+        previous.reset();
+
+        procedure<void> proc;
+        {
+            ScopedLock lock(job->m_sync);
+            proc = job->m_proc;
+            job->m_runner.store(GetThreadId());
+        }
+        if (!proc.empty())
+            proc();
+        proc.reset();
+        job->m_runner.store(0);
+        job->Complete();
+        job.reset();
+        // m_current is replaced at the next take from the queue: one pool lock per job. Until
+        // then it names a completed job, which GetJobInfo does not report as running.
+        poolSync.Lock(true);
+    }
+    TSessionPtr last;
+    last.swap(m_current);
+    m_startMs = 0;
+    poolSync.Unlock();
+    return 0;
+}
+
+// ---- Pool --------------------------------------------------------------------------------------
+
+ThreadsPool::~ThreadsPool()
+{
+    Stop();
+    ReapRetired(true);
+}
+
+void ThreadsPool::ReapRetired(bool all)
+{
+    // Workers taken out of service (abandoned by RestartWorker, or the one that stopped its own
+    // pool) end once their job returns; their objects go once their threads have ended.
+    TimerArray<PThread*> done;
+    {
+        ScopedLock lock(m_sync);
+        uint32 i = 0;
+        while (i < m_retired.Size()) {
+            PThread* w = m_retired[i];
+            if (!w->IsCurrentThread() && (all || w->IsFinished()) && done.Append(w)) {
+                m_retired.Erase(i);
+                continue;
+            }
+            ++i;
+        }
+    }
+    for (uint32 i = 0; i < done.Size(); ++i)
+        delete done[i]; // joins its thread
+}
+
+bool ThreadsPool::StartWorker(PThread& worker, int32 priority)
+{
+    if (priority == Thread::PriorityNormal)
+        return worker.Create(false, 0);
+    // Held at the start gate until its priority is set.
+    return worker.Create(true, 0) && worker.SetPriority(priority) && worker.Resume();
+}
+
+uint32 ThreadsPool::Start(uint32 count, int32 priority)
+{
+    ReapRetired(false);
+    ScopedLock lock(m_sync);
+    if (!m_workers.Empty())
+        return 0;
+    if (!m_work) {
+        m_work = new Semaphore(0);
+        if (!m_work)
+            return 0;
+        if (!m_work->IsValid()) {
+            delete m_work;
+            m_work = nullptr;
+            return 0;
+        }
+    }
+    for (uint32 i = 0; i < count; ++i) {
+        PThread* worker = new PThread(*this, *m_work);
+        if (!worker)
+            break;
+        // Listed before it starts: a started worker at once waits for our lock, so it could
+        // not be destroyed here without waiting for ourselves.
+        if (!m_workers.Append(worker)) {
+            delete worker;
+            break;
+        }
+        if (!StartWorker(*worker, priority)) {
+            m_workers.Erase(m_workers.Size() - 1);
+            delete worker; // never ran its body: no thread, or stopped at its start gate
+            break;
+        }
+    }
+    return m_workers.Size();
+}
+
+ThreadsPool::TSessionPtr ThreadsPool::Execute(const procedure<void>& proc)
+{
+    TSessionPtr job = make_shared<TSession>(proc); // outside the lock the workers need
+    if (!job)
+        return TSessionPtr();
+    ScopedLock lock(m_sync);
+    if (m_workers.Empty())
+        return TSessionPtr();
+    if (!m_queue.push_back(job)) {
+        m_queue.clear_alloc_failed();
+        return TSessionPtr(); // the job is dropped
+    }
+    if (m_idle > 0) {
+        --m_idle;
+        m_work->Release();
+    }
+    return job;
+}
+
+bool ThreadsPool::TakeQueued(const TSessionPtr& job)
+{
+    for (uint64 i = 0; i < m_queue.size(); ++i) {
+        if (m_queue[i].get() == job.get()) {
+            // Completed without running; a worker woken for it finds nothing and waits again.
+            job->Complete();
+            m_queue.erase(m_queue.begin() + static_cast<int64>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+void ThreadsPool::Cancel(const TSessionPtr& job)
+{
+    if (!job)
+        return;
+    {
+        ScopedLock lock(m_sync);
+        if (TakeQueued(job))
+            return;
+    }
+    // Running (or over): wait for its completion; never interrupts it.
+    TSession::Wait(job, -1);
+}
+
+bool ThreadsPool::TryCancel(const TSessionPtr& job)
+{
+    if (!job)
+        return true;
+    {
+        ScopedLock lock(m_sync);
+        if (TakeQueued(job))
+            return true;
+    }
+    return job->IsOver();
+}
+
+void ThreadsPool::Stop()
+{
+    TimerArray<PThread*> workers;
+    Semaphore* work = nullptr;
+    {
+        ScopedLock lock(m_sync);
+        if (m_workers.Empty())
+            return;
+        while (!m_queue.empty()) {
+            m_queue.front()->Complete();
+            m_queue.pop_front();
+        }
+        workers.Swap(m_workers);
+        work = m_work;
+        m_work = nullptr;
+        m_idle = 0;
+    }
+    for (uint32 i = 0; i < workers.Size(); ++i)
+        workers[i]->RequestStop();
+    for (uint32 i = 0; i < workers.Size(); ++i)
+        work->Release();
+    for (uint32 i = 0; i < workers.Size(); ++i) {
+        if (workers[i]->IsCurrentThread()) {
+            // Stopping from our own job: this worker ends after the job, without touching the
+            // work semaphore again; its object is reaped later.
+            ScopedLock lock(m_sync);
+            if (!m_retired.Append(workers[i]))
+                workers[i]->Detach();
+            continue;
+        }
+        delete workers[i]; // waits until its thread has finished (after its current job)
+    }
+    delete work;
+}
+
+uint32 ThreadsPool::GetThreadId(uint32 index)
+{
+    ScopedLock lock(m_sync);
+    return index < m_workers.Size() ? m_workers[index]->GetThreadId() : 0;
+}
+
+uint32 ThreadsPool::GetWorkerCount()
+{
+    ScopedLock lock(m_sync);
+    return m_workers.Size();
+}
+
+int32 ThreadsPool::GetJobInfo(const TSessionPtr& job, uint32& threadId, uint32& elapsedMs)
+{
+    threadId = 0;
+    elapsedMs = 0;
+    if (!job)
+        return -1;
+    ScopedLock lock(m_sync);
+    for (uint32 i = 0; i < m_workers.Size(); ++i) {
+        PThread* w = m_workers[i];
+        if (w->m_current.get() == job.get() && !job->IsOver()) {
+            threadId = w->GetThreadId();
+            elapsedMs = static_cast<uint32>(NowMs() - w->m_startMs);
+            return static_cast<int32>(i);
+        }
+    }
+    return -1;
+}
+
+int32 ThreadsPool::GetQueueLength()
+{
+    ScopedLock lock(m_sync);
+    return static_cast<int32>(m_queue.size());
+}
+
+bool ThreadsPool::HasQueued()
+{
+    ScopedLock lock(m_sync);
+    return !m_queue.empty();
+}
+
+ThreadsPool::TSessionPtr ThreadsPool::Dequeue()
+{
+    ScopedLock lock(m_sync);
+    if (m_queue.empty())
+        return TSessionPtr();
+    TSessionPtr job = m_queue.front();
+    m_queue.pop_front();
+    return job;
+}
+
+bool ThreadsPool::RestartWorker(uint32 index, int32 priority)
+{
+    ReapRetired(false);
+    ScopedLock lock(m_sync);
+    if (index >= m_workers.Size() || !m_workers[index]->m_current)
+        return false;
+    // A running thread cannot be ended safely from outside on this system: the old worker is
+    // abandoned instead. It leaves when its job returns, and a new thread takes its place now.
+    PThread* old = m_workers[index];
+    PThread* fresh = new PThread(*this, *m_work);
+    if (!fresh)
+        return false;
+    if (!StartWorker(*fresh, priority) || !m_retired.Append(old)) {
+        delete fresh;
+        return false;
+    }
+    m_workers[index] = fresh;
+    old->RequestStop();
+    old->m_current->Complete(); // its waiters wake; the job is abandoned
+    return true;
+}
+
+} // namespace zp

@@ -1,0 +1,150 @@
+// Icon: asks its source for the encoded bytes on every call and sizes or draws them by kind.
+
+#include "Platform/Utils/Icon.h"
+
+#include "Platform/Graphics/Offscreen.h"
+#include "Platform/Graphics/VectorImageRenderer.h"
+#include "Platform/IO/MemStream.h"
+#include "Platform/Math/DoubleToInt.h"
+#include "Platform/Utils/System.h"
+
+namespace zp {
+
+namespace {
+
+void ReportFalse(const char* function, uint32 line)
+{
+    System::Assert(false, "false", function, __FILE__, line);
+}
+
+} // namespace
+
+shared_ptr<BlobData> Icon::Produce() const
+{
+    if (!m_source)
+        return shared_ptr<BlobData>();
+    return m_source->ProduceBlob();
+}
+
+bool Icon::IsValid() const
+{
+    const shared_ptr<BlobData> blob = Produce();
+    return blob && blob->GetSize() != 0;
+}
+
+uint64 Icon::GetUid() const
+{
+    if (!m_source)
+        return 0;
+    return (static_cast<uint64>(m_source->GetSourceKind()) << 56) | m_source->GetIdentifier();
+}
+
+void Icon::GetSize(int32& width, int32& height) const
+{
+    static const char* const kFunction = "zp::Icon::GetSize";
+    width = height = 0;
+    const shared_ptr<BlobData> blob = Produce();
+    if (!blob) {
+        ReportFalse(kFunction, __LINE__);
+        return;
+    }
+    switch (blob->GetKind()) {
+    case BlobData::KKindVector: {
+        // A stream over the blob's bytes, without copying them.
+        BinMem image(blob->GetData(), blob->GetSize(), false);
+        VectorImageRenderer* renderer = VectorImageRenderer::GetCurrent();
+        float w = 0.0f, h = 0.0f;
+        if (!renderer || !renderer->GetNaturalSize(image, w, h)) {
+            ReportFalse(kFunction, __LINE__);
+            return;
+        }
+        width = DoubleToInt<int32>(w);
+        height = DoubleToInt<int32>(h);
+        return;
+    }
+    case BlobData::KKindPng:
+        if (!Offscreen::GetPngSize(blob->GetData(), blob->GetSize(), width, height)) {
+            width = height = 0;
+            ReportFalse(kFunction, __LINE__);
+        }
+        return;
+    case BlobData::KKindJpeg:
+        // No JPEG size query on this platform.
+        ReportFalse(kFunction, __LINE__);
+        return;
+    case KKindRefused:
+        ReportFalse(kFunction, __LINE__);
+        return;
+    default:
+        ReportFalse(kFunction, __LINE__);
+        return;
+    }
+}
+
+bool Icon::Render(Offscreen& dest, bool byScale) const
+{
+    static const char* const kFunction = "zp::Icon::Render";
+    System::Assert(dest.GetColorDepth() == Offscreen::clrDepth64k ||
+                       dest.GetColorDepth() == Offscreen::clrDepthRGB ||
+                       dest.GetColorDepth() == Offscreen::clrDepthRGBA,
+                   "dest.GetColorDepth() == Offscreen::clrDepth64k || dest.GetColorDepth() == "
+                   "Offscreen::clrDepthRGB || dest.GetColorDepth() == Offscreen::clrDepthRGBA",
+                   kFunction, __FILE__, __LINE__);
+    if (dest.GetWidth() < 1 || dest.GetHeight() < 1) {
+        ReportFalse(kFunction, __LINE__);
+        return false;
+    }
+    const shared_ptr<BlobData> blob = Produce();
+    if (!blob)
+        return false;
+    const bool systemBitmap = dest.HasSystemBitmap();
+    switch (blob->GetKind()) {
+    case BlobData::KKindVector: {
+        BinMem image(blob->GetData(), blob->GetSize(), false);
+        VectorImageRenderer* renderer = VectorImageRenderer::GetCurrent();
+        bool drawn = false;
+        if (renderer && byScale) {
+            float w = 0.0f, h = 0.0f;
+            drawn = renderer->GetNaturalSize(image, w, h) && w > 0.0f && h > 0.0f;
+            image.SeekStart();
+            drawn = drawn && renderer->Draw(image, dest, static_cast<float>(dest.GetWidth()) / w,
+                                            static_cast<float>(dest.GetHeight()) / h, 0.0f, 0.0f,
+                                            systemBitmap);
+        } else if (renderer) {
+            drawn =
+                renderer->DrawFitted(image, dest, dest.GetWidth(), dest.GetHeight(), systemBitmap);
+        }
+        if (!drawn)
+            ReportFalse(kFunction, __LINE__);
+        return drawn;
+    }
+    case BlobData::KKindJpeg:
+    case BlobData::KKindPng: {
+        Offscreen decoded;
+        const bool png = blob->GetKind() == BlobData::KKindPng;
+        bool ok =
+            png ? decoded.DecodePng(blob->GetData(), blob->GetSize(), !systemBitmap,
+                                    dest.GetColorDepth(), dest.GetRowAlign(), dest.GetLayoutFlag())
+                : decoded.DecodeJpeg(blob->GetData(), blob->GetSize(), !systemBitmap,
+                                     dest.GetColorDepth(), dest.GetRowAlign(),
+                                     dest.GetLayoutFlag());
+        if (ok) {
+            if (decoded.GetWidth() == dest.GetWidth() && decoded.GetHeight() == dest.GetHeight())
+                ok = dest.Copy(decoded);
+            else
+                ok = dest.CopyScaled(decoded, 5);
+        }
+        if (!ok)
+            ReportFalse(kFunction, __LINE__);
+        return ok;
+    }
+    case KKindRefused:
+        ReportFalse(kFunction, __LINE__);
+        return false;
+    default:
+        ReportFalse(kFunction, __LINE__);
+        return false;
+    }
+}
+
+} // namespace zp

@@ -1,0 +1,142 @@
+// JSON to Variant: kinds, round trips through the writer, chunked input, failures.
+
+#include "ParsersTestSupport.h"
+
+#include "Platform/JSON/JsonToVariant.h"
+#include "Platform/JSON/YajlGen.h"
+
+using namespace zp;
+using namespace zptest;
+
+namespace {
+
+class JsonVariant : public ParsersTest
+{
+};
+
+Variant FromText(const std::string& text, StringA& error)
+{
+    BinMem m(text.data(), text.size(), false);
+    return JsonToVariantConverter::FromStream(m, error);
+}
+
+TEST_F(JsonVariant, KindsOfValues)
+{
+    StringA error;
+    Variant v = FromText("{\"n\":null,\"t\":true,\"i\":9007199254740993,\"d\":1.5,\"s\":\"x\","
+                         "\"a\":[null,{}],\"o\":{\"\":[]}}",
+                         error);
+    ASSERT_EQ(S(error), "");
+    ASSERT_EQ(v.GetKind(), Variant::KMap);
+    Variant::Map& m = *v.GetMap();
+    EXPECT_EQ(m.size(), 7u);
+    Variant& n = m.find(StringA("n"))->second;
+    ASSERT_EQ(n.GetKind(), Variant::KPointer);
+    EXPECT_EQ(*n.GetPointer(), nullptr);
+    EXPECT_EQ(*m.find(StringA("t"))->second.GetBoolean(), 1);
+    // Above 2^53 all digits are kept.
+    EXPECT_EQ(*m.find(StringA("i"))->second.GetInteger(), 9007199254740993LL);
+    EXPECT_EQ(*m.find(StringA("d"))->second.GetDouble(), 1.5);
+    EXPECT_EQ(S(*m.find(StringA("s"))->second.GetText()), "x");
+    Variant::Array& a = *m.find(StringA("a"))->second.GetArray();
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].GetKind(), Variant::KPointer);
+    EXPECT_EQ(a[1].GetKind(), Variant::KMap);
+    Variant& o = m.find(StringA("o"))->second;
+    EXPECT_EQ(o.GetMap()->find(StringA(""))->second.GetKind(), Variant::KArray);
+}
+
+TEST_F(JsonVariant, RoundTripsThroughTheWriter)
+{
+    const char* const docs[] = {
+        "{\"a\":[1,2.5,\"three\",true,null,[[]],{\"b\":{}}],\"c\":-7,\"d\":\"\\u00e9\"}",
+        "{}",
+        "{\"x\":{\"y\":{\"z\":[0.1,1e-300,-0.0]}}}",
+    };
+    for (const char* doc : docs) {
+        StringA error;
+        Variant v = FromText(doc, error);
+        ASSERT_EQ(S(error), "") << doc;
+        BinMem out;
+        ASSERT_TRUE(VariantToJson::Parse(v, &out, false));
+        Variant again = FromText(S(out), error);
+        ASSERT_EQ(S(error), "") << S(out);
+        EXPECT_TRUE(again == v) << doc << " -> " << S(out);
+    }
+}
+
+TEST_F(JsonVariant, FailuresGiveZeroAndALocatedError)
+{
+    const char* const docs[] = {"{\"a\":1,\"a\":2}", "{\"a\":{},\"a\":[]}", "42"};
+    for (const char* doc : docs) {
+        StringA error;
+        Variant v = FromText(doc, error);
+        EXPECT_EQ(v.GetKind(), Variant::KInteger) << doc;
+        EXPECT_EQ(*v.GetInteger(), 0);
+        EXPECT_EQ(S(error).rfind("parse error: client cancelled parse", 0), 0u) << S(error);
+        EXPECT_NE(S(error).find("\n#Error location: JsonToVariant.cpp:"), std::string::npos)
+            << S(error);
+    }
+    StringA error;
+    Variant v = FromText("[1,", error);
+    EXPECT_EQ(v.GetKind(), Variant::KInteger);
+    EXPECT_EQ(S(error).rfind("parse error: premature EOF", 0), 0u);
+    EXPECT_EQ(S(error).find("#Error location"), std::string::npos);
+}
+
+TEST_F(JsonVariant, AnArrayDocumentGivesAnArrayRoot)
+{
+    StringA error;
+    Variant v = FromText("[1,{\"a\":2}]", error);
+    ASSERT_EQ(v.GetKind(), Variant::KArray);
+    EXPECT_EQ(v.GetArray()->size(), 2u);
+}
+
+TEST_F(JsonVariant, ChunksSplitAnywhereGiveTheSameTree)
+{
+    std::string text = "{\"name\":\"split \\u00e9 inside\",\"list\":[1,2,{\"k\":\"v\"}]}";
+    StringA error;
+    Variant whole = FromText(text, error);
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        JsonToVariant j;
+        ASSERT_TRUE(j.Parse(text.data(), cut, &error));
+        ASSERT_TRUE(j.Parse(text.data() + cut, text.size() - cut, &error));
+        Variant v = j.GetResult(&error);
+        EXPECT_TRUE(v == whole) << cut;
+        // The object starts a new document afterwards.
+        ASSERT_TRUE(j.Parse("[]", 2, &error));
+        EXPECT_EQ(j.GetResult(&error).GetKind(), Variant::KArray);
+    }
+}
+
+TEST_F(JsonVariant, ResultWithoutParseIsNotInitialized)
+{
+    JsonToVariant j;
+    StringA error;
+    Variant v = j.GetResult(&error);
+    EXPECT_EQ(S(error), "Not initialized");
+    EXPECT_EQ(v.GetKind(), Variant::KInteger);
+}
+
+TEST_F(JsonVariant, AChunkThatFailsReportsTheLocation)
+{
+    JsonToVariant j;
+    StringA error;
+    EXPECT_FALSE(j.Parse("{\"a\":1,\"a\":1}", 13, &error));
+    EXPECT_NE(S(error).find("\n#Error location: JsonToVariant.cpp:"), std::string::npos);
+}
+
+TEST_F(JsonVariant, AContainerThatCannotGrowFailsTheConversion)
+{
+    // Refuse every allocation of the size of a grown Variant array block from the 3rd element on.
+    static int calls;
+    calls = 0;
+    SetStlAllocFailHook([](uint64 bytes) { return bytes == 4 * sizeof(Variant) && ++calls >= 1; });
+    StringA error;
+    Variant v = FromText("[1,2,3,4,5]", error);
+    SetStlAllocFailHook(nullptr);
+    EXPECT_EQ(v.GetKind(), Variant::KInteger);
+    EXPECT_NE(S(error).find("#Error location"), std::string::npos) << S(error);
+}
+
+} // namespace
