@@ -100,7 +100,7 @@ bool Thread::Create(bool startSuspended, int32 stackSize)
         m_running.store(0);
         return false;
     }
-    // The new thread publishes its id before it attaches or runs anything. From here on this
+    // The new thread publishes its id and attaches before it runs anything. From here on this
     // object is not touched: an auto-deleting thread may already have ended and deleted it.
     os::SemWait(block.started, -1);
     os::SemClose(block.started);
@@ -116,7 +116,6 @@ void* Thread::Routine(void* startBlock)
     // The creator publishes the handle right after the system call; Run may rely on it.
     while (!self->m_hasThread.load())
         os::Yield();
-    os::SemPost(block->started); // block is gone after this line
 
     // The end of the routine, whichever way it is reached.
     struct Finisher
@@ -156,7 +155,11 @@ void* Thread::Routine(void* startBlock)
         }
     } finisher{self};
 
-    if (!Platform::AttachThread(platform, false, false)) {
+    // The creator waits until the thread is attached: whatever attaching takes from the core is
+    // taken before Create returns, so a started thread changes no counters behind its back.
+    const bool attached = Platform::AttachThread(platform, false, false);
+    os::SemPost(block->started); // block is gone after this line
+    if (!attached) {
         self->m_exitCode.store(-1); // 0xFFFFFFFF
         return reinterpret_cast<void*>(static_cast<intptr_t>(finisher.Finish()));
     }
