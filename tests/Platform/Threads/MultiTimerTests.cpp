@@ -2,6 +2,7 @@
 // stop, start or cancel inside a pass, single shots and their cancellation, posting from other
 // threads.
 
+#include "../Utils/HostStub.h"
 #include "ThreadsTestSupport.h"
 
 #include "Platform/Threads/EmulTimer.h"
@@ -452,10 +453,9 @@ TEST_F(MultiTimerTest, BackgroundManagerTicksOnItsOwnThread)
 namespace {
 
 // A host with a timer service of its own: it stores the manager it is asked to tick.
-class FakeHost : public ExternalFunctions
+class FakeHost : public zptest::HostStub
 {
 public:
-    bool MayRetryAllocation() override { return false; }
     bool StartTimer(uint32 intervalMs, MultiTimer* timer) override
     {
         if (m_ticked)

@@ -1,9 +1,11 @@
 // The platform object: per-thread contexts, scratch buffer, start-up nesting, identity.
 // Each test starts and stops its own platform (ctest runs every test in its own process).
 
+#include "HostStub.h"
 #include "LogCapture.h"
 
 #include "Platform/Alloc/MemMgr.h"
+#include "Platform/Utils/LanguageCode.h"
 #include "Platform/Utils/Platform.h"
 #include "Platform/Utils/System.h"
 
@@ -20,14 +22,14 @@ using namespace zp;
 namespace {
 
 // A host that records the thread callbacks.
-struct FakeHost : ExternalFunctions
+struct FakeHost : zptest::HostStub
 {
     static std::mutex s_mutex;
     static std::vector<uint32> s_attached;
     static std::vector<uint32> s_detached;
     static int s_released;
 
-    bool MayRetryAllocation() override { return false; }
+    TLanguageCode GetLanguage() override { return TLanguageCode("fra", 0); }
     void OnThreadAttach(uint32 id) override
     {
         std::lock_guard<std::mutex> lock(s_mutex);
@@ -38,9 +40,6 @@ struct FakeHost : ExternalFunctions
         std::lock_guard<std::mutex> lock(s_mutex);
         s_detached.push_back(id);
     }
-    bool StartTimer(uint32, MultiTimer*) override { return false; }
-    void StopTimer(MultiTimer*) override {}
-    bool CanProvideTimer() override { return false; }
     void Release() override
     {
         ++s_released;
@@ -161,8 +160,9 @@ TEST_F(PlatformTest, ExplicitAttachAndDetach)
         ThreadContext* context = Platform::GetThreadContext(false);
         ASSERT_NE(context, nullptr);
         EXPECT_EQ(context->m_platform, Platform::GetInstance());
-        Platform::SetThreadObject(std::make_shared<int>(7));
-        EXPECT_EQ(*std::static_pointer_cast<int>(Platform::GetThreadObject()), 7);
+        Platform::SetThreadObject(make_shared<int>(7));
+        const ThreadObjectPtr parked = Platform::GetThreadObject();
+        EXPECT_EQ(*static_cast<int*>(parked.get()), 7);
         Platform::DetachThread();
         EXPECT_EQ(Platform::GetThreadContext(false), nullptr);
     });
@@ -268,6 +268,18 @@ TEST(PlatformLifetime, HostCallbacksAreReleasedAtShutdown)
     EXPECT_EQ(FakeHost::s_released, 1);
     Platform::Shutdown(false);
     EXPECT_EQ(FakeHost::s_released, 2);
+}
+
+TEST(PlatformLifetime, DefaultLanguageComesFromTheHost)
+{
+    ASSERT_TRUE(Platform::Init(false));
+    char text[32];
+    System::GetDefaultLanguage().GetString(text, sizeof(text));
+    EXPECT_STREQ(text, "eng-USA-Latn-0"); // no host yet
+    Platform::SetExternalFunctions(new FakeHost);
+    System::GetDefaultLanguage().GetString(text, sizeof(text));
+    EXPECT_STREQ(text, "fra-ZZZ-Latn-0");
+    Platform::Shutdown(false);
 }
 
 TEST(PlatformIdentity, AppVariantDecodingAndNames)

@@ -4,13 +4,13 @@
 
 #include "Platform/IO/File/Files.h"
 #include "Platform/IO/FileStream.h"
+#include "Platform/STL/stl_vector.h"
 #include "Platform/Strings/StringA.h"
 #include "Platform/Utils/Log.h"
 #include "Platform/Utils/OpenFileRegistry.h"
 #include "Platform/Utils/Platform.h"
 #include "Platform/Utils/System.h"
 
-#include <vector>
 
 namespace zp {
 
@@ -30,7 +30,9 @@ void Platform::RegisterOpenFile(BinFile* file)
     if (!r || !file)
         return;
     ScopedLock lock(r->m_sync);
-    r->m_files.push_back(file);
+    // A file the registry cannot hold still works; only suspend and resume pass it by.
+    if (!r->m_files.push_back(file))
+        r->m_files.clear_alloc_failed();
 }
 
 void Platform::UnregisterOpenFile(BinFile* file)
@@ -87,12 +89,15 @@ bool Platform::MoveOpenFiles(const wchar16* oldPath, const wchar16* newPath, boo
     if (!r)
         return Files::RenameFile(oldPath, newPath, true);
     ScopedLock lock(r->m_sync);
-    std::vector<BinFile*> moved;
-    moved.reserve(r->m_files.size());
+    vector<BinFile*> moved;
     for (BinFile* file : r->m_files) {
         if (oldPath && file->GetPath().Compare(oldPath) == 0) {
+            // Only a file that is sure to be resumed is suspended.
+            if (!moved.push_back(file)) {
+                moved.clear_alloc_failed();
+                continue;
+            }
             file->Suspend();
-            moved.push_back(file);
         }
     }
     if (rename) {

@@ -158,7 +158,7 @@ void Platform::Shutdown(bool counted)
     if (PlatformInternal::s_mainContext && PlatformInternal::s_mainContext != own)
         PlatformInternal::Orphan(PlatformInternal::s_mainContext);
     if (own) {
-        own->m_scratch.Release();
+        own->m_scratch.Resize(0);
         own->m_threadObject.reset();
     }
     if (instance->m_system) {

@@ -3,6 +3,7 @@
 #include "OS/OsThreads.h"
 #include "OS/ThreadOS.h"
 #include "Platform/Alloc/MemMgr.h"
+#include "Platform/Strings/DString.h"
 #include "Platform/Threads/ThreadServices.h"
 #include "Platform/Utils/ErrorRecord.h"
 #include "Platform/Utils/Log.h"
@@ -30,26 +31,6 @@ constexpr uint32 kMinThreadBuffer = 131072; // scratch bytes on every thread tha
 
 } // namespace
 
-// --- Scratch buffer storage ---
-
-bool ThreadScratch::Resize(uint32 bytes)
-{
-    void* block = CoreAlloc(bytes);
-    if (!block)
-        return false;
-    CoreFree(m_data);
-    m_data = static_cast<uint8*>(block);
-    m_size = bytes;
-    return true;
-}
-
-void ThreadScratch::Release()
-{
-    CoreFree(m_data);
-    m_data = nullptr;
-    m_size = 0;
-}
-
 // --- Contexts ---
 
 bool PlatformInternal::IsCurrent(const ThreadContext* context)
@@ -75,7 +56,7 @@ void PlatformInternal::Orphan(ThreadContext* context)
     if (s_mainContext == context)
         s_mainContext = nullptr;
     context->m_threadObject.reset();
-    context->m_scratch.Release();
+    context->m_scratch.Resize(0);
     context->m_borrowFlags = 0;
     context->m_generation = 0;
 }
@@ -87,7 +68,7 @@ void PlatformInternal::DeleteContext(ThreadContext* context)
     if (s_mainContext == context)
         s_mainContext = nullptr;
     context->m_threadObject.reset();
-    context->m_scratch.Release();
+    context->m_scratch.Resize(0);
     // Contexts live on the C heap so that they do not depend on the memory manager's lifetime.
     context->~ThreadContext();
     std::free(context);
@@ -104,7 +85,7 @@ void PlatformInternal::Detach(ThreadContext* context)
             instance->m_explicitThreads->Remove(context->m_threadId, context);
     }
     context->m_threadObject.reset();
-    context->m_scratch.Release();
+    context->m_scratch.Resize(0);
     os::TlsSet(s_slot, nullptr);
     DeleteContext(context);
 }
@@ -229,7 +210,7 @@ bool Platform::EnsureThreadBuffer(uint32 size)
     if (System::GetInstance())
         n = ((n - 1) & ~7u) + 8; // up to a multiple of 8; unsigned, so 0 stays 0
     const uint32 bytes = 4 * n;
-    if (bytes <= context->m_scratch.m_size)
+    if (bytes <= context->m_scratch.GetSize())
         return true;
     if (context->m_borrowFlags != 0)
         return false; // a lent buffer never moves
@@ -242,24 +223,24 @@ uint8* Platform::BorrowThreadBuffer(ThreadBufferLock& token, bool half)
     if (!EnsureThreadBuffer(kMinThreadBuffer))
         return nullptr;
     ThreadContext* context = GetThreadContext(false);
-    ThreadScratch& scratch = context->m_scratch;
+    uint8* const data = context->m_scratch.GetData();
     uint32& flags = context->m_borrowFlags;
     if (!half) {
         if (flags != 0)
             return nullptr;
         flags |= 3;
         token.m_flags = 3;
-        return scratch.m_data;
+        return data;
     }
     if (!(flags & 1)) {
         flags |= 1;
         token.m_flags = 1;
-        return scratch.m_data;
+        return data;
     }
     if (!(flags & 2)) {
         flags |= 2;
         token.m_flags = 2;
-        return scratch.m_data + scratch.m_size / 2;
+        return data + context->m_scratch.GetSize() / 2;
     }
     return nullptr;
 }
@@ -274,8 +255,9 @@ void Platform::ReleaseThreadBuffer(ThreadBufferLock& token)
 uint32 Platform::GetThreadBufferSize(uint32 shift)
 {
     ThreadContext* context = GetThreadContext(false);
-    const uint32 size =
-        context && context->m_scratch.m_size ? context->m_scratch.m_size : kMinThreadBuffer;
+    const uint32 size = context && context->m_scratch.GetSize()
+                            ? static_cast<uint32>(context->m_scratch.GetSize())
+                            : kMinThreadBuffer;
     return shift < 32 ? size >> shift : 0;
 }
 
@@ -362,6 +344,11 @@ void Platform::DumpPlatformContext()
         instance->m_ownedThreads->ForEach(dump);
     if (instance->m_explicitThreads)
         instance->m_explicitThreads->ForEach(dump);
+}
+
+StringA ExternalFunctions::GetNetworkAddress()
+{
+    return StringA();
 }
 
 MultiTimer* Platform::GetTimerService(bool start)

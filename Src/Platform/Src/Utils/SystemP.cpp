@@ -521,8 +521,9 @@ void System::GetCurrentFolder(StringW& out)
 
 TLanguageCode System::GetDefaultLanguage()
 {
-    // The host's language slot joins ExternalFunctions with the language services; until then
-    // the default is "eng".
+    // The host's language; "eng" while no host is attached.
+    if (ExternalFunctions* host = Platform::GetExternalFunctions())
+        return host->GetLanguage();
     return TLanguageCode("eng", 0);
 }
 

@@ -11,9 +11,9 @@
 // there and left stale; their thread frees a stale context when it next meets it (its next
 // platform call, DetachThread or its end) without touching any platform.
 
+#include "Platform/STL/HeapBuffer.h"
+#include "Platform/STL/stl_shared_ptr.h"
 #include "Platform/Types.h"
-
-#include <memory>
 
 namespace zp {
 
@@ -71,19 +71,8 @@ private:
     uint32 m_flags = 0;
 };
 
-// The scratch buffer: a block of the core heap that only grows.
-// (Stands in for the core HeapBuffer until the containers are wired in.)
-struct ThreadScratch
-{
-    uint8* m_data = nullptr;
-    uint32 m_size = 0;
-
-    bool Resize(uint32 bytes); // contents are not kept
-    void Release();            // CoreFree and empty
-};
-
 // The one shared object a thread may park in its context.
-using ThreadObjectPtr = std::shared_ptr<void>;
+using ThreadObjectPtr = shared_ptr<void>;
 
 struct ThreadContext
 {
@@ -91,7 +80,7 @@ struct ThreadContext
     uint64 m_generation = 0; // of the platform that created it; 0 once that platform is gone
     uint32 m_threadId = 0;
     ErrorInfo m_lastError;
-    ThreadScratch m_scratch;
+    HeapBuffer m_scratch; // only grows; freed with the context
     uint32 m_borrowFlags = 0; // bit 0 first half lent, bit 1 second half lent
     // BlockAllocMgr::PAllocator* selected on this thread (null unless a selector is active);
     // kept untyped here because the block allocator's header includes this one.
@@ -101,23 +90,39 @@ struct ThreadContext
 
 // The host's callback interface (implemented by the SDK; tests use a fake host). The platform owns
 // the object once it is handed over and calls Release at Shutdown.
-// Slots whose types belong to later parts of the core (GetPositionTime, GetLanguage,
-// GetResourceRequestHeader, GetNetworkAddress, GetTransferShare, GetProxy) are added with them.
+// The transfer-share slot comes with the HTTP engine that asks for it.
 class ExternalFunctions
 {
 public:
     virtual ~ExternalFunctions() = default;
+    // The time of the host's latest position (with noFallback, none other).
+    virtual Time GetPositionTime(bool noFallback) = 0;
+    // Asked before each further low-memory retry round; false ends the retries.
     virtual bool MayRetryAllocation() = 0;
+    // The host's current language; System::GetDefaultLanguage copies it.
+    virtual TLanguageCode GetLanguage() = 0;
+    // A header line the resource updater adds to its requests when not empty.
+    virtual StringA GetResourceRequestHeader() = 0;
+    // Whether downloads start only one at a time (true) or under the downloader's own limit.
     virtual bool IsDownloadSerialised() { return false; }
+    // When true, the HTTP engine swaps the request's scheme for "http://".
     virtual bool UsePlainHttp() { return false; }
+    // The host's network address, for transfer failure reports.
+    virtual StringA GetNetworkAddress();
+    // 1 Wi-Fi, 2 mobile, anything else unknown.
     virtual int32 GetConnectionType() { return 0; }
     virtual void ReportTransferDiagnostics(const char* title, const char* report) {}
     virtual void OnThreadAttach(uint32 threadId) {}
     virtual void OnThreadDetach(uint32 threadId) {}
+    // The host must tick the timer on the main thread every interval; false when it cannot.
     virtual bool StartTimer(uint32 intervalMs, MultiTimer* timer) = 0;
     virtual void StopTimer(MultiTimer* timer) = 0;
+    // True makes the main timer run on the host's timer, false on a system timer.
     virtual bool CanProvideTimer() = 0;
+    // 0 no proxy, 1 SOCKS5, 2 HTTP, 3 HTTPS, at address and port.
+    virtual int32 GetProxy(StringA& address, int32& port) { return 0; }
     virtual void OnCertificatesSetUp() {}
+    // Platform::Shutdown's last word to the host; the host frees itself here if it wants to.
     virtual void Release() {}
 };
 
