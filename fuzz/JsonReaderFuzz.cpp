@@ -69,10 +69,9 @@ void Declarative(const char* text, size_t size, bool numbersAsText)
     reader.AddArray(obj, "n", &vi);
     reader.AddArray(nullptr, "t", &vs);
     reader.AddGrabber(obj, "g", &grabber);
-    reader.AddValueCallback(obj, "cb",
-                            [](JsonParser::TPairBase*, const char*, const StringA& v) {
-                                return v.GetLength() != 3;
-                            });
+    reader.AddValueCallback(obj, "cb", [](JsonParser::TPairBase*, const char*, const StringA& v) {
+        return v.GetLength() != 3;
+    });
     StringA error;
     reader.Parse(text, size, true, &error, numbersAsText);
 }

@@ -63,8 +63,9 @@ bool Events(const char* text, int32 size, int32 cut, std::string& log)
     parser.EnableNamespaceDeclHandler(true);
     parser.EnableXmlDeclHandler(true);
     parser.EnableDoctypeDeclHandler(true);
-    bool ok = cut < size ? parser.Parse(text, cut, false) && parser.Parse(text + cut, size - cut, true)
-                         : parser.Parse(text, size, true);
+    bool ok = cut < size
+                  ? parser.Parse(text, cut, false) && parser.Parse(text + cut, size - cut, true)
+                  : parser.Parse(text, size, true);
     uint32 n = 0;
     parser.GetCurrentContext(n);
     parser.GetErrorString();
@@ -88,11 +89,10 @@ extern "C" int XmlReaderFuzzOne(const uint8_t* data, size_t size)
     reader.Create(nullptr, nullptr, nullptr);
     auto* trk = reader.AddNode(nullptr, "trk");
     reader.AddNode(trk, "name", &name);
-    auto* pt = reader.AddNode(reader.AddNode(trk, "trkseg"), "trkpt",
-                              [&](void*, const ExpatParser::TAttrsList& a) {
-                                  return a.Find("skip", false) == nullptr;
-                              },
-                              [&]() { ++points; });
+    auto* pt = reader.AddNode(
+        reader.AddNode(trk, "trkseg"), "trkpt",
+        [&](void*, const ExpatParser::TAttrsList& a) { return a.Find("skip", false) == nullptr; },
+        [&]() { ++points; });
     reader.AddNode(pt, "ele", &ele);
     reader.AddNode(pt, "desc", XMLParser::TextCallback([](const StringA& t) {
                        StringA copy(t);

@@ -157,8 +157,8 @@ void RegexWholePcre(benchmark::State& state)
 {
     const char* error = nullptr;
     int offset = 0;
-    pcre* re = pcre_compile("(?:[a-z ]+; (\\w+)=(\\d+)( and more)?)\\z", 0, &error, &offset,
-                            nullptr);
+    pcre* re =
+        pcre_compile("(?:[a-z ]+; (\\w+)=(\\d+)( and more)?)\\z", 0, &error, &offset, nullptr);
     const int length = int(std::strlen(kSubject));
     for (auto _ : state) {
         int v[51];

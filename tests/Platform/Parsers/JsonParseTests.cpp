@@ -71,10 +71,10 @@ TEST_F(JsonParse, EveryDocumentSplitAtEveryOffsetGivesTheSameEvents)
 
 struct ErrorCase
 {
-    size_t length;    // chunk length
-    size_t errorAt;   // bytes consumed when the error is found (the offending byte included)
-    size_t start;     // expected excerpt start
-    size_t excerpt;   // expected excerpt length
+    size_t length;  // chunk length
+    size_t errorAt; // bytes consumed when the error is found (the offending byte included)
+    size_t start;   // expected excerpt start
+    size_t excerpt; // expected excerpt length
 };
 
 TEST_F(JsonParse, ErrorTextsCarryOffsetAndExcerpt)
@@ -92,9 +92,9 @@ TEST_F(JsonParse, ErrorTextsCarryOffsetAndExcerpt)
         YajlParser p(&r);
         StringA error;
         ASSERT_FALSE(p.Parse(text.data(), text.size(), false, &error, false));
-        std::string expected = "lexical error: invalid char in json text.\n#offset: " +
-                               std::to_string(c.errorAt) + "\n#arround here: " +
-                               text.substr(c.start, c.excerpt);
+        std::string expected =
+            "lexical error: invalid char in json text.\n#offset: " + std::to_string(c.errorAt) +
+            "\n#arround here: " + text.substr(c.start, c.excerpt);
         EXPECT_EQ(S(error), expected);
     }
 }
@@ -119,7 +119,9 @@ TEST_F(JsonParse, ListenerRefusalCancelsTheParse)
     StringA error;
     EXPECT_FALSE(p.Parse("[1,2,3]", 7, true, &error, false));
     EXPECT_EQ(r.log, "[ i1 i2 ");
-    EXPECT_EQ(S(error).rfind("parse error: client cancelled parse via callback return value", 0), 0u) << S(error);
+    EXPECT_EQ(S(error).rfind("parse error: client cancelled parse via callback return value", 0),
+              0u)
+        << S(error);
 }
 
 TEST_F(JsonParse, CommentsNeedTheOptionBeforeTheFirstCall)
@@ -208,9 +210,9 @@ TEST_F(JsonParse, ANullListenerIsReported)
 {
     ClearCapture();
     YajlParser p(nullptr);
-    EXPECT_EQ(LinesWith("<RUNTIME ASSERTION><zp::YajlParser::YajlParser> pListener != nullptr")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        LinesWith("<RUNTIME ASSERTION><zp::YajlParser::YajlParser> pListener != nullptr").size(),
+        1u);
     EXPECT_FALSE(p.Parse("[]", 2, true, nullptr, false));
 }
 

@@ -65,7 +65,8 @@ TEST_F(JsonProto, TwoDocumentsGiveExactBytesThatDecodeBack)
 {
     BinMem out;
     StringA error;
-    ASSERT_TRUE(Convert2(kSchema, "{\"name\":\"ab\",\"COMMENT\":\"x\",\"items\":[{\"v\":1},{\"v\":-2}]}",
+    ASSERT_TRUE(Convert2(kSchema,
+                         "{\"name\":\"ab\",\"COMMENT\":\"x\",\"items\":[{\"v\":1},{\"v\":-2}]}",
                          out, error))
         << S(error);
     EXPECT_EQ(Hex(out), "03 0a 02 61 62 12 02 08 02 12 02 08 03 04");
@@ -99,8 +100,8 @@ TEST_F(JsonProto, ASingleRootMemberWithoutFieldFramesTheMessage)
                          "\"x\":{\"p_id\":1,\"p_type\":\"double\"}}}}}}}";
     BinMem out;
     StringA error;
-    ASSERT_TRUE(Convert2(schema, "{\"scene\":{\"a\":300,\"pt\":{\"x\":0.5},\"pt\":{}}}", out,
-                         error))
+    ASSERT_TRUE(
+        Convert2(schema, "{\"scene\":{\"a\":300,\"pt\":{\"x\":0.5},\"pt\":{}}}", out, error))
         << S(error);
     // The empty nested message writes nothing.
     EXPECT_EQ(Hex(out), "03 08 ac 02 12 09 09 00 00 00 00 00 00 e0 3f 04");

@@ -30,13 +30,15 @@ TEST_F(JsonReader, WorkedExampleCallsBackPerElementAndSkipsUndeclaredKeys)
     std::vector<std::string> ids;
     int starts = 0;
     auto* businesses = reader.AddObject(
-        nullptr, "businesses", [&](JsonParser::TParentPair*, JsonParser*) { return ++starts, true; },
+        nullptr, "businesses",
+        [&](JsonParser::TParentPair*, JsonParser*) { return ++starts, true; },
         [&]() { ids.push_back(S(id)); });
     ASSERT_NE(businesses, nullptr);
     ASSERT_TRUE(reader.AddValue(businesses, "id", &id));
-    EXPECT_TRUE(Feed(reader, "{\"businesses\":[{\"id\":\"a\",\"x\":{\"id\":\"no\"}},{\"id\":\"b\"}],"
-                            "\"total\":2,\"skipped\":{\"businesses\":[{\"id\":\"c\"}]},"
-                            "\"list\":[[1],{\"id\":\"d\"}]}"));
+    EXPECT_TRUE(Feed(reader,
+                     "{\"businesses\":[{\"id\":\"a\",\"x\":{\"id\":\"no\"}},{\"id\":\"b\"}],"
+                     "\"total\":2,\"skipped\":{\"businesses\":[{\"id\":\"c\"}]},"
+                     "\"list\":[[1],{\"id\":\"d\"}]}"));
     EXPECT_EQ(starts, 2);
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(rootStarts, 1);
@@ -304,14 +306,13 @@ TEST_F(JsonReader, ValueCallbacksGetParentKeyAndText)
     JsonParser reader;
     auto* obj = reader.AddObject(nullptr, "o");
     std::string log;
-    reader.AddValueCallback(obj, "a",
-                            [&](JsonParser::TPairBase* context, const char* key, const StringA& v) {
-                                log += (context == obj ? "o:" : "?:") + std::string(key) + "=" +
-                                       S(v) + " ";
-                                return true;
-                            });
-    reader.AddValueCallback(obj, "stop", [&](JsonParser::TPairBase*, const char*,
-                                             const StringA&) { return false; });
+    reader.AddValueCallback(
+        obj, "a", [&](JsonParser::TPairBase* context, const char* key, const StringA& v) {
+            log += (context == obj ? "o:" : "?:") + std::string(key) + "=" + S(v) + " ";
+            return true;
+        });
+    reader.AddValueCallback(
+        obj, "stop", [&](JsonParser::TPairBase*, const char*, const StringA&) { return false; });
     EXPECT_TRUE(Feed(reader, "{\"o\":{\"a\":1,\"a\":\"x\",\"b\":2}}"));
     EXPECT_EQ(log, "o:a=1 o:a=x ");
     EXPECT_FALSE(Feed(reader, "{\"o\":{\"stop\":1}}"));

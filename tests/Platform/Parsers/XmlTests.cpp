@@ -103,9 +103,9 @@ TEST_F(Xml, SwitchesWithoutParserAreReported)
     XmlFixture f;
     ClearCapture();
     f.parser.EnableCommentHandler(true);
-    EXPECT_EQ(LinesWith("<RUNTIME ASSERTION><zp::ExpatParser::EnableCommentHandler> m_p != NULL")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        LinesWith("<RUNTIME ASSERTION><zp::ExpatParser::EnableCommentHandler> m_p != NULL").size(),
+        1u);
     EXPECT_NE(f.parser.GetEnabled() & ExpatParser::KComment, 0u);
     uint32 size = 7;
     EXPECT_EQ(f.parser.GetCurrentContext(size), nullptr);
@@ -164,7 +164,7 @@ TEST_F(Xml, StreamsAreParsedInPiecesOfTheChunkSize)
         size_t size;
         bool closed;
         bool ok;
-    } cases[] = {{chunk, true, true}, {chunk, false, false}, {chunk + 1, true, true},
+    } cases[] = {{chunk, true, true},       {chunk, false, false},   {chunk + 1, true, true},
                  {chunk + 1, false, false}, {2 * chunk, true, true}, {100, true, true}};
     for (const Case& c : cases) {
         XmlFixture f;
@@ -265,7 +265,8 @@ const char* const kGpx =
     "  <trkpt lat='48.6' lon='2.5'><extensions><ele>36</ele></extensions></trkpt>\n"
     " </trkseg></trk>\n"
     " <wpt lat='1' lon='1'><ele>1</ele></wpt>\n"
-    " <trk><name>Second</name><trkseg><trkpt lat='-1' lon='-2'><ele>7</ele></trkpt></trkseg></trk>\n"
+    " <trk><name>Second</name><trkseg><trkpt lat='-1' "
+    "lon='-2'><ele>7</ele></trkpt></trkseg></trk>\n"
     "</gpx>\n";
 
 TEST_F(Xml, NodeReaderFollowsTheRegisteredTree)

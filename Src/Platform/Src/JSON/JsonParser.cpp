@@ -1,7 +1,7 @@
 #include "Platform/JSON/JsonParser.h"
 
-#include "JSON/JsonNumbers.h"
 #include "Platform/Strings/Printf.h"
+#include "JSON/JsonNumbers.h"
 
 namespace zp {
 
@@ -89,7 +89,7 @@ void JsonParser::ResetStack()
 }
 
 JsonParser::TPairBase** JsonParser::Slot(TPairBase* parent, const char* name, TParentPair*& owner,
-                                        bool& isNew)
+                                         bool& isNew)
 {
     owner = parent ? parent->AsParent() : m_root;
     if (!owner || !name)
@@ -110,8 +110,7 @@ void JsonParser::Unslot(TParentPair* owner, const char* name)
 }
 
 JsonParser::TParentPair* JsonParser::AddObject(TPairBase* parent, const char* name,
-                                               const StartCallback& start,
-                                               const EndCallback& end)
+                                               const StartCallback& start, const EndCallback& end)
 {
     TParentPair* owner = nullptr;
     bool isNew = false;

@@ -113,8 +113,7 @@ private:
     TConvertState* m_state;
 };
 
-class ProtobuffGenerator : public YajlParser::IYajlListener,
-                           public JsonToProtoBuff::IValueConverter
+class ProtobuffGenerator : public YajlParser::IYajlListener, public JsonToProtoBuff::IValueConverter
 {
 public:
     ProtobuffGenerator(JsonSchema* schema, BinMem* output, TConvertState* state, bool twoDocuments);

@@ -1,6 +1,6 @@
+#include "Platform/Strings/Printf.h"
 #include "JSON/JsonNumbers.h"
 #include "JSON/JsonProto.h"
-#include "Platform/Strings/Printf.h"
 
 namespace zp {
 
@@ -124,8 +124,8 @@ bool ProtobuffGenerator::OnEndArray()
     if (m_node->m_kind == TSchemaNode::KStruct)
         return true;
     ZP_PB_CHECK(m_node->m_kind == TSchemaNode::KArray);
-    int32 used = !m_signed.empty() + !m_unsigned.empty() + !m_doubles.empty() +
-                 !m_floats.empty() + !m_texts.empty();
+    int32 used = !m_signed.empty() + !m_unsigned.empty() + !m_doubles.empty() + !m_floats.empty() +
+                 !m_texts.empty();
     ZP_PB_CHECK(used <= 1);
     uint32 f = uint32(m_node->m_field);
     bool ok = m_encoder->WritePackedSigned(f, m_signed) &&
@@ -187,8 +187,8 @@ bool ProtobuffGenerator::OnString(const char* text, size_t length)
 
 bool ProtobuffGenerator::WriteInt(int64 value)
 {
-    ZP_PB_CHECK(m_node && (m_node->m_kind == TSchemaNode::KScalar ||
-                           m_node->m_kind == TSchemaNode::KArray));
+    ZP_PB_CHECK(m_node &&
+                (m_node->m_kind == TSchemaNode::KScalar || m_node->m_kind == TSchemaNode::KArray));
     const uint32 flags = m_node->m_flags;
     const uint32 f = uint32(m_node->m_field);
     char text[32];
@@ -229,8 +229,8 @@ bool ProtobuffGenerator::WriteInt(int64 value)
 
 bool ProtobuffGenerator::WriteReal(double value)
 {
-    ZP_PB_CHECK(m_node && (m_node->m_kind == TSchemaNode::KScalar ||
-                           m_node->m_kind == TSchemaNode::KArray));
+    ZP_PB_CHECK(m_node &&
+                (m_node->m_kind == TSchemaNode::KScalar || m_node->m_kind == TSchemaNode::KArray));
     const uint32 flags = m_node->m_flags;
     const uint32 f = uint32(m_node->m_field);
     char text[400];
@@ -268,8 +268,8 @@ bool ProtobuffGenerator::WriteReal(double value)
 
 bool ProtobuffGenerator::WriteText(const char* text, size_t length)
 {
-    ZP_PB_CHECK(m_node && (m_node->m_kind == TSchemaNode::KScalar ||
-                           m_node->m_kind == TSchemaNode::KArray));
+    ZP_PB_CHECK(m_node &&
+                (m_node->m_kind == TSchemaNode::KScalar || m_node->m_kind == TSchemaNode::KArray));
     const uint32 flags = m_node->m_flags;
     const uint32 f = uint32(m_node->m_field);
     const uint32 numeric =

@@ -1,9 +1,9 @@
 #include "Platform/JSON/YajlGen.h"
 
-#include "JSON/YajlAlloc.h"
 #include "Platform/IO/Stream.h"
 #include "Platform/Utils/System.h"
 #include "Platform/Utils/Variant.h"
+#include "JSON/YajlAlloc.h"
 
 #include <yajl_gen.h>
 

@@ -1,9 +1,9 @@
 #include "Platform/JSON/YajlParser.h"
 
-#include "JSON/YajlAlloc.h"
 #include "Platform/IO/Stream.h"
 #include "Platform/Strings/StringA.h"
 #include "Platform/Utils/System.h"
+#include "JSON/YajlAlloc.h"
 
 #include <yajl_parse.h>
 
@@ -175,7 +175,8 @@ bool YajlParser::BeginCall(bool numbersAsText)
             m_callbacks = t;
         }
         auto* t = static_cast<YajlParserTables*>(m_callbacks);
-        m_handle = yajl_alloc(&t->callbacks, const_cast<yajl_alloc_funcs*>(YajlCoreAllocFuncs()), &t->context);
+        m_handle = yajl_alloc(&t->callbacks, const_cast<yajl_alloc_funcs*>(YajlCoreAllocFuncs()),
+                              &t->context);
         if (!m_handle)
             return false;
         if (!yajl_config(m_handle, yajl_allow_comments, m_allowComments ? 1 : 0)) {

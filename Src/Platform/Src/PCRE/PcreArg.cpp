@@ -134,19 +134,19 @@ bool PcreArg::ParseFloat(const char* text, int32 length, void* target)
 }
 
 #define ZP_PCRE_RADIX_IMPL(r)                                                                      \
-    bool PcreArg::ParseShort##r(const char* text, int32 length, void* target)                     \
+    bool PcreArg::ParseShort##r(const char* text, int32 length, void* target)                      \
     {                                                                                              \
         return StoreSigned<int16>(text, length, r, target);                                        \
     }                                                                                              \
-    bool PcreArg::ParseUShort##r(const char* text, int32 length, void* target)                    \
+    bool PcreArg::ParseUShort##r(const char* text, int32 length, void* target)                     \
     {                                                                                              \
         return StoreUnsigned<uint16>(text, length, r, target);                                     \
     }                                                                                              \
-    bool PcreArg::ParseInt##r(const char* text, int32 length, void* target)                       \
+    bool PcreArg::ParseInt##r(const char* text, int32 length, void* target)                        \
     {                                                                                              \
         return StoreSigned<int32>(text, length, r, target);                                        \
     }                                                                                              \
-    bool PcreArg::ParseUInt##r(const char* text, int32 length, void* target)                      \
+    bool PcreArg::ParseUInt##r(const char* text, int32 length, void* target)                       \
     {                                                                                              \
         return StoreUnsigned<uint32>(text, length, r, target);                                     \
     }

@@ -173,8 +173,8 @@ int32 PcreCppBase::Exec(const real_pcre* re, const PcreText& text, int32 start, 
     return rc == 0 ? kVectorSize / 3 : rc;
 }
 
-bool PcreCppBase::DoMatch(const PcreText& text, Anchor anchor, int32* consumed,
-                          const PcreArg* args, int32 count) const
+bool PcreCppBase::DoMatch(const PcreText& text, Anchor anchor, int32* consumed, const PcreArg* args,
+                          int32 count) const
 {
     const real_pcre* re = anchor == KAnchorBoth ? m_whole : m_plain;
     if (!re)
@@ -273,8 +273,7 @@ bool PcreCppBase::ReplaceFirst(const PcreText& rewrite, StringA& subject) const
     StringA replacement;
     if (!Rewrite(replacement, rewrite, text, vector, groups))
         return false;
-    return subject.ReplaceEx(uint32(vector[0]), vector[1] - vector[0], replacement.GetPtr(), 0,
-                             -1);
+    return subject.ReplaceEx(uint32(vector[0]), vector[1] - vector[0], replacement.GetPtr(), 0, -1);
 }
 
 bool PcreCppBase::ReplaceFirst(const PcreText& rewrite, const PcreText& subject,

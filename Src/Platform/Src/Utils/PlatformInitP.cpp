@@ -5,6 +5,7 @@
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/IO/SystemLogger.h"
 #include "Platform/Math/ImageKernels.h"
+#include "Platform/PCRE/PcreCppBase.h"
 #include "Platform/SQL/SQLBase.h"
 #include "Platform/Threads/ThreadServices.h"
 #include "Platform/Utils/Log.h"
@@ -97,7 +98,8 @@ bool Platform::Init(bool counted)
         return false;
     // The sixteen user slots start cleared (the record was value-initialised), and
     // PureVirtualCallHandler is in place through __cxa_pure_virtual below.
-    // (slot: regular-expression wrapper start)
+    // 15. The regular-expression wrapper: PCRE's allocation hooks go to the memory manager.
+    PcreCppBase::PcreLibInit();
     // 16. libcurl's global state, with all its features; its answer is not needed here (a
     // transfer that cannot start reports on its own).
     curl_global_init(CURL_GLOBAL_ALL);
@@ -123,8 +125,8 @@ void Platform::Shutdown(bool counted)
     // Only the last counted call tears down; an uncounted one always does.
     if (counted && --PlatformInternal::s_nesting != 0)
         return;
-    // (slot: regular-expression wrapper stop)
-    // SQLite's clean-up runs also without an instance.
+    // The regular-expression wrapper and SQLite are cleaned up also without an instance.
+    PcreCppBase::PcreLibDone();
     SQLDestroyLib();
     Platform* instance = s_instance;
     if (!instance)

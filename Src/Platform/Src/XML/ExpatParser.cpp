@@ -353,7 +353,7 @@ const char* ExpatParser::GetExpatVersion()
     return XML_ExpatVersion();
 }
 
-#define ZP_XML_SWITCH(Name, bit, setter, handler)                                                 \
+#define ZP_XML_SWITCH(Name, bit, setter, handler)                                                  \
     void ExpatParser::Name(bool on)                                                                \
     {                                                                                              \
         CheckParser("zp::ExpatParser::" #Name);                                                    \
@@ -372,8 +372,8 @@ ZP_XML_SWITCH(EnableCommentHandler, KComment, XML_SetCommentHandler, Comment)
 ZP_XML_SWITCH(EnableStartCdataSectionHandler, KStartCdata, XML_SetStartCdataSectionHandler,
               StartCdata)
 ZP_XML_SWITCH(EnableEndCdataSectionHandler, KEndCdata, XML_SetEndCdataSectionHandler, EndCdata)
-ZP_XML_SWITCH(EnableStartNamespaceDeclHandler, KStartNamespace,
-              XML_SetStartNamespaceDeclHandler, StartNamespace)
+ZP_XML_SWITCH(EnableStartNamespaceDeclHandler, KStartNamespace, XML_SetStartNamespaceDeclHandler,
+              StartNamespace)
 ZP_XML_SWITCH(EnableEndNamespaceDeclHandler, KEndNamespace, XML_SetEndNamespaceDeclHandler,
               EndNamespace)
 ZP_XML_SWITCH(EnableXmlDeclHandler, KXmlDecl, XML_SetXmlDeclHandler, XmlDecl)

@@ -12,10 +12,10 @@ bool IsBlank(char c)
 
 // One pass with the meaning of normalising first and then removing every match of the
 // expression "\<.*?\>" (ECMAScript, where '.' matches no line terminator; after normalising,
-// line feeds are commas and only CR ends a line): each '<' that reaches a '>' before the end of its line is removed up to and with
-// the first such '>'; a '<' that does not stays, and so does everything to the line end, since a
-// later '<' on that line cannot reach a '>' either. No backtracking and no recursion, so long
-// texts cost linear time and no stack.
+// line feeds are commas and only CR ends a line): each '<' that reaches a '>' before the end of its
+// line is removed up to and with the first such '>'; a '<' that does not stays, and so does
+// everything to the line end, since a later '<' on that line cannot reach a '>' either. No
+// backtracking and no recursion, so long texts cost linear time and no stack.
 void StripTags(StringA& text, bool normalise)
 {
     uint32 length = text.GetLength();

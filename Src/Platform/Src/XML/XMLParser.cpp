@@ -45,10 +45,7 @@ template <class T> struct XMLParser::TNodeVal : public XMLParser::TNodeBase
 
 struct XMLParser::TNodeFunct : public XMLParser::TNodeBase
 {
-    TNodeFunct(const char* name, const TextCallback& text)
-        : TNodeBase(name, KText), m_text(text)
-    {
-    }
+    TNodeFunct(const char* name, const TextCallback& text) : TNodeBase(name, KText), m_text(text) {}
     bool SetValue(StringA& text) override { return m_text(static_cast<const StringA&>(text)); }
     bool IsEmpty() const override { return m_text.empty(); }
 

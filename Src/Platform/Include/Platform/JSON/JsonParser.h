@@ -90,7 +90,8 @@ public:
     struct TParentPair : public TPairBase
     {
         explicit TParentPair(Arena& arena)
-            : m_children(TKeyLess(), allocator<_ptr_provider_block_p>(_ptr_provider_block_p(&arena)))
+            : m_children(TKeyLess(),
+                         allocator<_ptr_provider_block_p>(_ptr_provider_block_p(&arena)))
         {
         }
         ~TParentPair() override;
@@ -133,7 +134,8 @@ public:
     template <class C> struct TValueArrayPair;
     struct TValuePairContextCallback;
 
-    JsonParser(const StartCallback& start = StartCallback(), const EndCallback& end = EndCallback());
+    JsonParser(const StartCallback& start = StartCallback(),
+               const EndCallback& end = EndCallback());
     ~JsonParser() override;
     JsonParser(const JsonParser&) = delete;
     JsonParser& operator=(const JsonParser&) = delete;
@@ -391,19 +393,23 @@ template <class C> struct JsonParser::TValueArrayPair : public JsonParser::TValu
     }
     bool SetDouble(double& v) override
     {
-        return Store(v, [](auto& e, double& x) { return json_detail::Convert<Element>::FromDouble(e, x); });
+        return Store(
+            v, [](auto& e, double& x) { return json_detail::Convert<Element>::FromDouble(e, x); });
     }
     bool SetInteger(int64& v) override
     {
-        return Store(v, [](auto& e, int64& x) { return json_detail::Convert<Element>::FromInteger(e, x); });
+        return Store(
+            v, [](auto& e, int64& x) { return json_detail::Convert<Element>::FromInteger(e, x); });
     }
     bool SetBool(bool& v) override
     {
-        return Store(v, [](auto& e, bool& x) { return json_detail::Convert<Element>::FromBool(e, x); });
+        return Store(
+            v, [](auto& e, bool& x) { return json_detail::Convert<Element>::FromBool(e, x); });
     }
     bool SetString(StringA& v) override
     {
-        return Store(v, [](auto& e, StringA& x) { return json_detail::Convert<Element>::FromText(e, x); });
+        return Store(
+            v, [](auto& e, StringA& x) { return json_detail::Convert<Element>::FromText(e, x); });
     }
 
     C* m_target;

@@ -46,8 +46,8 @@ public:
 
     // (member name, text or null, integer or null, double or null, writer). One of the three
     // values is given; the function may change the integer or double it is given.
-    using Converter = function<TConvertRes, const char*, const char*, int64*, double*,
-                               IValueConverter*>;
+    using Converter =
+        function<TConvertRes, const char*, const char*, int64*, double*, IValueConverter*>;
 
     // One document: the schema under "p_schema", then the data members.
     static bool Convert(Stream& input, BinMem* output, StringA* error,

@@ -170,9 +170,9 @@ public:
     static bool ParseDouble(const char* text, int32 length, void* target);
     static bool ParseFloat(const char* text, int32 length, void* target);
 #define ZP_PCRE_RADIX_PARSERS(r)                                                                   \
-    static bool ParseShort##r(const char* text, int32 length, void* target);                      \
-    static bool ParseUShort##r(const char* text, int32 length, void* target);                     \
-    static bool ParseInt##r(const char* text, int32 length, void* target);                        \
+    static bool ParseShort##r(const char* text, int32 length, void* target);                       \
+    static bool ParseUShort##r(const char* text, int32 length, void* target);                      \
+    static bool ParseInt##r(const char* text, int32 length, void* target);                         \
     static bool ParseUInt##r(const char* text, int32 length, void* target);
     ZP_PCRE_RADIX_PARSERS(10)
     ZP_PCRE_RADIX_PARSERS(16)

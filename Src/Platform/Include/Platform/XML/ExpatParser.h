@@ -31,9 +31,7 @@ public:
     class TAttrsList
     {
     public:
-        explicit TAttrsList(const char** attributes) : m_begin(attributes), m_cursor(attributes)
-        {
-        }
+        explicit TAttrsList(const char** attributes) : m_begin(attributes), m_cursor(attributes) {}
         void Reset() const { m_cursor = m_begin; }
         // Moves to the following pair; whether that one exists.
         bool Next() const;
