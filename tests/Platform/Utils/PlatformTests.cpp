@@ -5,11 +5,14 @@
 #include "LogCapture.h"
 
 #include "Platform/Alloc/MemMgr.h"
+#include "Platform/Math/ImageKernels.h"
+#include "Platform/Threads/ThreadsPool.h"
 #include "Platform/Utils/LanguageCode.h"
 #include "Platform/Utils/Platform.h"
 #include "Platform/Utils/System.h"
 
 #include <gtest/gtest.h>
+#include <pcre.h>
 
 #include <future>
 #include <mutex>
@@ -246,6 +249,35 @@ TEST(PlatformLifetime, NestingOfInitAndShutdown)
         Platform::Init(true);
         Platform::Shutdown(true);
     }
+}
+
+// Start-up builds every service of the platform that exists, and shut-down takes all of them
+// down again: nothing they allocated is left for the leak report.
+TEST(PlatformLifetime, InitBuildsEveryServiceAndShutdownLeavesNothing)
+{
+    Platform::SetAppVariant(0);
+    ASSERT_TRUE(Platform::Init(false));
+    zptest::InstallCapture();
+    Platform* platform = Platform::GetInstance();
+    EXPECT_NE(platform->GetMemMgr(), nullptr);
+    EXPECT_NE(platform->GetSystem(), nullptr);
+    EXPECT_NE(platform->GetSystemLogger(), nullptr);
+    EXPECT_NE(platform->GetOpenFiles(), nullptr);
+    EXPECT_NE(platform->GetBlockAllocMgr(), nullptr);
+    EXPECT_GE(Platform::GetThreadBufferSize(0), 524288u);
+    MultiTimer* mainTimer = Platform::GetTimerService(false);
+    EXPECT_NE(mainTimer, nullptr);
+    ASSERT_NE(Platform::GetThreadsPool(), nullptr);
+    EXPECT_EQ(Platform::GetThreadsPool()->GetWorkerCount(), 5u);
+    EXPECT_NE(GetImageKernelTable().m_maxFilter3x3, nullptr);
+    EXPECT_NE(pcre_malloc, &std::malloc); // the expression library allocates through the core
+    EXPECT_EQ(Platform::GetBackgroundTimer(false) != nullptr, true); // made on first request
+
+    Platform::Shutdown(false);
+    EXPECT_EQ(Platform::GetInstance(), nullptr);
+    EXPECT_EQ(Platform::GetTimerService(false), nullptr);
+    EXPECT_EQ(zptest::LinesWith("<MEMORY REPORT> TOTAL leaks : 0 bytes").size(), 1u);
+    Platform::SetAppVariant(0);
 }
 
 TEST(PlatformLifetime, ShutdownOnAnotherThreadDeletesTheMainContext)
