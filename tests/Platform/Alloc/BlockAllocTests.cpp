@@ -5,7 +5,9 @@
 #include "Platform/Alloc/BlockAlloc.h"
 #include "Platform/STL/stl_allocator_block.h"
 #include "Platform/STL/stl_vector.h"
+#include "Platform/Threads/EmulTimer.h"
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -284,3 +286,35 @@ TEST_F(BlockAllocTest, ArenasOnManyThreadsShareOneManager)
 }
 
 } // namespace
+
+// The trimming timer runs on the platform's background timer: the next lent block starts it, its
+// tick trims, and shut-down takes it down before the background timer goes (AddressSanitizer
+// watches that order). The tick comes from a real 1 s timer: the wait is bounded, not timed.
+TEST(BlockAllocAutoTruncate, TrimsOnTheBackgroundTimerAndStopsBeforeIt)
+{
+    ASSERT_TRUE(zp::Platform::Init(false));
+    {
+        BlockAllocMgr mgr(nullptr, 0, kBlock, 0);
+        ASSERT_TRUE(mgr.EnableAutoTruncate(0.3f, 0));
+        ASSERT_TRUE(mgr.EnableAutoTruncate(0.3f, 0)); // replaces the first one
+        std::vector<BlockAllocMgr::BlockDesc*> blocks;
+        for (int i = 0; i < 15; ++i)
+            blocks.push_back(mgr.GetBlock(0));
+        for (int i = 10; i < 15; ++i)
+            mgr.ReturnBlock(blocks[size_t(i)]);
+        zp::MultiTimer* background = zp::Platform::GetBackgroundTimer(false);
+        ASSERT_NE(background, nullptr);
+        EXPECT_FALSE(background->IsEmpty());
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mgr.GetFreeBytes() != 3u * kBlock && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(mgr.GetFreeBytes(), 3u * kBlock);
+        for (int i = 0; i < 10; ++i)
+            mgr.ReturnBlock(blocks[size_t(i)]);
+    }
+    // The platform's own manager with its timer enabled at shut-down.
+    ASSERT_TRUE(BlockAllocMgr::GetPlatformMgr()->EnableAutoTruncate(0.3f, 0));
+    BlockAllocMgr::GetPlatformMgr()->ReturnBlock(BlockAllocMgr::GetPlatformMgr()->GetBlock(0));
+    zp::Platform::Shutdown(false);
+}

@@ -5,6 +5,7 @@
 // state (free or lent).
 
 #include "Platform/Alloc/BlockAlloc.h"
+#include "Platform/Threads/EmulTimer.h"
 
 #include "Platform/Utils/Log.h"
 #include "Platform/Utils/Platform.h"
@@ -30,6 +31,7 @@ BlockAllocMgr::BlockAllocMgr(uint8* staticBuffer, int32 staticSize, uint32 block
 
 BlockAllocMgr::~BlockAllocMgr()
 {
+    DisableAutoTruncate();
     ScopedLock lock(m_sync);
     bool leaks = false;
     for (BlockDesc* d = m_head.m_next; d != &m_head; d = d->m_next)
@@ -115,6 +117,7 @@ BlockAllocMgr::BlockDesc* BlockAllocMgr::MakeBlock(uint64 n, int32* failLine)
 BlockAllocMgr::BlockDesc* BlockAllocMgr::GetBlock(uint64 minimum)
 {
     ScopedLock lock(m_sync);
+    StartAutoTruncate();
     uint64 n = minimum > m_blockSize ? minimum : m_blockSize;
     for (BlockDesc* d = m_head.m_next; d != &m_head && d->IsFree(); d = d->m_next) {
         if (d->GetSize() < n)
@@ -136,6 +139,7 @@ BlockAllocMgr::BlockDesc* BlockAllocMgr::GetBlock(uint64 minimum)
 uint32 BlockAllocMgr::GetBlocks(uint64 total, BlockDesc** first)
 {
     ScopedLock lock(m_sync);
+    StartAutoTruncate();
     *first = nullptr;
     // Taken descriptors are gathered on a private ring, then appended to the list together.
     BlockDesc taken;
@@ -264,9 +268,62 @@ void BlockAllocMgr::ReleaseFreeBlocks()
     StampTrimTime();
 }
 
+// The trimming timer: an emulated timer on the platform's background manager whose tick trims
+// its block manager.
+class BlockAllocMgr::AutoTruncate : public EmulTimer
+{
+public:
+    AutoTruncate(MultiTimer* manager, BlockAllocMgr& owner, float ratio, uint64 keep)
+        : EmulTimer(manager), m_owner(owner), m_ratio(ratio), m_keep(keep)
+    {
+    }
+    void NotifyTimer() override
+    {
+        EmulTimer::NotifyTimer();
+        m_owner.Trim(m_ratio, m_keep);
+    }
+
+private:
+    BlockAllocMgr& m_owner;
+    float m_ratio;
+    uint64 m_keep;
+};
+
 bool BlockAllocMgr::EnableAutoTruncate(float ratio, uint64 keep)
 {
-    return false;
+    MultiTimer* background = Platform::GetBackgroundTimer(true);
+    if (!background)
+        return false;
+    AutoTruncate* timer = new AutoTruncate(background, *this, ratio, keep);
+    if (!timer)
+        return false;
+    AutoTruncate* earlier;
+    {
+        ScopedLock lock(m_sync);
+        earlier = m_autoTruncate;
+        m_autoTruncate = timer;
+    }
+    // Outside the lock: a tick of the earlier timer in flight trims under it, and deleting the
+    // timer waits for that tick.
+    delete earlier;
+    return true;
+}
+
+void BlockAllocMgr::DisableAutoTruncate()
+{
+    AutoTruncate* timer;
+    {
+        ScopedLock lock(m_sync);
+        timer = m_autoTruncate;
+        m_autoTruncate = nullptr;
+    }
+    delete timer;
+}
+
+void BlockAllocMgr::StartAutoTruncate()
+{
+    if (m_autoTruncate && !m_autoTruncate->IsRunning())
+        m_autoTruncate->Start(1000, false, false);
 }
 
 void BlockAllocMgr::SetLimit(uint64 bytes)

@@ -148,7 +148,10 @@ void Platform::Shutdown(bool counted)
     // Files still registered are not touched.
     delete instance->m_openFiles;
     instance->m_openFiles = nullptr;
-    // The main timer, then the background timer when it was made.
+    // The block allocator's trimming timer lives on the background timer: it goes first. Then
+    // the main timer, and the background timer when it was made.
+    if (instance->m_blockAllocMgr)
+        instance->m_blockAllocMgr->DisableAutoTruncate();
     ThreadServices::DestroyTimers();
     // 9. The block allocator manager (it reports blocks still lent as leaks).
     delete instance->m_blockAllocMgr;

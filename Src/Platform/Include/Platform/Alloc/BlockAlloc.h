@@ -43,6 +43,7 @@ public:
 
     class PAllocator;
     class PAllocatorSelector;
+    class AutoTruncate;
 
     // The platform passes (nullptr, 0, 65536, 0). A limit of 0 means none.
     BlockAllocMgr(uint8* staticBuffer, int32 staticSize, uint32 blockSize, uint64 limit);
@@ -68,8 +69,13 @@ public:
     void Trim(double ratio, uint64 keep);
     // Drops every free block (heap blocks go back to the heap, buffer blocks are forgotten).
     void ReleaseFreeBlocks();
-    // Trimming on the platform's background timer. Not available until the timers exist: false.
+    // Trimming on the platform's background timer: a new trimming timer (replacing any earlier
+    // one) that calls Trim(ratio, keep) every second once the next block is lent. False when it
+    // cannot be made (no platform, no background timer, no memory).
     bool EnableAutoTruncate(float ratio, uint64 keep);
+    // Deletes the trimming timer. The platform's shut-down calls it before the background timer
+    // goes; a tick in flight on the timer's thread is waited for.
+    void DisableAutoTruncate();
 
     void SetLimit(uint64 bytes);
     uint64 GetHeldBytes();
@@ -101,6 +107,7 @@ private:
     BlockDesc* MakeBlock(uint64 n, int32* failLine);
     void FreeDesc(BlockDesc* desc);
     void StampTrimTime();
+    void StartAutoTruncate(); // under m_sync
 
     BlockDesc m_head; // sentinel of the circular list
     uint32 m_count = 0;
@@ -114,7 +121,7 @@ private:
     uint8* m_staticBuffer;
     uint32 m_staticSize;
     uint32 m_staticUsed = 0;
-    void* m_autoTruncate = nullptr; // trimming timer: not built until the background timer exists
+    AutoTruncate* m_autoTruncate = nullptr; // trimming timer, started by the next lent block
     int32 m_lastTrimTime = 0;       // seconds since 1970, local clock
     ThreadSync m_sync;
 };
