@@ -5,7 +5,13 @@ Benchmarks come in pairs named "<case>:ours" and "<case>:<peer>"; a ratio under 
 faster. Cases with several peers print one line per peer.
 """
 import json
+import re
 import sys
+
+# What Google Benchmark appends to a case's name for its run options: MinTime(), Iterations(),
+# Repetitions(), Threads(), UseRealTime() and the like. They are not part of the case.
+RUN_OPTIONS = re.compile(
+    r"/(?:min_time|min_warmup_time|iterations|repeats|threads):[^/]*|/(?:real|manual|process)_time")
 
 
 def main(path):
@@ -15,10 +21,10 @@ def main(path):
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
             continue
-        name = b["name"].split("/real_time")[0]
+        name = RUN_OPTIONS.sub("", b["name"])
         if ":" not in name:
             continue
-        case, who = name.rsplit(":", 1)
+        case, who = name.split(":", 1)  # a peer may carry "::" ("QString::toCaseFolded")
         if "/" in who:  # arguments added after the name: "Case:ours/64"
             who, args = who.split("/", 1)
             case = f"{case}/{args}"

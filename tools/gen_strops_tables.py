@@ -30,6 +30,8 @@ stretch going on across characters not yet assigned in 7.0.
 import re
 import sys
 
+import gen_output
+
 UCD = "/usr/share/unicode"
 SPACE = 0x20
 
@@ -221,21 +223,5 @@ def build():
     return "\n".join(out)
 
 
-def main():
-    text = build()
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        with open(sys.argv[2], encoding="utf-8") as f:
-            if f.read() != text:
-                print(f"{sys.argv[2]} differs from the generator's output", file=sys.stderr)
-                return 1
-        return 0
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    with open(sys.argv[1], "w", encoding="utf-8") as f:
-        f.write(text)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(gen_output.run(build, __doc__))

@@ -1,8 +1,9 @@
 // Arena allocation against malloc/free and std::pmr::monotonic_buffer_resource: a batch of small
 // pieces handed out, then all given back at once (the arena's Reset, the resource's release).
 
+#include "BenchMain.h"
+
 #include "Platform/Alloc/BlockAlloc.h"
-#include "Platform/Utils/Platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,25 +59,16 @@ void ArenaPmr(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPieces);
 }
 
-void Register()
+bool Register()
 {
     for (int size : {16, 64, 256}) {
         benchmark::RegisterBenchmark("ArenaAlloc:ours", ArenaOurs)->Arg(size);
         benchmark::RegisterBenchmark("ArenaAlloc:malloc", ArenaMalloc)->Arg(size);
         benchmark::RegisterBenchmark("ArenaAlloc:pmr", ArenaPmr)->Arg(size);
     }
+    return true;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (!zp::Platform::Init(false))
-        return 1;
-    Register();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zp::Platform::Shutdown(false);
-    return 0;
-}
+const zp::bench::BenchHooks g_hooks(Register);

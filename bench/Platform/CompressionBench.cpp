@@ -3,7 +3,6 @@
 
 #include "Platform/Compression/ZLib.h"
 #include "Platform/IO/MemStream.h"
-#include "Platform/Utils/Platform.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -123,14 +122,3 @@ BENCHMARK(RoundTrip_ours)->Name("ZlibRoundTrip/64KiB:ours");
 BENCHMARK(RoundTrip_zlib)->Name("ZlibRoundTrip/64KiB:zlib");
 BENCHMARK(RawInflate_ours)->Name("RawInflate/64KiB:ours");
 BENCHMARK(RawInflate_zlib)->Name("RawInflate/64KiB:zlib");
-
-int main(int argc, char** argv)
-{
-    if (!zp::Platform::Init(false))
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zp::Platform::Shutdown(false);
-    return 0;
-}

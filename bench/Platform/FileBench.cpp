@@ -2,10 +2,11 @@
 // pread on the same file in the same run (page cache warm). Sequential: the whole file in
 // order; random: a fixed sequence of 4 KiB-aligned offsets.
 
+#include "BenchMain.h"
+
 #include "Platform/IO/FileStream.h"
 #include "Platform/IO/MapFileStream.h"
 #include "Platform/Strings/StringW.h"
-#include "Platform/Utils/Platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -148,7 +149,7 @@ void RandMapped(benchmark::State& state)
     RandStream(state, f);
 }
 
-void Register()
+bool Register()
 {
     struct Pair
     {
@@ -174,19 +175,19 @@ void Register()
         benchmark::RegisterBenchmark((base + ":" + p.peerName).c_str(), p.peer)->UseRealTime();
         last = base;
     }
+    return true;
+}
+
+bool SetUp()
+{
+    return MakeFile() && Register();
+}
+
+void TearDown()
+{
+    ::unlink(g_path.c_str());
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (!zp::Platform::Init(false) || !MakeFile())
-        return 1;
-    Register();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ::unlink(g_path.c_str());
-    zp::Platform::Shutdown(false);
-    return 0;
-}
+const zp::bench::BenchHooks g_hooks(SetUp, TearDown);

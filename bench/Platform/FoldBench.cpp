@@ -60,5 +60,3 @@ void Fold_qt(benchmark::State& state)
 
 BENCHMARK(Fold_ours)->Name("FoldUtf16/64KiB:ours");
 BENCHMARK(Fold_qt)->Name("FoldUtf16/64KiB:QString::toCaseFolded");
-
-BENCHMARK_MAIN();

@@ -2,7 +2,6 @@
 // polyline, Douglas-Peucker simplification, polygon area and point-in-polygon.
 
 #include "Platform/Math/Geometry2D.h"
-#include "Platform/Utils/Platform.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/geometry.hpp>
@@ -168,14 +167,3 @@ BENCHMARK(AreaOurs)->Name("PolygonArea/100000:ours");
 BENCHMARK(AreaBoost)->Name("PolygonArea/100000:boost");
 BENCHMARK(InsideOurs)->Name("PointInPolygon/100000:ours");
 BENCHMARK(InsideBoost)->Name("PointInPolygon/100000:boost");
-
-int main(int argc, char** argv)
-{
-    if (!zp::Platform::Init(false))
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zp::Platform::Shutdown(false);
-    return 0;
-}

@@ -161,5 +161,3 @@ BENCHMARK(Mat4Multiply_ours)->Name("Mat4Multiply:ours");
 BENCHMARK(Mat4Multiply_glm)->Name("Mat4Multiply:glm");
 BENCHMARK(Mat4Inverse_ours)->Name("Mat4Inverse:ours");
 BENCHMARK(Mat4Inverse_glm)->Name("Mat4Inverse:glm");
-
-BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 // The memory manager against the C heap it sits on: the same allocate/free pattern through
 // MemMgr (via the core's one-call pair) and through malloc/free, in one run.
 
+#include "BenchMain.h"
+
 #include "Platform/Alloc/MemMgr.h"
-#include "Platform/Utils/Platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +53,7 @@ template <class THeap> void AllocBatch(benchmark::State& state, size_t size)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-void Register()
+bool Register()
 {
     for (size_t size : {16, 64, 256, 4096}) {
         const std::string n = std::to_string(size);
@@ -65,18 +66,9 @@ void Register()
         benchmark::RegisterBenchmark(("AllocBatch/" + n + ":malloc").c_str(), AllocBatch<CHeap>,
                                      size);
     }
+    return true;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (!zp::Platform::Init(false))
-        return 1;
-    Register();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zp::Platform::Shutdown(false);
-    return 0;
-}
+const zp::bench::BenchHooks g_hooks(Register);

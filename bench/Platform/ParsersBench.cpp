@@ -4,7 +4,6 @@
 
 #include "Platform/JSON/JsonToVariant.h"
 #include "Platform/PCRE/PcreCppBase.h"
-#include "Platform/Utils/Platform.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -169,16 +168,3 @@ void RegexWholePcre(benchmark::State& state)
 BENCHMARK(RegexWholePcre)->Name("RegexWhole:pcre");
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!zp::Platform::Init(false))
-        return 1;
-    zp::PcreCppBase::PcreLibInit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zp::PcreCppBase::PcreLibDone();
-    zp::Platform::Shutdown(false);
-    return 0;
-}

@@ -6,17 +6,14 @@
 #include "Platform/SQL/SQLDatabase.h"
 #include "Platform/SQL/SQLTable.h"
 #include "Platform/Strings/StringW.h"
-#include "Platform/Utils/Platform.h"
 #include "SQL/sql_mem_pool.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -84,30 +81,12 @@ void BulkInsert(benchmark::State& state, bool pooled)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BulkInsert, ours, true)->Name("BulkInsert1M:ours")->Unit(benchmark::kMillisecond);
+// One insert takes seconds: measure a few of them per case.
+BENCHMARK_CAPTURE(BulkInsert, ours, true)
+    ->Name("BulkInsert1M:ours")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(8);
 BENCHMARK_CAPTURE(BulkInsert, sqlite, false)
     ->Name("BulkInsert1M:sqlite")
-    ->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    if (!zp::Platform::Init(false))
-        return 1;
-    zp::SQLInitLib(true);
-    // One insert takes seconds: unless told otherwise, measure a few of them per case (a flag
-    // rather than Iterations(), which would put a ':' into the case names).
-    std::vector<char*> args(argv, argv + argc);
-    char minTime[] = "--benchmark_min_time=8";
-    bool given = false;
-    for (char* a : args)
-        given = given || std::strncmp(a, "--benchmark_min_time", 20) == 0;
-    if (!given)
-        args.push_back(minTime);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zp::SQLDestroyLib();
-    zp::Platform::Shutdown(false);
-    return 0;
-}
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(8);

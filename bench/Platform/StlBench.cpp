@@ -1,10 +1,11 @@
 // The core containers and shared pointers against their standard counterparts, in one run.
 
+#include "BenchMain.h"
+
 #include "Platform/STL/stl_map.h"
 #include "Platform/STL/stl_shared_ptr.h"
 #include "Platform/STL/stl_shash.h"
 #include "Platform/STL/stl_vector.h"
-#include "Platform/Utils/Platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,7 +109,7 @@ template <class P> void SharedCopy(benchmark::State& state, P p)
     }
 }
 
-void Register()
+bool Register()
 {
     for (int n : {1000, 100000}) {
         benchmark::RegisterBenchmark("VectorPushBack:ours", PushBack<zp::vector<int>>)->Arg(n);
@@ -135,18 +136,9 @@ void Register()
     benchmark::RegisterBenchmark("SharedPtrCopy:std", [](benchmark::State& st) {
         SharedCopy(st, std::make_shared<int>(1));
     });
+    return true;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (!zp::Platform::Init(false))
-        return 1;
-    Register();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zp::Platform::Shutdown(false);
-    return 0;
-}
+const zp::bench::BenchHooks g_hooks(Register);

@@ -3,7 +3,6 @@
 
 #include "Platform/Strings/Printf.h"
 #include "Platform/Strings/StringA.h"
-#include "Platform/Utils/Platform.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>
@@ -177,14 +176,3 @@ BENCHMARK(Utf8ToUtf16_ours)->Name("Utf8ToUtf16/256:ours");
 BENCHMARK(Utf8ToUtf16_QString)->Name("Utf8ToUtf16/256:QString");
 BENCHMARK(Utf16ToUtf8_ours)->Name("Utf16ToUtf8/256:ours");
 BENCHMARK(Utf16ToUtf8_QString)->Name("Utf16ToUtf8/256:QString");
-
-int main(int argc, char** argv)
-{
-    if (!zp::Platform::Init(false))
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zp::Platform::Shutdown(false);
-    return 0;
-}

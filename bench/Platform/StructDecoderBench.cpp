@@ -3,10 +3,11 @@
 
 #include "StructDecoderBench.pb.h"
 
+#include "BenchMain.h"
+
 #include "Platform/Alloc/BlockAlloc.h"
 #include "Platform/Internet/CommBuffersIn.h"
 #include "Platform/Strings/StringA.h"
-#include "Platform/Utils/Platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +77,7 @@ const std::string& Payload()
 }
 
 zp::BlockAllocMgr* g_mgr = nullptr;
+zp::BlockAllocMgr* g_ownMgr = nullptr; // made here when the platform has none
 
 // Our main messages are framed as group 0: 0x03, the fields, 0x04.
 const std::string& Framed()
@@ -155,21 +157,21 @@ void DecodeReusedProtobuf(benchmark::State& state)
 }
 BENCHMARK(DecodeReusedProtobuf)->Name("DecodeReplyReused:libprotobuf");
 
-} // namespace
-
-int main(int argc, char** argv)
+// The arena blocks come from the platform's manager when it has one.
+bool SetUp()
 {
-    if (!zp::Platform::Init(false))
-        return 1;
-    // The arena blocks come from the platform's manager when it has one.
-    zp::BlockAllocMgr* own = nullptr;
     g_mgr = zp::BlockAllocMgr::GetPlatformMgr();
     if (!g_mgr)
-        g_mgr = own = new zp::BlockAllocMgr(nullptr, 0, 65536, 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete own;
-    zp::Platform::Shutdown(false);
-    return 0;
+        g_mgr = g_ownMgr = new zp::BlockAllocMgr(nullptr, 0, 65536, 0);
+    return true;
 }
+
+void TearDown()
+{
+    delete g_ownMgr;
+    g_ownMgr = nullptr;
+}
+
+} // namespace
+
+const zp::bench::BenchHooks g_hooks(SetUp, TearDown);

@@ -1,9 +1,10 @@
 // The thread pool against QThreadPool (empty-job throughput, execute-to-wait latency) and one
 // timer-manager pass over 10,000 emulated timers against a plain loop over the same callbacks.
 
+#include "BenchMain.h"
+
 #include "Platform/Threads/EmulTimer.h"
 #include "Platform/Threads/ThreadsPool.h"
-#include "Platform/Utils/Platform.h"
 
 #include <QRunnable>
 #include <QSemaphore>
@@ -139,7 +140,7 @@ void TimerPassLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTimers);
 }
 
-void Register()
+bool Register()
 {
     for (int workers : {1, 5}) {
         const std::string n = std::to_string(workers);
@@ -154,18 +155,9 @@ void Register()
     benchmark::RegisterBenchmark("ExecuteWait:QThreadPool", ExecuteWaitQt)->UseRealTime();
     benchmark::RegisterBenchmark("TimerPass/10000:ours", TimerPassOurs);
     benchmark::RegisterBenchmark("TimerPass/10000:loop", TimerPassLoop);
+    return true;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (!zp::Platform::Init(false))
-        return 1;
-    Register();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zp::Platform::Shutdown(false);
-    return 0;
-}
+const zp::bench::BenchHooks g_hooks(Register);

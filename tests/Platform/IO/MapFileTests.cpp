@@ -119,7 +119,7 @@ TEST_F(MapFileTest, WritableMapsAndCopies)
 
 TEST_F(MapFileTest, NamedSharedMemory)
 {
-    const char16_t* name = u"h7-test-region";
+    const char16_t* name = u"tarvune-mapfile-test-region";
     EXPECT_FALSE(MapFile::Exists(name));
     EXPECT_FALSE(MapFile::Exists(name)); // asking created nothing
     MemExtension a;

@@ -5,6 +5,7 @@
 // runtime assertions).
 
 #include "LogCapture.h"
+#include "PlatformFixture.h"
 
 #include "Platform/Math/Fixed.h"
 #include "Platform/Types.h"
@@ -36,16 +37,9 @@ using Vec2Types =
     ::testing::Types<zp::int16, zp::uint16, zp::int32, float, double, zp::Fixed16, zp::int64>;
 using Vec3Types = ::testing::Types<zp::int32, float, double>;
 
-class MathAssertTest : public ::testing::Test
+class MathAssertTest : public PlatformTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(zp::Platform::Init(false));
-        InstallCapture();
-    }
-    void TearDown() override { zp::Platform::Shutdown(false); }
-
     // Assertion lines that name the function and the expression.
     static size_t Asserts(const std::string& function, const std::string& expression)
     {

@@ -52,6 +52,8 @@ TEST_F(JsonVariant, RoundTripsThroughTheWriter)
         "{\"a\":[1,2.5,\"three\",true,null,[[]],{\"b\":{}}],\"c\":-7,\"d\":\"\\u00e9\"}",
         "{}",
         "{\"x\":{\"y\":{\"z\":[0.1,1e-300,-0.0]}}}",
+        // Arrays grow past their first blocks while holding containers.
+        "{\"r\":[[1,2],[3,4,5],[],[[6],{\"k\":[7,8,9,10,11,12,13,14,15]}],{\"b\":1,\"a\":2}]}",
     };
     for (const char* doc : docs) {
         StringA error;

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -164,6 +165,47 @@ TEST_F(MapTest, FailedNodeAllocationGivesNullPositionAndKeepsTree)
     EXPECT_TRUE(m.alloc_failed());
     EXPECT_EQ(m.size(), 10u);
     EXPECT_EQ(m.find(50), m.end());
+    EXPECT_GT(m._verify(), -1);
+}
+
+// emplace and try_emplace build the node from the moved key and value; when nothing is inserted
+// (key present, node not allocated) both keep their contents.
+TEST_F(MapTest, EmplaceMovesKeyAndValueOnlyWhenInserted)
+{
+    zp::map<std::string, std::string> m;
+    std::string key(40, 'k'), value(40, 'v'); // beyond the short-string buffer
+    auto r = m.emplace(std::move(key), std::move(value));
+    ASSERT_TRUE(r.second);
+    EXPECT_EQ(r.first->first, std::string(40, 'k'));
+    EXPECT_EQ(r.first->second, std::string(40, 'v'));
+    EXPECT_TRUE(key.empty());
+    EXPECT_TRUE(value.empty());
+
+    std::string again(40, 'k'), other("other");
+    auto dup = m.emplace(std::move(again), std::move(other));
+    EXPECT_FALSE(dup.second);
+    EXPECT_EQ(dup.first, r.first);
+    EXPECT_EQ(again, std::string(40, 'k'));
+    EXPECT_EQ(other, "other");
+    EXPECT_EQ(r.first->second, std::string(40, 'v'));
+
+    std::string built("b");
+    auto t = m.try_emplace(std::move(built), "in place"); // the value is built from the text
+    ASSERT_TRUE(t.second);
+    EXPECT_EQ(t.first->second, "in place");
+    EXPECT_TRUE(built.empty());
+    EXPECT_EQ(m.size(), 2u);
+    {
+        FailAllocScope fail(0);
+        std::string lost(40, 'x'), kept(40, 'y');
+        auto f = m.emplace(std::move(lost), std::move(kept));
+        EXPECT_TRUE(f.first.is_null());
+        EXPECT_FALSE(f.second);
+        EXPECT_EQ(lost, std::string(40, 'x'));
+        EXPECT_EQ(kept, std::string(40, 'y'));
+    }
+    EXPECT_TRUE(m.alloc_failed());
+    EXPECT_EQ(m.size(), 2u);
     EXPECT_GT(m._verify(), -1);
 }
 

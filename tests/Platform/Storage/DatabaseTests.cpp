@@ -42,7 +42,8 @@ struct CopyingTable : Table
 
 std::string Body(int32 key, int n)
 {
-    return "rec" + std::to_string(key) + ":" + std::to_string(n) + std::string(size_t(key & 7), 'x');
+    return "rec" + std::to_string(key) + ":" + std::to_string(n) +
+           std::string(size_t(key & 7), 'x');
 }
 
 class Database : public PlatformTest
@@ -196,16 +197,16 @@ TEST_F(Database, LayoutOfASmallTable)
     EXPECT_EQ(f[10], 0);
     EXPECT_EQ(std::string(f.begin() + 45, f.begin() + 51), std::string("ASBT2\0", 6));
     const size_t h = 51;
-    EXPECT_EQ(U32(f, h), 91u);       // root, right behind the 46-byte header
-    EXPECT_EQ(U32(f, h + 4), 1u);    // unique keys
-    EXPECT_EQ(U32(f, h + 8), 0u);    // no clusters (no cluster state follows)
-    EXPECT_EQ(U32(f, h + 12), 0u);   // prealloc nodes, next, left
-    EXPECT_EQ(U32(f, h + 24), 3u);   // keys
-    EXPECT_EQ(U32(f, h + 28), 3u);   // records
-    EXPECT_EQ(U32(f, h + 32), 0u);   // free nodes
-    EXPECT_EQ(U32(f, h + 36), 0u);   // free records
-    EXPECT_EQ(f[91], 3);             // three keys
-    EXPECT_EQ(f[92], 1);             // a leaf
+    EXPECT_EQ(U32(f, h), 91u);     // root, right behind the 46-byte header
+    EXPECT_EQ(U32(f, h + 4), 1u);  // unique keys
+    EXPECT_EQ(U32(f, h + 8), 0u);  // no clusters (no cluster state follows)
+    EXPECT_EQ(U32(f, h + 12), 0u); // prealloc nodes, next, left
+    EXPECT_EQ(U32(f, h + 24), 3u); // keys
+    EXPECT_EQ(U32(f, h + 28), 3u); // records
+    EXPECT_EQ(U32(f, h + 32), 0u); // free nodes
+    EXPECT_EQ(U32(f, h + 36), 0u); // free records
+    EXPECT_EQ(f[91], 3);           // three keys
+    EXPECT_EQ(f[92], 1);           // a leaf
     // Records in insertion order behind the root slot: 3, 1, 2.
     EXPECT_EQ(U32(f, 93), 1u);
     EXPECT_EQ(U32(f, 97), 277u + 5);
@@ -237,8 +238,8 @@ TEST_F(Database, NonUniqueChainsAndSplits)
     Bytes f = ReadAll(m_path);
     const size_t root = U32(f, 51);
     const uint32 v5 = U32(f, root + 6), v9 = U32(f, root + 14);
-    EXPECT_EQ(v5 & 0x80000000u, 0u);          // three records: first position, bit clear
-    EXPECT_NE(v9 & 0x80000000u, 0u);          // one record: bit set
+    EXPECT_EQ(v5 & 0x80000000u, 0u); // three records: first position, bit clear
+    EXPECT_NE(v9 & 0x80000000u, 0u); // one record: bit set
     const uint32 second = U32(f, v5);
     EXPECT_EQ(second & 0x80000000u, 0u);
     EXPECT_NE(U32(f, second) & 0x80000000u, 0u); // the link to the last has bit 31
@@ -258,8 +259,8 @@ TEST_F(Database, NonUniqueChainsAndSplits)
     ASSERT_TRUE(db.close(true));
     f = ReadAll(m_path);
     const size_t newRoot = U32(f, 51);
-    EXPECT_EQ(f[newRoot], 1);     // one key
-    EXPECT_EQ(f[newRoot + 1], 0); // inner
+    EXPECT_EQ(f[newRoot], 1);                   // one key
+    EXPECT_EQ(f[newRoot + 1], 0);               // inner
     EXPECT_EQ(int32(U32(f, newRoot + 2)), 105); // keys 5, 9, 100..113: index 7 is 105
     const size_t c0 = U32(f, newRoot + 10), c1 = U32(f, newRoot + 14);
     EXPECT_EQ(f[c0], 7);
@@ -283,8 +284,8 @@ TEST_F(Database, MergedSlotsAreReusedAndPoolsReserve)
     }
     for (int32 k = 0; k < 200; k += 2)
         ASSERT_TRUE(t.Remove(k));
-    EXPECT_NE(t.header().free_nodes, 0);  // merges gave slots back
-    EXPECT_NE(t.header().free_recs, 0);   // fixed-size records reuse their slots
+    EXPECT_NE(t.header().free_nodes, 0); // merges gave slots back
+    EXPECT_NE(t.header().free_recs, 0);  // fixed-size records reuse their slots
     const int32 freeNode = t.header().free_nodes, freeRec = t.header().free_recs;
     for (int32 k = 0; k < 200; k += 2) {
         TextRecord r;

@@ -165,12 +165,12 @@ TEST_F(Bundle, DamagedBundles)
     Bytes shortTable(good.begin(), good.begin() + 85);
     Bytes longName = good;
     const uint32 entry = Le32(good, 94); // "Aa", the second entry
-    longName[entry + 2] = 0x7F; // name length far past the entry
-    std::vector<Case> cases = {{"signature", sig, "NOT_FILE_BUNDLE"},
-                               {"short file", Bytes(good.begin(), good.begin() + 69),
-                                "NOT_FILE_BUNDLE"},
-                               {"short table", shortTable, "INVALID_FILE_BUNDLE_VERSION"},
-                               {"long name", longName, nullptr}};
+    longName[entry + 2] = 0x7F;          // name length far past the entry
+    std::vector<Case> cases = {
+        {"signature", sig, "NOT_FILE_BUNDLE"},
+        {"short file", Bytes(good.begin(), good.begin() + 69), "NOT_FILE_BUNDLE"},
+        {"short table", shortTable, "INVALID_FILE_BUNDLE_VERSION"},
+        {"long name", longName, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         InstallCapture();

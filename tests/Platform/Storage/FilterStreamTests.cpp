@@ -115,9 +115,8 @@ TEST_F(Filter, StagingKeepsTheTailPending)
 
 TEST_F(Filter, FailuresAreReportedAsFailures)
 {
-    FilterStream::TFilter failing([](BinMem&, FilterStream::TFilterOp) -> BinMem* {
-        return nullptr;
-    });
+    FilterStream::TFilter failing(
+        [](BinMem&, FilterStream::TFilterOp) -> BinMem* { return nullptr; });
     const Bytes data = SampleData(100);
     {
         BinMem inner(data.data(), data.size(), false);

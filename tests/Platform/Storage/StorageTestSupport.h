@@ -61,7 +61,8 @@ inline void WriteAll(const std::string& path, const Bytes& b)
 // Compressible but not trivial: words from a small alphabet with a xorshift choice.
 inline Bytes SampleData(size_t n, zp::uint32 seed = 1)
 {
-    static const char* words[] = {"road ", "turn ", "left ", "right ", "ahead ", "exit ", "\n", "7"};
+    static const char* words[] = {"road ",  "turn ", "left ", "right ",
+                                  "ahead ", "exit ", "\n",    "7"};
     Bytes b;
     zp::uint32 x = seed ? seed : 1;
     while (b.size() < n) {

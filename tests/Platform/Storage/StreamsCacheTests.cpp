@@ -132,7 +132,7 @@ TEST_F(StreamsCache, RoundTripAcrossReopen)
     for (Cache::iterator it = c.begin(); !it.AtEnd(); ++it)
         ids.push_back(it.GetStreamId());
     EXPECT_EQ(ids, (std::vector<uint32>{3, 7, 9}));
-    EXPECT_EQ(c.begin().GetStreamId() , 3u);
+    EXPECT_EQ(c.begin().GetStreamId(), 3u);
 }
 
 TEST_F(StreamsCache, CrashBeforeAndAfterFirstWrite)
@@ -268,6 +268,40 @@ TEST_F(StreamsCache, SixtyFourBitIdsRoundTrip)
     ASSERT_TRUE(c.Init(10, 32, Path(m_path), true));
     EXPECT_TRUE(c.Exists(0x123456789ull));
     EXPECT_EQ(c.begin().GetStreamId(), 0x123456789ull);
+    c.Close();
+}
+
+} // namespace
+
+namespace {
+
+// The owner's data travels behind the index; a refusing load callback empties the cache, and a
+// second Init after a Close without writes marks the file dirty at once.
+TEST_F(StreamsCache, CallbacksAndReInit)
+{
+    bool accept = true;
+    uint32 loaded = 0;
+    Cache::TCallback save([](Stream& s) { return s.Write(uint32(0xC0FFEE)); });
+    Cache::TCallback load([&](Stream& s) {
+        return s.Read(loaded) && accept;
+    });
+    {
+        Cache c{load, save};
+        ASSERT_TRUE(c.Init(10, 16, Path(m_path), true));
+        ASSERT_TRUE(Put(c, 4, SampleData(20)));
+        c.Close();
+        ASSERT_TRUE(c.Init(10, 16, Path(m_path), true));
+        EXPECT_EQ(loaded, 0xC0FFEEu);
+        EXPECT_TRUE(c.Exists(4));
+        c.Close();
+        ASSERT_TRUE(c.Init(10, 16, Path(m_path), true)); // no write since the last Init
+        EXPECT_EQ(Le32(ReadAll(m_path), 8), 0u);
+        c.Close();
+    }
+    accept = false;
+    Cache c{load, save};
+    ASSERT_TRUE(c.Init(10, 16, Path(m_path), true));
+    EXPECT_FALSE(c.Exists(4));
     c.Close();
 }
 

@@ -3,6 +3,7 @@
 
 #include "HostStub.h"
 #include "LogCapture.h"
+#include "PlatformFixture.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/Math/ImageKernels.h"
@@ -54,16 +55,7 @@ std::vector<uint32> FakeHost::s_attached;
 std::vector<uint32> FakeHost::s_detached;
 int FakeHost::s_released = 0;
 
-class PlatformTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Platform::Init(false));
-        zptest::InstallCapture();
-    }
-    void TearDown() override { Platform::Shutdown(false); }
-};
+using PlatformTest = zptest::PlatformTest;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Assertions, last-error records and the log call pair.
 
 #include "LogCapture.h"
+#include "PlatformFixture.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/Utils/ErrorRecord.h"
@@ -18,16 +19,7 @@ using namespace zp;
 
 namespace {
 
-class ReportsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Platform::Init(false));
-        zptest::InstallCapture();
-    }
-    void TearDown() override { Platform::Shutdown(false); }
-};
+using ReportsTest = zptest::PlatformTest;
 
 } // namespace
 

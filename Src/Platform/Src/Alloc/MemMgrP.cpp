@@ -14,18 +14,6 @@ namespace zp {
 
 namespace {
 
-// Block layout: [8 bytes unused][8 bytes requested size][caller's bytes ...]; the runtime's
-// blocks are 16-byte aligned, so the caller's pointer is too.
-inline uint8* RawFromUser(const void* p)
-{
-    return static_cast<uint8*>(const_cast<void*>(p)) - MemMgr::kHeaderSize;
-}
-
-inline uint64& SizeOfRaw(void* raw)
-{
-    return *reinterpret_cast<uint64*>(static_cast<uint8*>(raw) + 8);
-}
-
 constexpr int64 kTrackStep = 102400; // growth in bytes between two peak reports
 
 // Set while this thread reports an allocation failure: the report itself allocates, and a
@@ -67,18 +55,6 @@ bool MemCounters::GrewEnough(int64 step)
 
 MemMgr::~MemMgr() = default;
 
-namespace {
-
-// Writes the header of a fresh runtime block, counts it, and answers the caller's pointer.
-inline void* TakeBlock(MemCounters& counters, void* raw, uint64 size)
-{
-    SizeOfRaw(raw) = size;
-    counters.Add(static_cast<int64>(size));
-    return static_cast<uint8*>(raw) + MemMgr::kHeaderSize;
-}
-
-} // namespace
-
 bool MemMgr::Init(uint64 limit)
 {
     return true;
@@ -86,21 +62,21 @@ bool MemMgr::Init(uint64 limit)
 
 MemMgr* MemMgr::s_instance = nullptr;
 
-void* MemMgr::Alloc(uint64 size)
+void* MemMgr::AllocTooLarge(uint64 size)
 {
-    if (size > UINT64_MAX - kHeaderSize) {
-        AllocFail(size);
-        return nullptr;
-    }
+    AllocFail(size);
+    return nullptr;
+}
+
+void* MemMgr::AllocRetry(uint64 size)
+{
     const uint64 n = size + kHeaderSize;
-    void* raw = std::malloc(n);
-    if (!raw)
-        raw = RetryLowMemory([n] { return std::malloc(n); });
+    void* raw = RetryLowMemory([n] { return std::malloc(n); });
     if (!raw) {
         AllocFail(n);
         return nullptr;
     }
-    return TakeBlock(m_counters, raw, size);
+    return TakeBlock(raw, size);
 }
 
 void* MemMgr::Calloc(uint64 count, uint64 size)
@@ -135,16 +111,7 @@ void* MemMgr::Realloc(void* p, uint64 size)
         return nullptr;
     }
     m_counters.Sub(static_cast<int64>(oldSize));
-    return TakeBlock(m_counters, raw, size);
-}
-
-void MemMgr::Free(void* p)
-{
-    if (!p)
-        return;
-    void* raw = RawFromUser(p);
-    m_counters.Sub(static_cast<int64>(SizeOfRaw(raw)));
-    std::free(raw);
+    return TakeBlock(raw, size);
 }
 
 void MemMgr::OrphanFree(void* p)
@@ -159,11 +126,6 @@ void MemMgr::OrphanFree(void* p)
     Log::SystemLog(Log::Debug, text, nullptr, 0);
     // The C heap outlives the manager: the block goes back instead of leaking.
     std::free(raw);
-}
-
-uint64 MemMgr::GetBlockSize(const void* p)
-{
-    return p ? SizeOfRaw(RawFromUser(p)) : 0;
 }
 
 void MemMgr::Account(int64 delta)

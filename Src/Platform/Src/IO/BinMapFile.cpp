@@ -11,6 +11,7 @@
 #include "Platform/IO/FileStream.h"
 #include "Platform/Utils/Platform.h"
 #include "Platform/Utils/System.h"
+#include "SeekBase.h"
 
 #include <cstring>
 
@@ -202,20 +203,10 @@ bool BinMapFile::WriteTyped(const void* v, uint64 width)
 
 bool BinMapFile::Seek(int64 offset, int32 origin)
 {
-    int64 target;
-    switch (origin) {
-    case SeekFromStart:
-        target = offset;
-        break;
-    case SeekFromCurrent:
-        target = m_position + offset;
-        break;
-    case SeekFromEnd:
-        target = m_size + offset;
-        break;
-    default:
+    int64 base;
+    if (!SeekBase(origin, m_position, m_size, base))
         return true;
-    }
+    const int64 target = base + offset;
     m_position = target;
     if (m_window.IsOpen() && target >= m_windowStart && target < m_windowEnd)
         return m_window.Seek(target - m_windowStart, SeekFromStart);

@@ -164,6 +164,11 @@ bool BitStream::ReadBytes(void* out, uint64 n)
     m_bitState = kFetch;
     if (!m_buffer)
         return m_stream->Read(dst, n) == n;
+    return TakeBuffered(dst, n);
+}
+
+bool BitStream::TakeBuffered(uint8* dst, uint64 n)
+{
     while (n) {
         if (m_cursor == m_end) {
             uint64 got = m_stream->Read(m_buffer, m_bufferSize);
@@ -175,9 +180,11 @@ bool BitStream::ReadBytes(void* out, uint64 n)
         uint64 take = static_cast<uint64>(m_end - m_cursor);
         if (take > n)
             take = n;
-        std::memcpy(dst, m_cursor, take);
+        if (dst) {
+            std::memcpy(dst, m_cursor, take);
+            dst += take;
+        }
         m_cursor += take;
-        dst += take;
         n -= take;
     }
     return true;
@@ -206,21 +213,7 @@ bool BitStream::SkipBytes(uint64 n)
     m_bitState = kFetch;
     if (!m_buffer)
         return m_stream->Skip(static_cast<int64>(n));
-    while (n) {
-        if (m_cursor == m_end) {
-            uint64 got = m_stream->Read(m_buffer, m_bufferSize);
-            if (got == 0)
-                return false;
-            m_cursor = m_buffer;
-            m_end = m_buffer + got;
-        }
-        uint64 take = static_cast<uint64>(m_end - m_cursor);
-        if (take > n)
-            take = n;
-        m_cursor += take;
-        n -= take;
-    }
-    return true;
+    return TakeBuffered(nullptr, n);
 }
 
 bool BitStream::ReturnUnread()

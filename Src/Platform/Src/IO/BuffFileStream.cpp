@@ -11,6 +11,7 @@
 #include "Platform/IO/FileStream.h"
 
 #include "Platform/Utils/System.h"
+#include "SeekBase.h"
 
 #include <cstring>
 
@@ -291,21 +292,12 @@ bool BuffBinFile::Seek(int64 offset, int32 origin)
 {
     if (IsSuspended() && !ResumeOnUse())
         return false;
-    int64 target;
-    switch (origin) {
-    case SeekFromStart:
-        target = offset;
-        break;
-    case SeekFromCurrent:
-        target = m_position + offset;
-        break;
-    case SeekFromEnd:
-        target = m_size + offset;
-        break;
-    default:
+    int64 base;
+    if (!SeekBase(origin, m_position, m_size, base)) {
         System::SetLastError(9, 0, __LINE__, __FILE__, nullptr);
         return false;
     }
+    const int64 target = base + offset;
     if (target < 0) {
         System::SetLastError(4, 0, __LINE__, __FILE__, nullptr);
         return false;

@@ -183,11 +183,17 @@ bool ClusterStream::FinishCluster(bool last)
 {
     if (m_Mode != 2)
         return false;
-    const int64 L = m_Parent->Tell() - m_LinkSize;
-    if (m_WriteStart > 0 && !m_Parent->Skip(m_WriteStart))
+    const int64 here = m_Parent->Tell();
+    const int64 L = here - m_LinkSize;
+    // A cluster just appended has no kept bytes yet: it is written whole (a parent need not
+    // let a seek pass its end).
+    uint32 from = m_WriteStart;
+    if (from > 0 && here + from > m_Parent->GetSize())
+        from = 0;
+    if (from > 0 && !m_Parent->Skip(from))
         return false;
-    const uint64 n = ClusterSize() - m_WriteStart;
-    if (m_Parent->Write(m_Cluster.GetData() + m_WriteStart, n) != n)
+    const uint64 n = ClusterSize() - from;
+    if (m_Parent->Write(m_Cluster.GetData() + from, n) != n)
         return false;
     m_Cluster.SeekStart();
     m_WriteStart = 0;
@@ -261,10 +267,14 @@ int64 ClusterStream::Tell()
     if (!m_Parent)
         return 0;
     switch (m_Mode) {
-    case 0: return m_Parent->Tell();
-    case 1: return m_Parent->Tell() - int64(ClusterSize()) + m_Cluster.Tell();
-    case 2: return m_Parent->Tell() + m_Cluster.Tell();
-    default: return 0;
+    case 0:
+        return m_Parent->Tell();
+    case 1:
+        return m_Parent->Tell() - int64(ClusterSize()) + m_Cluster.Tell();
+    case 2:
+        return m_Parent->Tell() + m_Cluster.Tell();
+    default:
+        return 0;
     }
 }
 

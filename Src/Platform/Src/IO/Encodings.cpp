@@ -3,6 +3,7 @@
 #include "Platform/IO/Encodings.h"
 #include "Platform/IO/MemStream.h"
 #include "Platform/Strings/DString.h"
+#include "Strings/StringUtil.h"
 
 #include <zlib.h>
 
@@ -31,13 +32,8 @@ uint32 CrcUpdate(uint32 crc, const uint8* data, uint64 length)
 
 int32 HexDigitValue(int32 c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
+    const int32 v = str_detail::HexDigit(c);
+    return v < 0 ? 0 : v;
 }
 
 void HexEncode(const uint8* data, int32 count, char* out, int32 outSize)

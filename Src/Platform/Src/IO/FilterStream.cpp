@@ -325,8 +325,7 @@ FilterStream::TFilter FilterStream::ZUncompressFilter(bool gzip)
             return nullptr;
         BinMem& out = state->output;
         const uint32 size = uint32(in.GetSize());
-        if (!out.Create(size ? size : 1, true) ||
-            !state->inflater.Inflate(in.GetData(), size, out))
+        if (!out.Create(size ? size : 1, true) || !state->inflater.Inflate(in.GetData(), size, out))
             return nullptr;
         out.SeekStart();
         return &out;

@@ -4,6 +4,7 @@
 #include "Platform/Strings/DString.h"
 #include "Platform/Utils/ErrorRecord.h"
 #include "Platform/Utils/System.h"
+#include "SeekBase.h"
 
 #include <cstring>
 
@@ -199,17 +200,7 @@ bool BinMem::SetSize(int64 nSize)
 bool BinMem::Seek(int64 offset, int32 origin)
 {
     int64 base;
-    switch (origin) {
-    case SeekFromStart:
-        base = 0;
-        break;
-    case SeekFromCurrent:
-        base = m_pCursor - m_pMem;
-        break;
-    case SeekFromEnd:
-        base = m_pEnd - m_pMem;
-        break;
-    default:
+    if (!SeekBase(origin, m_pCursor - m_pMem, m_pEnd - m_pMem, base)) {
         Fail(ErrInvalidValue, __LINE__);
         return false;
     }

@@ -101,9 +101,9 @@ template <class K> void CStreamsCache<K>::COutputStream::Close(bool commit)
     CoreFree(this);
 }
 
-template <class K> CStreamsCache<K>::iterator::iterator(CStreamsCache* cache, bool atEnd)
-    : m_cache(cache),
-      m_it(atEnd ? cache->m_StreamId2Entry.end() : cache->m_StreamId2Entry.begin())
+template <class K>
+CStreamsCache<K>::iterator::iterator(CStreamsCache* cache, bool atEnd)
+    : m_cache(cache), m_it(atEnd ? cache->m_StreamId2Entry.end() : cache->m_StreamId2Entry.begin())
 {
 }
 
@@ -122,8 +122,7 @@ template <class K> Time CStreamsCache<K>::iterator::GetTime() const
     return AtEnd() ? Time() : m_it->second->time;
 }
 
-template <class K>
-typename CStreamsCache<K>::CInputStream* CStreamsCache<K>::iterator::GetStream()
+template <class K> typename CStreamsCache<K>::CInputStream* CStreamsCache<K>::iterator::GetStream()
 {
     if (!m_stream && !AtEnd())
         m_stream = m_cache->OpenInputStream(m_it->first);
@@ -476,7 +475,7 @@ template <class K> typename CStreamsCache<K>::CInputStream* CStreamsCache<K>::Op
 
 template <class K>
 typename CStreamsCache<K>::COutputStream* CStreamsCache<K>::CreateOutputStream(K id,
-                                                                              const Time& time)
+                                                                               const Time& time)
 {
     if (!m_IsInitialized)
         return nullptr;
@@ -600,7 +599,8 @@ template <class K> uint16 CStreamsCache<K>::AcquireFreeChunk()
     return head;
 }
 
-template <class K> uint32 CStreamsCache<K>::Write(TCacheEntry* entry, const void* data, uint32 length)
+template <class K>
+uint32 CStreamsCache<K>::Write(TCacheEntry* entry, const void* data, uint32 length)
 {
     if (length == 0)
         return 0;
@@ -619,8 +619,7 @@ template <class K> uint32 CStreamsCache<K>::Write(TCacheEntry* entry, const void
                 return written;
             if (entry->entry.size == 0) {
                 entry->entry.firstChunkId = entry->entry.lastChunkId = c;
-                ZP_ASSERT(m_ChunkTable[entry->entry.lastChunkId] ==
-                              CStreamsCache::KInvalidChunkId,
+                ZP_ASSERT(m_ChunkTable[entry->entry.lastChunkId] == CStreamsCache::KInvalidChunkId,
                           "zp::CStreamsCache::Write");
             } else {
                 m_ChunkTable[entry->entry.lastChunkId] = c;
@@ -719,10 +718,10 @@ template <class K> uint32 CStreamsCache<K>::Skip(TCacheEntry* entry, uint32 offs
 
 template <class K> bool CStreamsCache<K>::LoadFileHeader(fileHeader& header)
 {
-    return m_File.SeekStart() && m_File.Read(header.signature1) &&
-           m_File.Read(header.signature2) && m_File.Read(header.offset) &&
-           header.signature1 == KSignature1 && header.signature2 == KSignature2 &&
-           header.offset != 0 && int64(header.offset) < m_File.GetSize();
+    return m_File.SeekStart() && m_File.Read(header.signature1) && m_File.Read(header.signature2) &&
+           m_File.Read(header.offset) && header.signature1 == KSignature1 &&
+           header.signature2 == KSignature2 && header.offset != 0 &&
+           int64(header.offset) < m_File.GetSize();
 }
 
 template <class K> bool CStreamsCache<K>::WriteFileHeader(const fileHeader& header)

@@ -3,6 +3,7 @@
 #include "Platform/Internet/UrlEncoding.h"
 #include "Platform/Strings/StringBaseA.h"
 #include "Platform/Utils/System.h"
+#include "Strings/StringUtil.h"
 
 #include <cstring>
 
@@ -24,20 +25,9 @@ bool IsUrlSafe(uint8 c)
     return IsAlnum(c) || (c != 0 && std::strchr("!#$&'()*,-./:;=?@[]_~", c) != nullptr);
 }
 
-int32 HexValue(uint8 c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 int32 FromHex(char c)
 {
-    int32 v = HexValue(static_cast<uint8>(c));
+    int32 v = str_detail::HexDigit(c);
     if (v < 0)
         System::Assert(false, "false", "zp::FromHex", __FILE__, __LINE__);
     return v;
@@ -47,10 +37,10 @@ int32 FromHex(char c)
 // there are none), low byte kept.
 uint8 PercentValue(char a, char b)
 {
-    int32 hi = HexValue(static_cast<uint8>(a));
+    int32 hi = str_detail::HexDigit(a);
     if (hi < 0)
         return 0;
-    int32 lo = HexValue(static_cast<uint8>(b));
+    int32 lo = str_detail::HexDigit(b);
     return static_cast<uint8>(lo < 0 ? hi : hi * 16 + lo);
 }
 

@@ -88,10 +88,11 @@ void JsonParser::ResetStack()
         m_stack.push_back(m_root);
 }
 
-JsonParser::TPairBase** JsonParser::Slot(TPairBase* parent, const char* name, TParentPair*& owner,
+template <class MakeFn>
+JsonParser::TPairBase* JsonParser::Claim(TPairBase* parent, const char* name, MakeFn make,
                                          bool& isNew)
 {
-    owner = parent ? parent->AsParent() : m_root;
+    TParentPair* owner = parent ? parent->AsParent() : m_root;
     if (!owner || !name)
         return nullptr;
     StringA key(name);
@@ -101,31 +102,24 @@ JsonParser::TPairBase** JsonParser::Slot(TPairBase* parent, const char* name, TP
         return nullptr;
     }
     isNew = r.second;
-    return &r.first->second;
-}
-
-void JsonParser::Unslot(TParentPair* owner, const char* name)
-{
-    owner->m_children.erase(StringA(name));
+    if (isNew) {
+        TPairBase* pair = make();
+        if (!pair) {
+            owner->m_children.erase(key); // no empty slot stays behind
+            return nullptr;
+        }
+        r.first->second = pair;
+    }
+    return r.first->second;
 }
 
 JsonParser::TParentPair* JsonParser::AddObject(TPairBase* parent, const char* name,
                                                const StartCallback& start, const EndCallback& end)
 {
-    TParentPair* owner = nullptr;
     bool isNew = false;
-    TPairBase** slot = Slot(parent, name, owner, isNew);
-    if (!slot)
-        return nullptr;
-    if (isNew) {
-        TParentPair* pair = Make<TParentPair>(m_arena);
-        if (!pair) {
-            Unslot(owner, name);
-            return nullptr;
-        }
-        *slot = pair;
-    }
-    TParentPair* pair = (*slot)->AsParent();
+    TPairBase* found = Claim(
+        parent, name, [this] { return Make<TParentPair>(m_arena); }, isNew);
+    TParentPair* pair = found ? found->AsParent() : nullptr;
     if (!pair || pair->AsGrabber() || pair == m_skip)
         return nullptr; // declared before as another kind of pair
     pair->m_start = start;
@@ -137,20 +131,10 @@ JsonParser::TGrabberPair* JsonParser::AddGrabber(TPairBase* parent, const char* 
                                                  IGrabber* grabber, const StartCallback& start,
                                                  const EndCallback& end)
 {
-    TParentPair* owner = nullptr;
     bool isNew = false;
-    TPairBase** slot = Slot(parent, name, owner, isNew);
-    if (!slot)
-        return nullptr;
-    if (isNew) {
-        TGrabberPair* pair = Make<TGrabberPair>(m_arena);
-        if (!pair) {
-            Unslot(owner, name);
-            return nullptr;
-        }
-        *slot = pair;
-    }
-    TGrabberPair* pair = (*slot)->AsGrabber();
+    TPairBase* found = Claim(
+        parent, name, [this] { return Make<TGrabberPair>(m_arena); }, isNew);
+    TGrabberPair* pair = found ? found->AsGrabber() : nullptr;
     if (!pair)
         return nullptr;
     pair->m_grabber = grabber;
@@ -163,21 +147,12 @@ bool JsonParser::DeclareValue(TPairBase* parent, const char* name, const void* k
                               TValuePairBase* (*make)(JsonParser&, void*),
                               void (*rebind)(TValuePairBase*, void*), void* target)
 {
-    TParentPair* owner = nullptr;
     bool isNew = false;
-    TPairBase** slot = Slot(parent, name, owner, isNew);
-    if (!slot)
-        return false;
-    if (isNew) {
-        TValuePairBase* pair = make(*this, target);
-        if (!pair) {
-            Unslot(owner, name);
-            return false;
-        }
-        *slot = pair;
-        return true;
-    }
-    TValuePairBase* pair = (*slot)->AsValue();
+    TPairBase* found = Claim(
+        parent, name, [&] { return make(*this, target); }, isNew);
+    if (!found || isNew)
+        return found != nullptr;
+    TValuePairBase* pair = found->AsValue();
     if (!pair || pair->Kind() != kind)
         return false;
     rebind(pair, target);
@@ -191,21 +166,12 @@ bool JsonParser::AddValueCallback(TPairBase* parent, const char* name,
     if (!owner)
         return false;
     TPairBase* context = owner;
-    TParentPair* slotOwner = nullptr;
     bool isNew = false;
-    TPairBase** slot = Slot(owner, name, slotOwner, isNew);
-    if (!slot)
-        return false;
-    if (isNew) {
-        TValuePairContextCallback* pair = Make<TValuePairContextCallback>(context, callback);
-        if (!pair) {
-            Unslot(slotOwner, name);
-            return false;
-        }
-        *slot = pair;
-        return true;
-    }
-    TValuePairBase* pair = (*slot)->AsValue();
+    TPairBase* found = Claim(
+        owner, name, [&] { return Make<TValuePairContextCallback>(context, callback); }, isNew);
+    if (!found || isNew)
+        return found != nullptr;
+    TValuePairBase* pair = found->AsValue();
     if (!pair || pair->Kind() != json_detail::KindOf<TValuePairContextCallback>())
         return false;
     auto* p = static_cast<TValuePairContextCallback*>(pair);

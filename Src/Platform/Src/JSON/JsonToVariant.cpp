@@ -40,72 +40,91 @@ void JsonToVariantConverter::AppendErrorLocation(StringA& error) const
 namespace {
 
 // The core vector grows by at most 1000 elements at a time, which makes long arrays quadratic to
-// build (each growth moves every element); a document's arrays start with room for 4 elements
-// and double instead.
+// build (each growth moves every element); a document's arrays start with room for 2 elements
+// (coordinate pairs are the most common arrays, and a Variant is large) and double instead.
 bool Grow(Variant::Array& array)
 {
     uint64 capacity = array.capacity();
-    return array.size() < capacity || array.reserve(capacity ? capacity * 2 : 4);
+    return array.size() < capacity || array.reserve(capacity ? capacity * 2 : 2);
 }
 
 } // namespace
 
-bool JsonToVariantConverter::AddValue(Variant&& value)
+// The same check in the functions that answer the new value (null on failure).
+#define ZP_JV_CHECK_PTR(cond)                                                                      \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            Fail(__LINE__);                                                                        \
+            return nullptr;                                                                        \
+        }                                                                                          \
+    } while (0)
+
+Variant* JsonToVariantConverter::NewValue(int32 kind)
 {
     if (m_state == KValueDue) {
-        ZP_JV_CHECK(!m_stack.empty());
+        ZP_JV_CHECK_PTR(!m_stack.empty());
         Variant::Map* map = m_stack.back()->GetMap();
-        ZP_JV_CHECK(map != nullptr);
-        auto r = map->insert(m_key, Variant());
-        ZP_JV_CHECK(!r.first.is_null() && r.second);
-        r.first->second = std::move(value);
+        ZP_JV_CHECK_PTR(map != nullptr);
+        // Built in its node; the key moves there and the next key starts from an empty string.
+        auto r = map->try_emplace(std::move(m_key), kind);
+        ZP_JV_CHECK_PTR(!r.first.is_null() && r.second);
         m_state = KInMap;
-        return true;
+        return &r.first->second;
     }
-    ZP_JV_CHECK(m_state == KInArray);
+    ZP_JV_CHECK_PTR(m_state == KInArray);
     Variant::Array* array = m_stack.empty() ? nullptr : m_stack.back()->GetArray();
-    ZP_JV_CHECK(array != nullptr);
+    ZP_JV_CHECK_PTR(array != nullptr);
     // A value that cannot be kept fails the conversion rather than giving a shorter array.
-    ZP_JV_CHECK(Grow(*array) && array->push_back(std::move(value)));
-    return true;
+    ZP_JV_CHECK_PTR(Grow(*array) && array->emplace_back(kind));
+    return &array->back();
 }
 
 bool JsonToVariantConverter::OnNull()
 {
-    Variant v(Variant::KPointer);
-    *v.GetPointer() = nullptr;
-    return AddValue(std::move(v));
+    Variant* v = NewValue(Variant::KPointer);
+    if (!v)
+        return false;
+    *v->GetPointer() = nullptr;
+    return true;
 }
 
 bool JsonToVariantConverter::OnBoolean(bool value)
 {
-    Variant v(Variant::KBoolean);
-    *v.GetBoolean() = value ? 1 : 0;
-    return AddValue(std::move(v));
+    Variant* v = NewValue(Variant::KBoolean);
+    if (!v)
+        return false;
+    *v->GetBoolean() = value ? 1 : 0;
+    return true;
 }
 
 bool JsonToVariantConverter::OnInteger(int64 value)
 {
-    Variant v(Variant::KInteger);
-    *v.GetInteger() = value;
-    return AddValue(std::move(v));
+    Variant* v = NewValue(Variant::KInteger);
+    if (!v)
+        return false;
+    *v->GetInteger() = value;
+    return true;
 }
 
 bool JsonToVariantConverter::OnDouble(double value)
 {
-    Variant v(Variant::KDouble);
-    *v.GetDouble() = value;
-    return AddValue(std::move(v));
+    Variant* v = NewValue(Variant::KDouble);
+    if (!v)
+        return false;
+    *v->GetDouble() = value;
+    return true;
 }
 
 bool JsonToVariantConverter::OnString(const char* text, size_t length)
 {
-    Variant v(Variant::KText);
+    Variant* v = NewValue(Variant::KText);
+    if (!v)
+        return false;
     // Up to the first NUL: the core's strings are terminated.
     size_t n = strnlen(text, length);
-    if (n && !v.GetText()->Set(text, uint32(n)))
+    if (n && !v->GetText()->Set(text, uint32(n)))
         return Fail(__LINE__);
-    return AddValue(std::move(v));
+    return true;
 }
 
 bool JsonToVariantConverter::StartContainer(int32 kind)
@@ -114,18 +133,10 @@ bool JsonToVariantConverter::StartContainer(int32 kind)
     if (m_state == KValueDue && m_stack.empty()) {
         m_root = Variant(kind);
         added = &m_root;
-    } else if (m_state == KValueDue) {
-        Variant::Map* map = m_stack.back()->GetMap();
-        ZP_JV_CHECK(map != nullptr);
-        auto r = map->insert(m_key, Variant(kind));
-        ZP_JV_CHECK(!r.first.is_null() && r.second);
-        added = &r.first->second;
     } else {
-        ZP_JV_CHECK(m_state == KInArray);
-        Variant::Array* array = m_stack.empty() ? nullptr : m_stack.back()->GetArray();
-        ZP_JV_CHECK(array != nullptr);
-        ZP_JV_CHECK(Grow(*array) && array->push_back(Variant(kind)));
-        added = &array->back();
+        added = NewValue(kind);
+        if (!added)
+            return false;
     }
     // The stack points into the tree: only the innermost container ever grows, and an array
     // grows only while none of its elements is on the stack, so the pointers stay valid.
@@ -148,6 +159,7 @@ bool JsonToVariantConverter::OnMapKey(const char* text, size_t length)
 {
     ZP_JV_CHECK(m_state == KInMap);
     size_t n = strnlen(text, length);
+    // Normally empty already (the last key moved into its map); Set sizes the block to the key.
     m_key.Truncate(0);
     if (n && !m_key.Set(text, uint32(n)))
         return Fail(__LINE__);

@@ -43,6 +43,43 @@ bool SplitInto(const S& text, deque<S>* pieces, const C* separators, bool skipEm
     return true;
 }
 
+template <typename S, typename C>
+deque<S> SplitOf(const S& text, const C* separators, bool skipEmpty)
+{
+    deque<S> pieces;
+    SplitInto(text, &pieces, separators, skipEmpty);
+    return pieces;
+}
+
+// The producers that are the same for both widths.
+template <typename S> S LeftOf(const S& text, uint32 n)
+{
+    uint32 length = text.GetLength();
+    return S(text.GetPtr(), n < length ? n : length);
+}
+
+template <typename S> S MidOf(const S& text, uint32 pos)
+{
+    uint32 length = text.GetLength();
+    if (pos >= length)
+        return S();
+    return S(text.GetPtr() + pos, length - pos);
+}
+
+template <typename S> S RightOf(const S& text, uint32 n)
+{
+    uint32 length = text.GetLength();
+    return n < length ? S(text.GetPtr() + length - n, n) : S(text);
+}
+
+// From start up to the index found; the whole string when nothing was found (found < 0).
+template <typename S> S SpanOf(const S& text, uint32 start, int32 found)
+{
+    if (found < 0)
+        return S(text);
+    return S(text.GetPtr() + start, uint32(found) - start);
+}
+
 } // namespace
 
 // --- StringA ---
@@ -152,16 +189,12 @@ char* StringA::DupUTF8(const wchar16* s)
 
 StringA StringA::Left(uint32 n) const
 {
-    uint32 length = GetLength();
-    return StringA(GetPtr(), n < length ? n : length);
+    return LeftOf(*this, n);
 }
 
 StringA StringA::Mid(uint32 pos) const
 {
-    uint32 length = GetLength();
-    if (pos >= length)
-        return StringA();
-    return StringA(GetPtr() + pos, length - pos);
+    return MidOf(*this, pos);
 }
 
 StringA StringA::Mid(uint32 pos, int32 count) const
@@ -175,26 +208,19 @@ StringA StringA::Mid(uint32 pos, int32 count) const
 
 StringA StringA::Right(uint32 n) const
 {
-    uint32 length = GetLength();
-    return n < length ? StringA(GetPtr() + length - n, n) : StringA(*this);
+    return RightOf(*this, n);
 }
 
 StringA StringA::SpanTo(char ch, uint32 start) const
 {
-    int32 i = FindChar(ch, start);
-    if (i < 0)
-        return StringA(*this);
-    return StringA(GetPtr() + start, uint32(i) - start);
+    return SpanOf(*this, start, FindChar(ch, start));
 }
 
 StringA StringA::SpanTo(const char* s, bool inSet, uint32 start) const
 {
     if (!s)
         return StringA(*this);
-    int32 i = inSet ? FindInSet(s, start) : Find(s, start);
-    if (i < 0)
-        return StringA(*this);
-    return StringA(GetPtr() + start, uint32(i) - start);
+    return SpanOf(*this, start, inSet ? FindInSet(s, start) : Find(s, start));
 }
 
 bool StringA::Split(deque<StringA>* pieces, const char* separators, bool skipEmpty) const
@@ -204,9 +230,7 @@ bool StringA::Split(deque<StringA>* pieces, const char* separators, bool skipEmp
 
 deque<StringA> StringA::Split(const char* separators, bool skipEmpty) const
 {
-    deque<StringA> pieces;
-    SplitInto(*this, &pieces, separators, skipEmpty);
-    return pieces;
+    return SplitOf(*this, separators, skipEmpty);
 }
 
 StringA StringA::HexEncode(const StringABase& s)
@@ -373,16 +397,12 @@ StringW StringW::GetSubString(uint32 start, uint32 stop) const
 
 StringW StringW::Left(uint32 n) const
 {
-    uint32 length = GetLength();
-    return StringW(GetPtr(), n < length ? n : length);
+    return LeftOf(*this, n);
 }
 
 StringW StringW::Mid(uint32 pos) const
 {
-    uint32 length = GetLength();
-    if (pos >= length)
-        return StringW();
-    return StringW(GetPtr() + pos, length - pos);
+    return MidOf(*this, pos);
 }
 
 StringW StringW::Mid(uint32 pos, int32 count) const
@@ -398,26 +418,19 @@ StringW StringW::Mid(uint32 pos, int32 count) const
 
 StringW StringW::Right(uint32 n) const
 {
-    uint32 length = GetLength();
-    return n < length ? StringW(GetPtr() + length - n, n) : StringW(*this);
+    return RightOf(*this, n);
 }
 
 StringW StringW::SpanTo(wchar16 ch, uint32 start) const
 {
-    int32 i = FindChar(ch, start);
-    if (i < 0)
-        return StringW(*this);
-    return StringW(GetPtr() + start, uint32(i) - start);
+    return SpanOf(*this, start, FindChar(ch, start));
 }
 
 StringW StringW::SpanTo(const wchar16* s, bool inSet, uint32 start) const
 {
     if (!s)
         return StringW(*this);
-    int32 i = inSet ? FindInSet(s, start) : Find(s, start);
-    if (i < 0)
-        return StringW(*this);
-    return StringW(GetPtr() + start, uint32(i) - start);
+    return SpanOf(*this, start, inSet ? FindInSet(s, start) : Find(s, start));
 }
 
 bool StringW::Split(deque<StringW>* pieces, const wchar16* separators, bool skipEmpty) const
@@ -427,9 +440,7 @@ bool StringW::Split(deque<StringW>* pieces, const wchar16* separators, bool skip
 
 deque<StringW> StringW::Split(const wchar16* separators, bool skipEmpty) const
 {
-    deque<StringW> pieces;
-    SplitInto(*this, &pieces, separators, skipEmpty);
-    return pieces;
+    return SplitOf(*this, separators, skipEmpty);
 }
 
 } // namespace zp

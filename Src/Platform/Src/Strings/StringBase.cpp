@@ -692,6 +692,49 @@ template <typename C> void TStringBase<C>::CutRight(const C* set)
         Terminate(uint32(i));
 }
 
+template <typename C> void TStringBase<C>::EraseChars(const C* set)
+{
+    if (!set) {
+        STR_REPORT("pszCharSet != nullptr", "RemoveChars");
+        return;
+    }
+    C* w = GetPtr();
+    C* r = w;
+    for (; *r; ++r)
+        if (!InSet(set, *r))
+            *w++ = *r;
+    if (w != r)
+        *w = 0;
+}
+
+// --- Fixed strings over a caller's memory ---
+
+template <typename C> void TStringBase<C>::AttachView(const C* s, const char* owner)
+{
+    if (!s) {
+        System::Assert(false, "pszStr != nullptr", owner, __FILE__, __LINE__);
+        m_pString = GetEmptyBuffer();
+        SetCapacity(1);
+        return;
+    }
+    // The text's own size, so no edit can write past what was given.
+    uint32 length = StrLen(s);
+    m_pString = const_cast<C*>(s);
+    SetCapacity(length >= kMaxCapacity ? kMaxCapacity : length + 1);
+}
+
+template <typename C> void TStringBase<C>::AttachBuffer(C* buffer, uint32 size)
+{
+    if (!buffer || size == 0) {
+        m_pString = GetEmptyBuffer();
+        SetCapacity(1);
+        return;
+    }
+    m_pString = buffer;
+    SetCapacity(size > kMaxCapacity ? kMaxCapacity : size);
+    buffer[0] = 0;
+}
+
 // --- Values ---
 
 template <typename C>

@@ -8,9 +8,6 @@
 #include "StringUtil.h"
 #include "UtfRuns.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace zp {
 
 using namespace str_detail;
@@ -140,42 +137,9 @@ bool StringABase::ReplaceEx(uint32 start, int32 count, const char* s, uint32 sSt
 
 StringABase& StringABase::RemoveChars(const char* set)
 {
-    if (!set) {
-        STR_REPORT("pszCharSet != nullptr", "RemoveChars");
-        return *this;
-    }
-    char* w = GetPtr();
-    char* r = w;
-    for (; *r; ++r)
-        if (!InSet(set, *r))
-            *w++ = *r;
-    if (w != r)
-        *w = 0;
+    EraseChars(set);
     return *this;
 }
-
-namespace {
-
-bool EqualNoCase(const char* a, const char* b, uint32 n)
-{
-    for (uint32 i = 0; i < n; ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
-}
-
-int32 FindNoCaseIn(const char* p, uint32 length, const char* s, uint32 start)
-{
-    uint32 n = StrLen(s);
-    if (start > length || n > length - start)
-        return -1;
-    for (uint32 i = start; i + n <= length; ++i)
-        if (EqualNoCase(p + i, s, n))
-            return int32(i);
-    return -1;
-}
-
-} // namespace
 
 int32 StringABase::FindNoCase(const char* s, uint32 start) const
 {
@@ -183,7 +147,7 @@ int32 StringABase::FindNoCase(const char* s, uint32 start) const
         STR_REPORT("pszStr != nullptr", "FindNoCase");
         return -1;
     }
-    return FindNoCaseIn(GetPtr(), GetLength(), s, start);
+    return FindFolded(GetPtr(), GetLength(), s, start, AsciiLower<char>);
 }
 
 int32 StringABase::ReverseFindNoCase(const char* s, uint32 start) const
@@ -192,12 +156,7 @@ int32 StringABase::ReverseFindNoCase(const char* s, uint32 start) const
         STR_REPORT("pszStr != nullptr", "ReverseFindNoCase");
         return -1;
     }
-    const char* p = GetPtr();
-    int64 length = GetLength(), n = StrLen(s);
-    for (int64 i = length - n; i >= int64(start); --i)
-        if (EqualNoCase(p + i, s, uint32(n)))
-            return int32(i);
-    return -1;
+    return ReverseFindFolded(GetPtr(), GetLength(), s, start, AsciiLower<char>);
 }
 
 int32 StringABase::FindNoCase(const char* buffer, uint32 bufferLength, const char* s, uint32 start)
@@ -208,43 +167,24 @@ int32 StringABase::FindNoCase(const char* buffer, uint32 bufferLength, const cha
     }
     if (!buffer)
         return -1;
-    return FindNoCaseIn(buffer, bufferLength, s, start);
+    return FindFolded(buffer, bufferLength, s, start, AsciiLower<char>);
 }
 
 void StringABase::MakeUpper(uint32 pos, uint32 count)
 {
-    const char *b, *e;
-    Range(pos, count, b, e);
-    for (char* p = GetPtr() + (b - GetPtr()); p < e; ++p)
-        *p = AsciiUpper(*p);
+    MapRange(pos, count, AsciiUpper<char>);
 }
 
 void StringABase::MakeLower(uint32 pos, uint32 count)
 {
-    const char *b, *e;
-    Range(pos, count, b, e);
-    for (char* p = GetPtr() + (b - GetPtr()); p < e; ++p)
-        *p = AsciiLower(*p);
+    MapRange(pos, count, AsciiLower<char>);
 }
 
 double StringABase::ToDouble(uint32 pos, uint32 count) const
 {
     const char *b, *e;
     Range(pos, count, b, e);
-    if (*e == 0)
-        return StrToDouble(b);
-    // The reader needs a terminated text: copy the range.
-    uint32 n = uint32(e - b);
-    char local[128];
-    char* text = n < sizeof(local) ? local : static_cast<char*>(std::malloc(n + 1));
-    if (!text)
-        return 0;
-    std::memcpy(text, b, n);
-    text[n] = 0;
-    double v = StrToDouble(text);
-    if (text != local)
-        std::free(text);
-    return v;
+    return RangeToDouble(b, e);
 }
 
 uint32 StringABase::GetHashCode() const

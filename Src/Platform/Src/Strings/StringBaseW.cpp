@@ -7,9 +7,6 @@
 #include "StringUtil.h"
 #include "UtfRuns.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace zp {
 
 using namespace str_detail;
@@ -170,31 +167,9 @@ int32 StringWBase::CompareNoCaseSimple(const wchar16* s) const
 
 StringWBase& StringWBase::RemoveChars(const wchar16* set)
 {
-    if (!set) {
-        STR_REPORT("pszCharSet != nullptr", "RemoveChars");
-        return *this;
-    }
-    wchar16* w = GetPtr();
-    wchar16* r = w;
-    for (; *r; ++r)
-        if (!InSet(set, *r))
-            *w++ = *r;
-    if (w != r)
-        *w = 0;
+    EraseChars(set);
     return *this;
 }
-
-namespace {
-
-bool EqualNoCase(const wchar16* a, const wchar16* b, uint32 n)
-{
-    for (uint32 i = 0; i < n; ++i)
-        if (a[i] != b[i] && ToLowerW(a[i]) != ToLowerW(b[i]))
-            return false;
-    return true;
-}
-
-} // namespace
 
 int32 StringWBase::FindNoCase(const wchar16* s, uint32 start) const
 {
@@ -202,14 +177,7 @@ int32 StringWBase::FindNoCase(const wchar16* s, uint32 start) const
         STR_REPORT("pszStr != nullptr", "FindNoCase");
         return -1;
     }
-    const wchar16* p = GetPtr();
-    uint32 length = GetLength(), n = StrLen(s);
-    if (start > length || n > length - start)
-        return -1;
-    for (uint32 i = start; i + n <= length; ++i)
-        if (EqualNoCase(p + i, s, n))
-            return int32(i);
-    return -1;
+    return FindFolded(GetPtr(), GetLength(), s, start, ToLowerW);
 }
 
 int32 StringWBase::ReverseFindNoCase(const wchar16* s, uint32 start) const
@@ -218,12 +186,7 @@ int32 StringWBase::ReverseFindNoCase(const wchar16* s, uint32 start) const
         STR_REPORT("pszStr != nullptr", "ReverseFindNoCase");
         return -1;
     }
-    const wchar16* p = GetPtr();
-    int64 length = GetLength(), n = StrLen(s);
-    for (int64 i = length - n; i >= int64(start); --i)
-        if (EqualNoCase(p + i, s, uint32(n)))
-            return int32(i);
-    return -1;
+    return ReverseFindFolded(GetPtr(), GetLength(), s, start, ToLowerW);
 }
 
 int32 StringWBase::ReverseFindInSet(const wchar16* set, uint32 start) const
@@ -246,37 +209,19 @@ int32 StringWBase::ReverseFindInSet(const wchar16* set, uint32 start) const
 
 void StringWBase::MakeUpper(uint32 pos, uint32 count)
 {
-    const wchar16 *b, *e;
-    Range(pos, count, b, e);
-    for (wchar16* p = GetPtr() + (b - GetPtr()); p < e; ++p)
-        *p = ToUpperW(*p);
+    MapRange(pos, count, ToUpperW);
 }
 
 void StringWBase::MakeLower(uint32 pos, uint32 count)
 {
-    const wchar16 *b, *e;
-    Range(pos, count, b, e);
-    for (wchar16* p = GetPtr() + (b - GetPtr()); p < e; ++p)
-        *p = ToLowerW(*p);
+    MapRange(pos, count, ToLowerW);
 }
 
 double StringWBase::ToDouble(uint32 pos, uint32 count) const
 {
     const wchar16 *b, *e;
     Range(pos, count, b, e);
-    // Numbers are ASCII: narrow the range (anything else ends the number) and read it.
-    uint32 n = uint32(e - b);
-    char local[128];
-    char* text = n < sizeof(local) ? local : static_cast<char*>(std::malloc(n + 1));
-    if (!text)
-        return 0;
-    for (uint32 i = 0; i < n; ++i)
-        text[i] = b[i] < 0x80 ? char(b[i]) : '\x7f';
-    text[n] = 0;
-    double v = StrToDouble(text);
-    if (text != local)
-        std::free(text);
-    return v;
+    return RangeToDouble(b, e);
 }
 
 uint32 StringWBase::GetHashCode() const

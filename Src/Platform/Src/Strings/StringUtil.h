@@ -3,6 +3,7 @@
 // Character helpers of the string classes, one overload per width. None reads the C locale.
 
 #include "Platform/Alloc/MemMgr.h"
+#include "Platform/Strings/StrOps.h"
 #include "Platform/Strings/StringBase.h"
 
 #include <QChar>
@@ -145,6 +146,62 @@ inline bool IsLetter(char c)
 inline bool IsLetter(char16_t c)
 {
     return QChar::isLetter(static_cast<uint>(c));
+}
+
+// Searches of both widths that compare characters through lower (ASCII case for narrow text,
+// Unicode lower case for wide text). p[0, length) is the text; the first occurrence of s that
+// begins at or after start, or -1.
+template <typename C, typename Lower>
+bool EqualFolded(const C* a, const C* b, uint32 n, Lower lower)
+{
+    for (uint32 i = 0; i < n; ++i)
+        if (a[i] != b[i] && lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+template <typename C, typename Lower>
+int32 FindFolded(const C* p, uint32 length, const C* s, uint32 start, Lower lower)
+{
+    uint32 n = StrLen(s);
+    if (start > length || n > length - start)
+        return -1;
+    for (uint32 i = start; i + n <= length; ++i)
+        if (EqualFolded(p + i, s, n, lower))
+            return int32(i);
+    return -1;
+}
+// The last occurrence that begins at or after start, or -1.
+template <typename C, typename Lower>
+int32 ReverseFindFolded(const C* p, uint32 length, const C* s, uint32 start, Lower lower)
+{
+    int64 n = StrLen(s);
+    for (int64 i = int64(length) - n; i >= int64(start); --i)
+        if (EqualFolded(p + i, s, uint32(n), lower))
+            return int32(i);
+    return -1;
+}
+
+// The locale-independent decimal reader over [b, e). Numbers are ASCII: wide units outside it
+// become a character that ends the number.
+template <typename C> double RangeToDouble(const C* b, const C* e)
+{
+    if constexpr (sizeof(C) == 1) {
+        if (*e == 0)
+            return StrToDouble(b);
+    }
+    // The reader needs a terminated narrow text: copy the range.
+    uint32 n = uint32(e - b);
+    char local[128];
+    char* text = n < sizeof(local) ? local : static_cast<char*>(std::malloc(n + 1));
+    if (!text)
+        return 0;
+    for (uint32 i = 0; i < n; ++i)
+        text[i] = sizeof(C) == 1 || b[i] < 0x80 ? char(b[i]) : '\x7f';
+    text[n] = 0;
+    double v = StrToDouble(text);
+    if (text != local)
+        std::free(text);
+    return v;
 }
 
 // The source of an edit: the caller's text, or a copy of it when it lies in the string's own

@@ -57,21 +57,6 @@ bool StartsWithRoot(const wchar16* path, const StringW* root)
     return true;
 }
 
-// Whether needle occurs in hay (exact code units).
-bool Contains(const wchar16* hay, const wchar16* needle)
-{
-    const uint32 n = str_detail::Length(needle);
-    const uint32 h = str_detail::Length(hay);
-    for (uint32 i = 0; n <= h && i <= h - n; ++i) {
-        uint32 k = 0;
-        while (k < n && hay[i + k] == needle[k])
-            ++k;
-        if (k == n)
-            return true;
-    }
-    return false;
-}
-
 void LogInvalidType(const char* function)
 {
     ZP_LOG(Log::Error, "<%s><%s> GetAppResBasePath: Invalid resource type", "Platform", function);
@@ -229,8 +214,8 @@ bool System::SetPaths(const wchar16* first, bool firstWritable, const wchar16* s
         return false;
     if (s->m_firstRoot && s->m_secondRoot &&
         Path::CompareNoCase(s->m_firstRoot->GetPtr(), s->m_secondRoot->GetPtr()) != 0) {
-        if (Contains(s->m_firstRoot->GetPtr(), s->m_secondRoot->GetPtr()) ||
-            Contains(s->m_secondRoot->GetPtr(), s->m_firstRoot->GetPtr()))
+        if (s->m_firstRoot->Find(s->m_secondRoot->GetPtr()) >= 0 ||
+            s->m_secondRoot->Find(s->m_firstRoot->GetPtr()) >= 0)
             return false;
     }
     // SQLite's temporary files go under the data root, else the resources root.

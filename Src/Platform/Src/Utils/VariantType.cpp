@@ -29,9 +29,9 @@ uint32 TupleSize(int32 kind)
 
 } // namespace
 
-Variant::Variant(int32 kind) : m_kind(kind)
+void Variant::ConstructSlow()
 {
-    if (!IsValidKind(kind)) {
+    if (!IsValidKind(m_kind)) {
         ReportInvalid("zp::Variant::Variant");
         return;
     }
@@ -58,11 +58,6 @@ Variant& Variant::operator=(Variant&& other) noexcept
 {
     move(other);
     return *this;
-}
-
-Variant::~Variant()
-{
-    Release();
 }
 
 void Variant::Construct()

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 
 namespace zp {
 
@@ -67,16 +68,33 @@ public:
     static MemMgr* GetInstance() { return s_instance; }
     static void SetInstance(MemMgr* mgr) { s_instance = mgr; }
 
-    void* Alloc(uint64 size);
+    // The common case (the runtime answers at once) is inline: one runtime call and the
+    // counters; failures go out of line.
+    void* Alloc(uint64 size)
+    {
+        if (size > UINT64_MAX - kHeaderSize)
+            return AllocTooLarge(size);
+        void* raw = std::malloc(size + kHeaderSize);
+        if (!raw)
+            return AllocRetry(size);
+        return TakeBlock(raw, size);
+    }
     // Zeroed count x size bytes; null when the product overflows.
     void* Calloc(uint64 count, uint64 size);
     // Null p: Alloc. A failed resize leaves the old block valid and counted.
     void* Realloc(void* p, uint64 size);
-    void Free(void* p);
+    void Free(void* p)
+    {
+        if (!p)
+            return;
+        uint8* raw = RawFromUser(p);
+        m_counters.Sub(static_cast<int64>(SizeOfRaw(raw)));
+        std::free(raw);
+    }
     // Release used when no platform exists: reports the block on Qt's debug output and returns
     // it to the C heap (which outlives the manager). Null: nothing.
     static void OrphanFree(void* p);
-    static uint64 GetBlockSize(const void* p);
+    static uint64 GetBlockSize(const void* p) { return p ? SizeOfRaw(RawFromUser(p)) : 0; }
 
     // Adds delta to live bytes without allocating; positive deltas also raise the peaks.
     void Account(int64 delta);
@@ -97,6 +115,27 @@ public:
     void FatalError(int32 kind);
 
 private:
+    // Block layout: [8 bytes unused][8 bytes requested size][caller's bytes ...]; the runtime's
+    // blocks are 16-byte aligned, so the caller's pointer is too.
+    static uint8* RawFromUser(const void* p)
+    {
+        return static_cast<uint8*>(const_cast<void*>(p)) - kHeaderSize;
+    }
+    static uint64& SizeOfRaw(void* raw)
+    {
+        return *reinterpret_cast<uint64*>(static_cast<uint8*>(raw) + 8);
+    }
+    // Writes the header of a fresh runtime block, counts it, and answers the caller's pointer.
+    void* TakeBlock(void* raw, uint64 size)
+    {
+        SizeOfRaw(raw) = size;
+        m_counters.Add(static_cast<int64>(size));
+        return static_cast<uint8*>(raw) + kHeaderSize;
+    }
+    // Alloc's failures: a size whose header overflows, and a runtime that answered null (the
+    // low-memory retry, then the failure report).
+    void* AllocTooLarge(uint64 size);
+    void* AllocRetry(uint64 size);
     void AllocFail(uint64 n);
 
     MemCounters m_counters;

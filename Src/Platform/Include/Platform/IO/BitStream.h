@@ -87,6 +87,8 @@ private:
     bool PutByte(uint8 byte); // writer: one byte to the buffer or the stream
     bool FlushPartial();      // writer: a partly filled current byte goes out
     bool FlushBuffer();       // writer: the buffered bytes go out
+    // reader: n bytes through the buffer into dst (null dst: the bytes are skipped)
+    bool TakeBuffered(uint8* dst, uint64 n);
     bool ReadBitByte(uint8* out);
     bool WriteBitByte(uint8 byte);
     template <typename T, int32 MaxBytes, bool Bits> bool ReadVar(T* out);

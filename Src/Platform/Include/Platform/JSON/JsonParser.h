@@ -183,9 +183,10 @@ private:
         void* p = m_arena.Alloc(uint32(sizeof(P)));
         return p ? new (p) P(std::forward<A>(args)...) : nullptr;
     }
-    // The parent's children map and the slot for name (existing pair or a new null slot).
-    TPairBase** Slot(TPairBase* parent, const char* name, TParentPair*& owner, bool& isNew);
-    void Unslot(TParentPair* owner, const char* name);
+    // The pair named name under parent (null: the root): the one declared before, or a new one
+    // from make() (isNew set). Null when there is no such parent, no memory or no new pair.
+    template <class MakeFn>
+    TPairBase* Claim(TPairBase* parent, const char* name, MakeFn make, bool& isNew);
     bool DeclareValue(TPairBase* parent, const char* name, const void* kind,
                       TValuePairBase* (*make)(JsonParser&, void*),
                       void (*rebind)(TValuePairBase*, void*), void* target);

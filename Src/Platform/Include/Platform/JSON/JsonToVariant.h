@@ -43,7 +43,9 @@ private:
     enum State : int32 { KValueDue = 1, KInArray = 2, KInMap = 3 };
 
     bool Fail(int32 code);
-    bool AddValue(Variant&& value);
+    // A new empty value of the kind in the current map (under the pending key) or array; null
+    // when it cannot be placed (the error code is set).
+    Variant* NewValue(int32 kind);
     bool StartContainer(int32 kind);
     bool EndContainer(int32 state);
 

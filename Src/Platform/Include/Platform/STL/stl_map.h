@@ -34,6 +34,17 @@ public:
     {
         return this->insert_unique(value_type(k, v));
     }
+    // Builds the element in its node from the moved key and value (no temporary pair, no key
+    // copy). When the key is present, or the node cannot be allocated, both keep their contents.
+    pair<iterator, bool> emplace(K&& k, V&& v)
+    {
+        return this->emplace_unique(k, std::move(k), std::move(v));
+    }
+    // The same with the value built in place from arg (V(arg), no temporary V).
+    template <class X> pair<iterator, bool> try_emplace(K&& k, X&& arg)
+    {
+        return this->emplace_unique(k, std::move(k), std::forward<X>(arg));
+    }
     iterator insert(const_iterator hint, const value_type& v) { return this->insert_hint(hint, v); }
     using Base::erase;
 };

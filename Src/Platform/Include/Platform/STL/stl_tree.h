@@ -150,10 +150,16 @@ public:
     // (is_null()) and false when the node cannot be allocated.
     template <class X> pair<iterator, bool> insert_unique(X&& value)
     {
+        return emplace_unique(KeyOf()(value), std::forward<X>(value));
+    }
+
+    // Like insert_unique, with the element built in its node from args, and k its key. Nothing
+    // is built when k is present or the node cannot be allocated: rvalue args keep their contents.
+    template <class... Args> pair<iterator, bool> emplace_unique(const K& k, Args&&... args)
+    {
         _rb_node_base* y = &m_header;
         _rb_node_base* x = m_header.parent;
         bool goLeft = true;
-        const K& k = KeyOf()(value);
         while (x) {
             y = x;
             goLeft = m_less(k, _key(x));
@@ -162,11 +168,11 @@ public:
         iterator j(y);
         if (goLeft) {
             if (j == begin())
-                return _insert_at(true, y, std::forward<X>(value));
+                return _insert_at(true, y, std::forward<Args>(args)...);
             --j;
         }
         if (m_less(_key(j.m_node), k))
-            return _insert_at(goLeft, y, std::forward<X>(value));
+            return _insert_at(goLeft, y, std::forward<Args>(args)...);
         return pair<iterator, bool>(j, false);
     }
 
@@ -300,14 +306,15 @@ private:
         }
     }
 
-    template <class X> pair<iterator, bool> _insert_at(bool left, _rb_node_base* parent, X&& value)
+    template <class... Args>
+    pair<iterator, bool> _insert_at(bool left, _rb_node_base* parent, Args&&... args)
     {
         node* n = m_alloc.template allocate<node>(1);
         if (!n) {
             m_allocFailed = 1;
             return pair<iterator, bool>(iterator(nullptr), false);
         }
-        new (static_cast<void*>(&n->value)) V(std::forward<X>(value));
+        new (static_cast<void*>(&n->value)) V(std::forward<Args>(args)...);
         // An empty tree links the first node as the header's left child (the root).
         _rb_insert_and_rebalance(left || parent == &m_header, n, parent, m_header);
         ++m_count;

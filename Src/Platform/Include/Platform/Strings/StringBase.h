@@ -246,6 +246,22 @@ protected:
     }
     // The characters [pos, pos + count) clipped to the text (count 0: to the end).
     void Range(uint32 pos, uint32 count, const C*& begin, const C*& end) const;
+    // Replaces each character c of that range by map(c) (the case changes of both widths).
+    template <typename Map> void MapRange(uint32 pos, uint32 count, Map map)
+    {
+        const C *b, *e;
+        Range(pos, count, b, e);
+        C* p = GetPtr();
+        for (C *q = p + (b - p), *end = p + (e - p); q < end; ++q)
+            *q = map(*q);
+    }
+    // Removes every character of set (RemoveChars of both widths; a null set is reported).
+    void EraseChars(const C* set);
+    // The fixed strings over a caller's memory (StringAS/StringWS). A view of a C string gets
+    // the text's own size as capacity (a null text is reported for owner, "zp::Class::Method",
+    // and gives the shared empty buffer); a buffer of size characters starts empty.
+    void AttachView(const C* s, const char* owner);
+    void AttachBuffer(C* buffer, uint32 size);
     bool FormatSep(C separator, const C* format, va_list args);
 
     // Reports the assertion expression for "zp::StringABase::<function>" (or StringWBase).

@@ -62,12 +62,23 @@ public:
     using Shared = shared_ptr<VariantObject>;
 
     // An empty value of the kind; an invalid tag is reported and kept, without payload.
-    explicit Variant(int32 kind = KNull);
+    explicit Variant(int32 kind = KNull) : m_kind(kind)
+    {
+        // Scalars start all bits zero; the others (and invalid tags) go out of line.
+        if (kind >= KNull && kind <= KPointer && kind != KText)
+            m_payload.tuple[0] = m_payload.tuple[1] = m_payload.tuple[2] = m_payload.tuple[3] = 0;
+        else
+            ConstructSlow();
+    }
     Variant(const Variant& other);
     Variant(Variant&& other) noexcept;
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other) noexcept;
-    ~Variant();
+    ~Variant()
+    {
+        if (OwnsPayload())
+            Release();
+    }
 
     // Replaces this value by a deep copy of other (kind included).
     void copy(const Variant& other);
@@ -116,6 +127,10 @@ private:
         Shared shared;
     };
 
+    // Text, array, map, bytes and shared object hold resources; the other kinds own nothing.
+    bool OwnsPayload() const { return m_kind == KText || m_kind >= KArray; }
+    // The constructor's part for kinds with a payload object, and for invalid tags.
+    void ConstructSlow();
     // Destroys the payload of the current kind; the tag stays.
     void Release();
     // Constructs an empty payload of the current kind.

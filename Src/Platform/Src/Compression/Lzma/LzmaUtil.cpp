@@ -359,7 +359,7 @@ bool LzmaEncodeStream(Stream& input, Stream& output, int32 level)
     StreamReader reader(input);
     StreamWriter writer(output);
     return LzmaEncodeStream(reader, writer, pos >= 0 && size >= pos ? uint64(size - pos) : 0,
-                           level);
+                            level);
 }
 
 bool LzmaDecodeStream(Stream& input, Stream& output)

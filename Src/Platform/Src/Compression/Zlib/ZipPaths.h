@@ -104,19 +104,6 @@ inline bool Equal(const wchar16* a, const wchar16* b)
     return a[i] == b[i];
 }
 
-inline bool Contains(const wchar16* text, const wchar16* part)
-{
-    const uint32 n = Length(text), m = Length(part);
-    for (uint32 i = 0; i + m <= n; ++i) {
-        uint32 j = 0;
-        while (j < m && text[i + j] == part[j])
-            ++j;
-        if (j == m)
-            return true;
-    }
-    return false;
-}
-
 // Copies into a fixed buffer of KPathMax + 1 units; false (buffer emptied) when it does not fit.
 inline bool CopyPath(wchar16* dst, uint32 capacity, const wchar16* src)
 {

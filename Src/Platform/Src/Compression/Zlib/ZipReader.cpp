@@ -316,8 +316,8 @@ bool Zip::WalkExtract(const wchar16* folder, bool flatten, int32 mode, const wch
             if (!GetEntryInfo(info))
                 return false;
             const StringW base = zipp::BaseName(info.name);
-            wanted = mode == 1 ? zipp::Contains(base.GetPtr(), text)
-                               : zipp::Equal(base.GetPtr(), text ? text : u"");
+            wanted =
+                mode == 1 ? base.Find(text) >= 0 : zipp::Equal(base.GetPtr(), text ? text : u"");
         }
         if (wanted && !ExtractCurrent(folder, flatten))
             return false;

@@ -17,6 +17,7 @@ namespace zp {
 namespace {
 const char KMagic[5] = {'A', 'S', 'D', 'B', '1'};
 constexpr int32 KErrFlush = 7;
+constexpr uint32 KCreateBuffer = 4096;
 
 bool SameName(const wchar16* a, const wchar16* b)
 {
@@ -53,8 +54,7 @@ bool dbdatabase<int>::open_stream(const wchar16* file, int32 mode, uint32 buffer
     void* mem = CoreAlloc(buffer_size ? sizeof(BuffBinFile) : sizeof(BinFile));
     if (!mem)
         return false;
-    BinFile* f = buffer_size ? static_cast<BinFile*>(new (mem) BuffBinFile())
-                             : new (mem) BinFile();
+    BinFile* f = buffer_size ? static_cast<BinFile*>(new (mem) BuffBinFile()) : new (mem) BinFile();
     if (!f->Open(file, mode, buffer_size)) {
         f->~BinFile();
         CoreFree(mem);
@@ -69,7 +69,8 @@ bool dbdatabase<int>::create(const wchar16* path, const wchar16* work_path, int3
 {
     close(true);
     m_path = path ? path : u"";
-    if (!open_stream(work_path ? work_path : path, FileReadWrite, 0))
+    // Buffered: a new database is written in many small pieces (nodes, records, headers).
+    if (!open_stream(work_path ? work_path : path, FileReadWrite, KCreateBuffer))
         return false;
     if (work_path)
         m_work_path = work_path;
@@ -212,8 +213,8 @@ bool dbdatabase<int>::flush(bool closing, bool copy_back)
                 raw[2 * k] = uint8(m_dir[i].name[k]);
                 raw[2 * k + 1] = uint8(m_dir[i].name[k] >> 8);
             }
-            bool w = m_stream->Seek(m_dir[i].position, SeekFromStart) &&
-                     m_stream->Write(raw, 32) == 32;
+            bool w =
+                m_stream->Seek(m_dir[i].position, SeekFromStart) && m_stream->Write(raw, 32) == 32;
             if (w && i + 1 < m_dir.size())
                 w = m_stream->Write(int32(m_dir[i + 1].position - m_base));
             ok = ok && w;

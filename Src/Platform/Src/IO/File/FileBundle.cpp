@@ -58,8 +58,8 @@ bool WriteBundleHeader(BinFile& f, uint32 count)
 
 // Writes one table entry and the entry's name, then copies the content behind it; the position
 // after the content, or -1.
-int64 WriteBundleEntry(BinFile& f, int64 tablePos, int64 dataPos, uint32 hash,
-                       const StringA& name, Stream& content)
+int64 WriteBundleEntry(BinFile& f, int64 tablePos, int64 dataPos, uint32 hash, const StringA& name,
+                       Stream& content)
 {
     const uint32 n = name.GetLength();
     if (!f.Seek(tablePos, SeekFromStart) || !f.Write(hash) || !f.Write(dataPos) ||
@@ -201,8 +201,7 @@ bool FileBundle::OpenBundle(const wchar16* path)
 
 void FileBundle::CloseBundle()
 {
-    ZP_ASSERT(!m_pSharedFile ||
-                  (m_pSharedFile->GetCount() == 1 && m_pSharedFile->GetFile()),
+    ZP_ASSERT(!m_pSharedFile || (m_pSharedFile->GetCount() == 1 && m_pSharedFile->GetFile()),
               "zp::FileBundle::CloseBundle");
     Release();
     m_suspended = false;
@@ -259,8 +258,7 @@ CFileReader* FileBundle::OpenFile(uint32 index)
     uint32 n = 0;
     int64 start = 0, size = 0;
     if (!ReadEntry(index, n, start, size)) {
-        System::Assert(false,
-                       "m_SharedFile.GetFile() != nullptr && m_nStart >= 0 && m_nSize >= 0",
+        System::Assert(false, "m_SharedFile.GetFile() != nullptr && m_nStart >= 0 && m_nSize >= 0",
                        "zp::FileBundle::OpenFile", __FILE__, __LINE__);
         return nullptr;
     }
@@ -340,10 +338,17 @@ bool CFileReader::Seek(int64 offset, int32 origin)
 {
     ZP_ASSERT(m_SharedFile.GetFile() != nullptr, "zp::CFileReader::Seek");
     switch (origin) {
-    case SeekFromStart: m_nCurrentPos = m_nStart + offset; break;
-    case SeekFromCurrent: m_nCurrentPos += offset; break;
-    case SeekFromEnd: m_nCurrentPos = m_nStart + m_nSize - offset; break;
-    default: break;
+    case SeekFromStart:
+        m_nCurrentPos = m_nStart + offset;
+        break;
+    case SeekFromCurrent:
+        m_nCurrentPos += offset;
+        break;
+    case SeekFromEnd:
+        m_nCurrentPos = m_nStart + m_nSize - offset;
+        break;
+    default:
+        break;
     }
     return m_nStart <= m_nCurrentPos && m_nCurrentPos <= m_nStart + m_nSize;
 }
@@ -397,10 +402,22 @@ bool RefuseWrite()
 }
 } // namespace
 
-bool CFileReader::Write(const StringWBase&) { return RefuseWrite(); }
-bool CFileReader::Write(const StringABase&) { return RefuseWrite(); }
-bool CFileReader::Write(const wchar16*) { return RefuseWrite(); }
-bool CFileReader::Write(const char*) { return RefuseWrite(); }
+bool CFileReader::Write(const StringWBase&)
+{
+    return RefuseWrite();
+}
+bool CFileReader::Write(const StringABase&)
+{
+    return RefuseWrite();
+}
+bool CFileReader::Write(const wchar16*)
+{
+    return RefuseWrite();
+}
+bool CFileReader::Write(const char*)
+{
+    return RefuseWrite();
+}
 uint64 CFileReader::Write(const void*, uint64)
 {
     RefuseWrite();
@@ -431,8 +448,7 @@ bool CFileReader::CopyTo(Stream& target, int64 sourceOffset, int64 targetOffset,
 
 bool CFileReader::CopyFrom(Stream&, int64, int64, uint64)
 {
-    System::Assert(false, "CopyFrom_NOT_SUPORTED", "zp::CFileReader::CopyFrom", __FILE__,
-                   __LINE__);
+    System::Assert(false, "CopyFrom_NOT_SUPORTED", "zp::CFileReader::CopyFrom", __FILE__, __LINE__);
     return false;
 }
 

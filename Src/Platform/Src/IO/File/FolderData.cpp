@@ -1,6 +1,7 @@
 #include "Platform/IO/File/FolderData.h"
 
 #include "Platform/IO/File/Path.h"
+#include "Platform/Strings/SString.h"
 #include "Platform/Strings/StrOps.h"
 #include "Platform/Strings/StringA.h"
 #include "Platform/Utils/Log.h"
@@ -79,21 +80,6 @@ const wchar16* Relative(const wchar16* path, const StringW& resRoot, const Strin
     return path + (cut <= len ? cut : len);
 }
 
-// Whether needle occurs in hay (exact code units).
-bool Contains(const wchar16* hay, const wchar16* needle)
-{
-    const uint32 n = str_detail::Length(needle);
-    const uint32 h = str_detail::Length(hay);
-    for (uint32 i = 0; n <= h && i <= h - n; ++i) {
-        uint32 k = 0;
-        while (k < n && hay[i + k] == needle[k])
-            ++k;
-        if (k == n)
-            return true;
-    }
-    return false;
-}
-
 // First index of needle in hay ignoring case, -1 when it does not occur.
 int32 FindNoCase(const wchar16* hay, const wchar16* needle)
 {
@@ -165,6 +151,36 @@ bool StartsWith(const wchar16* path, const StringW& root)
         if (path[i] != root.GetPtr()[i])
             return false;
     return true;
+}
+
+// What both scans of the two standard roots start from.
+struct StandardScan
+{
+    StringW roots[2];
+    const wchar16* relative = u""; // the path with a leading root taken off
+    shared_ptr<FolderData> scratch;
+};
+
+// Makes or empties out, reads the roots and makes the scratch listing; false when a listing
+// cannot be made.
+bool StartStandardScan(shared_ptr<FolderData>& out, const wchar16* path, StandardScan& scan)
+{
+    if (!out) {
+        out = MakeFolderData(u"");
+        if (!out)
+            return false;
+    } else {
+        out->Clear();
+    }
+    System::GetPath(1, scan.roots[0]);
+    System::GetPath(2, scan.roots[1]);
+    scan.relative = path ? path : u"";
+    if (StartsWith(scan.relative, scan.roots[0]))
+        scan.relative += scan.roots[0].GetLength();
+    else if (StartsWith(scan.relative, scan.roots[1]))
+        scan.relative += scan.roots[1].GetLength();
+    scan.scratch = MakeFolderData(u"");
+    return scan.scratch != nullptr;
 }
 
 } // namespace
@@ -330,7 +346,7 @@ bool FolderData::ListByExtensions(const wchar16* extensions)
 {
     Clear();
     AddFiles(u"*");
-    const wchar16* list = extensions ? extensions : u"";
+    const StringWS list(extensions ? extensions : u"");
     StringW framed;
     for (uint64 i = 0; i < m_entries.size();) {
         // The extension of the file name only: a dot in a folder name is not an extension.
@@ -340,7 +356,7 @@ bool FolderData::ListByExtensions(const wchar16* extensions)
             framed.Set(u"\n");
             framed.Append(dot + 1);
             framed.Append(u"\n");
-            keep = Contains(list, framed.GetPtr());
+            keep = list.Find(framed.GetPtr()) >= 0;
         }
         if (keep)
             ++i;
@@ -409,32 +425,17 @@ void FolderData::AppendFrom(const shared_ptr<FolderData>& other)
 bool FolderData::ScanStandardFolders(shared_ptr<FolderData>& out, const wchar16* path,
                                      const wchar16* mask, bool unique, bool recursive)
 {
-    if (!out) {
-        out = MakeFolderData(u"");
-        if (!out)
-            return false;
-    } else {
-        out->Clear();
-    }
-    StringW roots[2];
-    System::GetPath(1, roots[0]);
-    System::GetPath(2, roots[1]);
-    const wchar16* relative = path ? path : u"";
-    if (StartsWith(relative, roots[0]))
-        relative += roots[0].GetLength();
-    else if (StartsWith(relative, roots[1]))
-        relative += roots[1].GetLength();
-    shared_ptr<FolderData> scratch = MakeFolderData(u"");
-    if (!scratch)
+    StandardScan scan;
+    if (!StartStandardScan(out, path, scan))
         return false;
     const StringW* previous = nullptr;
-    for (const StringW& root : roots) {
+    for (const StringW& root : scan.roots) {
         if (!root.GetLength() || (previous && root.Compare(previous->GetPtr()) == 0))
             continue;
         previous = &root;
-        scratch->SetFolder(JoinRoot(root, relative).GetPtr());
-        scratch->Open(mask, recursive);
-        out->AppendFrom(scratch);
+        scan.scratch->SetFolder(JoinRoot(root, scan.relative).GetPtr());
+        scan.scratch->Open(mask, recursive);
+        out->AppendFrom(scan.scratch);
     }
     if (unique && out->m_entries.size()) {
         const int32 key = recursive ? SortByPathDate : SortByNameDate;
@@ -462,32 +463,18 @@ bool FolderData::ScanStandardFolders(shared_ptr<FolderData>& out, const wchar16*
 bool FolderData::ScanStandardSubfolders(shared_ptr<FolderData>& out, const wchar16* path,
                                         const wchar16* folderMask, bool recursive)
 {
-    if (!out) {
-        out = MakeFolderData(u"");
-        if (!out)
-            return false;
-    } else {
-        out->Clear();
-    }
-    StringW roots[2];
-    System::GetPath(1, roots[0]);
-    System::GetPath(2, roots[1]);
-    const wchar16* relative = path ? path : u"";
-    if (StartsWith(relative, roots[0]))
-        relative += roots[0].GetLength();
-    else if (StartsWith(relative, roots[1]))
-        relative += roots[1].GetLength();
-    shared_ptr<FolderData> scratch = MakeFolderData(u"");
-    if (!scratch)
+    StandardScan scan;
+    if (!StartStandardScan(out, path, scan))
         return false;
     for (int32 i = 0; i < 2; ++i) {
-        if (i == 1 && roots[1].Compare(roots[0].GetPtr()) == 0)
+        if (i == 1 && scan.roots[1].Compare(scan.roots[0].GetPtr()) == 0)
             continue;
-        StringW folder = roots[i].GetLength() ? JoinRoot(roots[i], relative) : StringW(relative);
+        StringW folder = scan.roots[i].GetLength() ? JoinRoot(scan.roots[i], scan.relative)
+                                                   : StringW(scan.relative);
         Path::AddTrailingSlash(folder);
-        scratch->SetFolder(folder.GetPtr());
-        scratch->ListTree(nullptr, folderMask, recursive);
-        out->AppendFrom(scratch);
+        scan.scratch->SetFolder(folder.GetPtr());
+        scan.scratch->ListTree(nullptr, folderMask, recursive);
+        out->AppendFrom(scan.scratch);
     }
     out->m_subfolderCursor = 0;
     return true;

@@ -159,9 +159,7 @@ StringW Path::GetDriveRoot(const wchar16* path)
 
 void Path::MakeSlashes(StringW& path)
 {
-    for (wchar16* p = path.GetPtr(); *p; ++p)
-        if (*p == u'\\')
-            *p = u'/';
+    path.ReplaceChars(u"\\", u'/');
 }
 
 StringW Path::ToSlashes(const wchar16* path)
@@ -173,9 +171,7 @@ StringW Path::ToSlashes(const wchar16* path)
 
 void Path::MakeBackslashes(StringW& path)
 {
-    for (wchar16* p = path.GetPtr(); *p; ++p)
-        if (*p == u'/')
-            *p = u'\\';
+    path.ReplaceChars(u"/", u'\\');
 }
 
 StringW Path::ToBackslashes(const wchar16* path)

@@ -36,7 +36,7 @@ struct _dbnode
     dbkey<int, int> keys[DB_NODE_KEYS];
     _dbnode* prev = nullptr; // cache list, towards the most recently used end
     _dbnode* next = nullptr;
-    int32 offset = 0;        // the node's own slot
+    int32 offset = 0; // the node's own slot
 
     uint32 count() const { return flags & 0xFF; }
     void set_count(uint32 n) { flags = (flags & ~0xFFu) | (n & 0xFF); }

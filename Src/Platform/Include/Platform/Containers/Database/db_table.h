@@ -119,8 +119,8 @@ public:
     dbtable(const dbtable&) = delete;
     dbtable& operator=(const dbtable&) = delete;
 
-    bool create(database_type& database, const wchar16* name, uint32 cache_bytes,
-                bool unique_key, bool reuse_records, uint32 cluster_size, uint32 prealloc_bytes,
+    bool create(database_type& database, const wchar16* name, uint32 cache_bytes, bool unique_key,
+                bool reuse_records, uint32 cluster_size, uint32 prealloc_bytes,
                 bool no_record_body);
     bool open(database_type& database, const wchar16* name, uint32 cache_bytes, bool headerless);
 
@@ -177,6 +177,8 @@ private:
     bool place_record(_dbnode* n, uint32 i, dbrecord& rec, void* arg);
     void release_records(dbkey<int, int>& k);
     int32 body_position(int32 pos) const;
+    // [pos, pos + length) lies inside the file.
+    bool inside(int64 pos, uint32 length);
 
     // Tree.
     static uint32 lower_bound(const _dbnode* x, int32 key);
