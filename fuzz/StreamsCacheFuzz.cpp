@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::vector<uint8> back(body.size());
             if (in->Read(back.data(), uint32(back.size())) != back.size() || back != body)
                 std::abort();
-            in->~CInputStream();
-            CoreFree(in);
+            delete in;
         }
         cache.Close();
     }

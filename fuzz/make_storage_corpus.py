@@ -84,6 +84,10 @@ write("btree", "empty", database([]))
 dmg = bytearray(database([1, 2, 3]))
 dmg[45 + 46] = 40  # key count above 15
 write("btree", "too_many_keys", bytes(dmg))
+# A node pool of billions of nodes in the header (it once grew the file by gigabytes).
+pool = bytearray(database([1, 2, 3]))
+struct.pack_into("<I", pool, 45 + 6 + 12, 0xFFFFFF00)  # prealloc_nodes
+write("btree", "huge_prealloc", bytes(pool))
 
 # --- LZMA chunks ------------------------------------------------------------------------------
 plain = b"turn left, then right; " * 40

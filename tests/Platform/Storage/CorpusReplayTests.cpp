@@ -10,11 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-class CorpusReplay : public zptest::PlatformTest
+class TARVUNE_CORPUS_SUITE : public zptest::PlatformTest
 {
 };
 
-TEST_F(CorpusReplay, Replays)
+// One level of indirection so that the suite's macro is expanded before TEST_F pastes it.
+#define TARVUNE_CORPUS_TEST(suite) TEST_F(suite, Replays)
+
+TARVUNE_CORPUS_TEST(TARVUNE_CORPUS_SUITE)
 {
     std::vector<std::string> files;
     if (DIR* d = opendir(TARVUNE_CORPUS)) {

@@ -166,7 +166,11 @@ TEST_P(DatabaseModel, RandomOperationsMatchStdMap)
 INSTANTIATE_TEST_SUITE_P(Kinds, DatabaseModel,
                          ::testing::Values(ModelCase{true, false, 0}, ModelCase{false, false, 0},
                                            ModelCase{true, false, 24},
-                                           ModelCase{false, false, 16}));
+                                           ModelCase{false, false, 16}),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) {
+                             return std::string(info.param.unique ? "Unique" : "NonUnique") +
+                                    (info.param.cluster ? "Clustered" : "InPlace");
+                         });
 
 uint32 U32(const Bytes& b, size_t at)
 {

@@ -58,15 +58,13 @@ Bytes Get(Cache& c, uint32 id)
     EXPECT_EQ(in->Read(b.data(), uint32(b.size())), b.size());
     uint8 extra;
     EXPECT_EQ(in->Read(&extra, 1), 0u);
-    in->~CInputStream();
-    CoreFree(in);
+    delete in;
     return b;
 }
 
 void Drop(Cache::CInputStream* in)
 {
-    in->~CInputStream();
-    CoreFree(in);
+    delete in;
 }
 
 uint32 Le32(const Bytes& b, size_t at)

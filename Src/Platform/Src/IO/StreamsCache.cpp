@@ -97,8 +97,7 @@ template <class K> void CStreamsCache<K>::COutputStream::Close(bool commit)
             cache->AppendMru(m_entry);
         }
     }
-    this->~COutputStream();
-    CoreFree(this);
+    delete this;
 }
 
 template <class K>
@@ -131,11 +130,8 @@ template <class K> typename CStreamsCache<K>::CInputStream* CStreamsCache<K>::it
 
 template <class K> void CStreamsCache<K>::iterator::DropStream()
 {
-    if (m_stream) {
-        m_stream->~CInputStream();
-        CoreFree(m_stream);
-        m_stream = nullptr;
-    }
+    delete m_stream;
+    m_stream = nullptr;
 }
 
 template <class K> typename CStreamsCache<K>::iterator& CStreamsCache<K>::iterator::operator++()
@@ -465,12 +461,10 @@ template <class K> typename CStreamsCache<K>::CInputStream* CStreamsCache<K>::Op
             return nullptr; // a reader holds it
         Unlink(e);
     }
-    void* mem = CoreAlloc(sizeof(CInputStream));
-    if (!mem) {
+    CInputStream* in = new CInputStream(e);
+    if (!in)
         AppendMru(e);
-        return nullptr;
-    }
-    return new (mem) CInputStream(e);
+    return in;
 }
 
 template <class K>
@@ -480,14 +474,15 @@ typename CStreamsCache<K>::COutputStream* CStreamsCache<K>::CreateOutputStream(K
     if (!m_IsInitialized)
         return nullptr;
     TEntryPtr e = make_shared<TCacheEntry>();
-    void* mem = e ? CoreAlloc(sizeof(COutputStream)) : nullptr;
-    if (!mem)
+    if (!e)
         return nullptr;
     e->owner = this;
     e->entry.streamId = id;
     e->time = time;
-    PushNew(e);
-    return new (mem) COutputStream(e);
+    COutputStream* out = new COutputStream(e);
+    if (out)
+        PushNew(e);
+    return out;
 }
 
 template <class K> bool CStreamsCache<K>::Exists(K id)

@@ -76,7 +76,8 @@ public:
         ~TCacheDirtyMarker();
     };
 
-    class CInputStream
+    // Owned by the caller: delete it to put the stream back (zpAlloc's delete).
+    class CInputStream : public zpAlloc
     {
     public:
         explicit CInputStream(const TEntryPtr& e) : m_entry(e) {}
@@ -93,7 +94,7 @@ public:
         uint32 m_position = 0;
     };
 
-    class COutputStream
+    class COutputStream : public zpAlloc
     {
     public:
         explicit COutputStream(const TEntryPtr& e);

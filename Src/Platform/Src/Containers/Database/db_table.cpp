@@ -2,6 +2,7 @@
 
 #include "db_table_detail.h"
 
+#include "Platform/IO/BitStream.h"
 #include "Platform/Utils/System.h"
 
 #include <cstring>
@@ -154,7 +155,8 @@ bool table::create(database_type& database, const wchar16* name, uint32 cache_by
     return open(database, name, cache_bytes, false);
 }
 
-bool table::open(database_type& database, const wchar16* name, uint32 cache_bytes, bool headerless)
+bool table::open(database_type& database, const wchar16* name, uint32 cache_bytes,
+                 bool headerless, bool static_layout)
 {
     Close();
     ZP_ASSERT(database.is_open() &&
@@ -181,6 +183,7 @@ bool table::open(database_type& database, const wchar16* name, uint32 cache_byte
                              "zp::dbtable<class zp::dbkey<int,int>,15>::open");
         return false;
     }
+    m_static = static_layout;
     m_cache_cap = (cache_bytes > 6320 ? cache_bytes : 6320) / KNodeBudget + 1;
     m_size_bound = file().GetSize();
     if (!m_cluster.Attach(m_db->stream(), m_hdr.cluster_size, m_hdr.cluster_state, false)) {
@@ -426,6 +429,8 @@ _dbnode* table::get_child(_dbnode* x, uint32 i)
 
 bool table::read_node(_dbnode* n, int32 pos)
 {
+    if (m_static)
+        return read_static_node(n, pos);
     Stream& f = file();
     uint16 head = 0;
     if (pos <= 0 || !f.Seek(pos, SeekFromStart) || !f.Read(head))
@@ -454,6 +459,64 @@ bool table::read_node(_dbnode* n, int32 pos)
         for (uint32 i = 0; i <= count; ++i)
             if (!f.Read(n->child[i].offset))
                 return false;
+    n->set_dirty(false);
+    return true;
+}
+
+// The packed read-only layout, in one 186-byte slot: a byte (bits 0-6 key count, bit 7 leaf);
+// with unique keys per key a compact integer for the key (the first signed, the others the
+// unsigned step from the previous key) and one for the record position (the first a signed
+// offset from the node's own position, the others the unsigned step from the previous record);
+// without unique keys the keys are 8-byte {key, value} pairs as in the dynamic layout; inner
+// nodes then hold compact child positions (the first the signed node position minus the
+// child's, the others the unsigned step from the previous child).
+bool table::read_static_node(_dbnode* n, int32 pos)
+{
+    uint8 slot[DB_NODE_SLOT];
+    Stream& f = file();
+    if (pos <= 0 || !f.Seek(pos, SeekFromStart) || f.Read(slot, DB_NODE_SLOT) != DB_NODE_SLOT)
+        return false;
+    BinMem m(slot, DB_NODE_SLOT, false);
+    uint8 head = 0;
+    m.Read(head);
+    const uint32 count = head & 0x7F;
+    if (count > DB_NODE_KEYS)
+        return false;
+    n->reset();
+    n->offset = pos;
+    n->set_leaf((head & 0x80) != 0);
+    int32 key = 0, rec = 0;
+    for (uint32 i = 0; i < count; ++i) {
+        dbkey<int, int>& k = n->keys[i];
+        int32 value = 0;
+        if (unique()) {
+            int32 dk = 0, dr = 0;
+            if (!ReadCompactInt32(m, &dk, i == 0) || !ReadCompactInt32(m, &dr, i == 0))
+                return false;
+            key = i == 0 ? dk : int32(uint32(key) + uint32(dk));
+            rec = i == 0 ? int32(uint32(pos) + uint32(dr)) : int32(uint32(rec) + uint32(dr));
+            k._key = key;
+            value = rec;
+        } else if (!m.Read(k._key) || !m.Read(value)) {
+            return false;
+        }
+        const bool complete = unique() || no_body() || (value & KLastBit);
+        if (!unique())
+            value &= ~KLastBit;
+        if (!k._rec_list.push_back(value))
+            return false;
+        k._rec_data = 1 | (complete ? DBK_CACHED_BIT : 0);
+    }
+    n->set_count(count);
+    int32 child = 0;
+    if (!n->leaf() && count > 0)
+        for (uint32 i = 0; i <= count; ++i) {
+            int32 d = 0;
+            if (!ReadCompactInt32(m, &d, i == 0))
+                return false;
+            child = i == 0 ? int32(uint32(pos) - uint32(d)) : int32(uint32(child) + uint32(d));
+            n->child[i].offset = child;
+        }
     n->set_dirty(false);
     return true;
 }

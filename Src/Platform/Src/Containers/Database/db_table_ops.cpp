@@ -160,7 +160,7 @@ bool table::split(_dbnode* x, uint32 i)
 
 bool table::Insert(int32 key, dbrecord& record, void* arg, uint32 space_needed)
 {
-    if (!m_root || !m_db || m_db->is_read_only())
+    if (!m_root || !m_db || m_db->is_read_only() || m_static)
         return false;
     if (space_needed && m_db->state() == 1) {
         const int64 space = m_db->free_space();
@@ -376,7 +376,7 @@ bool table::remove_from(_dbnode* x, int32 key, bool release, uint32 depth)
 
 bool table::Remove(int32 key)
 {
-    if (!m_root || !m_db || m_db->is_read_only() || m_root->count() == 0)
+    if (!m_root || !m_db || m_db->is_read_only() || m_static || m_root->count() == 0)
         return false;
     if (!clustered() && !reuse())
         m_hdr.flags |= F_HOLES;

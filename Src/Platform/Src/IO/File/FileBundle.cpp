@@ -262,8 +262,7 @@ CFileReader* FileBundle::OpenFile(uint32 index)
                        "zp::FileBundle::OpenFile", __FILE__, __LINE__);
         return nullptr;
     }
-    void* p = CoreAlloc(sizeof(CFileReader));
-    return p ? new (p) CFileReader(*m_pSharedFile, start, size) : nullptr;
+    return new CFileReader(*m_pSharedFile, start, size);
 }
 
 CFileReader* FileBundle::OpenFile(const char* name)
@@ -556,7 +555,7 @@ bool FileBundleBuilder::TestBundle(const wchar16* path)
                 System::Assert(false, "STREAMS_ARE_DIFFERENT", fn, __FILE__, __LINE__);
                 ok = false;
             }
-            DeleteOf(r);
+            delete r;
         }
     bundle.CloseBundle();
     return ok;

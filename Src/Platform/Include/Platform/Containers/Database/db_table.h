@@ -122,7 +122,10 @@ public:
     bool create(database_type& database, const wchar16* name, uint32 cache_bytes, bool unique_key,
                 bool reuse_records, uint32 cluster_size, uint32 prealloc_bytes,
                 bool no_record_body);
-    bool open(database_type& database, const wchar16* name, uint32 cache_bytes, bool headerless);
+    // static_layout: the nodes are in the packed read-only layout (see read_static_node); such a
+    // table refuses inserts and removes.
+    bool open(database_type& database, const wchar16* name, uint32 cache_bytes, bool headerless,
+              bool static_layout = false);
 
     bool Insert(int32 key, dbrecord& record, void* arg, uint32 space_needed);
     bool Remove(int32 key);
@@ -170,6 +173,7 @@ private:
     void release_node(_dbnode* n);
     _dbnode* get_child(_dbnode* x, uint32 i);
     bool read_node(_dbnode* n, int32 pos);
+    bool read_static_node(_dbnode* n, int32 pos);
     bool write_node(_dbnode* n, bool force);
 
     // Records.
@@ -200,6 +204,7 @@ private:
     uint32 m_cache_cap = 0;
     ClusterStream m_cluster;
     int64 m_size_bound = 0;
+    bool m_static = false;
 };
 
 } // namespace zp
