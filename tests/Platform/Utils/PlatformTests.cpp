@@ -6,6 +6,7 @@
 #include "PlatformFixture.h"
 
 #include "Platform/Alloc/MemMgr.h"
+#include "Platform/Internet/HTTPConnectionPool.h"
 #include "Platform/Math/ImageKernels.h"
 #include "Platform/Threads/ThreadsPool.h"
 #include "Platform/Utils/LanguageCode.h"
@@ -264,6 +265,19 @@ TEST(PlatformLifetime, InitBuildsEveryServiceAndShutdownLeavesNothing)
     EXPECT_NE(GetImageKernelTable().m_maxFilter3x3, nullptr);
     EXPECT_NE(pcre_malloc, &std::malloc); // the expression library allocates through the core
     EXPECT_EQ(Platform::GetBackgroundTimer(false) != nullptr, true); // made on first request
+    HTTPConnectionPool* http = Platform::GetHttpPool();
+    ASSERT_NE(http, nullptr);
+    EXPECT_EQ(http->GetMaxEngines(), 5u);
+    EXPECT_EQ(http->GetPerTagLimit(), 2u);
+    EXPECT_EQ(http->GetQueueLimit(), 20u);
+    Platform::RelaxHttpLimits();
+    EXPECT_EQ(http->GetPerTagLimit(), 0xFFFFFFFFu); // -1: no limit
+    EXPECT_EQ(http->GetQueueLimit(), 0xFFFFFFFFu);
+    Platform::RestoreHttpLimits();
+    EXPECT_EQ(http->GetQueueLimit(), 20u);
+    http->SetLimits(0, 0, 7); // zeros count as one
+    EXPECT_EQ(http->GetMaxEngines(), 1u);
+    EXPECT_EQ(http->GetPerTagLimit(), 1u);
 
     Platform::Shutdown(false);
     EXPECT_EQ(Platform::GetInstance(), nullptr);

@@ -4,6 +4,7 @@
 #include "Platform/Alloc/BlockAlloc.h"
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/IO/SystemLogger.h"
+#include "Platform/Internet/HTTPConnectionPool.h"
 #include "Platform/Math/ImageKernels.h"
 #include "Platform/PCRE/PcreCppBase.h"
 #include "Platform/SQL/SQLBase.h"
@@ -103,7 +104,11 @@ bool Platform::Init(bool counted)
     // 16. libcurl's global state, with all its features; its answer is not needed here (a
     // transfer that cannot start reports on its own).
     curl_global_init(CURL_GLOBAL_ALL);
-    // (slot: HTTP connection pool for 5 engines, limits 5, 2, 20)
+    // 17. The HTTP connection pool: 5 engines at most, limits (5, 2, 20).
+    instance->m_httpPool = new HTTPConnectionPool(5);
+    if (!instance->m_httpPool)
+        return false;
+    RestoreHttpLimits();
     instance->m_ownedThreads = new ThreadRegistry(true);
     instance->m_explicitThreads = new ThreadRegistry(false);
     if (!instance->m_ownedThreads || !instance->m_explicitThreads)
@@ -142,7 +147,8 @@ void Platform::Shutdown(bool counted)
     instance->m_external = nullptr;
     // The global thread pool ends its workers before anything they use goes away.
     ThreadServices::DestroyGlobalPool();
-    // (slot: HTTP connection pool)
+    delete instance->m_httpPool;
+    instance->m_httpPool = nullptr;
     curl_global_cleanup();
     // (slot: vector drawing state and vector-image renderer)
     // Files still registered are not touched.

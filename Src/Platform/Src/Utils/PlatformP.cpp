@@ -3,6 +3,7 @@
 #include "OS/OsThreads.h"
 #include "OS/ThreadOS.h"
 #include "Platform/Alloc/MemMgr.h"
+#include "Platform/Internet/HTTPConnectionPool.h"
 #include "Platform/Strings/DString.h"
 #include "Platform/Threads/ThreadServices.h"
 #include "Platform/Utils/ErrorRecord.h"
@@ -374,6 +375,23 @@ MultiTimer* Platform::GetBackgroundTimer(bool start)
 ThreadsPool* Platform::GetThreadsPool()
 {
     return ThreadServices::GetThreadsPool();
+}
+
+HTTPConnectionPool* Platform::GetHttpPool()
+{
+    return s_instance ? s_instance->m_httpPool : nullptr;
+}
+
+void Platform::RelaxHttpLimits()
+{
+    if (HTTPConnectionPool* pool = GetHttpPool())
+        pool->SetLimits(5, -1, -1);
+}
+
+void Platform::RestoreHttpLimits()
+{
+    if (HTTPConnectionPool* pool = GetHttpPool())
+        pool->SetLimits(5, 2, 20);
 }
 
 } // namespace zp

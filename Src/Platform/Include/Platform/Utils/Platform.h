@@ -200,6 +200,13 @@ public:
     static MultiTimer* GetBackgroundTimer(bool start);
     static ThreadsPool* GetThreadsPool();
 
+    // --- The HTTP connection pool (null without platform) ---
+    static HTTPConnectionPool* GetHttpPool();
+    // Limits (5, -1, -1): no limit per tag or on the queue.
+    static void RelaxHttpLimits();
+    // Limits (5, 2, 20), the values start-up sets.
+    static void RestoreHttpLimits();
+
     // --- Members (null when not built) ---
     MemMgr* GetMemMgr() const { return m_memMgr; }
     System* GetSystem() const { return m_system; }
@@ -224,6 +231,7 @@ private:
     ThreadRegistry* m_explicitThreads = nullptr; // threads that attach and detach themselves
     uint64 m_generation = 0;                     // unique per Init, never 0
     void* m_userSlots[16] = {};
+    HTTPConnectionPool* m_httpPool = nullptr;
 
     static Platform* s_instance;
     static uint32 s_appVariant;
