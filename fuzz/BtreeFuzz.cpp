@@ -78,6 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     t.Close();
                     break;
                 }
+                // The packed read-only node layout over the same bytes.
+                Table st;
+                if (st.open(db, name.GetPtr(), 0, false, true)) {
+                    uint32 walked = 0;
+                    for (Table::cursor c = st.First(); !c.empty() && walked < 100000;
+                         c = st.Next(c), ++walked) {
+                        Blob b;
+                        st.read_record(c, b, nullptr);
+                    }
+                    st.Close();
+                }
             }
             db.close(true);
         }

@@ -70,8 +70,9 @@ TEST_F(FileStreamTest, OpenModesOnPlainFiles)
         ClearLastError();
         BinFile g;
         EXPECT_EQ(g.Open(W(missing).GetPtr(), c.mode), c.opensMissing);
-        if (!c.opensMissing)
+        if (!c.opensMissing) {
             EXPECT_EQ(LastCategory(), 3);
+        }
         g.Close();
         EXPECT_EQ(FileExists(missing), c.opensMissing && c.mode != FileTemporary);
     }

@@ -4,6 +4,7 @@
 #include "StorageTestSupport.h"
 
 #include "Platform/Containers/Database/db_table.h"
+#include "Platform/IO/BitStream.h"
 
 #include <cstring>
 #include <map>
@@ -84,8 +85,9 @@ std::map<int32, std::vector<std::string>> Dump(Table& t)
             TextRecord rec;
             EXPECT_TRUE(t.read_record(r, rec, nullptr));
             out[c.key()].push_back(rec.text);
-            if (i + 1 < c.record_count())
+            if (i + 1 < c.record_count()) {
                 EXPECT_TRUE(r.move_next());
+            }
         }
     }
     return out;
@@ -148,8 +150,9 @@ TEST_P(DatabaseModel, RandomOperationsMatchStdMap)
             }
         }
         EXPECT_EQ(t.header().keys_count, model.size());
-        if (round % 2)
+        if (round % 2) {
             EXPECT_EQ(Dump(t), model); // before the reopen too
+        }
         ASSERT_TRUE(db.close(true));
     }
     Db db;
@@ -165,8 +168,7 @@ TEST_P(DatabaseModel, RandomOperationsMatchStdMap)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DatabaseModel,
                          ::testing::Values(ModelCase{true, false, 0}, ModelCase{false, false, 0},
-                                           ModelCase{true, false, 24},
-                                           ModelCase{false, false, 16}),
+                                           ModelCase{true, false, 24}, ModelCase{false, false, 16}),
                          [](const ::testing::TestParamInfo<ModelCase>& info) {
                              return std::string(info.param.unique ? "Unique" : "NonUnique") +
                                     (info.param.cluster ? "Clustered" : "InPlace");
@@ -405,6 +407,60 @@ TEST_F(Database, DamagedFilesFailInsteadOfHanging)
         t.Find(50);
         t.Find(int32(U32(f, root + 2)));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A read-only table whose nodes are in the packed layout: a root with key 20 over two leaves.
+TEST_F(Database, StaticLayoutReads)
+{
+    std::map<int32, int32> pos;
+    {
+        Db db;
+        ASSERT_TRUE(db.create(Path().c_str()));
+        Table t;
+        ASSERT_TRUE(t.create(db, u"s", 0, true, false, 0, 0, false));
+        for (int32 k : {10, 20, 30}) {
+            TextRecord r;
+            r.text = "r" + std::to_string(k);
+            ASSERT_TRUE(t.Insert(k, r, nullptr, 0));
+        }
+        for (int32 k : {10, 20, 30})
+            pos[k] = t.Find(k).record_position();
+        ASSERT_TRUE(db.close(true));
+    }
+    Bytes f = ReadAll(m_path);
+    const int32 A = int32(f.size()), B = A + 186, R = B + 186;
+    auto slot = [](std::initializer_list<std::pair<int32, bool>> ints, uint8 head) {
+        BinMem m;
+        m.Write(head);
+        for (const auto& v : ints)
+            WriteCompactInt32(m, v.first, v.second);
+        Bytes b(m.GetData(), m.GetData() + m.GetSize());
+        b.resize(186);
+        return b;
+    };
+    const Bytes a = slot({{10, true}, {pos[10] - A, true}}, 0x81);
+    const Bytes b = slot({{30, true}, {pos[30] - B, true}}, 0x81);
+    const Bytes r = slot({{20, true}, {pos[20] - R, true}, {R - A, true}, {B - A, false}}, 0x01);
+    f.insert(f.end(), a.begin(), a.end());
+    f.insert(f.end(), b.begin(), b.end());
+    f.insert(f.end(), r.begin(), r.end());
+    std::memcpy(&f[51], &R, 4);
+    WriteAll(m_path, f);
+    Db db;
+    ASSERT_TRUE(db.open(Path().c_str(), nullptr, false));
+    Table t;
+    ASSERT_TRUE(t.open(db, u"s", 0, false, true));
+    auto dump = Dump(t);
+    EXPECT_EQ(dump.size(), 3u);
+    EXPECT_EQ(dump[20], (std::vector<std::string>{"r20"}));
+    EXPECT_EQ(dump[30], (std::vector<std::string>{"r30"}));
+    TextRecord rec;
+    EXPECT_FALSE(t.Insert(40, rec, nullptr, 0));
+    EXPECT_FALSE(t.Remove(10));
 }
 
 } // namespace

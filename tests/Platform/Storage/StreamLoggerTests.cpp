@@ -116,8 +116,9 @@ TEST_F(Logger, ReplayIsConfinedToItsRoot)
         if (c.withRoot)
             log->SetReplayRoot(U16(m_root).c_str(), c.allowWrites);
         EXPECT_EQ(log->Replay(), c.expected);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(log->GetCounters().bytesRead, 50u);
+        }
     }
 }
 

@@ -280,9 +280,7 @@ TEST_F(StreamsCache, CallbacksAndReInit)
     bool accept = true;
     uint32 loaded = 0;
     Cache::TCallback save([](Stream& s) { return s.Write(uint32(0xC0FFEE)); });
-    Cache::TCallback load([&](Stream& s) {
-        return s.Read(loaded) && accept;
-    });
+    Cache::TCallback load([&](Stream& s) { return s.Read(loaded) && accept; });
     {
         Cache c{load, save};
         ASSERT_TRUE(c.Init(10, 16, Path(m_path), true));

@@ -155,8 +155,8 @@ bool table::create(database_type& database, const wchar16* name, uint32 cache_by
     return open(database, name, cache_bytes, false);
 }
 
-bool table::open(database_type& database, const wchar16* name, uint32 cache_bytes,
-                 bool headerless, bool static_layout)
+bool table::open(database_type& database, const wchar16* name, uint32 cache_bytes, bool headerless,
+                 bool static_layout)
 {
     Close();
     ZP_ASSERT(database.is_open() &&
@@ -223,6 +223,7 @@ bool table::Detach()
         m_db->_remove_table(this);
     m_db = nullptr;
     m_hdr_pos = -1;
+    m_static = false;
     return true;
 }
 
