@@ -2,7 +2,7 @@
 """Prints ours/peer time ratios from a Google Benchmark JSON file.
 
 Benchmarks come in pairs named "<case>:ours" and "<case>:<peer>"; a ratio under 1 means ours is
-faster. Cases with several peers print one line per peer.
+faster. Cases with several peers print one line per peer. With repetitions, medians are compared.
 """
 import json
 import re
@@ -17,11 +17,16 @@ RUN_OPTIONS = re.compile(
 def main(path):
     with open(path) as f:
         data = json.load(f)
+    runs = data.get("benchmarks", [])
+    # With repetitions, the median of each case stands for it; else its one run.
+    medians = [b for b in runs if b.get("aggregate_name") == "median"]
+    if medians:
+        runs = medians
+    else:
+        runs = [b for b in runs if b.get("run_type", "iteration") == "iteration"]
     times = {}
-    for b in data.get("benchmarks", []):
-        if b.get("run_type", "iteration") != "iteration":
-            continue
-        name = RUN_OPTIONS.sub("", b["name"])
+    for b in runs:
+        name = RUN_OPTIONS.sub("", b.get("run_name", b["name"]))
         if ":" not in name:
             continue
         case, who = name.split(":", 1)  # a peer may carry "::" ("QString::toCaseFolded")
