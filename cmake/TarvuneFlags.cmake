@@ -24,3 +24,12 @@ if(TARVUNE_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tarvune_flags INTERFACE -fsanitize=address,undefined)
 endif()
+
+# ThreadSanitizer cannot share a process with AddressSanitizer: a build folder of its own.
+if(TARVUNE_TSAN)
+  if(TARVUNE_SANITIZE)
+    message(FATAL_ERROR "TARVUNE_TSAN and TARVUNE_SANITIZE exclude each other")
+  endif()
+  target_compile_options(tarvune_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tarvune_flags INTERFACE -fsanitize=thread)
+endif()

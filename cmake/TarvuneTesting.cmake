@@ -17,6 +17,8 @@ function(tarvune_add_test name)
     "LSAN_OPTIONS=suppressions=${TARVUNE_LSAN_SUPP}:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "QT_QPA_PLATFORM=minimal"
+    # Tests run in parallel processes: no shared on-disk cache of compiled QML between them.
+    "QML_DISABLE_DISK_CACHE=1"
     ${T_ENV})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -308,3 +308,37 @@ TEST_F(FileOpsTest, TarRoundTripAndUnsafeEntries)
     EXPECT_FALSE(FileExists(P("target/link")));
     EXPECT_FALSE(FileExists(P("escape.txt")));
 }
+
+// Link lines are read from a quoted listing: a " -> " or a quote inside a member's own name is
+// not taken for the separator, so the real target is what gets checked.
+TEST_F(FileOpsTest, TarLinkNamesWithArrowsAreReadWhole)
+{
+    struct Case
+    {
+        const char* what;
+        const char* make; // shell commands run in the case's folder; they create x.tar
+        bool extracts;
+    };
+    const Case cases[] = {
+        {"arrow in a symlink's name, target outside",
+         "ln -s /etc 'a -> b' && tar -cf x.tar 'a -> b'", false},
+        {"arrow in a symlink's name, target inside",
+         "echo hi > f && ln -s f 'a -> b' && tar -cf x.tar f 'a -> b'", true},
+        {"quote in the name, target inside",
+         "echo hi > f && ln -s f 'q\"x' && tar -cf x.tar f 'q\"x'", true},
+        {"hard link whose name has an arrow",
+         "echo hi > f && ln f 'h -> f' && tar -cf x.tar f 'h -> f'", true},
+        {"arrow to a climbing target", "ln -s ../../out 'c -> d' && tar -cf x.tar 'c -> d'", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = P("arrows" + std::to_string(n) + "/");
+        const std::string into = P("into" + std::to_string(n++) + "/");
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(into.c_str(), 0700), 0);
+        const std::string cmd = "cd '" + dir + "' && " + c.make;
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_EQ(Files::TarExtract(W(dir + "x.tar").GetPtr(), W(into).GetPtr()), c.extracts);
+    }
+}

@@ -118,6 +118,39 @@ TEST_F(FolderDataTest, MaskPatterns)
     EXPECT_EQ(LinesWith("pcre error").size(), 1u);
 }
 
+// Every regular-expression operator in a mask is a file name character: the pattern finds the
+// file of that literal name and nothing that the operator would have matched instead.
+TEST_F(FolderDataTest, MaskOperatorsAreLiteral)
+{
+    StringA all;
+    FolderData::MaskToPattern(all, "a(b)[c]{2}^$|+.\\");
+    EXPECT_STREQ(all.GetPtr(), "(^a\\(b\\)\\[c\\]\\{2\\}\\^\\$\\|\\+\\.\\\\$)");
+    const struct
+    {
+        const char* mask;
+        const char* literal;   // a file that must be found
+        const char* lookalike; // a file the unescaped operator would have matched
+    } cases[] = {
+        {"r(x).txt", "r(x).txt", "rx.txt"},
+        {"s[ab].txt", "s[ab].txt", "sa.txt"},
+        {"t{2}.txt", "t{2}.txt", "tt.txt"},
+        {"u|v", "u|v", "u"},
+        {"w$x", "w$x", "wx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const std::string sub = P(std::string("meta") + c.lookalike + "/");
+        ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+        WriteText(sub + c.literal, "x");
+        WriteText(sub + c.lookalike, "x");
+        StringA pattern;
+        FolderData::MaskToPattern(pattern, c.mask);
+        shared_ptr<FolderData> list = MakeFolderData(W(sub).GetPtr());
+        list->ListFiltered(pattern.GetPtr());
+        EXPECT_EQ(Names(*list), (std::vector<std::string>{c.literal}));
+    }
+}
+
 TEST_F(FolderDataTest, SortKeys)
 {
     shared_ptr<FolderData> list = MakeFolderData(W(m_dir).GetPtr());

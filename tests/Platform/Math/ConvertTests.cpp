@@ -2,7 +2,9 @@
 
 #include "Platform/Math/DoubleToInt.h"
 #include "Platform/Math/Fixed.h"
+#include "Platform/Math/Quaternion.h"
 #include "Platform/Math/Random.h"
+#include "Platform/Math/Vectors/Vector2.h"
 
 #include <gtest/gtest.h>
 
@@ -88,4 +90,28 @@ TEST(Rand15, RangeSeedAndThreads)
     int32 other = -1;
     std::thread([&other] { other = Rand15(); }).join();
     EXPECT_EQ(other, first);
+}
+
+// Integer elements take every double intermediate through the helper: lengths and distances
+// past the type's range saturate, a NaN gives 0 (a plain cast would be undefined).
+TEST(DoubleToInt, IntegerElementsConvertThroughTheHelper)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int32 kMax = std::numeric_limits<int32>::max();
+    EXPECT_EQ(Vec2<int32>(kMax, kMax).Length(), kMax);
+    EXPECT_EQ(Vec2<int32>(-2000000000, -2000000000).Distance(Vec2<int32>(0, 0)), kMax);
+    EXPECT_EQ(Vec2<int16>(30000, 30000).Length(), int16(32767));
+    EXPECT_EQ(Vec2<uint16>(60000, 60000).Length(), uint16(65535));
+    // Vec3 and Vec4 sum their integer squares in 32 bits (wrapping): a negative sum's root is
+    // NaN, which the helper turns into 0.
+    EXPECT_EQ(Vec3<int32>(46341, 0, 0).Length(), 0);
+    EXPECT_EQ(Vec4<int32>(46341, 0, 0, 0).Length(), 0);
+    // A scalar quotient below 1 truncates toward zero for both signs.
+    EXPECT_EQ(Vec2<int32>(-5, 5) / 7, Vec2<int32>(0, 0));
+    // Quaternion conversions of an integer type: NaN angles give zero components.
+    Quat<int32> q;
+    q.FromAxisAngle(nan, Vec3<int32>(0, 0, 1));
+    EXPECT_EQ(q, Quat<int32>(0, 0, 0, 0));
+    EXPECT_EQ(Quat<int32>().GetRoll(), 0);
+    EXPECT_EQ(Quat<int32>().GetPitch(), 0);
 }

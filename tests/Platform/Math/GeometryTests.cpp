@@ -18,6 +18,7 @@ using Gd = Geometry2D<double>;
 using Gf = Geometry2D<float>;
 using Pi = Vec2<int32>;
 using Pd = Vec2<double>;
+using Ri = Envelope<int32>;
 
 Pd ToD(const Pi& p)
 {
@@ -363,6 +364,171 @@ TEST(Geometry2D, OutlinesShareOneTemplate)
     Pd untouched[2] = {Pd(9, 9), Pd(9, 9)};
     Gd::OutlinePolyline(path, 1, 1, 1, untouched);
     EXPECT_EQ(untouched[0], Pd(9, 9));
+}
+
+// Every operation that takes a point count, called with 0 to 3 points held in heap blocks of
+// exactly that size: the sanitizers catch any read or write past them. Results need only be
+// sane (no crash, no out-of-range index); the operations' own tests check their values.
+
+// Long segments at WGS magnitudes through the tests that keep integer intermediates: the
+// integer answers agree with the same computation in double. Probes within a few units of an
+// edge are skipped (there the two may round differently).
+TEST(Geometry2D, LongSegmentTestsAgreeWithDouble)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32> coord(-570000000, 570000000);
+    const auto rnd = [&]() { return Pi(coord(rng), coord(rng) / 2); };
+    int compared = 0;
+    for (int round = 0; round < 300; ++round) {
+        const Pi tri[] = {rnd(), rnd(), rnd()};
+        const Pd dtri[] = {ToD(tri[0]), ToD(tri[1]), ToD(tri[2])};
+        const Pi p = rnd();
+        double edge = std::numeric_limits<double>::max();
+        for (int i = 0; i < 3; ++i)
+            edge = std::min(edge, SegDist(dtri[i], dtri[(i + 1) % 3], ToD(p)));
+        if (edge < 4)
+            continue;
+        ++compared;
+        EXPECT_EQ(Gi::PointInPolygon(tri, 3, p), Gd::IsPointInPolygon(dtri, 3, ToD(p)));
+        EXPECT_EQ(Gi::PointInTriangle(p, tri[0], tri[1], tri[2]),
+                  Gd::PointInTriangle(ToD(p), dtri[0], dtri[1], dtri[2]));
+        // Near tests with a tolerance around the true distance.
+        const double d = SegDist(dtri[0], dtri[1], ToD(p));
+        if (d > 8 && d < 1.0e9) {
+            const int32 below = DoubleToInt32(d - 4), above = DoubleToInt32(d + 4);
+            EXPECT_FALSE(Gi::IsNearPolyline(tri, 2, p, below)) << d;
+            EXPECT_TRUE(Gi::IsNearPolyline(tri, 2, p, above)) << d;
+        }
+        // IsNearSegment is a box test: inside the segment's box, the distance to its line.
+        const Envelope<double> box(dtri[0], dtri[1]);
+        const double ex = dtri[1].x - dtri[0].x, ey = dtri[1].y - dtri[0].y;
+        const double line =
+            std::fabs(ex * (p.y - dtri[0].y) - ey * (p.x - dtri[0].x)) / std::hypot(ex, ey);
+        if (box.Contains(ToD(p)) && line > 8 && line < 1.0e9) {
+            EXPECT_FALSE(Gi::IsNearSegment(tri[0], tri[1], p, DoubleToInt32(line - 4))) << line;
+            EXPECT_TRUE(Gi::IsNearSegment(tri[0], tri[1], p, DoubleToInt32(line + 4))) << line;
+        }
+        // Clipping a long segment to a large rectangle: the same ends within a unit or two.
+        Pi a = tri[0], b = tri[1];
+        Pd da = dtri[0], db = dtri[1];
+        const int32 ri =
+            Gi::ClipSegment(Ri(-300000000, -200000000, 300000000, 200000000, false), a, b);
+        const int32 rd = Gd::ClipSegment(Envelope<double>(-3e8, -2e8, 3e8, 2e8, false), da, db);
+        EXPECT_EQ(ri, rd);
+        if (ri == 1 && rd == 1) {
+            EXPECT_NEAR(a.x, da.x, 2.0);
+            EXPECT_NEAR(a.y, da.y, 2.0);
+            EXPECT_NEAR(b.x, db.x, 2.0);
+            EXPECT_NEAR(b.y, db.y, 2.0);
+        }
+    }
+    EXPECT_GT(compared, 200);
+}
+
+template <typename T> class ShortInputs : public zptest::MathAssertTest
+{
+};
+using ShortInputTypes = ::testing::Types<int32, float, double>;
+TYPED_TEST_SUITE(ShortInputs, ShortInputTypes);
+
+TYPED_TEST(ShortInputs, AreNeverReadOrWrittenPastTheirEnd)
+{
+    using T = TypeParam;
+    using G = Geometry2D<T>;
+    using P = Vec2<T>;
+    const P ring[] = {P(0, 0), P(T(40), T(0)), P(T(40), T(40))};
+    const P probe(T(10), T(5));
+    for (uint32 n = 0; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<P> pts(ring, ring + n);
+        const P* v = n ? pts.data() : nullptr;
+        const uint32 room = 2 * n + 1;
+        uint32 index = 99;
+        G::DistanceToPolyline(v, n, probe, &index, false);
+        G::DistanceToPolyline(v, n, probe, &index, true);
+        EXPECT_TRUE(index == 99 || index < n);
+        index = 99;
+        G::NearestVertex(v, n, probe, &index);
+        EXPECT_TRUE(index == 99 || index < n);
+        index = 99;
+        G::PolylineMidpoint(v, n, &index);
+        EXPECT_TRUE(index == 99 || index < n);
+        EXPECT_TRUE(G::FindPoint(v, n, P(T(1), T(1))) >= n);
+        G::IsNearPolyline(v, n, probe, T(1));
+        G::IsNearAnyPoint(v, n, probe, T(1));
+        G::IsPointInPolygon(v, n, probe);
+        if (n < 3) {
+            EXPECT_EQ(G::SignedArea(v, n), 0.0);
+        }
+        G::Area(v, n);
+        G::IsCounterClockwise(v, n);
+        P out;
+        G::Centroid(v, n, out);
+        G::VertexMean(v, n, out);
+        vector<P> crossings;
+        G::IntersectPolylineWithSegment(v, n, P(T(0), T(20)), P(T(40), T(-20)), crossings);
+
+        std::vector<P> work(pts);
+        EXPECT_LE(G::RemoveNearCollinearPoints(n ? work.data() : nullptr, n, T(1)), n);
+        std::vector<P> outline(2 * n);
+        G::OutlinePolyline(v, n, T(2), T(2), n ? outline.data() : nullptr);
+
+        vector<uint32> kept;
+        EXPECT_TRUE(G::SimplifyPolyline(v, n, T(1), kept));
+        for (uint32 k : kept)
+            EXPECT_LT(k, n);
+        vector<TTriangle> tris;
+        vector<P> corners;
+        G::Triangulate(v, n, &tris, &corners);
+        for (const TTriangle& t : tris) {
+            EXPECT_LT(t.a, n);
+            EXPECT_LT(t.b, n);
+            EXPECT_LT(t.c, n);
+        }
+        std::vector<T> xs, ys;
+        for (const P& p : pts) {
+            xs.push_back(p.x);
+            ys.push_back(p.y);
+        }
+        G::DoubledArea(n, n ? xs.data() : nullptr, n ? ys.data() : nullptr);
+
+        std::vector<P> circle(n);
+        G::MakeCircle(probe, T(5), n ? circle.data() : nullptr, n);
+        G::EllipseToPolygon(Envelope<T>(T(0), T(0), T(8), T(4), false), n ? circle.data() : nullptr,
+                            n);
+
+        std::vector<P> clipped(room);
+        EXPECT_LE(
+            G::ClipByLine(v, int32(n), clipped.data(), P(T(20), T(-10)), P(T(20), T(50)), true, 1),
+            room);
+        const Envelope<T> clip(T(5), T(-5), T(30), T(30), false);
+        int32 k = 0;
+        for (int guard = 0; k != -1 && guard < 8; ++guard) {
+            std::vector<P> piece(n ? n : 1);
+            EXPECT_LE(G::ClipPolyline(v, int32(n), k, piece.data(), clip), int32(n));
+        }
+        EXPECT_EQ(k, -1);
+        std::vector<P> s1(room), s2(room);
+        const P* result = nullptr;
+        const Envelope<T> bounds(v, n);
+        EXPECT_LE(
+            G::ClipPolygon(v, int32(n), bounds, s1.data(), s2.data(), clip, result, true, true),
+            int32(room));
+
+        G::ClosestOnCubicPath(out, v, int32(n), probe);
+        std::vector<P> chain(pts);
+        G::SmoothBezierChain(n ? chain.data() : nullptr, n);
+        G::IsNearBezierChain(v, n, probe, T(1));
+        std::vector<P> b(n), c(n), d(n);
+        P* pb = n ? b.data() : nullptr;
+        P* pc = n ? c.data() : nullptr;
+        P* pd = n ? d.data() : nullptr;
+        G::SplineCoefficients(v, pb, pc, pd, n);
+        G::IsNearSpline(v, pb, pc, pd, n, probe, T(1));
+        uint32 segment = 99;
+        G::NearestPointOnSpline(out, v, pb, pc, pd, n, probe, &segment);
+        EXPECT_TRUE(segment == 99 || segment < n);
+    }
 }
 
 } // namespace

@@ -119,6 +119,24 @@ TEST(Vec3, IntegerAndFloatRules)
     EXPECT_EQ(Vec3<int32>(INT32_MIN, 4, 4) / -1, Vec3<int32>(INT32_MIN, -4, -4));
 }
 
+// The smallest integer divided by -1 wraps to itself, by scalar or per component, instead of
+// trapping; every division form goes through the same quotient.
+TEST(Vec34, MinimumDividedByMinusOneWraps)
+{
+    const Vec3<int32> a(INT32_MIN, 9, -9);
+    EXPECT_EQ(a / -1, Vec3<int32>(INT32_MIN, -9, 9));
+    EXPECT_EQ(a / Vec3<int32>(-1, 3, -1), Vec3<int32>(INT32_MIN, 3, 9));
+    Vec3<int32> a2 = a;
+    a2 /= -1;
+    EXPECT_EQ(a2, Vec3<int32>(INT32_MIN, -9, 9));
+    const Vec4<int32> b(INT32_MIN, INT32_MIN, 8, -8);
+    EXPECT_EQ(b / -1, Vec4<int32>(INT32_MIN, INT32_MIN, -8, 8));
+    EXPECT_EQ(b / Vec4<int32>(-1, 1, -1, 2), Vec4<int32>(INT32_MIN, INT32_MIN, -8, -4));
+    Vec4<int32> b2 = b;
+    b2 /= Vec4<int32>(-1, -1, -1, -1);
+    EXPECT_EQ(b2, Vec4<int32>(INT32_MIN, INT32_MIN, -8, 8));
+}
+
 TEST(Vec4, DivideByWAndRescale)
 {
     Vec4<float> v(2, 4, 6, 2);

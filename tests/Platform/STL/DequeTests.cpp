@@ -157,4 +157,21 @@ TEST_F(DequeTest, FailedAllocationLeavesDequeAsItWas)
     EXPECT_FALSE(d.alloc_failed());
 }
 
+TEST_F(DequeTest, ReservationsThatWouldWrapFail)
+{
+    // Counts near 2^64: the block arithmetic must refuse them, never report room it lacks.
+    // Requests of a terabyte or more fail as a real heap would (the sanitizer aborts instead).
+    FailAllocScope fail(0, zp::uint64(1) << 40);
+    const zp::uint64 max = ~zp::uint64(0);
+    for (zp::uint64 n : {max, max - 10, max - 64, max / 2}) {
+        zp::deque<zp::uint64> d;
+        for (int i = 0; i < 10; ++i)
+            d.push_back(zp::uint64(i));
+        EXPECT_FALSE(d.reserve_back(n)) << n;
+        EXPECT_TRUE(d.alloc_failed()) << n;
+        ASSERT_EQ(d.size(), 10u);
+        EXPECT_EQ(d[9], 9u);
+    }
+}
+
 } // namespace

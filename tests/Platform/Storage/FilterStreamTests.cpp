@@ -166,4 +166,25 @@ TEST_F(Filter, CopyToPreconditions)
     EXPECT_FALSE(s.CopyTo(target, 0, 0, 0)); // after reading: the position is past 0
 }
 
+// Only the final flush at Close fails: every write before it succeeded, so the failure can only
+// come from Close checking what the inner stream took. Rooms: the exact size passes, one byte
+// less fails; the bytes that fit are still there.
+TEST_F(Filter, OnlyTheFinalFlushFailsAndIsReported)
+{
+    const Bytes data = SampleData(12);
+    for (size_t roomSize : {size_t(12), size_t(11), size_t(8)}) {
+        SCOPED_TRACE(roomSize);
+        std::vector<uint8> room(roomSize);
+        BinMem inner(room.data(), room.size(), true);
+        FilterStream s;
+        s.m_bRead = false;
+        ASSERT_TRUE(s.Open(&inner, One(FilterStream::PassFilter()), 8));
+        ASSERT_EQ(s.Write(data.data(), data.size()), data.size()); // 8 through, 4 pending
+        EXPECT_FALSE(s.HasFailed());
+        s.Close();
+        EXPECT_EQ(s.LastCloseSucceeded(), roomSize == data.size());
+        EXPECT_EQ(Bytes(room.begin(), room.begin() + 8), Bytes(data.begin(), data.begin() + 8));
+    }
+}
+
 } // namespace

@@ -161,6 +161,44 @@ TEST_F(StringATest, EditingOperations)
     }
 }
 
+TEST_F(StringATest, PositionsPastTheEndClampOrAreRefused)
+{
+    // Indexes and counts beyond the text clamp to it or change nothing; nothing is read or
+    // written outside it (ASan watches).
+    const EditCase cases[] = {
+        {"abc", [](StringA& s) -> int64 { return s.Insert("xy", 99u); }, "abc", 0},
+        {"abc", [](StringA& s) -> int64 { return s.Delete(99, 2), 0; }, "abc", 0},
+        {"abc", [](StringA& s) -> int64 { return s.Delete(1, 0xFFFFFFFFu), 0; }, "a", 0},
+        {"abc", [](StringA& s) -> int64 { return s.DeleteEx(99, 1); }, "abc", 1},
+        {"abc", [](StringA& s) -> int64 { return s.Replace("x", 99); }, "abc", 0},
+        {"abc", [](StringA& s) -> int64 { return s.Replace(99u, 'b', "X"); }, "abc", -1},
+        {"abc", [](StringA& s) -> int64 { return s.Replace("a", "b", 99); }, "abc", -1},
+        {"abc", [](StringA& s) -> int64 { return s.ReplaceAll("a", "b", 99); }, "abc", 0},
+        {"abc", [](StringA& s) -> int64 { return s.ReplaceEx(99, 2, "xyz", 0, -1); }, "abcxyz", 1},
+        {"abc", [](StringA& s) -> int64 { return s.ReplaceEx(1, 1, "xyz", 99, 1); }, "ac", 1},
+        {"abc", [](StringA& s) -> int64 { return s.AppendEx("xyz", 99, 2); }, "abc", 1},
+        {"abc", [](StringA& s) -> int64 { return s.AppendEx("xyz", 1, 99); }, "abcyz", 1},
+        {"abc", [](StringA& s) -> int64 { return s.MakeUpper(99, 5), 0; }, "abc", 0},
+        {"abc", [](StringA& s) -> int64 { return s.MakeUpper(1, 0xFFFFFFFFu), 0; }, "aBC", 0},
+        {"a12", [](StringA& s) -> int64 { return s.ToInt(99); }, "a12", 0},
+        {"a12", [](StringA& s) -> int64 { return s.ToInt(1, 0xFFFFFFFFu); }, "a12", 12},
+        {"a12", [](StringA& s) -> int64 { return s.ToHex(2, 99); }, "a12", 2},
+        {"a12", [](StringA& s) -> int64 { return int64(s.ToDouble(99, 3)); }, "a12", 0},
+        {"abc", [](StringA& s) -> int64 { return s.Find("a", 99); }, "abc", -1},
+        {"abc", [](StringA& s) -> int64 { return s.ReverseFind("a", 99); }, "abc", -1},
+        {"abc", [](StringA& s) -> int64 { return s.ReverseFindFrom("a", 99); }, "abc", 0},
+        {"abc", [](StringA& s) -> int64 { return s.FindInSet("a", 99); }, "abc", -1},
+        {"abc", [](StringA& s) -> int64 { return s.FindNoCase("A", 99); }, "abc", -1},
+        {"abc", [](StringA& s) -> int64 { return s.ReverseFindNoCase("A", 99); }, "abc", -1},
+    };
+    for (const EditCase& c : cases) {
+        StringA s(c.start);
+        int64 r = c.op(s);
+        EXPECT_STREQ(s.GetPtr(), c.expected) << "on '" << c.start << "'";
+        EXPECT_EQ(r, c.result) << "on '" << c.start << "' giving '" << c.expected << "'";
+    }
+}
+
 TEST_F(StringATest, FixedReplaceAllStopsAtFirstMisfit)
 {
     TextA<6> t;

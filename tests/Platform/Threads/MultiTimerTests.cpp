@@ -8,6 +8,7 @@
 #include "Platform/Threads/EmulTimer.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +212,61 @@ TEST_F(MultiTimerTest, CancelTimersOfDropsEverySingleShotOfTheOwner)
     EXPECT_EQ(log, (std::vector<std::string>{"other"}));
     EXPECT_EQ(owner.runs, 1);                                  // the plain timer only
     CancelTimersOf(static_cast<MultiTimer*>(nullptr), &other); // no manager: nothing
+}
+
+TEST_F(MultiTimerTest, CancelTimersOfInsideAPassKeepsTheCursor)
+{
+    // Registrations in order; the one marked '*' calls CancelTimersOf(owner) in its callback.
+    // Upper case: periodic timers (10 ms); lower case: single shots of the owner ('o', delay 0
+    // or 'l', delay 100) or of another object ('x'). Every remaining due timer fires once.
+    struct Case
+    {
+        const char* what;
+        const char* order;
+        std::vector<std::string> fired;
+    };
+    const Case cases[] = {
+        {"drops single shots behind the cursor", "A*oBox", {"A", "B", "x"}},
+        {"drops a pending one before the cursor", "lAB*C", {"A", "B", "C"}},
+        {"a single shot of the owner cancels its siblings", "o*AoBx", {"o", "A", "B", "x"}},
+        {"the last registration cancels", "oAB*", {"o", "A", "B"}},
+    };
+    Owner owner, other;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        std::vector<std::unique_ptr<NamedTimer>> periodic;
+        auto cancel = [this, &owner] { CancelTimersOf(&manager, &owner); };
+        for (const char* p = c.order; *p; ++p) {
+            const bool acts = p[1] == '*';
+            const std::string name(1, *p);
+            if (*p == '*')
+                continue;
+            if (*p >= 'A' && *p <= 'Z') {
+                periodic.push_back(std::make_unique<NamedTimer>(&manager, name, log));
+                if (acts)
+                    periodic.back()->action = cancel;
+                ASSERT_TRUE(periodic.back()->Start(10, false, false));
+                continue;
+            }
+            const void* who = *p == 'x' ? static_cast<const void*>(&other) : &owner;
+            std::vector<std::string>* out = &log;
+            procedure<void> run = acts ? procedure<void>([out, name, cancel] {
+                out->push_back(name);
+                cancel();
+            })
+                                       : procedure<void>([out, name] { out->push_back(name); });
+            ASSERT_TRUE(StartSingleShot(*p == 'l' ? 100 : 0, EmulTimer::TSingleShotProc(run, who),
+                                        &manager, nullptr, 0));
+        }
+        clock.AdvanceMs(10);
+        manager.OnTimer();
+        EXPECT_EQ(log, c.fired);
+        // Nothing of the owner is left: once the periodic timers stop, the manager is empty.
+        for (auto& t : periodic)
+            t->Stop();
+        EXPECT_TRUE(manager.IsEmpty());
+    }
 }
 
 TEST_F(MultiTimerTest, CancellableSingleShotCancelsOnDestruction)

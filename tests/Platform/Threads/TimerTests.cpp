@@ -236,6 +236,29 @@ TEST_F(TimerTest, SingleShotThreadTimerTicksOnceAndCanStartAgain)
     EXPECT_EQ(timer.GetInterval(), Timer::kStopped);
 }
 
+TEST_F(TimerTest, StartAfterTheSingleShotThreadEndedRunsANewOne)
+{
+    // Regression: the start comes only once the single shot's loop has ended for sure, so it
+    // cannot ride on the old thread: success must mean a thread that ticks.
+    ThreadTimer timer;
+    Semaphore ticked(0);
+    struct Obs : Timer::PTimerObserver
+    {
+        Semaphore* ticked;
+        void OnTimer() override { ticked->Release(); }
+    } obs;
+    obs.ticked = &ticked;
+    timer.RegisterObserver(&obs);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(timer.Start(0, false, true));
+        ticked.Wait(false);
+        while (timer.IsRunning()) // the loop clears this after the tick, then ends
+            std::this_thread::yield();
+    }
+    timer.Stop();
+    EXPECT_FALSE(timer.IsRunning());
+}
+
 TEST_F(TimerTest, ThreadTimerStoppedFromItsOwnTick)
 {
     // Regression: Stop inside the tick does not wait for the thread it runs on.

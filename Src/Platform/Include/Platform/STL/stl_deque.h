@@ -216,7 +216,8 @@ public:
         uint64 need = 0;
         if (!_stl_add(m_firstOff + m_size, n, need))
             return _fail();
-        uint64 blocks = (need + kPerBlock - 1) / kPerBlock;
+        // Rounded up without adding first: need may be close to 2^64.
+        uint64 blocks = need / kPerBlock + (need % kPerBlock != 0 ? 1 : 0);
         if (blocks > m_blocks && !_add_back_blocks(blocks - m_blocks))
             return _fail();
         return true;

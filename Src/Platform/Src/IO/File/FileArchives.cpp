@@ -106,6 +106,27 @@ bool Escapes(const std::string& name)
     return false;
 }
 
+// The last C-quoted token of a listing line ("--quoting-style=c"): a link's target. Quoting
+// keeps a " -> " inside a name from being taken for the separator; '/' and '.' are never
+// escaped, so the quoted text can be checked as it is.
+bool LastQuoted(const std::string& line, std::string& out)
+{
+    if (line.size() < 2 || line.back() != '"')
+        return false;
+    for (size_t i = line.size() - 1; i-- > 0;) {
+        if (line[i] != '"')
+            continue;
+        size_t slashes = 0;
+        while (slashes < i && line[i - 1 - slashes] == '\\')
+            ++slashes;
+        if (slashes % 2 == 0) {
+            out = line.substr(i + 1, line.size() - i - 2);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool Files::GzipFile(const wchar16* src, const wchar16* dst, bool best, bool removeSource)
@@ -205,7 +226,8 @@ bool Files::TarExtract(const wchar16* archive, const wchar16* folder)
         start = end + 1;
     }
     std::string verbose;
-    if (!CaptureTool({"tar", "-t", "-v", "-f", file}, verbose))
+    if (!CaptureTool({"tar", "-t", "-v", "--numeric-owner", "--quoting-style=c", "-f", file},
+                     verbose))
         return false;
     start = 0;
     while (start < verbose.size()) {
@@ -216,11 +238,8 @@ bool Files::TarExtract(const wchar16* archive, const wchar16* folder)
         start = end + 1;
         if (line.empty() || (line[0] != 'l' && line[0] != 'h'))
             continue;
-        size_t arrow = line.find(line[0] == 'l' ? " -> " : " link to ");
-        if (arrow == std::string::npos)
-            return false;
-        const std::string target = line.substr(arrow + (line[0] == 'l' ? 4 : 9));
-        if (Escapes(target))
+        std::string target;
+        if (!LastQuoted(line, target) || Escapes(target))
             return false;
     }
     return RunTool({"tar", "-x", "--no-same-owner", "-f", file, "-C", dir}, nullptr, -1);
