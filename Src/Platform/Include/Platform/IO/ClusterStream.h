@@ -53,17 +53,7 @@ public:
     bool SeekEnd() override;
     int64 Tell() override;
     bool Skip(int64 n) override;
-    bool Read(double& v) override { return ReadTyped(&v, sizeof(v)); }
-    bool Read(float& v) override { return ReadTyped(&v, sizeof(v)); }
-    bool Read(uint64& v) override { return ReadTyped(&v, sizeof(v)); }
-    bool Read(int64& v) override { return ReadTyped(&v, sizeof(v)); }
-    bool Read(uint32& v) override { return ReadTyped(&v, sizeof(v)); }
-    bool Read(int32& v) override { return ReadTyped(&v, sizeof(v)); }
-    bool Read(uint16& v) override { return ReadTyped(&v, sizeof(v)); }
-    bool Read(int16& v) override { return ReadTyped(&v, sizeof(v)); }
-    bool Read(uint8& v) override { return ReadTyped(&v, sizeof(v)); }
-    bool Read(int8& v) override { return ReadTyped(&v, sizeof(v)); }
-    bool Read(char& v) override { return ReadTyped(&v, sizeof(v)); }
+    // The typed reads and writes are the stream's own: they go through these two.
     uint64 Read(void* data, uint64 n) override;
     uint64 Write(const void* data, uint64 n) override;
     bool CopyTo(Stream&, int64, int64, uint64) override;
@@ -72,7 +62,6 @@ public:
     int32 GetType() override { return StreamCluster; }
 
 private:
-    bool ReadTyped(void* v, uint64 n) { return Read(v, n) == n; }
     bool LoadPayload();
     // Most clusters the parent can hold: the bound of every walk along links.
     uint64 MaxClusters();
