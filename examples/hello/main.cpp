@@ -32,20 +32,23 @@ int main(int argc, char *argv[])
     if (parser.isSet(screenshot)) {
         const QString path = parser.value(screenshot);
         // Grab once the first frame is on screen; queued so the swap has finished.
-        QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&view, &app, path] {
-            static bool done = false;
-            if (done)
-                return;
-            done = true;
-            const QImage image = view.grabWindow();
-            if (image.isNull() || !image.save(path, "PNG")) {
-                QTextStream(stderr) << "could not save " << path << '\n';
-                app.exit(1);
-                return;
-            }
-            QTextStream(stdout) << path << '\n';
-            app.exit(0);
-        }, Qt::QueuedConnection);
+        QObject::connect(
+            &view, &QQuickWindow::frameSwapped, &app,
+            [&view, &app, path] {
+                static bool done = false;
+                if (done)
+                    return;
+                done = true;
+                const QImage image = view.grabWindow();
+                if (image.isNull() || !image.save(path, "PNG")) {
+                    QTextStream(stderr) << "could not save " << path << '\n';
+                    app.exit(1);
+                    return;
+                }
+                QTextStream(stdout) << path << '\n';
+                app.exit(0);
+            },
+            Qt::QueuedConnection);
     }
 
     view.show();

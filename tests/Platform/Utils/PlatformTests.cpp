@@ -133,9 +133,9 @@ TEST_F(PlatformTest, ForeignThreadGetsAContextReleasedWhenItEnds)
                                     "(short read) ( worker.cpp:42 )");
     ASSERT_EQ(dumped.size(), 1u);
     // "%p" writes the id as 16 upper-case hexadecimal digits.
-    EXPECT_TRUE(std::regex_search(
-        dumped[0], std::regex("<Platform><zp::Platform::DumpPlatformContext> Thread "
-                              "[0-9A-F]{16} last error")))
+    EXPECT_TRUE(std::regex_search(dumped[0],
+                                  std::regex("<Platform><zp::Platform::DumpPlatformContext> Thread "
+                                             "[0-9A-F]{16} last error")))
         << dumped[0];
 
     proceed.set_value();

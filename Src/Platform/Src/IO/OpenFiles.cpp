@@ -11,7 +11,6 @@
 #include "Platform/Utils/Platform.h"
 #include "Platform/Utils/System.h"
 
-
 namespace zp {
 
 namespace {

@@ -122,7 +122,7 @@ private:
     uint32 m_staticSize;
     uint32 m_staticUsed = 0;
     AutoTruncate* m_autoTruncate = nullptr; // trimming timer, started by the next lent block
-    int32 m_lastTrimTime = 0;       // seconds since 1970, local clock
+    int32 m_lastTrimTime = 0;               // seconds since 1970, local clock
     ThreadSync m_sync;
 };
 

@@ -485,21 +485,18 @@ template <> struct _CBElementDecoder<StringW>
     using type = _CBStringWDecoder;
 };
 
-template <>
-struct _CBElementDecoder<BinMem>
+template <> struct _CBElementDecoder<BinMem>
 {
     using type = _CBBlobDecoder;
 };
-template <>
-struct _CBElementDecoder<StructInfoDecoder>
+template <> struct _CBElementDecoder<StructInfoDecoder>
 {
     using type = _CBStructInfoFieldDecoder;
 };
 
 // The field decoder of a member type (containers have none: they are read by array decoders,
 // and naming one here gives the decoder that reports the assertion and fails).
-template <class T>
-using _CBFieldDecoder = typename _CBElementDecoder<T>::type;
+template <class T> using _CBFieldDecoder = typename _CBElementDecoder<T>::type;
 
 // A caller's fixed-capacity array: it never grows; appending to a full one sets the failure
 // flag.

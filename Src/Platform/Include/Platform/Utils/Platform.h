@@ -80,7 +80,7 @@ struct ThreadContext
     uint64 m_generation = 0; // of the platform that created it; 0 once that platform is gone
     uint32 m_threadId = 0;
     ErrorInfo m_lastError;
-    HeapBuffer m_scratch; // only grows; freed with the context
+    HeapBuffer m_scratch;     // only grows; freed with the context
     uint32 m_borrowFlags = 0; // bit 0 first half lent, bit 1 second half lent
     // BlockAllocMgr::PAllocator* selected on this thread (null unless a selector is active);
     // kept untyped here because the block allocator's header includes this one.
