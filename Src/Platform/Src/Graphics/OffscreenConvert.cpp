@@ -263,7 +263,7 @@ bool Offscreen::ConvertFrom(const Offscreen& source, bool memory, int32 depth, b
     if (sdepth < 8) {
         c.nSrcFirstPixel = static_cast<int32>((leftBits % 8) / sdepth);
         const uint64 used = (leftBits % 8 + static_cast<uint64>(width) * sdepth + 7) / 8;
-        c.nSrcRowSkip = static_cast<int32>(sstride - leftBits / 8 - used);
+        c.nSrcRowSkip = static_cast<int32>(sstride - used);
     } else {
         c.nSrcRowSkip = static_cast<int32>(sstride) - width * c.nSrcStep;
     }

@@ -371,9 +371,11 @@ void Offscreen::BlendBlt8(int32 dx, int32 dy, int32 w, int32 h, const Offscreen&
 {
     if (mode != 0 && mode != 1)
         return;
+    const int32 a = Weight(opacity);
+    if (a <= 0)
+        return; // nothing of the source: the pixels stay (a nearest-index round trip would not)
     LockGuard ls(src), ld(*this);
     Rows r = Address(*this, dx, dy, src, sx, sy);
-    const int32 a = Weight(opacity);
     const bool bgr = GetColorType() == clrTypeBGR;
     const uint8 key = static_cast<uint8>(src.m_TransparentColor);
     for (int32 j = 0; j < h; ++j, r.d += r.dStride, r.s += r.sStride)
@@ -483,6 +485,10 @@ void Offscreen::AlphaBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen
     }
 }
 
+// The destination's alpha D becomes c + D x (256 - c) / 256: c on a transparent destination,
+// 255 on an opaque one (the covered part of what was there stays covered). Blending the two
+// alphas like colours instead would make opaque targets translucent wherever a translucent
+// source pixel lands.
 void Offscreen::AlphaBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src,
                            int32 sx, int32 sy, float opacity)
 {
@@ -502,11 +508,10 @@ void Offscreen::AlphaBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen
                 const uint32 c = (e * s[4 * i + 3]) >> 8;
                 const uint32 nc = 256 - c;
                 uint8* p = d + 4 * i;
-                const uint32 D = p[3];
                 p[0] = static_cast<uint8>((s[4 * i] * c + p[0] * nc) >> 8);
                 p[1] = static_cast<uint8>((s[4 * i + 1] * c + p[1] * nc) >> 8);
                 p[2] = static_cast<uint8>((s[4 * i + 2] * c + p[2] * nc) >> 8);
-                p[3] = static_cast<uint8>(D == 0 ? c : (s[4 * i + 3] * c + D * nc) >> 8);
+                p[3] = static_cast<uint8>(c + ((p[3] * nc) >> 8));
             }
             continue;
         }
@@ -520,7 +525,7 @@ void Offscreen::AlphaBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen
             d[1] = static_cast<uint8>((s[1] * c + d[1] * nc) >> 8);
             d[2] = static_cast<uint8>((s[i2] * c + d[2] * nc) >> 8);
             if (db == 4)
-                d[3] = static_cast<uint8>(d[3] == 0 ? c : (A * c + d[3] * nc) >> 8);
+                d[3] = static_cast<uint8>(c + ((d[3] * nc) >> 8));
         }
     }
 }

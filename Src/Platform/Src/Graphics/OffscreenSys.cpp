@@ -206,6 +206,8 @@ bool Offscreen::DrawTo(const DeviceContext& context, int32 x, int32 y, int32 w, 
         sh = m_Info.nHeight - sy;
     if (!context.image || context.image->isNull() || !m_pData)
         return false;
+    if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0)
+        return true; // nothing to transfer
     // The device path takes BGR rows aligned to 4 of 16, 24 or 32 bits; anything else is
     // copied first (palette depths widen to 32 bits).
     const int32 depth = m_Info.ColorDepth;
