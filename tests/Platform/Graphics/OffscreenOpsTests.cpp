@@ -209,6 +209,30 @@ TEST_F(OpsTest, AlphaBlt)
     EXPECT_EQ(Get16(rgb16, 0, 0), (((248 * 255 + 0) >> 8) >> 3 << 11) | ((248 * 1) >> 8 >> 3));
 }
 
+TEST_F(OpsTest, AlphaBltOfRowsAgreesWithThePixelFormula)
+{
+    // Widths around the four-pixel steps of the row kernel; opacities above 1 are held at 1.
+    std::mt19937 rng(5);
+    for (int32 w : {1, 3, 4, 5, 8, 13})
+        for (float opacity : {0.3f, 1.0f, 2.0f}) {
+            const Offscreen src = Make(w, 3, 32, clrTypeBGR, rng);
+            Offscreen dst = Make(w, 3, 32, clrTypeBGR, rng);
+            const Offscreen before(dst);
+            ASSERT_TRUE(dst.AlphaBlt(0, 0, w, 3, src, 0, 0, opacity));
+            const uint32 e = opacity > 1.0f ? 256 : static_cast<uint32>(opacity * 256);
+            for (int32 y = 0; y < 3; ++y)
+                for (int32 x = 0; x < w; ++x) {
+                    const uint8* s = At(src, x, y);
+                    const uint8* d = At(before, x, y);
+                    const uint32 c = (e * s[3]) >> 8;
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(At(dst, x, y)[k], (s[k] * c + d[k] * (256 - c)) >> 8)
+                            << w << " " << opacity << " " << x;
+                    ASSERT_EQ(At(dst, x, y)[3], c + ((d[3] * (256 - c)) >> 8));
+                }
+        }
+}
+
 TEST_F(OpsTest, ProgressiveBlend)
 {
     Offscreen image;

@@ -14,6 +14,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace zp {
 
 using namespace offscreen;
@@ -23,6 +27,12 @@ namespace offscreen {
 int32 Weight(float opacity)
 {
     return DoubleToInt<int32>(static_cast<double>(opacity) * 256.0);
+}
+
+uint32 ClampedWeight(float opacity)
+{
+    const int32 a = Weight(opacity);
+    return static_cast<uint32>(a < 0 ? 0 : (a > 256 ? 256 : a));
 }
 
 bool ClipRect(const Offscreen& dst, int32& x, int32& y, int32& w, int32& h,
@@ -139,6 +149,51 @@ Rows Address(Offscreen& dst, int32 dx, int32 dy, const Offscreen& src, int32 sx,
     return Rows{dst.GetImage() + static_cast<uint64>(dy) * dst.GetRowBytes() + dx * db,
                 src.GetImage() + static_cast<uint64>(sy) * src.GetRowBytes() + sx * sb,
                 dst.GetRowBytes(), src.GetRowBytes()};
+}
+
+// Blends the leading pixels of a 32-bit row of the same colour type four at a time, exactly as
+// the scalar loop of AlphaBlt24 does; answers how many pixels it did (the rest is left to the
+// scalar loop). In 16-bit lanes: c = (e x A) >> 8 (e x A <= 65280), a colour byte becomes
+// (s x c + d x (256 - c)) >> 8, summed from the two products' high and low bytes so that no
+// lane overflows, and alpha becomes c + ((D x (256 - c)) >> 8).
+int32 AlphaRow32(uint8* d, const uint8* s, int32 w, uint32 e)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weight = _mm_set1_epi16(static_cast<int16>(e));
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i low = _mm_set1_epi16(0xFF);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    auto two = [&](__m128i sp, __m128i dp) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sp, 0xFF), 0xFF);
+        const __m128i c = _mm_srli_epi16(_mm_mullo_epi16(a, weight), 8);
+        const __m128i nc = _mm_sub_epi16(full, c);
+        const __m128i sc = _mm_mullo_epi16(sp, c);
+        const __m128i dn = _mm_mullo_epi16(dp, nc);
+        const __m128i carry =
+            _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(sc, low), _mm_and_si128(dn, low)), 8);
+        const __m128i colour = _mm_add_epi16(
+            _mm_add_epi16(_mm_srli_epi16(sc, 8), _mm_srli_epi16(dn, 8)), carry);
+        const __m128i alpha = _mm_add_epi16(c, _mm_srli_epi16(dn, 8));
+        return _mm_or_si128(_mm_and_si128(alphaLanes, alpha),
+                            _mm_andnot_si128(alphaLanes, colour));
+    };
+    int32 i = 0;
+    for (; i + 4 <= w; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        const __m128i lo = two(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+        const __m128i hi = two(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(lo, hi));
+    }
+    return i;
+#else
+    (void)d;
+    (void)s;
+    (void)w;
+    (void)e;
+    return 0;
+#endif
 }
 
 } // namespace
@@ -466,7 +521,7 @@ void Offscreen::AlphaBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen
 {
     LockGuard ls(src), ld(*this);
     Rows r = Address(*this, dx, dy, src, sx, sy);
-    const uint32 e = static_cast<uint32>(Weight(opacity));
+    const uint32 e = ClampedWeight(opacity); // above 256 channels would wrap
     // Source byte 0 feeds the low field when both images keep the same channel there; the
     // bytes trade places when the colour types differ, so colours keep their channels.
     const bool exchange = GetColorType() != src.GetColorType();
@@ -495,16 +550,16 @@ void Offscreen::AlphaBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen
     LockGuard ls(src), ld(*this);
     Rows r = Address(*this, dx, dy, src, sx, sy);
     const int32 db = GetColorDepth() / 8;
-    const uint32 e = static_cast<uint32>(Weight(opacity));
+    const uint32 e = ClampedWeight(opacity); // above 256 channels would wrap
     const bool exchange = GetColorType() != src.GetColorType();
     const int32 i0 = exchange ? 2 : 0, i2 = exchange ? 0 : 2;
     for (int32 j = 0; j < h; ++j, r.d += r.dStride, r.s += r.sStride) {
         const uint8* s = r.s;
         uint8* d = r.d;
         if (db == 4 && !exchange) {
-            // The common 32-bit case without branches (c = 0 reproduces the destination, which
-            // is what skipping a pixel with e x A <= 255 does), so the compiler can vectorise.
-            for (int32 i = 0; i < w; ++i) {
+            // The common 32-bit case without branches: c = 0 reproduces the destination, which
+            // is what skipping a pixel with e x A <= 255 does.
+            for (int32 i = AlphaRow32(d, s, w, e); i < w; ++i) {
                 const uint32 c = (e * s[4 * i + 3]) >> 8;
                 const uint32 nc = 256 - c;
                 uint8* p = d + 4 * i;

@@ -78,6 +78,8 @@ inline void Write32(uint8* p, uint32 v)
 
 // The integer weight of an opacity: truncation of opacity x 256.
 int32 Weight(float opacity);
+// The same kept to 0..256, for kernels whose arithmetic has no room above 256.
+uint32 ClampedWeight(float opacity);
 
 // Destination clipping of the public operations; also keeps the source area inside the source
 // (a null source skips that). False when nothing is left.
