@@ -92,8 +92,8 @@ void Convert_pixman(benchmark::State& state)
     std::vector<uint32> src(static_cast<size_t>(stride24 / 4) * KConvertSize);
     std::vector<uint32> dst(static_cast<size_t>(KConvertSize) * KConvertSize);
     Randomise(reinterpret_cast<uint8*>(src.data()), src.size() * 4, 3);
-    pixman_image_t* s = pixman_image_create_bits(PIXMAN_r8g8b8, KConvertSize, KConvertSize,
-                                                 src.data(), stride24);
+    pixman_image_t* s =
+        pixman_image_create_bits(PIXMAN_r8g8b8, KConvertSize, KConvertSize, src.data(), stride24);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, KConvertSize, KConvertSize,
                                                  dst.data(), KConvertSize * 4);
     for (auto _ : state) {

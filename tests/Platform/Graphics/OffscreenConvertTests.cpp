@@ -103,8 +103,13 @@ std::vector<uint8> Expected(const Image& src, int x, int y, int32 depth, uint16 
 Image RandomImage(std::mt19937& rng, int32 depth, uint16 type)
 {
     static const uint16 aligns[] = {0, 1, 2, 4, 8};
-    Image im{static_cast<int32>(1 + rng() % 13), static_cast<int32>(1 + rng() % 6), depth, type,
-             aligns[rng() % 5], {}, {}};
+    Image im{static_cast<int32>(1 + rng() % 13),
+             static_cast<int32>(1 + rng() % 6),
+             depth,
+             type,
+             aligns[rng() % 5],
+             {},
+             {}};
     im.bytes.resize(im.Stride() * im.h);
     for (auto& b : im.bytes)
         b = static_cast<uint8>(rng());
@@ -171,16 +176,13 @@ TEST_F(ConvertTest, EveryDepthPairAgreesWithTheReference)
                         const bool ok = dst.ConvertFrom(src, true, dd, flip,
                                                         useRect ? rect : nullptr, dt, align);
                         src.Detach(false);
-                        const std::string what = std::to_string(sd) + "->" + std::to_string(dd) +
-                                                 " types " + std::to_string(st) +
-                                                 std::to_string(dt) + " round " +
-                                                 std::to_string(round) + " size " + std::to_string(im.w) + "x" +
-                                                 std::to_string(im.h) + " align " +
-                                                 std::to_string(im.align) + " rect " +
-                                                 std::to_string(rect[0]) + "," +
-                                                 std::to_string(rect[1]) + "," +
-                                                 std::to_string(rect[2]) + "," +
-                                                 std::to_string(rect[3]);
+                        const std::string what =
+                            std::to_string(sd) + "->" + std::to_string(dd) + " types " +
+                            std::to_string(st) + std::to_string(dt) + " round " +
+                            std::to_string(round) + " size " + std::to_string(im.w) + "x" +
+                            std::to_string(im.h) + " align " + std::to_string(im.align) + " rect " +
+                            std::to_string(rect[0]) + "," + std::to_string(rect[1]) + "," +
+                            std::to_string(rect[2]) + "," + std::to_string(rect[3]);
                         if (!Accepted(sd, dd)) {
                             EXPECT_FALSE(ok) << what;
                             EXPECT_EQ(LastError(), 9) << what;

@@ -24,7 +24,7 @@ TEST_F(ModelTest, RowLayout)
         uint32 stride;
     };
     const Case cases[] = {
-        {3, 24, 4, 12}, {3, 24, 0, 9}, {5, 1, 4, 4}, {9, 1, 0, 2}, {3, 4, 0, 2}, {3, 4, 4, 4},
+        {3, 24, 4, 12}, {3, 24, 0, 9},  {5, 1, 4, 4}, {9, 1, 0, 2},  {3, 4, 0, 2},  {3, 4, 4, 4},
         {7, 16, 4, 16}, {7, 16, 0, 14}, {5, 8, 8, 8}, {2, 32, 4, 8}, {1, 24, 2, 4},
     };
     for (const Case& c : cases) {
@@ -142,6 +142,25 @@ TEST_F(ModelTest, SystemOffscreensAreCountedLockedAndReported)
     EXPECT_FALSE(memory.IsLocked());
     memory.GetImage();
     EXPECT_EQ(Asserts("!IsSysOffscreen() || IsLocked()"), 1u);
+    // Copies of every depth keep pixels, colour type, alignment and table.
+    std::mt19937 rng(3);
+    for (int32 depth : {1, 4, 8, 16, 24, 32}) {
+        Offscreen source;
+        ASSERT_TRUE(source.AllocImage(9, 3, depth, clrTypeRGB, 2));
+        zptest::FillRandom(source, rng);
+        if (depth <= 8)
+            source.m_Info.pColorTable[1] = 0x00123456;
+        const Offscreen copy(source);
+        ASSERT_EQ(copy.GetColorDepth(), depth);
+        EXPECT_EQ(copy.GetAlign(), 2);
+        EXPECT_FALSE(copy.IsSysOffscreen());
+        const uint32 row = copy.GetInfo().GetRowDataBytes();
+        for (int32 y = 0; y < 3; ++y)
+            EXPECT_EQ(std::memcmp(At(copy, 0, y), At(source, 0, y), row), 0) << depth;
+        if (depth <= 8) {
+            EXPECT_EQ(copy.GetColorTableEntry(1), 0x00123456u);
+        }
+    }
     Offscreen empty;
     Offscreen emptyCopy(empty);
     EXPECT_EQ(emptyCopy.GetImage(), nullptr);
@@ -226,7 +245,7 @@ TEST_F(ModelTest, ColourHelpers)
         uint32 colour;
     };
     const HsvCase hsv[] = {
-        {0, 1, 255, 0xFF0000FF},   {120, 1, 255, 0xFF00FF00}, {240, 1, 255, 0xFFFF0000},
+        {0, 1, 255, 0xFF0000FF},   {120, 1, 255, 0xFF00FF00},   {240, 1, 255, 0xFFFF0000},
         {360, 1, 255, 0xFF0000FF}, {60, 0.5f, 200, 0xFF64C8C8}, {0, 0, 77, 0xFF4D4D4D},
     };
     for (const HsvCase& c : hsv)
@@ -275,9 +294,12 @@ TEST_F(ModelTest, TransparentColourByDepthAndType)
         uint32 colour, stored;
     };
     const Packed packed[] = {
-        {16, true, 0x7F0000F8, 0x7F00001F},  {16, true, 0x00F80000, 0xF800},
-        {16, false, 0x1234, 0x1234},         {24, true, 0xFF112233, 0x112233},
-        {24, false, 0xFF112233, 0x112233},   {8, true, 0x00808080, 128},
+        {16, true, 0x7F0000F8, 0x7F00001F},
+        {16, true, 0x00F80000, 0xF800},
+        {16, false, 0x1234, 0x1234},
+        {24, true, 0xFF112233, 0x112233},
+        {24, false, 0xFF112233, 0x112233},
+        {8, true, 0x00808080, 128},
         {8, false, 7, 7},
     };
     for (const Packed& p : packed) {

@@ -187,8 +187,7 @@ TEST_F(OpsTest, AlphaBlt)
         zptest::SetBytes(src, 0, 0, {200, 200, 200, c.srcAlpha});
         zptest::SetBytes(dst, 0, 0, {100, 100, 100, c.dstAlpha});
         ASSERT_TRUE(dst.AlphaBlt(0, 0, 1, 1, src, 0, 0, c.opacity));
-        const int expectColour =
-            c.srcAlpha == 1 ? (200 * 1 + 100 * 255) >> 8 : c.colour;
+        const int expectColour = c.srcAlpha == 1 ? (200 * 1 + 100 * 255) >> 8 : c.colour;
         EXPECT_EQ(At(dst, 0, 0)[0], expectColour) << c.srcAlpha << "/" << c.dstAlpha;
         EXPECT_EQ(At(dst, 0, 0)[3], c.srcAlpha == 1 ? 1 : c.alpha) << c.srcAlpha;
     }

@@ -45,8 +45,7 @@ Diff Compare(const Offscreen& ours, const std::vector<uint32>& theirs, int32 w, 
 void Composite(pixman_image_t* src, pixman_image_t* mask, std::vector<uint32>& dst, int32 w,
                int32 h)
 {
-    pixman_image_t* target =
-        pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, dst.data(), w * 4);
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, dst.data(), w * 4);
     pixman_image_composite32(PIXMAN_OP_OVER, src, mask, target, 0, 0, 0, 0, 0, 0, w, h);
     pixman_image_unref(target);
 }

@@ -67,8 +67,8 @@ ImageInfo& ImageInfo::operator=(const ImageInfo& other)
 {
     if (this != &other) {
         FreeTables();
-        Set(other.nWidth, other.nHeight, other.ColorDepth, other.GetColorType(),
-            other.GetAlign(), other.pColorTable != nullptr);
+        Set(other.nWidth, other.nHeight, other.ColorDepth, other.GetColorType(), other.GetAlign(),
+            other.pColorTable != nullptr);
         nLockCount = 0;
     }
     return *this;
@@ -165,6 +165,24 @@ Offscreen::Offscreen(const Offscreen& other)
 {
     if (!other.m_pData)
         return;
+    if (other.GetColorDepth() < clrDepth256) {
+        // The converter writes 8 bits and more only; 1- and 4-bit images are copied row by row
+        // (a conversion would leave the copy's pixels undefined).
+        const bool ok =
+            other.IsSysOffscreen()
+                ? AllocSysImage(other.GetWidth(), other.GetHeight(), other.GetColorDepth())
+                : AllocImage(other.GetWidth(), other.GetHeight(), other.GetColorDepth(),
+                             other.GetColorType(), other.GetAlign());
+        if (ok) {
+            LockGuard lockOther(other), lockThis(*this);
+            const uint32 row = m_Info.GetRowDataBytes();
+            for (int32 y = 0; y < m_Info.nHeight; ++y)
+                std::memcpy(GetImage() + static_cast<uint64>(y) * GetRowBytes(),
+                            other.GetImage() + static_cast<uint64>(y) * other.GetRowBytes(), row);
+            CopyColorTable(other);
+        }
+        return;
+    }
     if (other.IsSysOffscreen())
         ConvertFrom(other, false, other.GetColorDepth(), false, nullptr, clrTypeBGR, 4);
     else
@@ -195,8 +213,7 @@ void Offscreen::Swap(Offscreen& other)
     std::swap(m_TransparentColor, other.m_TransparentColor);
 }
 
-bool Offscreen::AllocImage(int32 width, int32 height, int32 depth, uint16 colorType,
-                           uint16 align)
+bool Offscreen::AllocImage(int32 width, int32 height, int32 depth, uint16 colorType, uint16 align)
 {
     if (m_pData && !m_hBitmap && m_Info.nWidth == width && m_Info.nHeight == height &&
         m_Info.ColorDepth == depth && m_Info.GetColorType() == colorType &&
@@ -339,8 +356,7 @@ void Offscreen::Unlock() const
 
 uint32 Offscreen::GetColorTableEntry(int32 index) const
 {
-    const bool inside =
-        m_Info.pColorTable && index >= 0 && index < m_Info.nColorTableSize;
+    const bool inside = m_Info.pColorTable && index >= 0 && index < m_Info.nColorTableSize;
     ZP_ASSERT(inside, "zp::Offscreen::GetColorTableEntry");
     if (!inside)
         return 0xFFFFFFFFu;
@@ -552,12 +568,36 @@ uint32 HSVToColor(float hue, float saturation, float value)
     const float t = (1.0f - (1.0f - f) * saturation) * value;
     float r, g, b;
     switch (i) {
-    case 0: r = value; g = t; b = p; break;
-    case 1: r = q; g = value; b = p; break;
-    case 2: r = p; g = value; b = t; break;
-    case 3: r = p; g = q; b = value; break;
-    case 4: r = t; g = p; b = value; break;
-    default: r = value; g = p; b = q; break;
+    case 0:
+        r = value;
+        g = t;
+        b = p;
+        break;
+    case 1:
+        r = q;
+        g = value;
+        b = p;
+        break;
+    case 2:
+        r = p;
+        g = value;
+        b = t;
+        break;
+    case 3:
+        r = p;
+        g = q;
+        b = value;
+        break;
+    case 4:
+        r = t;
+        g = p;
+        b = value;
+        break;
+    default:
+        r = value;
+        g = p;
+        b = q;
+        break;
     }
     const uint32 ri = static_cast<uint32>(DoubleToIntRound<int32>(r)) & 0xFF;
     const uint32 gi = static_cast<uint32>(DoubleToIntRound<int32>(g)) & 0xFF;

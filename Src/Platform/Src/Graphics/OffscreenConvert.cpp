@@ -42,8 +42,7 @@ struct Px
 
 // Walks every source pixel of every row for source depth SD and hands it to emit(dst, px);
 // moves both pointers as the converter's fields say.
-template <uint32 SD, typename Emit>
-void RunRows(PixelConverter& c, const Palette* pal, Emit emit)
+template <uint32 SD, typename Emit> void RunRows(PixelConverter& c, const Palette* pal, Emit emit)
 {
     for (int32 row = 0; row < c.nRows; ++row) {
         const uint8* s = c.pSrc;
@@ -348,7 +347,8 @@ bool Offscreen::QuickCopyData(const Offscreen& Screen)
     }
     // Differing descriptions: at most the smaller row and the smaller height.
     const uint32 bytes = a < b ? a : b;
-    const int32 rows = m_Info.nHeight < Screen.m_Info.nHeight ? m_Info.nHeight : Screen.m_Info.nHeight;
+    const int32 rows =
+        m_Info.nHeight < Screen.m_Info.nHeight ? m_Info.nHeight : Screen.m_Info.nHeight;
     for (int32 y = 0; y < rows; ++y)
         std::memcpy(GetImage() + static_cast<uint64>(y) * a,
                     Screen.GetImage() + static_cast<uint64>(y) * b, bytes);
@@ -411,8 +411,7 @@ bool Offscreen::SplitAlpha(Offscreen& colourOut, Offscreen& alphaOut, bool syste
         if (out.GetImage() && out.GetWidth() == w && out.GetHeight() == h &&
             out.GetColorDepth() == depth)
             return true;
-        return system ? out.AllocSysImage(w, h, depth)
-                      : out.AllocImage(w, h, depth, clrTypeBGR, 4);
+        return system ? out.AllocSysImage(w, h, depth) : out.AllocImage(w, h, depth, clrTypeBGR, 4);
     };
     if (&colourOut == this || &alphaOut == this || !prepare(colourOut, clrDepth64k) ||
         !prepare(alphaOut, clrDepth256))

@@ -35,8 +35,8 @@ uint32 ClampedWeight(float opacity)
     return static_cast<uint32>(a < 0 ? 0 : (a > 256 ? 256 : a));
 }
 
-bool ClipRect(const Offscreen& dst, int32& x, int32& y, int32& w, int32& h,
-              const Offscreen* src, int32& sx, int32& sy)
+bool ClipRect(const Offscreen& dst, int32& x, int32& y, int32& w, int32& h, const Offscreen* src,
+              int32& sx, int32& sy)
 {
     const int32 W = dst.GetWidth(), H = dst.GetHeight();
     if (x < 0) {
@@ -172,11 +172,10 @@ int32 AlphaRow32(uint8* d, const uint8* s, int32 w, uint32 e)
         const __m128i dn = _mm_mullo_epi16(dp, nc);
         const __m128i carry =
             _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(sc, low), _mm_and_si128(dn, low)), 8);
-        const __m128i colour = _mm_add_epi16(
-            _mm_add_epi16(_mm_srli_epi16(sc, 8), _mm_srli_epi16(dn, 8)), carry);
+        const __m128i colour =
+            _mm_add_epi16(_mm_add_epi16(_mm_srli_epi16(sc, 8), _mm_srli_epi16(dn, 8)), carry);
         const __m128i alpha = _mm_add_epi16(c, _mm_srli_epi16(dn, 8));
-        return _mm_or_si128(_mm_and_si128(alphaLanes, alpha),
-                            _mm_andnot_si128(alphaLanes, colour));
+        return _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
     };
     int32 i = 0;
     for (; i + 4 <= w; i += 4) {
@@ -437,16 +436,15 @@ void Offscreen::BlendBlt8(int32 dx, int32 dy, int32 w, int32 h, const Offscreen&
         for (int32 i = 0; i < w; ++i) {
             if (mode == 1 && r.s[i] == key)
                 continue;
-            const uint32 m =
-                MixEntry(Entry(m_Info, r.d[i]), Entry(src.m_Info, r.s[i]), a);
+            const uint32 m = MixEntry(Entry(m_Info, r.d[i]), Entry(src.m_Info, r.s[i]), a);
             const uint8 c0 = static_cast<uint8>(m), c1 = static_cast<uint8>(m >> 8),
                         c2 = static_cast<uint8>(m >> 16);
             r.d[i] = static_cast<uint8>(bgr ? GetColorIdx(c2, c1, c0) : GetColorIdx(c0, c1, c2));
         }
 }
 
-void Offscreen::BlendBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src,
-                           int32 sx, int32 sy, float opacity, int32 mode)
+void Offscreen::BlendBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
+                           int32 sy, float opacity, int32 mode)
 {
     if (mode != 0 && mode != 1)
         return;
@@ -468,8 +466,8 @@ void Offscreen::BlendBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen
         }
 }
 
-void Offscreen::BlendBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src,
-                           int32 sx, int32 sy, float opacity, int32 mode)
+void Offscreen::BlendBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
+                           int32 sy, float opacity, int32 mode)
 {
     if (mode != 0 && mode != 1)
         return;
@@ -516,8 +514,8 @@ void Offscreen::MaskBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen&
         }
 }
 
-void Offscreen::AlphaBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src,
-                           int32 sx, int32 sy, float opacity)
+void Offscreen::AlphaBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
+                           int32 sy, float opacity)
 {
     LockGuard ls(src), ld(*this);
     Rows r = Address(*this, dx, dy, src, sx, sy);
@@ -544,8 +542,8 @@ void Offscreen::AlphaBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen
 // 255 on an opaque one (the covered part of what was there stays covered). Blending the two
 // alphas like colours instead would make opaque targets translucent wherever a translucent
 // source pixel lands.
-void Offscreen::AlphaBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src,
-                           int32 sx, int32 sy, float opacity)
+void Offscreen::AlphaBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
+                           int32 sy, float opacity)
 {
     LockGuard ls(src), ld(*this);
     Rows r = Address(*this, dx, dy, src, sx, sy);

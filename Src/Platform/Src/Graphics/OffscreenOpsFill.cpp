@@ -81,8 +81,8 @@ bool Offscreen::ReplaceColorBlt(int32 x, int32 y, int32 w, int32 h, const Offscr
     return true;
 }
 
-bool Offscreen::ReplaceColor(int32 x, int32 y, int32 w, int32 h, uint32 colourA,
-                             uint32 colourB, bool colourOnly)
+bool Offscreen::ReplaceColor(int32 x, int32 y, int32 w, int32 h, uint32 colourA, uint32 colourB,
+                             bool colourOnly)
 {
     if (!m_pData) {
         SetError(KErrNoPixels, __LINE__);
@@ -162,10 +162,10 @@ bool Offscreen::CustomPattern(int32 x, int32 y, int32 w, int32 h, bool lighten, 
     if (m_Info.ColorDepth != clrDepth64k || !m_pData)
         return false; // the 16-bit writes below would leave another depth's rows
     const int32 x0 = x > 0 ? x : 0, y0 = y > 0 ? y : 0;
-    const int64 x1 = static_cast<int64>(x) + w < m_Info.nWidth ? static_cast<int64>(x) + w
-                                                               : m_Info.nWidth;
-    const int64 y1 = static_cast<int64>(y) + h < m_Info.nHeight ? static_cast<int64>(y) + h
-                                                                : m_Info.nHeight;
+    const int64 x1 =
+        static_cast<int64>(x) + w < m_Info.nWidth ? static_cast<int64>(x) + w : m_Info.nWidth;
+    const int64 y1 =
+        static_cast<int64>(y) + h < m_Info.nHeight ? static_cast<int64>(y) + h : m_Info.nHeight;
     if (x0 >= m_Info.nWidth || y0 >= m_Info.nHeight)
         return true;
     auto mod10 = [](int64 v) { return v % 10 < 0 ? v % 10 + 10 : v % 10; };
@@ -176,8 +176,8 @@ bool Offscreen::CustomPattern(int32 x, int32 y, int32 w, int32 h, bool lighten, 
             const uint64 index = static_cast<uint64>(r) * static_cast<uint64>(m_Info.nWidth) + c;
             if (marks && (marks[index / 8] >> (index % 8)) & 1)
                 continue;
-            const bool grey =
-                (mod10(static_cast<int64>(c) + phase) < 5) != (mod10(static_cast<int64>(r) + rowOffset) < 5);
+            const bool grey = (mod10(static_cast<int64>(c) + phase) < 5) !=
+                              (mod10(static_cast<int64>(r) + rowOffset) < 5);
             if (grey) {
                 if (!lighten) {
                     Store16(p, 0xDEDB);
@@ -291,8 +291,7 @@ void Offscreen::ReplaceColorBlt24(int32 dx, int32 dy, int32 w, int32 h, const Of
 // ---------------------------------------------------------------------------------------------
 // ReplaceColor kernels
 
-void Offscreen::ReplaceColor8(int32 dx, int32 dy, int32 w, int32 h, uint32 colourA,
-                              uint32 colourB)
+void Offscreen::ReplaceColor8(int32 dx, int32 dy, int32 w, int32 h, uint32 colourA, uint32 colourB)
 {
     LockGuard ld(*this);
     const uint32 a = FindColor(colourA, true), b = FindColor(colourB, true);
@@ -304,8 +303,7 @@ void Offscreen::ReplaceColor8(int32 dx, int32 dy, int32 w, int32 h, uint32 colou
     }
 }
 
-void Offscreen::ReplaceColor16(int32 dx, int32 dy, int32 w, int32 h, uint32 colourA,
-                               uint32 colourB)
+void Offscreen::ReplaceColor16(int32 dx, int32 dy, int32 w, int32 h, uint32 colourA, uint32 colourB)
 {
     LockGuard ld(*this);
     const uint16 a = ToPixel16(colourA & 0x00FFFFFFu, GetColorType());
@@ -318,8 +316,8 @@ void Offscreen::ReplaceColor16(int32 dx, int32 dy, int32 w, int32 h, uint32 colo
     }
 }
 
-void Offscreen::ReplaceColor24(int32 dx, int32 dy, int32 w, int32 h, uint32 colourA,
-                               uint32 colourB, bool colourOnly)
+void Offscreen::ReplaceColor24(int32 dx, int32 dy, int32 w, int32 h, uint32 colourA, uint32 colourB,
+                               bool colourOnly)
 {
     LockGuard ld(*this);
     const uint32 a = ToPixelOrder(colourA, GetColorType());
@@ -402,8 +400,8 @@ void Offscreen::GradientFill24(int32 dx, int32 dy, int32 w, int32 h, uint32 top,
 // ---------------------------------------------------------------------------------------------
 // FillPattern kernels
 
-void Offscreen::FillPattern16(int32 dx, int32 dy, int32 w, int32 h, int32 phase,
-                              int32 rowOffset, uint8* marks)
+void Offscreen::FillPattern16(int32 dx, int32 dy, int32 w, int32 h, int32 phase, int32 rowOffset,
+                              uint8* marks)
 {
     CustomPattern(dx, dy, w, h, true, phase, rowOffset, marks);
 }

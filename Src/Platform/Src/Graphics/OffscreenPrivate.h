@@ -83,8 +83,8 @@ uint32 ClampedWeight(float opacity);
 
 // Destination clipping of the public operations; also keeps the source area inside the source
 // (a null source skips that). False when nothing is left.
-bool ClipRect(const Offscreen& dst, int32& x, int32& y, int32& w, int32& h,
-              const Offscreen* src, int32& sx, int32& sy);
+bool ClipRect(const Offscreen& dst, int32& x, int32& y, int32& w, int32& h, const Offscreen* src,
+              int32& sx, int32& sy);
 
 } // namespace offscreen
 } // namespace zp

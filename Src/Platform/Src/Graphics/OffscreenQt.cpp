@@ -46,9 +46,9 @@ bool FromQImage(const QImage& image, Offscreen& target)
     bool ok;
     if (target.GetColorDepth() == clrDepth64k) {
         Offscreen packed;
-        ok = packed.ConvertFrom(view, true, clrDepth64k, false, nullptr, target.GetColorType(),
-                                4) &&
-             target.Blit(0, 0, w, h, packed, 0, 0, 0);
+        ok =
+            packed.ConvertFrom(view, true, clrDepth64k, false, nullptr, target.GetColorType(), 4) &&
+            target.Blit(0, 0, w, h, packed, 0, 0, 0);
     } else {
         ok = target.Blit(0, 0, w, h, view, 0, 0, 0);
     }
@@ -74,9 +74,9 @@ bool Offscreen::Decode(const char* format, const uint8* data, uint32 size, bool 
     if (image.isNull())
         return false;
     const int32 depth = colorDepth ? colorDepth : clrDepthRGB;
-    const bool allocated = memory ? AllocImage(image.width(), image.height(), depth, colorType,
-                                               align)
-                                  : AllocSysImage(image.width(), image.height(), depth);
+    const bool allocated = memory
+                               ? AllocImage(image.width(), image.height(), depth, colorType, align)
+                               : AllocSysImage(image.width(), image.height(), depth);
     return allocated && FromQImage(image, *this);
 }
 
@@ -127,8 +127,7 @@ bool Offscreen::CopyScaled(const Offscreen& source, int32 filter)
     const QImage view(wide.GetImage(), wide.GetWidth(), wide.GetHeight(),
                       static_cast<int>(wide.GetRowBytes()), QImage::Format_ARGB32);
     return FromQImage(view.scaled(m_Info.nWidth, m_Info.nHeight, Qt::IgnoreAspectRatio,
-                                  filter >= 5 ? Qt::SmoothTransformation
-                                              : Qt::FastTransformation),
+                                  filter >= 5 ? Qt::SmoothTransformation : Qt::FastTransformation),
                       *this);
 }
 

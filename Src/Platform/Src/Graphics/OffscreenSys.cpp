@@ -54,8 +54,8 @@ HBitmap PlatformBitmap::Create(int32 width, int32 height, int32 depth)
 
 HBitmap PlatformBitmap::Wrap(QImage* image)
 {
-    if (!image || (image->format() != QImage::Format_RGB32 &&
-                   image->format() != QImage::Format_ARGB32))
+    if (!image ||
+        (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32))
         return nullptr;
     PlatformBitmap* bitmap = new (std::nothrow) PlatformBitmap();
     if (!bitmap)
@@ -187,14 +187,14 @@ QImage ViewOf(const uint8* bits, const Offscreen& image)
     default:
         return QImage();
     }
-    return QImage(bits, image.GetWidth(), image.GetHeight(),
-                  static_cast<int>(image.GetRowBytes()), format);
+    return QImage(bits, image.GetWidth(), image.GetHeight(), static_cast<int>(image.GetRowBytes()),
+                  format);
 }
 
 } // namespace
 
-bool Offscreen::DrawTo(const DeviceContext& context, int32 x, int32 y, int32 w, int32 h,
-                       int32 sx, int32 sy, int32 sw, int32 sh)
+bool Offscreen::DrawTo(const DeviceContext& context, int32 x, int32 y, int32 w, int32 h, int32 sx,
+                       int32 sy, int32 sw, int32 sh)
 {
     if (w <= 0)
         w = m_Info.nWidth - x;

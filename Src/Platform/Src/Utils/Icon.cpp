@@ -84,8 +84,7 @@ void Icon::GetSize(int32& width, int32& height) const
 bool Icon::Render(Offscreen& dest, bool byScale) const
 {
     static const char* const kFunction = "zp::Icon::Render";
-    System::Assert(dest.GetColorDepth() == clrDepth64k ||
-                       dest.GetColorDepth() == clrDepthRGB ||
+    System::Assert(dest.GetColorDepth() == clrDepth64k || dest.GetColorDepth() == clrDepthRGB ||
                        dest.GetColorDepth() == clrDepthRGBA,
                    "dest.GetColorDepth() == Offscreen::clrDepth64k || dest.GetColorDepth() == "
                    "Offscreen::clrDepthRGB || dest.GetColorDepth() == Offscreen::clrDepthRGBA",
@@ -127,8 +126,8 @@ bool Icon::Render(Offscreen& dest, bool byScale) const
         bool ok =
             png ? decoded.DecodePng(blob->GetData(), blob->GetSize(), true, dest.GetColorDepth(),
                                     dest.GetAlign(), dest.GetColorType())
-                : decoded.DecodeJpeg(blob->GetData(), blob->GetSize(), true,
-                                     dest.GetColorDepth(), dest.GetAlign(), dest.GetColorType());
+                : decoded.DecodeJpeg(blob->GetData(), blob->GetSize(), true, dest.GetColorDepth(),
+                                     dest.GetAlign(), dest.GetColorType());
         if (ok) {
             if (decoded.GetWidth() == dest.GetWidth() && decoded.GetHeight() == dest.GetHeight())
                 ok = dest.Blit(0, 0, dest.GetWidth(), dest.GetHeight(), decoded, 0, 0, 0);

@@ -63,9 +63,9 @@ struct ImageInfo
     int32 ColorDepth = 0;
     int32 nColorTableSize = 0;
     uint32 nData = 0; // bits 0-15 row alignment in bytes (0: none), bits 16-31 ColorType
-    uint32* pColorTable = nullptr; // nColorTableSize 4-byte entries in the image's byte order
+    uint32* pColorTable = nullptr;  // nColorTableSize 4-byte entries in the image's byte order
     uint32* pSearchTable = nullptr; // 32768 nearest indices, built on first need
-    mutable uint32 nLockCount = 0; // system images only; Lock and Unlock are const
+    mutable uint32 nLockCount = 0;  // system images only; Lock and Unlock are const
 
     ImageInfo() = default;
     ImageInfo(int32 width, int32 height, int32 depth, uint16 colorType, uint16 align,
@@ -127,8 +127,8 @@ public:
     // A system copy (first form) or a memory copy with the given type and alignment; without
     // pixels only the full size, depth and colour table are made.
     bool CreateCopy(const Offscreen& source, const int32* rect, bool withPixels);
-    bool CreateCopy(const Offscreen& source, const int32* rect, bool withPixels,
-                    uint16 colorType, uint16 align);
+    bool CreateCopy(const Offscreen& source, const int32* rect, bool withPixels, uint16 colorType,
+                    uint16 align);
 
     // --- Accessors ---
     int32 GetWidth() const { return m_Info.nWidth; }
@@ -184,22 +184,21 @@ public:
     bool FlipVertical(uint8* rowBuffer);
     bool MirrorHorizontal();
     bool QuickCopyData(const Offscreen& source);
-    bool SetAlphaFromMask(const Offscreen& source, const Offscreen& mask, bool memory,
-                          bool smooth);
+    bool SetAlphaFromMask(const Offscreen& source, const Offscreen& mask, bool memory, bool smooth);
     bool SplitAlpha(Offscreen& colourOut, Offscreen& alphaOut, bool system, bool invert) const;
 
     // --- Copies and blends (destination rectangle x, y, w, h on this image) ---
     // mode 0 copy, 1 skip the source's transparent colour, 4 threshold key (24/32 bits)
     bool Blit(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx, int32 sy,
               int32 mode);
-    bool BlendBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx,
-                  int32 sy, float opacity, int32 mode);
+    bool BlendBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx, int32 sy,
+                  float opacity, int32 mode);
     bool MaskBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx, int32 sy,
                  const Offscreen& mask, bool refuse, bool sense);
-    bool AlphaBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx,
-                  int32 sy, float opacity);
-    bool ProgressiveBlend(int32 x, int32 y, int32 w, int32 h, float startOpacity,
-                          float endOpacity, uint32 colour);
+    bool AlphaBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx, int32 sy,
+                  float opacity);
+    bool ProgressiveBlend(int32 x, int32 y, int32 w, int32 h, float startOpacity, float endOpacity,
+                          uint32 colour);
 
     // --- Recolouring and fills ---
     bool ReplaceColorBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx,
@@ -217,8 +216,8 @@ public:
 
     // --- Qt boundary (decoding through Qt's image reader and smooth scaling) ---
     // A colour depth of 0 means 24 bits. The result is a memory image.
-    bool DecodeJpeg(const uint8* data, uint32 size, bool memory, int32 colorDepth,
-                    uint16 align, uint16 colorType);
+    bool DecodeJpeg(const uint8* data, uint32 size, bool memory, int32 colorDepth, uint16 align,
+                    uint16 colorType);
     bool DecodePng(const uint8* data, uint32 size, bool memory, int32 colorDepth, uint16 align,
                    uint16 colorType);
     static bool GetPngSize(const uint8* data, uint32 size, int32& width, int32& height);
@@ -230,8 +229,8 @@ public:
     ImageInfo m_Info;
 
 private:
-    bool Decode(const char* format, const uint8* data, uint32 size, bool memory,
-                int32 colorDepth, uint16 align, uint16 colorType);
+    bool Decode(const char* format, const uint8* data, uint32 size, bool memory, int32 colorDepth,
+                uint16 align, uint16 colorType);
     bool AttachHandle(HBitmap handle);
     uint32 NearestIndex(uint8 c0, uint8 c1, uint8 c2) const;
 
@@ -242,18 +241,18 @@ private:
                 int32 mode);
     void Blit24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
                 int32 mode);
-    void BlendBlt8(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
-                   int32 sy, float opacity, int32 mode);
-    void BlendBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
-                    int32 sy, float opacity, int32 mode);
-    void BlendBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
-                    int32 sy, float opacity, int32 mode);
-    void MaskBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
-                   int32 sy, const Offscreen& mask, bool refuse, bool sense);
-    void AlphaBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
-                    int32 sy, float opacity);
-    void AlphaBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
-                    int32 sy, float opacity);
+    void BlendBlt8(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                   float opacity, int32 mode);
+    void BlendBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                    float opacity, int32 mode);
+    void BlendBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                    float opacity, int32 mode);
+    void MaskBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                   const Offscreen& mask, bool refuse, bool sense);
+    void AlphaBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                    float opacity);
+    void AlphaBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                    float opacity);
     void ProgressiveBlend8(int32 dx, int32 dy, int32 w, int32 h, float start, float end,
                            uint32 colour);
     void ProgressiveBlend16(int32 dx, int32 dy, int32 w, int32 h, float start, float end,
@@ -288,17 +287,17 @@ struct PixelConverter
 {
     const uint8* pSrc = nullptr;
     uint32 nSrcDepth = 0;
-    int32 nSrcStep = 0;       // bytes per source pixel (0 for 1 and 4 bits)
-    int32 nSrcRowSkip = 0;    // added to pSrc after each row
+    int32 nSrcStep = 0;    // bytes per source pixel (0 for 1 and 4 bits)
+    int32 nSrcRowSkip = 0; // added to pSrc after each row
     const uint32* pSrcColorTable = nullptr;
     uint8* pDst = nullptr;
     int32 nDstDepth = 0;
     int32 nDstStep = 0;
-    int32 nDstRowSkip = 0;    // added to pDst after each row
+    int32 nDstRowSkip = 0; // added to pDst after each row
     int32 nRows = 0;
     int32 nColumns = 0;
-    int32 nFlipStep = 0;      // subtracted from pDst after each row (2 x stride when flipping)
-    uint8 bExchange = 0;      // exchange bytes 0 and 2 (the 5-bit fields of 16 bits)
+    int32 nFlipStep = 0; // subtracted from pDst after each row (2 x stride when flipping)
+    uint8 bExchange = 0; // exchange bytes 0 and 2 (the 5-bit fields of 16 bits)
     // Entries of the source colour table (0: the depth's full count); larger indices read
     // entry 0, so nothing reads past a short table.
     int32 nSrcColorTableSize = 0;
@@ -326,8 +325,7 @@ public:
     static HBitmap Wrap(QImage* image);
     static void Delete(HBitmap handle);
     // Width, height, bits per pixel and the top-down bits; false for null or an empty wrapper.
-    static bool Describe(HBitmap handle, int32& width, int32& height, int32& depth,
-                         uint8*& bits);
+    static bool Describe(HBitmap handle, int32& width, int32& height, int32& depth, uint8*& bits);
 
 private:
     PlatformBitmap() = default;
