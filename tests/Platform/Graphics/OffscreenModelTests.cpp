@@ -189,6 +189,71 @@ TEST_F(ModelTest, DetachAndLentBuffers)
     image.Free();
 }
 
+TEST_F(ModelTest, CopiesSwapsAndAttachedBitmaps)
+{
+    Offscreen source;
+    ASSERT_TRUE(source.AllocImage(4, 3, 8, clrTypeRGB, 0));
+    for (int32 y = 0; y < 3; ++y)
+        for (int32 x = 0; x < 4; ++x)
+            At(source, x, y)[0] = static_cast<uint8>(10 * y + x);
+    source.m_Info.pColorTable[21] = 0x00ABCDEF;
+    // With pixels over a rectangle: a system copy of that part, table included.
+    const int32 rect[4] = {1, 1, 3, 3};
+    Offscreen part;
+    ASSERT_TRUE(part.CreateCopy(source, rect, true));
+    EXPECT_TRUE(part.IsSysOffscreen());
+    EXPECT_EQ(part.GetWidth(), 2);
+    part.Lock();
+    EXPECT_EQ(At(part, 0, 0)[0], 11);
+    EXPECT_EQ(At(part, 1, 1)[0], 22);
+    part.Unlock();
+    EXPECT_EQ(part.GetColorTableEntry(21), 0x00ABCDEFu);
+    // Without pixels: the full size and the table, the rectangle ignored.
+    Offscreen shape;
+    ASSERT_TRUE(shape.CreateCopy(source, rect, false, clrTypeBGR, 4));
+    EXPECT_FALSE(shape.IsSysOffscreen());
+    EXPECT_EQ(shape.GetWidth(), 4);
+    EXPECT_EQ(shape.GetRowBytes(), 4u);
+    EXPECT_EQ(shape.GetColorTableEntry(21), 0x00ABCDEFu);
+    // A reused destination of another colour type takes the requested one.
+    Offscreen rgb, reused;
+    ASSERT_TRUE(rgb.AllocImage(1, 1, 24, clrTypeRGB, 4));
+    zptest::SetBytes(rgb, 0, 0, {1, 2, 3});
+    ASSERT_TRUE(reused.AllocImage(1, 1, 24, clrTypeRGB, 0));
+    ASSERT_TRUE(reused.ConvertFrom(rgb, true, 24, false, nullptr, clrTypeBGR, 4));
+    EXPECT_EQ(reused.GetColorType(), clrTypeBGR);
+    EXPECT_EQ(reused.GetAlign(), 0); // its own alignment stays
+    EXPECT_EQ(At(reused, 0, 0)[0], 3);
+
+    // Swap exchanges everything, lock count and transparent colour included.
+    Offscreen a, b;
+    ASSERT_TRUE(a.AllocSysImage(2, 2, 16));
+    a.Lock();
+    a.SetTransparentColor(0x1234, false);
+    a.Swap(b);
+    EXPECT_EQ(a.GetImage(), nullptr);
+    EXPECT_TRUE(b.IsSysOffscreen());
+    EXPECT_TRUE(b.IsLocked());
+    EXPECT_EQ(b.GetTransparentColor(), 0x1234u);
+    b.Unlock();
+
+    // Attach takes a bitmap's description and bits; Free deletes it and its count.
+    MemMgr* mgr = MemMgr::GetInstance();
+    const int64 before = mgr->GetAllocated();
+    HBitmap handle = PlatformBitmap::Create(5, 2, 24);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(mgr->GetAllocated() - before, 2 * 16);
+    Offscreen attached;
+    ASSERT_TRUE(attached.Attach(handle));
+    EXPECT_EQ(attached.GetWidth(), 5);
+    EXPECT_EQ(attached.GetRowBytes(), 16u);
+    EXPECT_EQ(attached.GetColorType(), clrTypeBGR);
+    EXPECT_EQ(attached.GetRowSkip(3), 2u * 3u + 1u);
+    attached.Free();
+    EXPECT_EQ(mgr->GetAllocated(), before);
+    EXPECT_FALSE(attached.Attach(nullptr));
+}
+
 TEST_F(ModelTest, ColourTableLookups)
 {
     Offscreen grey;
