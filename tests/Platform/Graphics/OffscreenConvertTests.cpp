@@ -290,6 +290,35 @@ TEST_F(ConvertTest, DocumentedExamples)
     ClearError();
     EXPECT_FALSE(eight.ConvertFrom(empty, true, 24, false, nullptr, clrTypeRGB, 0));
     EXPECT_EQ(LastError(), 11);
+    // Refused pairs leave the destination as it was.
+    Offscreen kept;
+    ASSERT_TRUE(kept.AllocImage(5, 5, 16, clrTypeRGB, 0));
+    EXPECT_FALSE(kept.ConvertFrom(w24, true, 8, false, nullptr, clrTypeRGB, 0));
+    EXPECT_EQ(kept.GetWidth(), 5);
+    EXPECT_EQ(kept.GetColorDepth(), 16);
+
+    // The converter run directly on rows, as image readers do: a short colour table is never
+    // read past its end (index 5 of a two-entry table reads entry 0).
+    const uint8 indices[4] = {0, 1, 5, 1};
+    const uint32 table[2] = {0x00030201, 0x00060504};
+    uint8 out[12] = {};
+    PixelConverter rows;
+    rows.pSrc = indices;
+    rows.nSrcDepth = 8;
+    rows.nSrcStep = 1;
+    rows.pSrcColorTable = table;
+    rows.nSrcColorTableSize = 2;
+    rows.pDst = out;
+    rows.nDstDepth = 24;
+    rows.nDstStep = 3;
+    rows.nRows = 2;
+    rows.nColumns = 2;
+    ASSERT_TRUE(rows.Run());
+    const uint8 want[12] = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(std::memcmp(out, want, 12), 0);
+    EXPECT_EQ(rows.pSrc, indices + 4);
+    EXPECT_EQ(rows.pDst, out + 12);
+
     // The run-time depth check of the converter itself.
     PixelConverter converter;
     converter.nDstDepth = 12;

@@ -224,6 +224,15 @@ bool Offscreen::ConvertFrom(const Offscreen& source, bool memory, int32 depth, b
         SetError(KErrNoPixels, __LINE__);
         return false;
     }
+    // Pairs the converter cannot serve are refused before the destination changes.
+    const int32 sd = source.GetColorDepth();
+    const bool toPalette = depth == clrDepth256 && (sd == 8 || sd == 16 || sd == 32);
+    const bool toColour = (depth == clrDepth64k || depth == clrDepthRGB || depth == clrDepthRGBA) &&
+                          (sd == 1 || sd == 4 || sd == 8 || sd == 16 || sd == 24 || sd == 32);
+    if (!toPalette && !toColour) {
+        SetError(KErrUnsupported, __LINE__);
+        return false;
+    }
     int32 left = 0, top = 0, width = source.GetWidth(), height = source.GetHeight();
     if (rect) {
         // An inverted rectangle is normalised: its size is the absolute difference either way.
