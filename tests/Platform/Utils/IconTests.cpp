@@ -77,8 +77,8 @@ public:
     static void Fill(Offscreen& t)
     {
         for (int32 y = 0; y < t.GetHeight(); ++y)
-            for (uint32 x = 0; x < t.GetStride(); ++x)
-                t.GetBits()[y * t.GetStride() + x] = 0x5A;
+            for (uint32 x = 0; x < t.GetRowBytes(); ++x)
+                t.GetImage()[y * t.GetRowBytes() + x] = 0x5A;
     }
     float m_scaleX = 0, m_scaleY = 0;
     int32 m_fitted = 0;
@@ -99,7 +99,7 @@ TEST_F(IconTest, WithoutSource)
     Icon icon;
     EXPECT_FALSE(icon.IsValid());
     Offscreen target;
-    ASSERT_TRUE(target.Create(8, 8, 32));
+    ASSERT_TRUE(target.AllocImage(8, 8, 32, clrTypeBGR, 4));
     EXPECT_FALSE(icon.Render(target, false));
     int32 w = -1, h = -1;
     icon.GetSize(w, h);
@@ -121,16 +121,16 @@ TEST_F(IconTest, PngIsSizedAndCopiedOrScaled)
     EXPECT_EQ(h, 32);
 
     Offscreen same;
-    ASSERT_TRUE(same.Create(32, 32, 32));
+    ASSERT_TRUE(same.AllocImage(32, 32, 32, clrTypeBGR, 4));
     ASSERT_TRUE(icon.Render(same, false));
-    const uint32* row = reinterpret_cast<const uint32*>(same.GetBits() + 5 * same.GetStride());
+    const uint32* row = reinterpret_cast<const uint32*>(same.GetImage() + 5 * same.GetRowBytes());
     EXPECT_EQ(row[0], 0xFFFF0000u);
     EXPECT_EQ(row[31], 0xFF0000FFu);
 
     Offscreen big;
-    ASSERT_TRUE(big.Create(64, 64, 24));
+    ASSERT_TRUE(big.AllocImage(64, 64, 24, clrTypeRGB, 4));
     ASSERT_TRUE(icon.Render(big, false));
-    const uint8* px = big.GetBits() + 10 * big.GetStride();
+    const uint8* px = big.GetImage() + 10 * big.GetRowBytes();
     EXPECT_EQ(px[0], 255);          // R of the left edge
     EXPECT_EQ(px[63 * 3 + 2], 255); // B of the right edge
     EXPECT_EQ(Asserts("zp::Icon"), 0u);
@@ -146,7 +146,7 @@ TEST_F(IconTest, JpegDrawsButHasNoSize)
     EXPECT_EQ(h, 0);
     EXPECT_EQ(Asserts("zp::Icon::GetSize"), 1u);
     Offscreen target;
-    ASSERT_TRUE(target.Create(16, 8, 16));
+    ASSERT_TRUE(target.AllocImage(16, 8, 16, clrTypeBGR, 4));
     EXPECT_TRUE(icon.Render(target, true));
     EXPECT_EQ(source->m_produced, 2); // asked anew on every call
 }
@@ -155,7 +155,7 @@ TEST_F(IconTest, EightBitTargetIsReportedAndStillDrawn)
 {
     Icon icon = Make(Encode(4, 4, "PNG"), BlobData::KKindPng);
     Offscreen grey;
-    ASSERT_TRUE(grey.Create(4, 4, 8));
+    ASSERT_TRUE(grey.AllocImage(4, 4, 8, clrTypeBGR, 4));
     EXPECT_TRUE(icon.Render(grey, false));
     EXPECT_EQ(zptest::LinesWith("dest.GetColorDepth() == Offscreen::clrDepth64k").size(), 1u);
 }
@@ -169,7 +169,7 @@ TEST_F(IconTest, VectorImagesGoThroughTheRenderer)
     icon.GetSize(w, h); // no renderer installed yet
     EXPECT_EQ(w, 0);
     Offscreen target;
-    ASSERT_TRUE(target.Create(40, 30, 32));
+    ASSERT_TRUE(target.AllocImage(40, 30, 32, clrTypeBGR, 4));
     EXPECT_FALSE(icon.Render(target, true));
 
     FakeRenderer renderer;
@@ -182,7 +182,7 @@ TEST_F(IconTest, VectorImagesGoThroughTheRenderer)
     EXPECT_FLOAT_EQ(renderer.m_scaleY, 3.0f);
     ASSERT_TRUE(icon.Render(target, false));
     EXPECT_EQ(renderer.m_fitted, 40030);
-    EXPECT_EQ(target.GetBits()[0], 0x5A);
+    EXPECT_EQ(target.GetImage()[0], 0x5A);
     VectorImageRenderer::SetCurrent(nullptr);
 }
 
@@ -196,7 +196,7 @@ TEST_F(IconTest, RefusedKindsAndEmptyTargets)
         icon.GetSize(w, h);
         EXPECT_EQ(w, 0);
         Offscreen target;
-        ASSERT_TRUE(target.Create(4, 4, 32));
+        ASSERT_TRUE(target.AllocImage(4, 4, 32, clrTypeBGR, 4));
         EXPECT_FALSE(icon.Render(target, false));
         EXPECT_EQ(Asserts("<RUNTIME ASSERTION>"), 2u) << kind;
     }
@@ -207,7 +207,7 @@ TEST_F(IconTest, RefusedKindsAndEmptyTargets)
     EXPECT_EQ(Asserts("zp::Icon::Render"), 2u); // depth 0, then the empty size
     Icon broken = Make("not a png", BlobData::KKindPng);
     Offscreen target;
-    ASSERT_TRUE(target.Create(4, 4, 32));
+    ASSERT_TRUE(target.AllocImage(4, 4, 32, clrTypeBGR, 4));
     EXPECT_FALSE(broken.Render(target, false));
 }
 

@@ -84,9 +84,8 @@ void Icon::GetSize(int32& width, int32& height) const
 bool Icon::Render(Offscreen& dest, bool byScale) const
 {
     static const char* const kFunction = "zp::Icon::Render";
-    System::Assert(dest.GetColorDepth() == Offscreen::clrDepth64k ||
-                       dest.GetColorDepth() == Offscreen::clrDepthRGB ||
-                       dest.GetColorDepth() == Offscreen::clrDepthRGBA,
+    System::Assert(dest.GetColorDepth() == clrDepth64k || dest.GetColorDepth() == clrDepthRGB ||
+                       dest.GetColorDepth() == clrDepthRGBA,
                    "dest.GetColorDepth() == Offscreen::clrDepth64k || dest.GetColorDepth() == "
                    "Offscreen::clrDepthRGB || dest.GetColorDepth() == Offscreen::clrDepthRGBA",
                    kFunction, __FILE__, __LINE__);
@@ -97,7 +96,7 @@ bool Icon::Render(Offscreen& dest, bool byScale) const
     const shared_ptr<BlobData> blob = Produce();
     if (!blob)
         return false;
-    const bool systemBitmap = dest.HasSystemBitmap();
+    const bool systemBitmap = dest.IsSysOffscreen();
     switch (blob->GetKind()) {
     case BlobData::KKindVector: {
         BinMem image(blob->GetData(), blob->GetSize(), false);
@@ -122,15 +121,16 @@ bool Icon::Render(Offscreen& dest, bool byScale) const
     case BlobData::KKindPng: {
         Offscreen decoded;
         const bool png = blob->GetKind() == BlobData::KKindPng;
+        // Decoded at the target's depth, colour type and alignment (a memory image), then
+        // copied or scaled into it.
         bool ok =
-            png ? decoded.DecodePng(blob->GetData(), blob->GetSize(), !systemBitmap,
-                                    dest.GetColorDepth(), dest.GetRowAlign(), dest.GetLayoutFlag())
-                : decoded.DecodeJpeg(blob->GetData(), blob->GetSize(), !systemBitmap,
-                                     dest.GetColorDepth(), dest.GetRowAlign(),
-                                     dest.GetLayoutFlag());
+            png ? decoded.DecodePng(blob->GetData(), blob->GetSize(), true, dest.GetColorDepth(),
+                                    dest.GetAlign(), dest.GetColorType())
+                : decoded.DecodeJpeg(blob->GetData(), blob->GetSize(), true, dest.GetColorDepth(),
+                                     dest.GetAlign(), dest.GetColorType());
         if (ok) {
             if (decoded.GetWidth() == dest.GetWidth() && decoded.GetHeight() == dest.GetHeight())
-                ok = dest.Copy(decoded);
+                ok = dest.Blit(0, 0, dest.GetWidth(), dest.GetHeight(), decoded, 0, 0, 0);
             else
                 ok = dest.CopyScaled(decoded, 5);
         }

@@ -1,76 +1,340 @@
 #pragma once
 
-// Offscreen: a bitmap of the graphics layer (width, height, bits per pixel, rows aligned to a
-// byte multiple) that icons and the renderers draw into.
+// Offscreen: the bitmap of the graphics layer. An image of a width, height and colour depth with
+// its own colour table, held in a heap buffer (a memory offscreen) or in a platform bitmap (a
+// system offscreen).
 //
-// This is the part icons need today: the pixel buffer, whole and scaled copies, and JPEG and
-// PNG decoding through Qt's image reader. The graphics subsystem completes it (draw contexts,
-// system bitmaps, pixel operations) behind the same members.
+// Layout (every operation shares it):
+//   row bytes R = ceil(width x depth / 8); padding P = 0 when nAlign is 0 or divides R, else
+//   nAlign - R mod nAlign; stride = R + P; rows are stored top-down. Pixel (x, y) of an image of
+//   8 bits and more starts at GetImage() + y x stride + x x depth / 8. 1-bit rows hold the
+//   leftmost pixel in the most significant bit, 4-bit rows the left pixel in the high nibble.
+//   ColorType gives the channel order: clrTypeRGB bytes R,G,B(,A) (16 bits: blue in bits 11-15,
+//   red in 0-4), clrTypeBGR bytes B,G,R(,A) (16 bits: red in 11-15). Alpha is straight.
+//   Colour values passed in and out hold red in bits 0-7, green 8-15, blue 16-23.
 //
-// Pixel layouts: 8 bits grey, 16 bits RGB565, 24 bits RGB888 (bytes R, G, B), 32 bits ARGB
-// premultiplied in native 32-bit words. Threads: one thread at a time.
+// System offscreens: there is no system graphics device interface here. A system offscreen is a
+// pixel block of the device-independent layout (clrTypeBGR, alignment 4, top-down rows) held
+// through a PlatformBitmap handle; its bytes are counted in the memory manager's live bytes.
+// Pixel work on one is bracketed by Lock/Unlock (a counter, not a thread lock).
+//
+// Failures: operations answer false and record code 1 (a platform bitmap cannot be made), 9
+// (unsupported depth, format or argument) or 11 (no pixels) through System::SetLastError;
+// violated preconditions are reported through System::Assert and execution goes on.
+// Threads: one thread at a time per offscreen.
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/Types.h"
 
+#include <utility>
+
+class QImage;
+
 namespace zp {
+
+enum ColorDepth : int32 {
+    clrDepth2 = 1,
+    clrDepth16 = 4,
+    clrDepth256 = 8,
+    clrDepth64k = 16,
+    clrDepthRGB = 24,
+    clrDepthRGBA = 32,
+};
+
+enum ColorType : uint16 {
+    clrTypeRGB = 0,
+    clrTypeBGR = 1,
+};
+
+class PlatformBitmap;
+// The handle of a platform bitmap (null for none).
+using HBitmap = PlatformBitmap*;
+
+// Our stand-in for a platform device context: the QImage a drawing goes to (not owned).
+struct DeviceContext
+{
+    QImage* image = nullptr;
+};
+
+struct ImageInfo
+{
+    int32 nWidth = 0;
+    int32 nHeight = 0;
+    int32 ColorDepth = 0;
+    int32 nColorTableSize = 0;
+    uint32 nData = 0; // bits 0-15 row alignment in bytes (0: none), bits 16-31 ColorType
+    uint32* pColorTable = nullptr;  // nColorTableSize 4-byte entries in the image's byte order
+    uint32* pSearchTable = nullptr; // 32768 nearest indices, built on first need
+    mutable uint32 nLockCount = 0;  // system images only; Lock and Unlock are const
+
+    ImageInfo() = default;
+    ImageInfo(int32 width, int32 height, int32 depth, uint16 colorType, uint16 align,
+              bool withTable);
+    // Copies the description; the copy gets a fresh default table when the source has one.
+    ImageInfo(const ImageInfo& other);
+    ImageInfo& operator=(const ImageInfo& other);
+    ~ImageInfo();
+
+    void Clear();
+    void FreeTables();
+    void Swap(ImageInfo& other);
+    // Stores the description and, with withTable, a default colour table. Frees nothing.
+    bool Set(int32 width, int32 height, int32 depth, uint16 colorType, uint16 align,
+             bool withTable);
+
+    uint16 GetAlign() const { return static_cast<uint16>(nData & 0xFFFF); }
+    uint16 GetColorType() const { return static_cast<uint16>(nData >> 16); }
+    uint32 GetRowPadding() const { return GetRowPadding(GetAlign()); }
+    uint32 GetRowPadding(uint16 align) const;
+    // R: the bytes of a row's pixels.
+    uint32 GetRowDataBytes() const;
+};
 
 class Offscreen : public zpAlloc
 {
 public:
-    enum : int32 {
-        clrDepth64k = 16,
-        clrDepthRGB = 24,
-        clrDepthRGBA = 32,
-    };
+    // kind for the allocating constructor
+    enum : int32 { KKindSystem = 0, KKindMemory = 1 };
 
     Offscreen() = default;
+    Offscreen(int32 width, int32 height, int32 depth, int32 kind, uint16 colorType, uint16 align);
+    // Takes ownership of a platform bitmap; stays empty (and reports "ok") when it cannot.
+    explicit Offscreen(HBitmap handle);
+    Offscreen(const Offscreen& other);
+    Offscreen& operator=(const Offscreen& other);
     ~Offscreen();
-    Offscreen(const Offscreen&) = delete;
-    Offscreen& operator=(const Offscreen&) = delete;
+    void Swap(Offscreen& other);
 
-    // A cleared bitmap; rows padded to rowAlign bytes (0 counts as 4). False for an empty size,
-    // an unknown depth or a failed allocation (the bitmap is then empty).
-    bool Create(int32 width, int32 height, int32 colorDepth, uint16 rowAlign = 4,
-                uint16 layoutFlag = 0);
-    void Release();
+    // --- Allocation and ownership ---
+    // A memory image; an existing one of the same geometry is kept with its pixels. The new
+    // pixels are undefined.
+    bool AllocImage(int32 width, int32 height, int32 depth, uint16 colorType, uint16 align);
+    // A system image (clrTypeBGR, alignment 4); one of the same size and depth is kept.
+    bool AllocSysImage(int32 width, int32 height, int32 depth);
+    // Adopts a buffer: Free releases it through the memory manager unless the caller takes it
+    // back first with Detach (how lent buffers are drawn into).
+    bool SetInfoAndBuffer(void* buffer, int32 width, int32 height, int32 depth, uint16 colorType,
+                          uint16 align);
+    void SetInfoAndBuffer(void* buffer, const ImageInfo& info);
+    void SetInfoAndBuffer(HBitmap handle, void* buffer, const ImageInfo& info);
+    // Empties the offscreen without releasing the pixels or the bitmap: answers the pointer it
+    // held and the image size. With keepTables the two tables are dropped without being freed:
+    // the caller then owns them (take them from m_Info before detaching) and frees them with
+    // CoreFree.
+    std::pair<void*, uint32> Detach(bool keepTables);
+    void Free();
+    bool Resize(int32 width, int32 height);
+    // A system copy (first form) or a memory copy with the given type and alignment; without
+    // pixels only the full size, depth and colour table are made.
+    bool CreateCopy(const Offscreen& source, const int32* rect, bool withPixels);
+    bool CreateCopy(const Offscreen& source, const int32* rect, bool withPixels, uint16 colorType,
+                    uint16 align);
 
-    int32 GetWidth() const { return m_width; }
-    int32 GetHeight() const { return m_height; }
-    int32 GetColorDepth() const { return m_colorDepth; }
-    uint16 GetRowAlign() const { return m_rowAlign; }
-    uint16 GetLayoutFlag() const { return m_layoutFlag; }
-    bool HasSystemBitmap() const { return m_systemBitmap; }
-    uint8* GetBits() const { return m_bits; }
-    uint32 GetStride() const { return m_stride; }
+    // --- Accessors ---
+    int32 GetWidth() const { return m_Info.nWidth; }
+    int32 GetHeight() const { return m_Info.nHeight; }
+    int32 GetColorDepth() const { return m_Info.ColorDepth; }
+    uint16 GetColorType() const { return m_Info.GetColorType(); }
+    uint16 GetAlign() const { return m_Info.GetAlign(); }
+    const ImageInfo& GetInfo() const { return m_Info; }
+    bool IsSysOffscreen() const { return m_hBitmap != nullptr; }
+    bool IsLocked() const { return m_Info.nLockCount != 0; }
+    HBitmap GetBitmap() const { return m_hBitmap; }
+    // The pixels; reports "!IsSysOffscreen() || IsLocked()" for an unlocked system image.
+    uint8* GetImage() const;
+    uint32 GetRowBytes() const;
+    uint32 GetImageSize() const;
+    // Bytes from pixel x of a row to the start of the next row.
+    uint32 GetRowSkip(int32 x) const;
+    uint32 GetTransparentColor() const { return m_TransparentColor; }
 
-    // The whole source to this bitmap's origin (clipped to the smaller size), converting depth.
-    bool Copy(const Offscreen& source);
-    // The whole source scaled to the whole of this bitmap; filter 5 (and above) is smooth,
-    // lower filters take the nearest pixel.
-    bool CopyScaled(const Offscreen& source, int32 filter);
+    // A counter for system images; nothing for memory images.
+    void Lock() const;
+    void Unlock() const;
 
-    // Decoding from memory into this bitmap (replacing it). A colour depth of 0 means 24 bits.
-    bool DecodeJpeg(const uint8* data, uint32 size, bool noSystemBitmap, int32 colorDepth,
-                    uint16 rowAlign, uint16 layoutFlag);
-    bool DecodePng(const uint8* data, uint32 size, bool noSystemBitmap, int32 colorDepth,
-                   uint16 rowAlign, uint16 layoutFlag);
+    // --- Colour table ---
+    // Entry as a colour value; 0xFFFFFFFF (reported) for an index outside the table.
+    uint32 GetColorTableEntry(int32 index) const;
+    void CopyColorTable(const Offscreen& source);
+    // Nearest index of a 256-entry table through the search table; 0xFFFFFFFF when it cannot
+    // be built or the table is not 256 entries.
+    uint32 GetColorIdx(uint8 red, uint8 green, uint8 blue);
+    uint32 GetColor(uint8 red, uint8 green, uint8 blue);
+    // The colour is given in the table's byte order.
+    uint32 FindColorIdx(uint32 colour) const;
+    bool CreateSearchColorTable();
+    uint32 FindColor(uint32 colour, bool exactFirst);
+
+    // --- Transparent colour ---
+    void SetTransparentColor(uint32 colour, bool convert);
+    bool CreateTransparent(const Offscreen& source, uint32 colour, int32 kind);
+
+    // --- System offscreens ---
+    bool Attach(HBitmap handle);
+    bool CreateFromBitmap(HBitmap handle, int32 depth, bool memory);
+    // Draws the source rectangle (sx, sy, sw, sh) scaled into (x, y, w, h) of the context's
+    // image; sizes of 0 or less run to the image's far edge.
+    bool DrawTo(const DeviceContext& context, int32 x, int32 y, int32 w, int32 h, int32 sx,
+                int32 sy, int32 sw, int32 sh);
+
+    // --- Format conversion ---
+    // rect: {left, top, right, bottom} in the source, or null for all of it.
+    bool ConvertFrom(const Offscreen& source, bool memory, int32 depth, bool flip,
+                     const int32* rect, uint16 colorType, uint16 align);
+    bool FlipVertical(uint8* rowBuffer);
+    bool MirrorHorizontal();
+    bool QuickCopyData(const Offscreen& source);
+    bool SetAlphaFromMask(const Offscreen& source, const Offscreen& mask, bool memory, bool smooth);
+    bool SplitAlpha(Offscreen& colourOut, Offscreen& alphaOut, bool system, bool invert) const;
+
+    // --- Copies and blends (destination rectangle x, y, w, h on this image) ---
+    // mode 0 copy, 1 skip the source's transparent colour, 4 threshold key (24/32 bits)
+    bool Blit(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx, int32 sy,
+              int32 mode);
+    bool BlendBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx, int32 sy,
+                  float opacity, int32 mode);
+    bool MaskBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx, int32 sy,
+                 const Offscreen& mask, bool refuse, bool sense);
+    bool AlphaBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx, int32 sy,
+                  float opacity);
+    bool ProgressiveBlend(int32 x, int32 y, int32 w, int32 h, float startOpacity, float endOpacity,
+                          uint32 colour);
+
+    // --- Recolouring and fills ---
+    bool ReplaceColorBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx,
+                         int32 sy, uint32 colourA, uint32 colourB);
+    bool ReplaceColor(int32 x, int32 y, int32 w, int32 h, uint32 colourA, uint32 colourB,
+                      bool colourOnly);
+    bool GradientFill(int32 x, int32 y, int32 w, int32 h, uint32 top, uint32 bottom);
+    // marks: optional caller-owned bit per pixel of the whole image (16 bits only)
+    bool FillPattern(int32 x, int32 y, int32 w, int32 h, uint32 colour, int32 phase,
+                     int32 rowOffset, uint8* marks);
+    bool CustomPattern(int32 x, int32 y, int32 w, int32 h, bool lighten, int32 phase,
+                       int32 rowOffset, uint8* marks);
+    // 24 and 32 bits only (false with code 9 otherwise); amount is clamped to [0, 1].
+    bool Tint(uint32 colour, float amount);
+
+    // --- Qt boundary (decoding through Qt's image reader and smooth scaling) ---
+    // A colour depth of 0 means 24 bits. The result is a memory image.
+    bool DecodeJpeg(const uint8* data, uint32 size, bool memory, int32 colorDepth, uint16 align,
+                    uint16 colorType);
+    bool DecodePng(const uint8* data, uint32 size, bool memory, int32 colorDepth, uint16 align,
+                   uint16 colorType);
     static bool GetPngSize(const uint8* data, uint32 size, int32& width, int32& height);
     // No JPEG size query on this platform: always false.
     static bool GetJpegSize(const uint8* data, uint32 size, int32& width, int32& height);
+    // The whole source scaled to the whole of this image; filter 5 and above is smooth.
+    bool CopyScaled(const Offscreen& source, int32 filter);
+
+    ImageInfo m_Info;
 
 private:
-    bool Decode(const char* format, const uint8* data, uint32 size, int32 colorDepth,
-                uint16 rowAlign, uint16 layoutFlag);
+    bool Decode(const char* format, const uint8* data, uint32 size, bool memory, int32 colorDepth,
+                uint16 align, uint16 colorType);
+    bool AttachHandle(HBitmap handle);
+    uint32 NearestIndex(uint8 c0, uint8 c1, uint8 c2) const;
 
+    // Kernels: destination origin (dx, dy), clipped size w x h (both at least 1).
+    void Blit8(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+               int32 mode);
+    void Blit16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                int32 mode);
+    void Blit24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                int32 mode);
+    void BlendBlt8(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                   float opacity, int32 mode);
+    void BlendBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                    float opacity, int32 mode);
+    void BlendBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                    float opacity, int32 mode);
+    void MaskBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                   const Offscreen& mask, bool refuse, bool sense);
+    void AlphaBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                    float opacity);
+    void AlphaBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx, int32 sy,
+                    float opacity);
+    void ProgressiveBlend8(int32 dx, int32 dy, int32 w, int32 h, float start, float end,
+                           uint32 colour);
+    void ProgressiveBlend16(int32 dx, int32 dy, int32 w, int32 h, float start, float end,
+                            uint32 colour);
+    void ProgressiveBlend24(int32 dx, int32 dy, int32 w, int32 h, float start, float end,
+                            uint32 colour);
+    void ReplaceColorBlt8(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
+                          int32 sy, uint32 colourA, uint32 colourB);
+    void ReplaceColorBlt16(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
+                           int32 sy, uint32 colourA, uint32 colourB);
+    void ReplaceColorBlt24(int32 dx, int32 dy, int32 w, int32 h, const Offscreen& src, int32 sx,
+                           int32 sy, uint32 colourA, uint32 colourB);
+    void ReplaceColor8(int32 dx, int32 dy, int32 w, int32 h, uint32 colourA, uint32 colourB);
+    void ReplaceColor16(int32 dx, int32 dy, int32 w, int32 h, uint32 colourA, uint32 colourB);
+    void ReplaceColor24(int32 dx, int32 dy, int32 w, int32 h, uint32 colourA, uint32 colourB,
+                        bool colourOnly);
+    void GradientFill8(int32 dx, int32 dy, int32 w, int32 h, uint32 top, uint32 bottom);
+    void GradientFill16(int32 dx, int32 dy, int32 w, int32 h, uint32 top, uint32 bottom);
+    void GradientFill24(int32 dx, int32 dy, int32 w, int32 h, uint32 top, uint32 bottom);
+    void FillPattern16(int32 dx, int32 dy, int32 w, int32 h, int32 phase, int32 rowOffset,
+                       uint8* marks);
+    void FillPattern24(int32 dx, int32 dy, int32 w, int32 h, uint32 colour);
+
+    HBitmap m_hBitmap = nullptr;
+    uint8* m_pData = nullptr;
+    uint32 m_TransparentColor = 0;
+};
+
+// Converts rows of pixels between depths and channel orders; filled by ConvertFrom and by the
+// image readers, which run it on rows read from a file. The pointers advance as it runs.
+struct PixelConverter
+{
+    const uint8* pSrc = nullptr;
+    uint32 nSrcDepth = 0;
+    int32 nSrcStep = 0;    // bytes per source pixel (0 for 1 and 4 bits)
+    int32 nSrcRowSkip = 0; // added to pSrc after each row
+    const uint32* pSrcColorTable = nullptr;
+    uint8* pDst = nullptr;
+    int32 nDstDepth = 0;
+    int32 nDstStep = 0;
+    int32 nDstRowSkip = 0; // added to pDst after each row
+    int32 nRows = 0;
+    int32 nColumns = 0;
+    int32 nFlipStep = 0; // subtracted from pDst after each row (2 x stride when flipping)
+    uint8 bExchange = 0; // exchange bytes 0 and 2 (the 5-bit fields of 16 bits)
+    // Entries of the source colour table (0: the depth's full count); larger indices read
+    // entry 0, so nothing reads past a short table.
+    int32 nSrcColorTableSize = 0;
+    // Pixel of 1- and 4-bit sources at which each row starts within its first byte (0 to 7 or
+    // 0 to 1), for rectangles that do not start on a byte.
+    int32 nSrcFirstPixel = 0;
+
+    // Error code 9 for a destination depth other than 8, 16, 24, 32 or a source depth the
+    // destination's converter does not take.
+    bool Run();
+};
+
+// Colour helpers over colour values (red in the low byte).
+uint32 MixColors(uint32 first, uint32 second, int32 percent);
+void ColorToHSV(uint32 colour, float& hue, float& saturation, float& value);
+uint32 HSVToColor(float hue, float saturation, float value);
+
+// The platform bitmap substitute. Bitmaps made by Create own their pixels (counted in the
+// memory manager's live bytes); Wrap makes a handle over a caller's QImage (Format_RGB32 or
+// Format_ARGB32, whose bytes are the device-independent 32-bit layout) that the caller keeps.
+class PlatformBitmap
+{
+public:
+    static HBitmap Create(int32 width, int32 height, int32 depth);
+    static HBitmap Wrap(QImage* image);
+    static void Delete(HBitmap handle);
+    // Width, height, bits per pixel and the top-down bits; false for null or an empty wrapper.
+    static bool Describe(HBitmap handle, int32& width, int32& height, int32& depth, uint8*& bits);
+
+private:
+    PlatformBitmap() = default;
     int32 m_width = 0;
     int32 m_height = 0;
-    int32 m_colorDepth = 0;
-    uint16 m_rowAlign = 4;
-    uint16 m_layoutFlag = 0;
-    bool m_systemBitmap = false;
+    int32 m_depth = 0;
     uint8* m_bits = nullptr;
-    uint32 m_stride = 0;
+    int64 m_counted = 0; // bytes added to the live-bytes figure
+    QImage* m_image = nullptr;
 };
 
 } // namespace zp
