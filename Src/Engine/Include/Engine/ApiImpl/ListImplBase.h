@@ -170,7 +170,7 @@ public:
     CObjListImpl() = default;
     // Copies of other's non-null elements, in order; no listener is told.
     explicit CObjListImpl(const tev::IList<I>& other) { Assign(other); }
-    CObjListImpl(const CObjListImpl&) = delete;
+    CObjListImpl(const CObjListImpl& other) : tev::IList<I>(), zp::zpAlloc() { Assign(other); }
     CObjListImpl& operator=(const CObjListImpl&) = delete;
     ~CObjListImpl() override { Clear(); }
 
