@@ -80,8 +80,8 @@ template <typename I> I* CreateCopy(const I& source)
 template <typename I> class DefaultObject
 {
 public:
-    // The cached pointer without a reference and without making it.
-    static I* Peek() { return s_cache.load(std::memory_order_acquire); }
+    // The cached pointer without a reference and without making it (for identity tests).
+    static I* Peek() { return s_cache.load(std::memory_order_relaxed); }
 
     // The default object with a new reference, made on first demand; null when it cannot be
     // made (nothing is registered then, and the next call tries again).
@@ -200,16 +200,10 @@ public:
         if constexpr (!Shareable) {
             return m_impl;
         } else {
-            for (int pass = 0; pass < 2 && m_impl && !IsPrivate(m_impl); ++pass) {
-                I* copy = CreateImpl(m_impl);
-                if (!copy)
-                    return nullptr;
-                I* old = m_impl;
-                m_impl = copy;
-                if (OwnsImpl(old))
-                    ReleaseImpl(old);
-            }
-            return m_impl && IsPrivate(m_impl) ? m_impl : nullptr;
+            // The common case, an object of our own, costs two loads.
+            if (__builtin_expect(m_impl && IsPrivate(m_impl), 1))
+                return m_impl;
+            return DetachShared();
         }
     }
     I* MakeWritable() { return Detach(); }
@@ -227,6 +221,20 @@ protected:
         m_impl = object;
     }
 
+    // Detach's copying part: at most two copies (the second when the first is still shared).
+    I* DetachShared()
+    {
+        for (int pass = 0; pass < 2 && m_impl && !IsPrivate(m_impl); ++pass) {
+            I* copy = CreateImpl(m_impl);
+            if (!copy)
+                return nullptr;
+            I* old = m_impl;
+            m_impl = copy;
+            if (OwnsImpl(old))
+                ReleaseImpl(old);
+        }
+        return m_impl && IsPrivate(m_impl) ? m_impl : nullptr;
+    }
     static bool IsPrivate(const I* p)
     {
         return p->GetRefCount() <= 1 && p != DefaultObject<I>::Peek();

@@ -64,6 +64,16 @@ public:
     int32_t CopyFrom(const IList& other) { return Assign(other); }
     int32_t Add(const T& value) { return Append(value); }
     T* AddNew() { return AppendNew(); }
+
+    // The element array itself, what GetData answers, without a virtual call: the client
+    // wrapper's reads and appends go here.
+    const Storage& Items() const { return m_items; }
+    Storage& Items() { return m_items; }
+
+protected:
+    // Kept here, not in the implementations, so that engine and client share one layout and a
+    // reader reaches it directly.
+    Storage m_items;
 };
 
 } // namespace tev

@@ -82,9 +82,29 @@ public:
 
     List() = default;
 
-    int32_t Size() const { return this->m_impl ? int32_t(this->m_impl->GetData().size()) : 0; }
+    // The private copy that copy on write makes: a new list from the SDK that takes the
+    // source's element array as a whole. Elements copy by their own rule, so element objects of
+    // an object list are shared and each is made private on its first change (the writable At).
+    Interface* CreateImpl(const Interface* source) const override
+    {
+        if (!source)
+            return nullptr;
+        Interface* copy = CreateNew<Interface>();
+        if (!copy)
+            return nullptr;
+        try {
+            copy->Items() = source->Items();
+        } catch (const std::bad_alloc&) {
+            copy->Release();
+            SetLastApiError(KNoMemory);
+            return nullptr;
+        }
+        return copy;
+    }
+
+    int32_t Size() const { return this->m_impl ? int32_t(this->m_impl->Items().size()) : 0; }
     bool IsEmpty() const { return Size() == 0; }
-    const T& operator[](int32_t index) const { return this->m_impl->GetData()[size_t(index)]; }
+    const T& operator[](int32_t index) const { return this->m_impl->Items()[size_t(index)]; }
     const T* begin() const { return Data() ? Data()->data() : nullptr; }
     const T* end() const { return Data() ? Data()->data() + Data()->size() : nullptr; }
 
@@ -96,7 +116,7 @@ public:
         if (!list)
             return KNoMemory;
         try {
-            list->GetData().push_back(value);
+            list->Items().push_back(value);
         } catch (const std::bad_alloc&) {
             return KNoMemory;
         }
@@ -113,7 +133,7 @@ public:
     using Base::Base;
 
 private:
-    const Storage* Data() const { return this->m_impl ? &this->m_impl->GetData() : nullptr; }
+    const Storage* Data() const { return this->m_impl ? &this->m_impl->Items() : nullptr; }
 };
 
 // The default empty list of 32-bit integers, with a new reference.

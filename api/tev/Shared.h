@@ -34,7 +34,8 @@ public:
     // The new count; at 0 the object is freed by its owner (Sdk.h). A count that is already 0 is
     // never decremented.
     int32_t Release() const;
-    int32_t GetRefCount() const { return m_refCount.load(); }
+    // A snapshot (relaxed): callers decide about sharing with it, under their own serialisation.
+    int32_t GetRefCount() const { return m_refCount.load(std::memory_order_relaxed); }
 
 protected:
     IShared() = default;

@@ -196,6 +196,22 @@ TEST_F(ListTest, ClientWrapperCopyOnWrite)
     EXPECT_EQ(e.Size(), 0);
 }
 
+TEST_F(ListTest, ClientWrapperOfObjectListSharesElementsUntilChanged)
+{
+    tev::List<tev::String> a;
+    a.Append(S(u"x"));
+    a.Append(S(u"y"));
+    tev::List<tev::String> b(a);
+    IString* first = a[0].GetImpl();
+    IList<IString>* own = b.Detach(); // a private list whose elements are still shared
+    ASSERT_NE(own, a.GetImpl());
+    EXPECT_EQ(own->At(0) /* writable: makes element 0 private */ == first, false);
+    own->At(0)->Set(u"changed", -1);
+    EXPECT_EQ(Text(*a[0].GetImpl()), u"x");
+    EXPECT_EQ(Text(*b[0].GetImpl()), u"changed");
+    EXPECT_EQ(b[1].GetImpl(), a[1].GetImpl()); // untouched elements stay shared
+}
+
 TEST_F(ListTest, ObjectListStoresCopies)
 {
     StringListener listener;

@@ -78,8 +78,9 @@ TEST_F(ParameterTest, ConversionTable)
         EXPECT_EQ(p.GetBool(), c.b) << what;
         EXPECT_EQ(p.GetInt64(), c.i) << what;
         EXPECT_DOUBLE_EQ(p.GetDouble(), c.d) << what;
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(what, c.text);
+        }
     }
     Parameter n = Real(u"k", nan);
     EXPECT_TRUE(n->GetBool());

@@ -387,8 +387,9 @@ TEST_F(WrapperTest, HandleApiErrorTable)
         SetApiExceptionMode(false);
         EXPECT_EQ(GetLastApiError(), c.recorded) << c.code;
         EXPECT_EQ(thrown, c.thrown) << c.code;
-        if (!c.thrown)
+        if (!c.thrown) {
             EXPECT_EQ(result, c.recorded) << c.code;
+        }
     }
 }
 

@@ -256,6 +256,8 @@ bool CParameter::GetBool() const
 int64_t CParameter::GetInt64() const
 {
     zp::Variant& v = Mutable(m_value);
+    if (int64_t* integer = v.GetInteger()) // the common kind first
+        return *integer;
     switch (v.GetKind()) {
     case zp::Variant::KInteger:
         return *v.GetInteger();

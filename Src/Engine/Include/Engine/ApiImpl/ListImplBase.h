@@ -142,7 +142,7 @@ private:
         return tev::KNoError;
     }
 
-    Storage m_items;
+    using tev::IList<T>::m_items;
     IListImplObserver* m_observer = nullptr;
 };
 
@@ -308,7 +308,7 @@ private:
         return true;
     }
 
-    Storage m_items;
+    using tev::IList<I>::m_items;
     IListImplListener* m_listener = nullptr;
 };
 
