@@ -7,6 +7,8 @@
 #include "Engine/ApiImpl/ParametersImpl.h"
 #include "Engine/ApiImpl/StringImpl.h"
 
+#include "tev/TextRecords.h"
+
 #include <string>
 #include <vector>
 
@@ -166,6 +168,36 @@ TEST_F(ListTest, RecordsDefaultToZero)
     EXPECT_EQ(list.Get(out, 1), 0);
     out.grade = 1;
     EXPECT_EQ(list.At(1)->grade, 3); // a copy
+}
+
+TEST_F(ListTest, RecordsWithTextsShareTheirStrings)
+{
+    CListImpl<tev::weather::Parameter> list;
+    tev::weather::Parameter* fresh = list.AppendNew();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->m_key.IsDefault()); // the empty string
+    EXPECT_EQ(fresh->value, 0.0);
+
+    tev::weather::Parameter p;
+    p.m_key = S(u"wind");
+    p.value = 3.5;
+    IString* key = p.m_key.GetImpl();
+    const int32_t count = key->GetRefCount();
+    list.Append(p);
+    EXPECT_EQ(list.At(1)->m_key.GetImpl(), key); // the copy shares the string object
+    EXPECT_EQ(key->GetRefCount(), count + 1);
+    tev::weather::Parameter out;
+    EXPECT_EQ(list.Get(out, 1), 0);
+    EXPECT_EQ(key->GetRefCount(), count + 2);
+    out.m_key.Set(u"rain"); // a change through a wrapper makes it private
+    EXPECT_EQ(Text(*list.At(1)->m_key.GetImpl()), u"wind");
+    EXPECT_EQ(list.RemoveAt(1), 0);
+    EXPECT_EQ(key->GetRefCount(), count); // exactly one reference less
+
+    tev::List<tev::vrp::CustomData> data;
+    tev::vrp::CustomData item{S(u"k"), S(u"v")};
+    EXPECT_EQ(data.Append(item), 0);
+    EXPECT_EQ(data[0].value.GetImpl(), item.value.GetImpl());
 }
 
 TEST_F(ListTest, ClientWrapperCopyOnWrite)

@@ -69,6 +69,13 @@ template <> struct tev::ApiTraits<ITestService> : ApiTraitsBase<ITestService>
     static ITestService* GetService() { return GetSdk() ? &g_service : nullptr; }
 };
 
+template <> struct tev::ListElement<ITestItem>
+{
+    using Stored = ApiObject<ITestItem, false>;
+};
+
+#include "Engine/ApiImpl/ListImplBase.h"
+
 namespace {
 
 using Item = ApiObject<ITestItem, false>;
@@ -256,6 +263,49 @@ TEST_F(WrapperTest, NonShareableFailedCreationHoldsNull)
     Item a;
     EXPECT_EQ(a.GetImpl(), nullptr);
     EXPECT_EQ(GetLastApiError(), KNoMemory);
+}
+
+// A list of non-shareable objects: the listener of RemoveAt sees a separate copy, or the element
+// itself when no copy can be made, and the element is released after the call.
+TEST_F(WrapperTest, NonShareableListRemoval)
+{
+    using ItemList = tevImpl::CObjListImpl<ITestItem, TestItem, Item>;
+    struct Listener : ItemList::IListImplListener
+    {
+        void OnAdded(ITestItem*) override {}
+        void OnRemoved(ITestItem* item) override
+        {
+            seen.push_back(item);
+            values.push_back(item ? item->m_value : -1);
+            releasedBefore = TestItem::s_released;
+        }
+        std::vector<ITestItem*> seen;
+        std::vector<int> values;
+        int releasedBefore = 0;
+    } listener;
+    ItemList list;
+    list.SetListener(&listener);
+    TestItem source;
+    source.m_value = 5;
+    ASSERT_EQ(list.Append(source), 0);
+    ASSERT_EQ(list.Append(source), 0);
+    EXPECT_NE(list.At(0), list.At(1));
+    EXPECT_EQ(static_cast<ITestItem*>(list.At(0)), static_cast<const ItemList&>(list).At(0));
+
+    ITestItem* first = list.At(0);
+    ASSERT_EQ(list.RemoveAt(0), 0);
+    EXPECT_NE(listener.seen[0], first); // a copy with the same content
+    EXPECT_EQ(listener.values[0], 5);
+
+    TestItem::s_fail = true;
+    ITestItem* second = list.At(0);
+    const int released = TestItem::s_released;
+    ASSERT_EQ(list.RemoveAt(0), 0);
+    EXPECT_EQ(listener.seen[1], second); // no copy: the element itself, still alive
+    EXPECT_EQ(listener.releasedBefore, released);
+    EXPECT_EQ(TestItem::s_released, released + 1); // released after the call
+    EXPECT_EQ(list.Append(source), KNoMemory);
+    EXPECT_EQ(list.Size(), 0);
 }
 
 TEST_F(WrapperTest, ServiceHandles)

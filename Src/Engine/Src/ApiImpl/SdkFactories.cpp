@@ -6,6 +6,7 @@
 
 #include "tev/ListValueTypes.h"
 #include "tev/String.h"
+#include "tev/TextRecords.h"
 
 namespace tevImpl {
 
@@ -83,6 +84,22 @@ int32_t CSdkFactories::CreateFuelPricePairList(IList<vrp::FuelPricePair>*& out)
     return MakeValueList(out);
 }
 int32_t CSdkFactories::CreateOrderPairList(IList<vrp::OrderPair>*& out)
+{
+    return MakeValueList(out);
+}
+int32_t CSdkFactories::CreateExpiredContentList(IList<ExpiredContent>*& out)
+{
+    return MakeValueList(out);
+}
+int32_t CSdkFactories::CreateStyleLayerInfoList(IList<StyleLayerInfo>*& out)
+{
+    return MakeValueList(out);
+}
+int32_t CSdkFactories::CreateCustomDataList(IList<vrp::CustomData>*& out)
+{
+    return MakeValueList(out);
+}
+int32_t CSdkFactories::CreateWeatherParameterList(IList<weather::Parameter>*& out)
 {
     return MakeValueList(out);
 }

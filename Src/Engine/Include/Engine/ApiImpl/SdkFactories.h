@@ -3,7 +3,7 @@
 // tevImpl::CSdkFactories: the part of the SDK object that the object model provides now. It
 // implements every slot of tev::ISdk: the factories of the objects that exist (strings, value
 // lists of numbers and plain records, lists of lists, parameters and parameter lists, string
-// lists), ReleaseObject, the shut-down callback list and the ISO code conversions; every other
+// lists, records with texts), ReleaseObject, the shut-down callback list and the ISO code conversions; every other
 // slot is an operation of a subsystem not built yet and answers as an unavailable operation
 // (-45, a null out-pointer, object arguments released; getters null). The SDK object derives
 // from it and overrides the slots of the services it owns.
@@ -75,7 +75,7 @@ public:
     int32_t CreateTimeDistanceCoordinateList(IList<TimeDistanceCoordinate>*& out) override { out = nullptr; return KNotProvided; }
     int32_t CreateLocationForecastList(IList<weather::LocationForecast>*& out) override { out = nullptr; return KNotProvided; }
     int32_t CreateConditionsList(IList<weather::Conditions>*& out) override { out = nullptr; return KNotProvided; }
-    int32_t CreateWeatherParameterList(IList<weather::Parameter>*& out) override { out = nullptr; return KNotProvided; }
+    int32_t CreateWeatherParameterList(IList<weather::Parameter>*& out) override;
     int32_t CreateLogUploader(ILogUploader*& out, IProgressListener& listener) override { out = nullptr; return KNotProvided; }
     int32_t CreateExternalCamera(sense::IExternalCamera*& out, int64_t timestamp, const void* frameDescription, const void* data, uint64_t size) override { out = nullptr; return KNotProvided; }
     int32_t CreateExternalRotationRate(sense::IExternalRotationRate*& out, int64_t timestamp, double x, double y, double z) override { out = nullptr; return KNotProvided; }
@@ -105,7 +105,7 @@ public:
     int32_t CreateFuelPricePairList(IList<vrp::FuelPricePair>*& out) override;
     int32_t CreateDestinationList(IList<vrp::IDestination>*& out) override { out = nullptr; return KNotProvided; }
     int32_t CreateDepartureList(IList<vrp::IDeparture>*& out) override { out = nullptr; return KNotProvided; }
-    int32_t CreateCustomDataList(IList<vrp::CustomData>*& out) override { out = nullptr; return KNotProvided; }
+    int32_t CreateCustomDataList(IList<vrp::CustomData>*& out) override;
     int32_t CreateOrderPairList(IList<vrp::OrderPair>*& out) override;
     int32_t CreateVrpRouteList(IList<vrp::IRoute>*& out) override { out = nullptr; return KNotProvided; }
     int32_t CreateOptimizationList(IList<vrp::IOptimization>*& out) override { out = nullptr; return KNotProvided; }
@@ -162,8 +162,8 @@ public:
     int32_t CreateParameterWithBool(IParameter*& out, const IString& key, bool value, const IString* name) override;
     int32_t CreateParameter(IParameter*& out) override;
     int32_t CreateDataBuffer(IDataBuffer*& out) override { out = nullptr; return KNotProvided; }
-    int32_t CreateExpiredContentList(IList<ExpiredContent>*& out) override { out = nullptr; return KNotProvided; }
-    int32_t CreateStyleLayerInfoList(IList<StyleLayerInfo>*& out) override { out = nullptr; return KNotProvided; }
+    int32_t CreateExpiredContentList(IList<ExpiredContent>*& out) override;
+    int32_t CreateStyleLayerInfoList(IList<StyleLayerInfo>*& out) override;
     int32_t CreateSteepSectionList(IList<SteepSection>*& out) override;
     int32_t CreateRoadTypeSectionList(IList<RoadTypeSection>*& out) override;
     int32_t CreateSurfaceSectionList(IList<SurfaceSection>*& out) override;
