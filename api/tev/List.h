@@ -70,7 +70,8 @@ template <typename T> struct ListInterfaceOf<T, true>
 };
 } // namespace detail
 
-template <typename T> class List : public ApiObject<IList<typename detail::ListInterfaceOf<T>::type>, true>
+template <typename T>
+class List : public ApiObject<IList<typename detail::ListInterfaceOf<T>::type>, true>
 {
 public:
     using ElementInterface = typename detail::ListInterfaceOf<T>::type;

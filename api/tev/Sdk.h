@@ -248,11 +248,9 @@ public:
                                          const void* frameDescription, const void* data,
                                          uint64_t size) = 0;
     virtual int32_t CreateExternalRotationRate(sense::IExternalRotationRate*& out,
-                                               int64_t timestamp, double x, double y,
-                                               double z) = 0;
+                                               int64_t timestamp, double x, double y, double z) = 0;
     virtual int32_t CreateExternalAcceleration(sense::IExternalAcceleration*& out,
-                                               int64_t timestamp, double x, double y,
-                                               double z) = 0;
+                                               int64_t timestamp, double x, double y, double z) = 0;
     virtual int32_t CreateExternalPositionFromNmea(sense::IExternalPosition*& out,
                                                    const IString& sentence) = 0;
     virtual int32_t CreateExternalPosition(sense::IExternalPosition*& out, int64_t timestamp,
@@ -261,8 +259,7 @@ public:
     // 38. Data sources.
     virtual int32_t CreateExternalDataSource(IDataSource*& out,
                                              const IList<sense::EDataType>* types) = 0;
-    virtual int32_t CreateDataSourceOverObject(IDataSource*& out,
-                                               IDataSourceListener& client) = 0;
+    virtual int32_t CreateDataSourceOverObject(IDataSource*& out, IDataSourceListener& client) = 0;
     virtual int32_t CreateDataSourceFromNumber(IDataSource*& out, int32_t argument) = 0;
     virtual int32_t CreatePlaybackDataSource(IDataSource*& out, const IString& recording) = 0;
     virtual int32_t CreateLiveDataSource(IDataSource*& out, bool alternative) = 0;
@@ -352,8 +349,8 @@ public:
                                             const IString& value, const IString* name) = 0;
     virtual int32_t CreateParameterWithDouble(IParameter*& out, const IString& key, double value,
                                               const IString* name) = 0;
-    virtual int32_t CreateParameterWithInt64(IParameter*& out, const IString& key,
-                                             int64_t value, const IString* name) = 0;
+    virtual int32_t CreateParameterWithInt64(IParameter*& out, const IString& key, int64_t value,
+                                             const IString* name) = 0;
     virtual int32_t CreateParameterWithBool(IParameter*& out, const IString& key, bool value,
                                             const IString* name) = 0;
     virtual int32_t CreateParameter(IParameter*& out) = 0;
@@ -440,8 +437,7 @@ public:
     virtual int32_t CreateLandmarkPosition(ILandmarkPosition*& out) = 0;
     virtual int32_t CreateLandmark(ILandmark*& out) = 0;
     // 80. Strings; a count of -1 means up to the terminating zero.
-    virtual int32_t CreateStringFromUtf32(IString*& out, const uint32_t* text,
-                                          int32_t count) = 0;
+    virtual int32_t CreateStringFromUtf32(IString*& out, const uint32_t* text, int32_t count) = 0;
     virtual int32_t CreateStringFromText(IString*& out, const char16_t* text, int32_t count) = 0;
     virtual int32_t CreateStringFromUtf8(IString*& out, const char* text, int32_t count) = 0;
     virtual int32_t CreateString(IString*& out) = 0;
@@ -482,8 +478,7 @@ public:
     // 88.-94. Recordings, permissions, renderers, canvas, map view, screen.
     virtual int32_t CreateRecordsFolder(IRecordsFolder*& out, const IString& path,
                                         int32_t flags) = 0;
-    virtual int32_t CreateLogMetadata(ILogMetadata*& out, const IString& path,
-                                      int32_t flags) = 0;
+    virtual int32_t CreateLogMetadata(ILogMetadata*& out, const IString& path, int32_t flags) = 0;
     virtual int32_t CreateRecorder(IRecorder*& out, IDataSource& source) = 0;
     virtual int32_t CreatePermissionsHelper(IPermissionsHelper*& out) = 0;
     virtual int32_t CreateBufferRenderer(ICanvasBufferRenderer*& out, IScreen& screen) = 0;

@@ -239,8 +239,8 @@ public:
     bool Append(const char* text, int32_t length) override
     {
         std::u16string units;
-        if (text && !textconv::Utf8To16(text, length < 0 ? std::strlen(text) : size_t(length),
-                                        units))
+        if (text &&
+            !textconv::Utf8To16(text, length < 0 ? std::strlen(text) : size_t(length), units))
             return false;
         m_text += units;
         return true;
@@ -324,8 +324,8 @@ public:
     bool Prepend(const char* text, int32_t length) override
     {
         std::u16string units;
-        if (text && !textconv::Utf8To16(text, length < 0 ? std::strlen(text) : size_t(length),
-                                        units))
+        if (text &&
+            !textconv::Utf8To16(text, length < 0 ? std::strlen(text) : size_t(length), units))
             return false;
         m_text.insert(0, units);
         return true;

@@ -116,7 +116,8 @@ QList<PeerParameter> MakePeers()
 {
     QList<PeerParameter> out;
     for (int i = 0; i < kParameters; ++i)
-        out.append({QStringLiteral("key") + QChar(u'a' + i % 26), QString(), QVariant(qlonglong(i))});
+        out.append(
+            {QStringLiteral("key") + QChar(u'a' + i % 26), QString(), QVariant(qlonglong(i))});
     return out;
 }
 

@@ -30,16 +30,16 @@ struct ConversionCase
 TEST_F(IsoCodeTest, ConversionTable)
 {
     const ConversionCase cases[] = {
-        {true, u"de", 1, 0, u"DEU"},       {true, u"DEU", 0, 0, u"DE"},
-        {true, u"ANT", 0, 0, u"AN"},       {true, u"an", 1, 0, u"ANT"},
-        {true, u"KP", 1, 0, u"PRK"},       {true, u"XK", 1, -15, u"keep"},
-        {true, u"D", 1, -15, u"keep"},     {true, u"DEU", 1, -15, u"keep"},
-        {true, u"de", 2, -15, u"keep"},    {true, u"d1", 1, -15, u"keep"},
-        {false, u"DE", 1, 0, u"deu"},      {false, u"ger", 0, -15, u"keep"},
-        {false, u"deu", 0, 0, u"de"},      {false, u"sh", 1, 0, u"hbs"},
-        {false, u"hbs", 0, 0, u"sh"},      {false, u"cs", 1, 0, u"ces"},
-        {false, u"zh", 1, 0, u"zho"},      {false, u"mi", 1, 0, u"mri"},
-        {false, u"", 0, -15, u"keep"},     {false, u"fr", -1, -15, u"keep"},
+        {true, u"de", 1, 0, u"DEU"},    {true, u"DEU", 0, 0, u"DE"},
+        {true, u"ANT", 0, 0, u"AN"},    {true, u"an", 1, 0, u"ANT"},
+        {true, u"KP", 1, 0, u"PRK"},    {true, u"XK", 1, -15, u"keep"},
+        {true, u"D", 1, -15, u"keep"},  {true, u"DEU", 1, -15, u"keep"},
+        {true, u"de", 2, -15, u"keep"}, {true, u"d1", 1, -15, u"keep"},
+        {false, u"DE", 1, 0, u"deu"},   {false, u"ger", 0, -15, u"keep"},
+        {false, u"deu", 0, 0, u"de"},   {false, u"sh", 1, 0, u"hbs"},
+        {false, u"hbs", 0, 0, u"sh"},   {false, u"cs", 1, 0, u"ces"},
+        {false, u"zh", 1, 0, u"zho"},   {false, u"mi", 1, 0, u"mri"},
+        {false, u"", 0, -15, u"keep"},  {false, u"fr", -1, -15, u"keep"},
     };
     tev::IISOCodeConversions* iso = m_sdk->GetISOCodeConversions();
     ASSERT_NE(iso, nullptr);
@@ -71,7 +71,7 @@ TEST_F(IsoCodeTest, DirectionsAreExactInverses)
     }
     EXPECT_EQ(IsoLanguage2To3(0x6564), 0x756564u); // de, deu
     EXPECT_EQ(IsoCountry2To3(0x4E41), 0x544E41u);  // AN, ANT
-    EXPECT_EQ(IsoCountry2To3(0x4B58), 0u);          // XK
+    EXPECT_EQ(IsoCountry2To3(0x4B58), 0u);         // XK
 }
 
 TEST_F(IsoCodeTest, CodeType)

@@ -21,7 +21,10 @@ class StreamWriterTest : public zptest::PlatformTest
 class TinyWindows : public BinMem
 {
 public:
-    uint64 GetWriteBuffer(void** window, uint64) override { return BinMem::GetWriteBuffer(window, 1); }
+    uint64 GetWriteBuffer(void** window, uint64) override
+    {
+        return BinMem::GetWriteBuffer(window, 1);
+    }
 };
 
 // Gives one-byte windows until its budget is spent, then refuses.
@@ -59,10 +62,12 @@ TEST_F(StreamWriterTest, ByteVectors)
     const Case cases[] = {
         {"0", [](StreamWriter& w) { return w.WriteVarUInt32(0); }, {0x00}},
         {"300", [](StreamWriter& w) { return w.WriteVarUInt32(300); }, {0xAC, 0x02}},
-        {"max 64", [](StreamWriter& w) { return w.WriteVarUInt64(UINT64_MAX); },
+        {"max 64",
+         [](StreamWriter& w) { return w.WriteVarUInt64(UINT64_MAX); },
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
         {"8-bit 200", [](StreamWriter& w) { return w.WriteVarUInt8(200); }, {0xC8, 0x01}},
-        {"zigzag INT_MIN", [](StreamWriter& w) { return w.WriteVarUInt32(ZigZag32(INT_MIN)); },
+        {"zigzag INT_MIN",
+         [](StreamWriter& w) { return w.WriteVarUInt32(ZigZag32(INT_MIN)); },
          {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
         {"zigzag -1", [](StreamWriter& w) { return w.WriteVarUInt32(ZigZag32(-1)); }, {0x01}},
         {"empty text", [](StreamWriter& w) { return w.WriteStringA(""); }, {0x00}},
@@ -104,7 +109,8 @@ TEST_F(StreamWriterTest, CopyStream)
     EXPECT_TRUE(writer.CopyStream(source, 0));
     EXPECT_FALSE(writer.CopyStream(source, 7)); // the source runs short
     writer.Commit();
-    const std::vector<uint8> expected{6, 'a', 'b', 'c', 'd', 'e', 'f', 'a', 'b', 'c', 'd', 'e', 'f'};
+    const std::vector<uint8> expected{6,   'a', 'b', 'c', 'd', 'e', 'f',
+                                      'a', 'b', 'c', 'd', 'e', 'f'};
     EXPECT_EQ(Bytes(target), expected);
 }
 
@@ -131,9 +137,9 @@ TEST_F(StreamWriterTest, MessageFraming)
         EXPECT_TRUE(top.WriteFixed64Field(4, 0x0102030405060708ull));
         EXPECT_TRUE(top.Finish());
     }
-    const std::vector<uint8> expected{0x03, 0x08, 0x96, 0x01, 0x12, 0x06, 0x08, 0x03, 0x1A,
-                                      0x02, 'h',  'i',  0x21, 0x08, 0x07, 0x06, 0x05, 0x04,
-                                      0x03, 0x02, 0x01, 0x04};
+    const std::vector<uint8> expected{0x03, 0x08, 0x96, 0x01, 0x12, 0x06, 0x08, 0x03,
+                                      0x1A, 0x02, 'h',  'i',  0x21, 0x08, 0x07, 0x06,
+                                      0x05, 0x04, 0x03, 0x02, 0x01, 0x04};
     EXPECT_EQ(Bytes(static_cast<BinMem&>(*out)), expected);
 }
 

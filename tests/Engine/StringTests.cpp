@@ -47,35 +47,124 @@ struct EditCase
 TEST_F(StringTest, EditTable)
 {
     const EditCase cases[] = {
-        {"replace 1 at 1", u"xyz", [](tev::IString& s) { return int32_t(s.Replace(u"a", 1, 1)); }, 1, u"xaz", false},
-        {"replace all by empty", u"xyz", [](tev::IString& s) { return int32_t(s.Replace(u"", 0, 3)); }, 1, u"", false},
-        {"replace past the end", u"xyz", [](tev::IString& s) { return int32_t(s.Replace(u"q", 1, 10)); }, 1, u"xq", false},
-        {"replace outside", u"xyz", [](tev::IString& s) { return int32_t(s.Replace(u"q", 4, 1)); }, 0, u"xyz", false},
-        {"replace negative count", u"xyz", [](tev::IString& s) { return int32_t(s.Replace(u"q", 0, -1)); }, 0, u"xyz", false},
-        {"replace fits", u"ab", [](tev::IString& s) { return int32_t(s.Replace(u"cd", 0, 1)); }, 1, u"cdb", false},
-        {"replace all a->aa", u"aaa", [](tev::IString& s) { return s.ReplaceAll(u"a", u"aa"); }, 3, u"aaaaaa", true},
-        {"replace all ab->''", u"abab", [](tev::IString& s) { return s.ReplaceAll(u"ab", u""); }, 2, u"", true},
-        {"replace all none", u"abc", [](tev::IString& s) { return s.ReplaceAll(u"x", u"y"); }, 0, u"abc", false},
-        {"replace chars", u"a b-c", [](tev::IString& s) { return s.ReplaceChars(u" -", u'_'); }, 0, u"a_b_c", true},
-        {"trim", u"\t  ab c \r\n", [](tev::IString& s) { s.Trim(); return 0; }, 0, u"ab c", true},
-        {"trim blanks only", u"   ", [](tev::IString& s) { s.Trim(); return 0; }, 0, u"", false},
-        {"trim empty", u"", [](tev::IString& s) { s.Trim(); return 0; }, 0, u"", false},
-        {"trim marks", u"\u200Eab\u200F", [](tev::IString& s) { s.Trim(); return 0; }, 0, u"ab", false},
-        {"trim keeps nbsp", u"\u00A0a\u00A0", [](tev::IString& s) { s.Trim(); return 0; }, 0, u"\u00A0a\u00A0", false},
-        {"delete to the end", u"abcdef", [](tev::IString& s) { s.Delete(2, 100); return 0; }, 0, u"ab", true},
-        {"delete outside", u"abc", [](tev::IString& s) { s.Delete(5, 1); return 0; }, 0, u"abc", false},
-        {"delete negative", u"abc", [](tev::IString& s) { s.Delete(-1, 1); return 0; }, 0, u"abc", false},
-        {"insert past end", u"abc", [](tev::IString& s) { return int32_t(s.Insert(u"x", 4)); }, 0, u"abc", false},
-        {"insert at end", u"ab", [](tev::IString& s) { return int32_t(s.Insert(u"x", 2)); }, 1, u"abx", false},
-        {"truncate inside", u"abc", [](tev::IString& s) { s.Truncate(1); return 0; }, 0, u"a", false},
-        {"truncate past end", u"abc", [](tev::IString& s) { s.Truncate(9); return 0; }, 0, u"abc", false},
-        {"truncate negative", u"abc", [](tev::IString& s) { s.Truncate(-3); return 0; }, 0, u"", false},
-        {"upper middle", u"abcdefg", [](tev::IString& s) { s.MakeUpper(2, 3); return 0; }, 0, u"abCDEfg", true},
-        {"upper to end", u"abcdefg", [](tev::IString& s) { s.MakeUpper(2, -1); return 0; }, 0, u"abCDEFG", true},
-        {"upper count 0", u"abc", [](tev::IString& s) { s.MakeUpper(0, 0); return 0; }, 0, u"abc", false},
-        {"lower outside", u"ABC", [](tev::IString& s) { s.MakeLower(7, 1); return 0; }, 0, u"ABC", false},
-        {"append a fourth unit", u"abc", [](tev::IString& s) { return int32_t(s.Append(u"d", -1)); }, 1, u"abcd", true},
-        {"prepend utf8", u"b", [](tev::IString& s) { return int32_t(s.Prepend("\xC3\xA4", -1)); }, 1, u"\u00E4b", false},
+        {"replace 1 at 1", u"xyz", [](tev::IString& s) { return int32_t(s.Replace(u"a", 1, 1)); },
+         1, u"xaz", false},
+        {"replace all by empty", u"xyz",
+         [](tev::IString& s) { return int32_t(s.Replace(u"", 0, 3)); }, 1, u"", false},
+        {"replace past the end", u"xyz",
+         [](tev::IString& s) { return int32_t(s.Replace(u"q", 1, 10)); }, 1, u"xq", false},
+        {"replace outside", u"xyz", [](tev::IString& s) { return int32_t(s.Replace(u"q", 4, 1)); },
+         0, u"xyz", false},
+        {"replace negative count", u"xyz",
+         [](tev::IString& s) { return int32_t(s.Replace(u"q", 0, -1)); }, 0, u"xyz", false},
+        {"replace fits", u"ab", [](tev::IString& s) { return int32_t(s.Replace(u"cd", 0, 1)); }, 1,
+         u"cdb", false},
+        {"replace all a->aa", u"aaa", [](tev::IString& s) { return s.ReplaceAll(u"a", u"aa"); }, 3,
+         u"aaaaaa", true},
+        {"replace all ab->''", u"abab", [](tev::IString& s) { return s.ReplaceAll(u"ab", u""); }, 2,
+         u"", true},
+        {"replace all none", u"abc", [](tev::IString& s) { return s.ReplaceAll(u"x", u"y"); }, 0,
+         u"abc", false},
+        {"replace chars", u"a b-c", [](tev::IString& s) { return s.ReplaceChars(u" -", u'_'); }, 0,
+         u"a_b_c", true},
+        {"trim", u"\t  ab c \r\n",
+         [](tev::IString& s) {
+             s.Trim();
+             return 0;
+         },
+         0, u"ab c", true},
+        {"trim blanks only", u"   ",
+         [](tev::IString& s) {
+             s.Trim();
+             return 0;
+         },
+         0, u"", false},
+        {"trim empty", u"",
+         [](tev::IString& s) {
+             s.Trim();
+             return 0;
+         },
+         0, u"", false},
+        {"trim marks", u"\u200Eab\u200F",
+         [](tev::IString& s) {
+             s.Trim();
+             return 0;
+         },
+         0, u"ab", false},
+        {"trim keeps nbsp", u"\u00A0a\u00A0",
+         [](tev::IString& s) {
+             s.Trim();
+             return 0;
+         },
+         0, u"\u00A0a\u00A0", false},
+        {"delete to the end", u"abcdef",
+         [](tev::IString& s) {
+             s.Delete(2, 100);
+             return 0;
+         },
+         0, u"ab", true},
+        {"delete outside", u"abc",
+         [](tev::IString& s) {
+             s.Delete(5, 1);
+             return 0;
+         },
+         0, u"abc", false},
+        {"delete negative", u"abc",
+         [](tev::IString& s) {
+             s.Delete(-1, 1);
+             return 0;
+         },
+         0, u"abc", false},
+        {"insert past end", u"abc", [](tev::IString& s) { return int32_t(s.Insert(u"x", 4)); }, 0,
+         u"abc", false},
+        {"insert at end", u"ab", [](tev::IString& s) { return int32_t(s.Insert(u"x", 2)); }, 1,
+         u"abx", false},
+        {"truncate inside", u"abc",
+         [](tev::IString& s) {
+             s.Truncate(1);
+             return 0;
+         },
+         0, u"a", false},
+        {"truncate past end", u"abc",
+         [](tev::IString& s) {
+             s.Truncate(9);
+             return 0;
+         },
+         0, u"abc", false},
+        {"truncate negative", u"abc",
+         [](tev::IString& s) {
+             s.Truncate(-3);
+             return 0;
+         },
+         0, u"", false},
+        {"upper middle", u"abcdefg",
+         [](tev::IString& s) {
+             s.MakeUpper(2, 3);
+             return 0;
+         },
+         0, u"abCDEfg", true},
+        {"upper to end", u"abcdefg",
+         [](tev::IString& s) {
+             s.MakeUpper(2, -1);
+             return 0;
+         },
+         0, u"abCDEFG", true},
+        {"upper count 0", u"abc",
+         [](tev::IString& s) {
+             s.MakeUpper(0, 0);
+             return 0;
+         },
+         0, u"abc", false},
+        {"lower outside", u"ABC",
+         [](tev::IString& s) {
+             s.MakeLower(7, 1);
+             return 0;
+         },
+         0, u"ABC", false},
+        {"append a fourth unit", u"abc",
+         [](tev::IString& s) { return int32_t(s.Append(u"d", -1)); }, 1, u"abcd", true},
+        {"prepend utf8", u"b", [](tev::IString& s) { return int32_t(s.Prepend("\xC3\xA4", -1)); },
+         1, u"\u00E4b", false},
     };
     for (const EditCase& c : cases) {
         {

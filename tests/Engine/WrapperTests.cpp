@@ -59,7 +59,10 @@ template <> struct tev::ApiTraits<ITestItem> : ApiTraitsBase<ITestItem>
         out = new TestItem();
         return KNoError;
     }
-    static void Assign(ITestItem& target, const ITestItem& source) { target.m_value = source.m_value; }
+    static void Assign(ITestItem& target, const ITestItem& source)
+    {
+        target.m_value = source.m_value;
+    }
     static void Destroy(ITestItem* item) { item->ReleaseItem(); }
 };
 

@@ -13,9 +13,10 @@ namespace {
 uint32_t Lookup(const IsoPair* table, uint32_t count, uint32_t packed, bool byThree)
 {
     const IsoPair* end = table + count;
-    const IsoPair* at = std::lower_bound(table, end, packed, [byThree](const IsoPair& p, uint32_t v) {
-        return (byThree ? p.m_three : p.m_two) < v;
-    });
+    const IsoPair* at =
+        std::lower_bound(table, end, packed, [byThree](const IsoPair& p, uint32_t v) {
+            return (byThree ? p.m_three : p.m_two) < v;
+        });
     if (at == end || (byThree ? at->m_three : at->m_two) != packed)
         return 0;
     return byThree ? at->m_two : at->m_three;

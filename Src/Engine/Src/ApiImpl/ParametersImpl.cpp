@@ -166,8 +166,7 @@ CParameter::CParameter(const char16_t* key, const char16_t* name, const tev::ISt
     m_value.GetText()->Set(value.c_str());
 }
 
-CParameter::CParameter(const char* key, const char* name, const zp::Variant& value)
-    : m_value(value)
+CParameter::CParameter(const char* key, const char* name, const zp::Variant& value) : m_value(value)
 {
     m_key.SetUtf8(key, -1);
     m_name.SetUtf8(name, -1);

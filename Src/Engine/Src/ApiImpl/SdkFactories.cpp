@@ -159,8 +159,7 @@ int32_t CSdkFactories::CreateParameterList(IList<IParameter>*& out)
 }
 
 int32_t CSdkFactories::CreateParameterWithList(IParameter*& out, const IString& key,
-                                               const IList<IParameter>& value,
-                                               const IString* name)
+                                               const IList<IParameter>& value, const IString* name)
 {
     return MakeObject<CParameter>(out, key, value, NameOf(name));
 }
@@ -171,14 +170,14 @@ int32_t CSdkFactories::CreateParameterWithText(IParameter*& out, const IString& 
     return MakeObject<CParameter>(out, key.c_str(), NameOf(name), value);
 }
 
-int32_t CSdkFactories::CreateParameterWithDouble(IParameter*& out, const IString& key,
-                                                 double value, const IString* name)
+int32_t CSdkFactories::CreateParameterWithDouble(IParameter*& out, const IString& key, double value,
+                                                 const IString* name)
 {
     return MakeObject<CParameter>(out, key.c_str(), NameOf(name), value);
 }
 
-int32_t CSdkFactories::CreateParameterWithInt64(IParameter*& out, const IString& key,
-                                                int64_t value, const IString* name)
+int32_t CSdkFactories::CreateParameterWithInt64(IParameter*& out, const IString& key, int64_t value,
+                                                const IString* name)
 {
     return MakeObject<CParameter>(out, key.c_str(), NameOf(name), value);
 }

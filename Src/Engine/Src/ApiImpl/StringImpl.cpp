@@ -43,12 +43,14 @@ bool CStringImplT<S, G>::CoreRange(int32_t position, int32_t count, uint32& pos,
     return true;
 }
 
-template <typename S, bool G> int32_t CStringImplT<S, G>::SetUtf32(const uint32_t* text, int32_t length)
+template <typename S, bool G>
+int32_t CStringImplT<S, G>::SetUtf32(const uint32_t* text, int32_t length)
 {
     if (!text)
         return SetUnits(nullptr, 0);
     zp::StringW units;
-    const bool ok = length < 0 ? units.SetFromUtf32(text) : units.SetFromUtf32(text, uint32(length));
+    const bool ok =
+        length < 0 ? units.SetFromUtf32(text) : units.SetFromUtf32(text, uint32(length));
     if (!ok && (length < 0 ? *text != 0 : length > 0))
         return G ? tev::KNoMemory : tev::KNoError;
     return SetUnits(units.GetPtr(), units.GetLength());
@@ -84,7 +86,8 @@ int32_t CStringImplT<S, G>::CompareNoCase(const tev::IString& other) const
 {
     // The fixed text (codes) also ignores accents: units below U+2000 go through the folding
     // table first.
-    const int32 r = G ? m_text.CompareNoCase(other.c_str()) : m_text.CompareNoCaseSimple(other.c_str());
+    const int32 r =
+        G ? m_text.CompareNoCase(other.c_str()) : m_text.CompareNoCaseSimple(other.c_str());
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
@@ -211,7 +214,8 @@ int32_t CStringImplT<S, G>::ReplaceAll(const char16_t* oldText, const char16_t* 
     return int32(m_text.ReplaceAll(oldText, newText, 0));
 }
 
-template <typename S, bool G> int32_t CStringImplT<S, G>::ReplaceChars(const char16_t* set, char16_t ch)
+template <typename S, bool G>
+int32_t CStringImplT<S, G>::ReplaceChars(const char16_t* set, char16_t ch)
 {
     m_text.ReplaceChars(set, ch);
     return 0;
@@ -248,7 +252,8 @@ template <typename S, bool G> void CStringImplT<S, G>::MakeLower(int32_t positio
         m_text.MakeLower(pos, n);
 }
 
-template <typename S, bool G> int32_t CStringImplT<S, G>::ToInt(int32_t position, int32_t count) const
+template <typename S, bool G>
+int32_t CStringImplT<S, G>::ToInt(int32_t position, int32_t count) const
 {
     uint32 pos, n;
     return CoreRange(position, count, pos, n) ? m_text.ToInt(pos, n) : 0;

@@ -299,8 +299,7 @@ private:
     bool Store(I* object, size_t at)
     {
         try {
-            m_items.emplace(m_items.begin() + at, static_cast<J*>(object),
-                            typename W::AdoptTag());
+            m_items.emplace(m_items.begin() + at, static_cast<J*>(object), typename W::AdoptTag());
         } catch (const std::bad_alloc&) {
             W dropped(static_cast<J*>(object), typename W::AdoptTag());
             return false;

@@ -23,7 +23,13 @@ namespace zp {
 class StreamWriter
 {
 public:
-    enum WireType : uint32 { KVarint = 0, KFixed64 = 1, KLength = 2, KGroupStart = 3, KGroupEnd = 4 };
+    enum WireType : uint32 {
+        KVarint = 0,
+        KFixed64 = 1,
+        KLength = 2,
+        KGroupStart = 3,
+        KGroupEnd = 4
+    };
 
     // No window yet: the first write asks for one.
     explicit StreamWriter(Stream* stream = nullptr) : m_stream(stream) {}
