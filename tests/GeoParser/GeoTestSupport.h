@@ -199,3 +199,55 @@ inline std::string EncodeText(int32 type, const TRecordList& list, bool* ok = nu
 }
 
 } // namespace geotest
+
+namespace geotest {
+
+// A zip archive of stored (uncompressed) entries, built byte by byte: local headers, data, the
+// central directory and its end record.
+inline std::string MakeStoredZip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    auto crc32 = [](const std::string& data) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : data) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto u16 = [](std::string& s, unsigned v) {
+        s += char(v & 0xFF);
+        s += char((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](std::string& s, uint32_t v) {
+        u16(s, v & 0xFFFF);
+        u16(s, v >> 16);
+    };
+    std::string out;
+    std::string central;
+    for (const auto& entry : entries) {
+        const uint32_t offset = uint32_t(out.size());
+        const uint32_t crc = crc32(entry.second);
+        const uint32_t size = uint32_t(entry.second.size());
+        u32(out, 0x04034b50);
+        u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
+        u32(out, crc), u32(out, size), u32(out, size);
+        u16(out, unsigned(entry.first.size())), u16(out, 0);
+        out += entry.first + entry.second;
+        u32(central, 0x02014b50);
+        u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0), u16(central, 0);
+        u16(central, 0x21);
+        u32(central, crc), u32(central, size), u32(central, size);
+        u16(central, unsigned(entry.first.size())), u16(central, 0), u16(central, 0);
+        u16(central, 0), u16(central, 0), u32(central, 0), u32(central, offset);
+        central += entry.first;
+    }
+    const uint32_t centralAt = uint32_t(out.size());
+    out += central;
+    u32(out, 0x06054b50);
+    u16(out, 0), u16(out, 0), u16(out, unsigned(entries.size())), u16(out, unsigned(entries.size()));
+    u32(out, uint32_t(central.size())), u32(out, centralAt), u16(out, 0);
+    return out;
+}
+
+} // namespace geotest
