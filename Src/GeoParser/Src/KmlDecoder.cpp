@@ -129,8 +129,9 @@ void InternalKmlDecoder::OnCharacterData(const char* text, int32 length)
             return;
         }
     }
-    for (int32 i = 0; i < length; ++i)
-        m_coordinates.push_back(text[i]);
+    const zp::uint64 at = m_coordinates.size();
+    m_coordinates.resize(need); // within the room reserved above
+    __builtin_memcpy(m_coordinates.data() + at, text, zp::uint64(length));
 }
 
 void InternalKmlDecoder::Register(EPass pass)
