@@ -55,10 +55,9 @@ inline void ReadAll(int32_t type, const uint8_t* data, size_t size)
                   "record type differs from its kind");
             if (kind == EGTPoint || kind == EGTRoutePoint) {
                 const TTrackPoint& p = static_cast<TGenericPoint*>(record)->point;
-                Check(!p.HasPosition() || (p.coordinate.lon >= -576000000 &&
-                                           p.coordinate.lon <= 576000000 &&
-                                           p.coordinate.lat >= -288000000 &&
-                                           p.coordinate.lat <= 288000000),
+                Check(!p.HasPosition() ||
+                          (p.coordinate.lon >= -576000000 && p.coordinate.lon <= 576000000 &&
+                           p.coordinate.lat >= -288000000 && p.coordinate.lat <= 288000000),
                       "position outside ±180/±90");
             }
             (void)progress;

@@ -1,5 +1,6 @@
 // libFuzzer target for the geojson reader (every option set, refusals, details). Memory errors are
-// the sanitizers' to find; the corpus (fuzz/corpus/geojson_reader) is replayed by GeoFuzzCorpusTests.
+// the sanitizers' to find; the corpus (fuzz/corpus/geojson_reader) is replayed by
+// GeoFuzzCorpusTests.
 
 #include "GeoFuzzCommon.h"
 

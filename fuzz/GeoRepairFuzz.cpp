@@ -21,8 +21,7 @@ std::string Repair(const uint8_t* data, size_t size, size_t cut)
         zp::BinMem chunk(data + piece[0], piece[1] - piece[0], false);
         zp::BinMem* repaired = filter(chunk, zp::FilterStream::KFilterData);
         geofuzz::Check(repaired != nullptr, "filter failed");
-        out.append(reinterpret_cast<const char*>(repaired->GetData()),
-                   size_t(repaired->GetSize()));
+        out.append(reinterpret_cast<const char*>(repaired->GetData()), size_t(repaired->GetSize()));
     }
     return out;
 }

@@ -187,7 +187,8 @@ void GpxWriteOurs(benchmark::State& state)
     options.readDetails = true;
     DecodeCallback callback([&list](EGenericType kind, void* record, int32_t) {
         if (kind == EGTTrack)
-            list.push_back(zp::shared_ptr<void>(zp::make_shared<TTrack>(*static_cast<TTrack*>(record))));
+            list.push_back(
+                zp::shared_ptr<void>(zp::make_shared<TTrack>(*static_cast<TTrack*>(record))));
         return true;
     });
     zp::BinMem input(g_big.data(), g_big.size(), false);
@@ -218,15 +219,30 @@ void GpxWriteBabel(benchmark::State& state)
     }
 }
 
-BENCHMARK(GpxReadOurs)->Name("GpxRead:ours")->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(GpxReadOurs)
+    ->Name("GpxRead:ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(PeerCase, babel, BabelRead)
-    ->Name("GpxRead:gpsbabel")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(PeerCase, gpxpy, GpxpyRead)
-    ->Name("GpxRead:gpxpy")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(GpxWriteOurs)->Name("GpxWrite:ours")->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Name("GpxRead:gpsbabel")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(GpxWriteBabel)->Name("GpxWrite:gpsbabel")->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(PeerCase, gpxpy, GpxpyRead)
+    ->Name("GpxRead:gpxpy")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(GpxWriteOurs)
+    ->Name("GpxWrite:ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(GpxWriteBabel)
+    ->Name("GpxWrite:gpsbabel")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -113,8 +113,7 @@ TEST_F(EncoderTest, GpxTimeFromNmeaTexts)
         p.extra->utcTime = c.utc;
         p.extra->date = c.date;
         const std::string text = EncodeText(GFT_GPX, List({Shared(Track({p}))}));
-        EXPECT_NE(text.find(std::string("<time>") + c.time + "</time>"), std::string::npos)
-            << text;
+        EXPECT_NE(text.find(std::string("<time>") + c.time + "</time>"), std::string::npos) << text;
     }
 }
 
@@ -129,6 +128,28 @@ TEST_F(EncoderTest, PointsWithoutPositionAreSkipped)
     EXPECT_EQ(EncodeText(GFT_KML, records).find("<coordinates>2"), std::string::npos);
     EXPECT_EQ(EncodeText(GFT_GeoJSON, records).find("Feature\""), std::string::npos);
     EXPECT_EQ(EncodeText(GFT_NMEA, records), "");
+}
+
+TEST_F(EncoderTest, UnwrittenRecordKinds)
+{
+    // NMEA writes waypoint lists only; GeoJSON and KML write no routes; GeoJSON no creator.
+    TTrackPoint p = Munich();
+    p.extra = zp::make_shared<ExtraData>();
+    TRoute route;
+    route.points.push_back(p);
+    const auto records = List({Shared(Track({p})), Shared(route), Shared(Generic(p, 1))});
+    EXPECT_EQ(EncodeText(GFT_NMEA, records), "");
+    EXPECT_EQ(EncodeText(GFT_GeoJSON, List({Shared(route), Shared(Creator("Tools"))})),
+              "{\n\"type\":\"FeatureCollection\",\n\"name\":\"track_points\",\n"
+              "\"features\":[\n\n]\n}\n");
+    const std::string kml = EncodeText(GFT_KML, List({Shared(route)}));
+    EXPECT_EQ(kml.find("Placemark"), std::string::npos);
+    // The GPX writer writes them all, a route as rte.
+    const std::string gpx = EncodeText(GFT_GPX, List({Shared(route)}));
+    EXPECT_NE(gpx.find("   <rte>\n      <rtept lat=\"48.11730000\" lon=\"11.51670000\">\n"
+                       "            <ele>0.000</ele>\n      </rtept>\n   </rte>\n"),
+              std::string::npos)
+        << gpx;
 }
 
 TEST_F(EncoderTest, EscapesReservedCharacters)
@@ -244,7 +265,8 @@ TEST_F(EncoderTest, KmlDocument)
         GFT_KML, List({Shared(list), Shared(Track({Point(1, 2)})), Shared(Generic(Point(3, 4), 1)),
                        Shared(Generic(Point(5, 6), 0))}));
     const std::string head =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml "
+        "xmlns=\"http://www.opengis.net/kml/2.2\">\n"
         "   <Document>\n   <name>Tracks</name>\n   <open>1</open>\n   <description>\n"
         "   </description>\n<Folder>\n   <name>GPS data</name>\n   <open>1</open>\n";
     const std::string placemark = "\t  <Placemark>\n\t\t <Point>\n\t\t <coordinates>"
@@ -297,8 +319,8 @@ TEST_F(EncoderTest, KmlCutsLongLines)
 
 TEST_F(EncoderTest, CreatorEmptiedByALaterRecord)
 {
-    const auto records = List({Shared(Creator("Tools")), Shared(Track({Munich()})),
-                               Shared(Creator(""))});
+    const auto records =
+        List({Shared(Creator("Tools")), Shared(Track({Munich()})), Shared(Creator(""))});
     EXPECT_NE(EncodeText(GFT_GPX, records).find("<gpx version=\"1.1\">"), std::string::npos);
     EXPECT_NE(EncodeText(GFT_KML, records).find("<description>\n   </description>"),
               std::string::npos);

@@ -131,7 +131,8 @@ int Write(int32 type, const char* specPath, const char* outPath)
     FILE* f = std::fopen(outPath, "wb");
     if (!f)
         return 2;
-    const bool ok = std::fwrite(out.GetData(), 1, size_t(out.GetSize()), f) == size_t(out.GetSize());
+    const bool ok =
+        std::fwrite(out.GetData(), 1, size_t(out.GetSize()), f) == size_t(out.GetSize());
     return std::fclose(f) == 0 && ok ? 0 : 2;
 }
 
@@ -176,7 +177,8 @@ int Read(int32 type, const char* path)
             break;
         }
         case EGTDocumentInfo:
-            std::printf("DOC\t%s\n", zp::StringA(static_cast<TDocumentInfo*>(record)->name).GetPtr());
+            std::printf("DOC\t%s\n",
+                        zp::StringA(static_cast<TDocumentInfo*>(record)->name).GetPtr());
             break;
         default:
             break;

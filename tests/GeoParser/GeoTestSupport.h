@@ -49,7 +49,7 @@ struct Event
     int32 recordType = -1; // the record's own type field
     int32 origin = -1;
     int32 progress = -1;
-    TTrackPoint point;     // EGTPoint / EGTRoutePoint
+    TTrackPoint point;               // EGTPoint / EGTRoutePoint
     std::vector<TTrackPoint> points; // EGTTrack / EGTWaypointList
     std::string name, description;   // EGTDocumentInfo (UTF-8)
 };
@@ -245,7 +245,8 @@ inline std::string MakeStoredZip(const std::vector<std::pair<std::string, std::s
     const uint32_t centralAt = uint32_t(out.size());
     out += central;
     u32(out, 0x06054b50);
-    u16(out, 0), u16(out, 0), u16(out, unsigned(entries.size())), u16(out, unsigned(entries.size()));
+    u16(out, 0), u16(out, 0), u16(out, unsigned(entries.size())),
+        u16(out, unsigned(entries.size()));
     u32(out, uint32_t(central.size())), u32(out, centralAt), u16(out, 0);
     return out;
 }

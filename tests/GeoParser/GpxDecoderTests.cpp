@@ -44,9 +44,8 @@ TEST_F(GpxDecoderTest, PassesRunTracksThenWaypointsThenRoutes)
     for (const auto& e : r.events)
         order.push_back({e.kind, e.origin});
     const std::vector<std::pair<int32, int32>> expected = {
-        {EGTPoint, 0},        {EGTPoint, 0}, {EGTPoint, 0}, {EGTPoint, 0}, {EGTPoint, 0},
-        {EGTPoint, 1},        {EGTPoint, 1}, {EGTWaypointList, -1},
-        {EGTRoutePoint, 0}};
+        {EGTPoint, 0}, {EGTPoint, 0}, {EGTPoint, 0},         {EGTPoint, 0},     {EGTPoint, 0},
+        {EGTPoint, 1}, {EGTPoint, 1}, {EGTWaypointList, -1}, {EGTRoutePoint, 0}};
     EXPECT_EQ(order, expected);
     // Each pass computes its progress from 0; the route point travels as a type-2 record.
     EXPECT_LT(r.events[5].progress, r.events[4].progress);
@@ -104,8 +103,8 @@ TEST_F(GpxDecoderTest, StructureRules)
         {"<gpx><wpt lat='91' lon='1'/><wpt lat='1' lon='-180.5'/><wpt lat='-90' lon='180'/></gpx>",
          Options(0, 0, 1, 0, 0, 0), 1},
         // A bare ampersand and Latin-1 text are repaired before parsing.
-        {"<gpx><wpt lat='1' lon='1'><name>AT&T 5\xb0</name></wpt></gpx>",
-         Options(1, 0, 1, 0, 0, 0), 1},
+        {"<gpx><wpt lat='1' lon='1'><name>AT&T 5\xb0</name></wpt></gpx>", Options(1, 0, 1, 0, 0, 0),
+         1},
     };
     for (const auto& c : cases) {
         Recorder r;
@@ -133,7 +132,7 @@ TEST_F(GpxDecoderTest, Failures)
         {"<gpx><trk><trkseg><trkpt lat='1'/></trkseg></trk></gpx>",
          "\"Callback abort\" around here \""},
         {"<gpx><trk><name>a < b</name></trk></gpx>", "\"not well-formed (invalid token)\" around "
-                                                    "here \""},
+                                                     "here \""},
         {"<gpx><trk>", "\"no element found\" around here \""},
     };
     for (const auto& c : cases) {
@@ -182,7 +181,8 @@ TEST_F(GpxDecoderTest, LargeInputStreamsInChunks)
     std::string text = "<gpx><trk><trkseg>\n";
     const int n = 5000;
     for (int i = 0; i < n; ++i)
-        text += "<trkpt lat=\"" + std::to_string(i * 0.001) + "\" lon=\"1\"><name>A&B</name></trkpt>\n";
+        text +=
+            "<trkpt lat=\"" + std::to_string(i * 0.001) + "\" lon=\"1\"><name>A&B</name></trkpt>\n";
     text += "</trkseg></trk></gpx>\n";
     ASSERT_GT(text.size(), 2u * 131072);
     Recorder r;

@@ -126,9 +126,11 @@ TEST_F(KmlDecoderTest, WaypointsBeforeLinesWhateverTheOrder)
     std::vector<std::pair<int32, int32>> order;
     for (const auto& e : r.events)
         order.push_back({e.kind, e.origin});
-    EXPECT_EQ(order, (std::vector<std::pair<int32, int32>>{
-                         {EGTDocumentInfo, -1}, {EGTPoint, 1}, {EGTDocumentInfo, -1},
-                         {EGTPoint, 0}, {EGTPoint, 0}}));
+    EXPECT_EQ(order, (std::vector<std::pair<int32, int32>>{{EGTDocumentInfo, -1},
+                                                           {EGTPoint, 1},
+                                                           {EGTDocumentInfo, -1},
+                                                           {EGTPoint, 0},
+                                                           {EGTPoint, 0}}));
 }
 
 TEST_F(KmlDecoderTest, MalformedPlainInputFails)

@@ -48,16 +48,26 @@ TEST_F(XMLErrFilter, ByteCases)
         {"&#xa1F;", "&#xa1F;"},
         {"&&", "&amp;"}, // the second ampersand is held at the end
         {"&&amp;", "&amp;&amp;"},
-        {std::string("a\x0b" "b", 3) + std::string(1, '\0') + "\x85" "c", "abc"},
+        {std::string("a\x0b"
+                     "b",
+                     3) +
+             std::string(1, '\0') +
+             "\x85"
+             "c",
+         "abc"},
         {"\t\n\r", "\t\n\r"},
         {"\x7f\x9f", ""},
         {"\xa0\xc1", "\xc2\xa0\xc3\x81"},
         {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
-        {"\xc2\x85" "x", "x"},
-        {"\xef\xbf\xbe" "x", "x"},
+        {"\xc2\x85"
+         "x",
+         "x"},
+        {"\xef\xbf\xbe"
+         "x",
+         "x"},
         {"\xef\xbb\xbf<a/>", "\xef\xbb\xbf<a/>"},
         {"\xe9tude", "e"},
-        {"\xe2\x82", ""},    // incomplete at the end: lost
+        {"\xe2\x82", ""},           // incomplete at the end: lost
         {"\xf8\x80\x80\x80z", "z"}, // lead above 0xF4: all four dropped
     };
     for (const auto& c : cases)

@@ -98,10 +98,12 @@ void InternalGpxDecoder::Register(EPass pass)
     TNodeBase* point = nullptr;
     switch (pass) {
     case KTrackPass: {
-        TNodeBase* trk = AddNode(nullptr, "trk", StartCallback(), EndCallback([this] { EndTrack(); }));
+        TNodeBase* trk =
+            AddNode(nullptr, "trk", StartCallback(), EndCallback([this] { EndTrack(); }));
         TNodeBase* seg = trk ? AddNode(trk, "trkseg") : nullptr;
-        point = seg ? AddNode(seg, "trkpt", readCoordinate, EndCallback([this] { EndTrackPoint(); }))
-                    : nullptr;
+        point =
+            seg ? AddNode(seg, "trkpt", readCoordinate, EndCallback([this] { EndTrackPoint(); }))
+                : nullptr;
         break;
     }
     case KWaypointPass: {
@@ -112,9 +114,9 @@ void InternalGpxDecoder::Register(EPass pass)
     }
     case KRoutePass: {
         TNodeBase* rte = AddNode(nullptr, "rte");
-        point = rte ? AddNode(rte, "rtept", readCoordinate,
-                              EndCallback([this] { EndRoutePoint(); }))
-                    : nullptr;
+        point =
+            rte ? AddNode(rte, "rtept", readCoordinate, EndCallback([this] { EndRoutePoint(); }))
+                : nullptr;
         break;
     }
     }

@@ -15,9 +15,10 @@ constexpr const char* KNamespace = "http://www.opengis.net/kml/2.2";
 constexpr const char* KInformationLink = "https://tarvune.invalid/";
 constexpr int32 KMaxLineCoordinates = 15000;
 
-const char* const KLineStart = "\t  <LineString>\n\t  <extrude>false</extrude>\n\t  "
-                               "<tessellate>true</tessellate>\n"
-                               "\t\t<altitudeMode>clampToGround</altitudeMode>\n\t  <coordinates>\n";
+const char* const KLineStart =
+    "\t  <LineString>\n\t  <extrude>false</extrude>\n\t  "
+    "<tessellate>true</tessellate>\n"
+    "\t\t<altitudeMode>clampToGround</altitudeMode>\n\t  <coordinates>\n";
 
 void PointPlacemark(TextWriter& out, const TTrackPoint& point)
 {
@@ -74,8 +75,8 @@ bool KmlEncoder::Encode(const TRecordList& records, zp::Stream& output)
         // HTML inside the section: escaped, which also keeps "]]>" out of it.
         out.PutXml(*creator);
         out.Put("</TD></TR>\n   <TR><TD><B>Creation Date: ");
-        out.Format("%04d-%02d-%02dT%02d:%02d:%02dZ", now.m_year, now.m_month, now.m_day,
-                   now.m_hour, now.m_minute, now.m_second);
+        out.Format("%04d-%02d-%02dT%02d:%02d:%02dZ", now.m_year, now.m_month, now.m_day, now.m_hour,
+                   now.m_minute, now.m_second);
         out.Put("</B></TD></TR>\n   <TR><TD><B>For More Information:</B><a href = \"");
         out.Put(KInformationLink);
         out.Put("\">");

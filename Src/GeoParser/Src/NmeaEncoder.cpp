@@ -9,8 +9,8 @@
 #include "Platform/Math/DoubleToInt.h"
 
 #include <atomic>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 
 namespace geoparser {
 
@@ -99,8 +99,8 @@ void Gga(TextWriter& out, const TTrackPoint& point)
     s.Text(e.eleUnit);
     s.NumberOrEmpty(e.geoidHeight);
     s.Text(e.geoidHeightUnit);
-    s.Empty();         // age of differential data
-    s.Field("0000");   // station
+    s.Empty();       // age of differential data
+    s.Field("0000"); // station
     s.WriteTo(out);
 }
 

@@ -126,7 +126,10 @@ struct TTrackPoint
     zp::shared_ptr<ExtraData> extra;
     zp::shared_ptr<PointDescription> description;
 
-    bool HasPosition() const { return !(coordinate.lon == KUnsetInt && coordinate.lat == KUnsetInt); }
+    bool HasPosition() const
+    {
+        return !(coordinate.lon == KUnsetInt && coordinate.lat == KUnsetInt);
+    }
 };
 
 using TPoints = zp::vector<TTrackPoint>;
