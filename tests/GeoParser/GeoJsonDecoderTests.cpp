@@ -78,19 +78,23 @@ TEST_F(GeoJsonDecoderTest, SingleFeatureAndLoneFeature)
 
 TEST_F(GeoJsonDecoderTest, ProgressFromTheGeometryOffset)
 {
-    // The geometry object opens after byte 50 of a 1,000-byte input: progress 5.
-    std::string text = R"({"features":[{"p":"............","geometry":{"coordinates":[1,2]}}]})";
-    const size_t at = text.find("\"geometry\"");
-    text.insert(at - 1, std::string(50 - at, ' '));
-    text.resize(1000, ' ');
-    Recorder r;
-    ASSERT_TRUE(DecodeText(GFT_GeoJSON, text, Options(0, 0, 0, 1, 0, 0), r));
-    ASSERT_EQ(r.events.size(), 1u);
-    EXPECT_EQ(r.events[0].progress, 6); // consumed through the object's opening brace
-    Recorder early;
-    ASSERT_TRUE(DecodeText(GFT_GeoJSON, R"({"features":[{"geometry":{"coordinates":[1,2]}}]})",
-                           Options(0, 0, 0, 1, 0, 0), early));
-    EXPECT_GE(early.events[0].progress, 1);
+    // Progress is the bytes consumed when the geometry object opened (through its brace) over
+    // the input size, truncated, and at least 1.
+    struct Case
+    {
+        size_t geometryAt; // where "geometry" starts
+        size_t size;
+        int32 progress;
+    } cases[] = {{40, 1000, 5}, {14, 10000, 1}, {500, 1000, 51}};
+    for (const auto& c : cases) {
+        std::string text = R"({"features":[{"geometry":{"coordinates":[1,2]}}]})";
+        text.insert(14, std::string(c.geometryAt - 14, ' '));
+        text.resize(c.size, ' ');
+        Recorder r;
+        ASSERT_TRUE(DecodeText(GFT_GeoJSON, text, Options(0, 0, 0, 1, 0, 0), r));
+        ASSERT_EQ(r.events.size(), 1u);
+        EXPECT_EQ(r.events[0].progress, c.progress) << c.geometryAt;
+    }
 }
 
 TEST_F(GeoJsonDecoderTest, TruncatedInputKeepsWhatWasDelivered)
