@@ -107,48 +107,6 @@ TEST_F(Strings, WriterNamesReadBack)
 
 // --- hand-written records over a hand-written language table ---
 
-struct TLang
-{
-    const char* tag;
-    int32_t variant;
-};
-
-// Numbers 1 to 5 (normalised when read: zho becomes cmn-CHN-Hans, cmn-ZZZ-Latn cmn-ZZZ-Hans).
-// For a Korean reader zho grades 2 and so does cmn, with either variant.
-const TLang kLangs[] = {{"deu-ZZZ-Latn", 0},
-                        {"rus-ZZZ-Cyrl", 0},
-                        {"zho-ZZZ-Hans", 0},
-                        {"cmn-ZZZ-Latn", 256},
-                        {"cmn-ZZZ-Latn", 0}};
-constexpr uint32 kL = 5, kLangBits = 3, kCountBits = 2, kMaxLength = 12;
-
-Bytes LanguageTable()
-{
-    Writer w;
-    w.U32(0).U16(kL).U16(4).U16(kMaxLength).U32(32).U32(0);
-    for (const TLang& l : kLangs) {
-        std::string t = l.tag;
-        w.Raw(t.substr(0, 3)).U8(0).Raw(t.substr(4, 3)).U8(0).Raw(t.substr(8, 4)).U32(
-            static_cast<uint32_t>(l.variant));
-    }
-    for (int pass = 0; pass < 2; ++pass)
-        for (const TLang& l : kLangs) {
-            for (const char* c = l.tag; *c && *c != '-'; ++c)
-                w.U16(static_cast<uint8_t>(*c));
-            w.U16(0);
-        }
-    return w.b;
-}
-
-// Two literal dictionaries: one context, its only leaf the escape.
-Bytes LiteralOtm()
-{
-    Writer w;
-    for (int i = 0; i < 2; ++i)
-        w.U32(1).U32(0).U16(1).U16(0xFFFB);
-    return w.b;
-}
-
 // A record: slots of (language number, text number) and the texts in first-use order.
 Bytes Record(const std::vector<std::pair<uint32, uint32>>& slots,
              const std::vector<std::u16string>& texts, bool cutEnd = false)
