@@ -69,6 +69,9 @@ otm = strings.otm_section(strings.Dictionary.literal(), strings.Dictionary.build
 write("otm_loader", "grid.otm", otm)
 write("otm_loader", "literal.otm",
       strings.otm_section(strings.Dictionary.literal(), strings.Dictionary.literal()))
+# a leaf count whose 16-bit cell count 3K - 2 wraps to 0 (K = 21846), then a literal B
+wrapped = b"\x01\x00\x00\x00" + b"\x00" * 4 + (21846).to_bytes(2, "little")
+write("otm_loader", "wrapped_cells.otm", wrapped + strings.Dictionary.literal().serialise() + b"\xff")
 for n, m in enumerate(mutations(otm, "otm")):
     write("otm_loader", "grid_mutation%d.otm" % n, m)
 

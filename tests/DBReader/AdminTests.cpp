@@ -42,6 +42,17 @@ protected:
             Bytes r = NameRecord(name);
             strings.insert(strings.end(), r.begin(), r.end());
         }
+        // A level name in two languages: deu "Alameda", rus "Alamida".
+        offsets.push_back(static_cast<uint32>(strings.size()));
+        BitWriter two;
+        two.Bit(1).Bit(0).Bit(0).Field(0, kLangBits).Field(1, kLangBits).Field(1, kLangBits);
+        for (const char16_t* t : {u"Alameda", u"Alamida"}) {
+            two.Bit(0);
+            for (const char16_t* c = t; *c; ++c)
+                two.Field(*c, 16);
+            two.Field(0xFFFC, 16);
+        }
+        strings.insert(strings.end(), two.b.begin(), two.b.end());
         TileData()[{kTile, KMapDataStrings}] = strings;
         usa = reader->FindAdminCountryByIso("USA");
     }
@@ -94,7 +105,7 @@ protected:
     TempRoot root;
     std::unique_ptr<FakeLanguageUtils> utils;
     zp::shared_ptr<CDBReader> reader;
-    std::vector<uint32> offsets; // Oakland, Alameda, California, California, ""
+    std::vector<uint32> offsets; // Oakland, Alameda, California, California, "", Alameda/Alamida
     uint32 usa = 0;
     uint16 lastCountry = 0;
 };
@@ -140,6 +151,29 @@ TEST_F(Admin, Texts)
     EXPECT_EQ(reader->GetAdminAreaCountryId(0xF2, kTile, reader->GetReaderCustomization(0)), 121);
     EXPECT_EQ(reader->GetAdminAreaCountryId(refs[1], kTile, reader->GetReaderCustomization(0)),
               usa);
+}
+
+TEST_F(Admin, QueryMatching)
+{
+    std::vector<uint32> refs = PutRecords({Record(usa, {{2, 5}, {4, 2}})});
+    zp::StringW name;
+    uint16 country = 0;
+    uint16 flags = 0x0214; // levels 4 and 2, by query
+    int32 selector = 0;
+    // Level 4 is read by query without a match, level 2 matches in another script: the
+    // selector becomes the match's, negated for the earlier miss.
+    ASSERT_TRUE(reader->LoadAdminArea(kTile, refs[0], name, country, flags, &selector, u"alamida",
+                                      reader->GetReaderCustomization(0)));
+    EXPECT_EQ(Utf8(name.GetPtr()), "CaliforniaAlamida");
+    EXPECT_EQ(flags, 0x0414);
+    EXPECT_EQ(selector, -3);
+    // Without 0x200 the query is not looked at.
+    flags = 0x0014;
+    selector = 0;
+    ASSERT_TRUE(reader->LoadAdminArea(kTile, refs[0], name, country, flags, &selector, u"alamida",
+                                      reader->GetReaderCustomization(0)));
+    EXPECT_EQ(flags, 0x0014);
+    EXPECT_EQ(selector, 0);
 }
 
 TEST_F(Admin, UnreadableRecords)

@@ -142,7 +142,7 @@ protected:
         std::string dir = FixtureDir("grid-byte");
         auto sections = ParseSections(ReadFile(dir + "/WM_7_271.map"));
         Bytes header = BuildHeader({*FindSection(sections, 0), {1, LanguageTable()},
-                                    {3, LiteralOtm()}});
+                                    *FindSection(sections, 2), {3, LiteralOtm()}});
         ASSERT_TRUE(Open(dir, "hand.map", &header));
     }
     // Puts the records one after another into the tile's string data; their offsets.
@@ -259,6 +259,104 @@ TEST_F(HandStrings, BestLanguageOfAMask)
     EXPECT_EQ(sr->GetLanguageCode(1).m_language, zp::TLanguageCode::Pack("qaa"));
     EXPECT_EQ(sr->GetLanguageCode(3).m_language, zp::TLanguageCode::Pack("rus"));
     EXPECT_EQ(sr->GetLanguageCode(9).m_language, 0u);
+}
+
+// A record with phonemes: slot 0 and the slots whose bit is set carry one after all texts.
+Bytes PhonemeRecord(const std::vector<std::pair<uint32, bool>>& slots,
+                    const std::vector<std::u16string>& texts,
+                    const std::vector<std::u16string>& phonemes)
+{
+    BitWriter b;
+    b.Bit(1).Bit(slots.size() > 2);
+    if (slots.size() > 2)
+        b.Field(slots.size() - 2, kCountBits);
+    b.Bit(1).Field(slots[0].first - 1, kLangBits);
+    for (size_t k = 1; k < slots.size(); ++k)
+        b.Field(slots[k].first - 1, kLangBits).Field(k, kLangBits).Bit(slots[k].second);
+    for (const auto* list : {&texts, &phonemes})
+        for (const std::u16string& t : *list) {
+            b.Bit(0);
+            for (char16_t u : t)
+                b.Field(u, 16);
+            b.Field(0xFFFC, 16);
+        }
+    return b.b;
+}
+
+std::u16string Units(const wchar16* p, size_t n) { return std::u16string(p, n); }
+
+TEST_F(HandStrings, Phonemes)
+{
+    std::vector<uint32> offsets =
+        Put({PhonemeRecord({{1, true}, {2, true}}, {u"Platz", u"Ploshchad"}, {u"plats", u"plo"}),
+             PhonemeRecord({{1, true}, {2, false}}, {u"Platz", u"Ploshchad"}, {u"plats"}),
+             Record({{1, 0}}, {u"Platz"})});
+    utils->m_language = zp::TLanguageCode("rus-ZZZ-Cyrl", 1);
+    const wchar16* t = reader->ReadStringAndPhoneme(offsets[0], kTile, 0xFF, Slot(0));
+    EXPECT_EQ(Units(t, 10), std::u16string(u"Ploshchad\0", 10));
+    EXPECT_EQ(std::u16string(t + 10), u"P[rus-ZZZ-Cyrl](plo)");
+    // The best slot has no phoneme: the script tag, with the country's code for "ZZZ".
+    uint32 deu = reader->FindAdminCountryByIso("DEU");
+    t = reader->ReadStringAndPhoneme(offsets[1], kTile, deu, Slot(0));
+    EXPECT_EQ(std::u16string(t), u"Ploshchad");
+    EXPECT_EQ(std::u16string(t + 10), u"S[rus-DEU-Cyrl]");
+    utils->m_language = zp::TLanguageCode("deu-ZZZ-Latn", 1);
+    t = reader->ReadStringAndPhoneme(offsets[1], kTile, 0xFF, Slot(0));
+    EXPECT_EQ(std::u16string(t), u"Platz");
+    EXPECT_EQ(std::u16string(t + 6), u"P[deu-ZZZ-Latn](plats)");
+    t = reader->ReadStringAndPhoneme(offsets[2], kTile, 0xFF, Slot(0));
+    EXPECT_EQ(std::u16string(t + 6), u"S[deu-ZZZ-Latn]");
+}
+
+TEST_F(HandStrings, TwoLanguages)
+{
+    std::vector<uint32> offsets = Put({Record({{1, 0}, {2, 1}}, {u"Platz", u"Ploshchad"}),
+                                       Record({{1, 0}, {2, 1}}, {u"Marienplatz", u" marienplatz"}),
+                                       Record({{1, 0}, {2, 1}}, {u"Marienplatz", u"platz"}),
+                                       Record({{1, 0}, {2, 1}}, {u"Ring", u"Ringstr"})});
+    const zp::TLanguageCode langs[2] = {zp::TLanguageCode("deu-ZZZ-Latn", 1),
+                                        zp::TLanguageCode("rus-ZZZ-Cyrl", 1)};
+    const char16_t* expected[] = {u"Platz\bPloshchad", u"Marienplatz", u"Marienplatz",
+                                  u"Ringstr"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(std::u16string(reader->ReadString_2Langs(offsets[i], kTile, langs, u"%s\b%s",
+                                                           Slot(0))),
+                  expected[i])
+            << i;
+}
+
+TEST_F(HandStrings, QueryChoosesTheLanguage)
+{
+    std::vector<uint32> offsets =
+        Put({Record({{1, 0}, {2, 1}}, {u"Bahnhof", u"Vokzal Glav"}),
+             Record({{1, 0}, {2, 1}}, {u"\x07Markt", u"Rynok"})});
+    utils->m_language = zp::TLanguageCode("deu-ZZZ-Latn", 1);
+    struct Case
+    {
+        uint32 record;
+        const char16_t* query;
+        const char16_t* text;
+        bool matched;
+        int32 selector;
+    } cases[] = {
+        {0, u"vokzal", u"Vokzal Glav", true, 3},      // another script: a match
+        {0, u"\tglav\0vokzal\0", u"Vokzal Glav", true, 3},
+        {0, u"bahnhof", u"Bahnhof", false, 2},          // the reader's own script
+        {0, u"nothing", u"Bahnhof", false, 0},
+        {1, u"", u"Markt", false, 0},                   // U+0007 dropped
+    };
+    for (const Case& c : cases) {
+        bool matched = !c.matched;
+        int32 selector = -9;
+        bool same = false;
+        const wchar16* t = reader->ReadStringAutoLang(offsets[c.record], kTile, c.query, 0,
+                                                      matched, selector, Slot(0),
+                                                      KMapDataStrings, &same);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(std::u16string(t), c.text) << Utf8(c.query);
+        EXPECT_EQ(matched, c.matched) << Utf8(c.query);
+        EXPECT_EQ(selector, c.selector) << Utf8(c.query);
+    }
 }
 
 // An OTM dictionary with order-1 and order-2 contexts, decoded directly.

@@ -94,7 +94,7 @@ bool CDBReader::LoadAdminArea_ChunkRead(uint32 tileId, uint32 ref, StringW& name
 
 bool CDBReader::LoadAdminAreaImpl(uint32 tileId, uint32 ref, StringW& name,
                                   uint16& countryNumber, uint16& flags, int32* selector,
-                                  const wchar16*, const TReaderCustomization& customization,
+                                  const wchar16* query, const TReaderCustomization& customization,
                                   bool chunked)
 {
     const char* function = chunked ? "DBReader::CDBReader::LoadAdminArea_ChunkRead"
@@ -151,6 +151,9 @@ bool CDBReader::LoadAdminAreaImpl(uint32 tileId, uint32 ref, StringW& name,
         AppendMark(name, square, "[", u'\r');
     StringW previous;
     bool readBefore = false;
+    // Query matching: the first level name matching the query fixes the selector for the rest.
+    const bool byQuery = !chunked && (r & 0x200) && query && *query;
+    bool matchedQuery = false, readByQueryUnmatched = false, negate = false;
     for (uint32 k = 4; k >= 1; --k) {
         const bool present = (levelBits & (1u << (k - 1))) != 0;
         const bool requested = (r & (1u << k)) != 0;
@@ -159,10 +162,28 @@ bool CDBReader::LoadAdminAreaImpl(uint32 tileId, uint32 ref, StringW& name,
         StringW text;
         if (present) {
             const int32 wanted = selector ? *selector : 0;
-            text.Set(chunked ? ReadStringStreamed(levelOffset[k], tileId, customization, wanted,
-                                                  KMapDataStrings)
-                             : ReadString(levelOffset[k], tileId, customization, wanted,
-                                          KMapDataStrings));
+            if (byQuery && !matchedQuery) {
+                bool matched = false;
+                int32 matchedSelector = 0;
+                const wchar16* t = ReadStringAutoLang(levelOffset[k], tileId, query, 0, matched,
+                                                      matchedSelector, customization,
+                                                      KMapDataStrings, nullptr);
+                text.Set(t ? t : u"");
+                if (matched) {
+                    matchedQuery = true;
+                    negate = readByQueryUnmatched;
+                    if (selector && matchedSelector != 0)
+                        *selector = matchedSelector;
+                } else {
+                    readByQueryUnmatched = true;
+                }
+            } else if (chunked) {
+                text.Set(ReadStringStreamed(levelOffset[k], tileId, customization, wanted,
+                                            KMapDataStrings));
+            } else {
+                text.Set(ReadString(levelOffset[k], tileId, customization, wanted,
+                                    KMapDataStrings));
+            }
             bool repeated = (r & 0x100) && readBefore && text.Compare(previous.GetPtr()) == 0;
             if (!repeated)
                 flags |= static_cast<uint16>(1u << k);
@@ -183,6 +204,11 @@ bool CDBReader::LoadAdminAreaImpl(uint32 tileId, uint32 ref, StringW& name,
     }
     if (brackets)
         AppendMark(name, square, "]", u'\r');
+    if (matchedQuery) {
+        flags |= 0x400;
+        if (negate && selector)
+            *selector = -*selector;
+    }
     return true;
 }
 

@@ -33,7 +33,8 @@ bool COtmDictionary::Load(zp::Stream& s)
         uint64 start = m_Cells.size();
         if (!m_Cells.resize(start + cells))
             return false;
-        if (s.Read(&m_Cells[start], 2ull * cells) != 2ull * cells)
+        // K = 21846 gives a cell count of 0 in 16 bits: nothing to read.
+        if (cells && s.Read(m_Cells.data() + start, 2ull * cells) != 2ull * cells)
             return false;
         m_TreeStart[i] = static_cast<uint32>(start);
         m_Leaves[i] = k;

@@ -10,6 +10,7 @@
 #include "Platform/Utils/System.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace DBReader {
@@ -49,6 +50,7 @@ struct CStringReader::THeader
     // slot k: language number and text number (slot 0: m_First, text 0)
     uint32 m_Lang[258];
     uint32 m_Text[258];
+    bool m_HasPhoneme[258];
 };
 
 CStringReader::CStringReader(ILanguageUtils* languageUtils) : m_pLangUtils(languageUtils)
@@ -428,6 +430,7 @@ bool CStringReader::ReadRecordHeader(Src& bits, const TLanguageCode& wanted, THe
     h.m_First = v + 1 > m_L + 1 ? 0 : v + 1;
     h.m_Lang[0] = h.m_First;
     h.m_Text[0] = 0;
+    h.m_HasPhoneme[0] = h.m_Phoneme;
     h.m_BestSlot = 0;
     const TLanguageCode& first = Lang(h.m_First);
     int32 bestCost = 0;
@@ -459,8 +462,10 @@ bool CStringReader::ReadRecordHeader(Src& bits, const TLanguageCode& wanted, THe
             h.m_BestSlot = k;
             bestCost = cost;
         }
+        v = 0;
         if (h.m_Phoneme && !bits.Bit(v))
             return false;
+        h.m_HasPhoneme[k] = v != 0;
         h.m_Lang[k] = n;
         h.m_Text[k] = text;
     }
@@ -469,7 +474,7 @@ bool CStringReader::ReadRecordHeader(Src& bits, const TLanguageCode& wanted, THe
 
 bool CStringReader::DecompressString(const TBitSpan& record, const TLanguageCode& wanted,
                                      TMode mode, wchar16* out, uint32 capacity,
-                                     uint32* extraCount)
+                                     uint32* extraCount, uint32 countryId)
 {
     if (!m_LangMask)
         return false;
@@ -513,6 +518,11 @@ bool CStringReader::DecompressString(const TBitSpan& record, const TLanguageCode
                 return true;
             continue; // decoded and discarded: the next text starts over the buffer
         }
+        if (mode == KModePhoneme) {
+            if (k == h.m_BestSlot)
+                return AppendPhoneme(bits, h, k + 1, out, capacity, length, countryId);
+            continue;
+        }
         target += length + 1;
         room -= length + 1;
     }
@@ -521,6 +531,65 @@ bool CStringReader::DecompressString(const TBitSpan& record, const TLanguageCode
             return false;
         *target = 0;
     }
+    return true;
+}
+
+// After the best text (length units at out): the texts of the remaining slots are skipped to
+// reach the phoneme texts, which follow all texts in slot order (slot 0 and every slot with its
+// phoneme bit). The tag goes directly after the result's terminator, the phoneme 16 units later.
+bool CStringReader::AppendPhoneme(TSpanBits& bits, const THeader& h, uint32 nextSlot,
+                                  wchar16* out, uint32 capacity, uint32 length, uint32 countryId)
+{
+    const TLanguageCode& best = Lang(h.m_Lang[h.m_BestSlot]);
+    char region[4] = {};
+    std::memcpy(region, &best.m_region, 3);
+    if (std::strcmp(region, "ZZZ") == 0 && (countryId & 0xFFFF) != 0xFF && m_pLangUtils) {
+        zp::StringA iso;
+        if (m_pLangUtils->GetCountryIso(iso, static_cast<uint16>(countryId)) &&
+            iso.GetLength() == 3)
+            std::memcpy(region, iso.GetPtr(), 3);
+    }
+    char tag[17];
+    char language[4] = {}, script[5] = {};
+    std::memcpy(language, &best.m_language, 3);
+    std::memcpy(script, &best.m_script, 4);
+    const uint32 tagStart = length + 1;
+    if (capacity < tagStart + 17)
+        return false;
+    if (h.m_Phoneme) {
+        wchar16 scratch[1];
+        wchar16* skip = out + tagStart + 16;
+        uint32 room = capacity - tagStart - 16;
+        for (uint32 k = nextSlot; k < h.m_Count; ++k) {
+            uint32 t = h.m_Text[k];
+            if (m_TextSeen[t])
+                continue;
+            m_TextSeen[t] = 1;
+            uint32 n = 0;
+            if (!m_Otm.Decode(bits, room > 1 ? skip : scratch, room > 1 ? room : 1, n))
+                return false;
+        }
+        for (uint32 k = 0; k < h.m_Count; ++k) {
+            if (!h.m_HasPhoneme[k])
+                continue;
+            uint32 n = 0;
+            // the phoneme, then ")" and a terminator
+            if (room < 3 || !m_Otm.Decode(bits, out + tagStart + 16, room - 2, n))
+                return false;
+            out[tagStart + 16 + n] = u')';
+            out[tagStart + 17 + n] = 0;
+            if (k == h.m_BestSlot) {
+                std::snprintf(tag, sizeof(tag), "P[%s-%s-%s](", language, region, script);
+                for (uint32 i = 0; i < 16; ++i)
+                    out[tagStart + i] = static_cast<uint8>(tag[i]);
+                return true;
+            }
+        }
+    }
+    std::snprintf(tag, sizeof(tag), "S[%s-%s-%s]", language, region, script);
+    for (uint32 i = 0; i < 15; ++i)
+        out[tagStart + i] = static_cast<uint8>(tag[i]);
+    out[tagStart + 15] = 0;
     return true;
 }
 

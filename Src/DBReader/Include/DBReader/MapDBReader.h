@@ -224,6 +224,24 @@ public:
                                           uint8* maskOut,
                                           const TReaderCustomization& customization,
                                           TMapDataTypes dataType = KMapDataStrings);
+    // The best text for the current map language, then after its terminator the language tag
+    // and the phoneme (see CStringReader::KModePhoneme).
+    const wchar16* ReadStringAndPhoneme(uint32 offset, uint32 tileId, uint32 countryId,
+                                        const TReaderCustomization& customization,
+                                        TMapDataTypes dataType = KMapDataStrings);
+    // The texts best matching two languages: one of them when they are equal (folded, trimmed,
+    // case-insensitive) or one contains the other, else format (two "%s") applied to both.
+    const wchar16* ReadString_2Langs(uint32 offset, uint32 tileId,
+                                     const zp::TLanguageCode languages[2], const wchar16* format,
+                                     const TReaderCustomization& customization);
+    // The text whose language best matches a search query (one token, or after a leading U+0009
+    // zero-separated tokens up to an empty one). Null when no mask buffer can be had.
+    const wchar16* ReadStringAutoLang(uint32 offset, uint32 tileId, const wchar16* query,
+                                      int32 preferenceArg, bool& matched,
+                                      int32& matchedSelector,
+                                      const TReaderCustomization& customization,
+                                      TMapDataTypes dataType = KMapDataStrings,
+                                      bool* sameLanguage = nullptr);
     bool IsAbbreviationPair(const char* text, const char* fullForm) const;
     bool IsAbbreviation(const char* text) const;
     bool IsListedWord(const char* text) const;

@@ -148,7 +148,7 @@ struct TLanguageRecord : public zp::zpAlloc
 class CStringReader : public zp::zpAlloc
 {
 public:
-    enum TMode { KModeSingle = 0, KModeAllLanguages = 1 };
+    enum TMode { KModeSingle = 0, KModeAllLanguages = 1, KModePhoneme = 2 };
 
     explicit CStringReader(ILanguageUtils* languageUtils);
     virtual ~CStringReader();
@@ -166,9 +166,13 @@ public:
     // Block form. Single mode writes the best text for wanted into out (capacity units);
     // all-languages mode writes every slot's text, each zero-terminated, and a second zero into
     // the lazily made off-buffer (GetOffBuffer), C - 1 into extraCount and the language mask
-    // into m_LangMask. False on a damaged record (logged where the format names a message).
+    // into m_LangMask. Phoneme mode is single mode followed, after the result's terminator, by
+    // the tag "P[lang-REG-Scrp](" and the phoneme with ")" (or "S[lang-REG-Scrp]" when the best
+    // text has none); countryId (when not 0xFF) names the region of a "ZZZ" language. False on
+    // a damaged record (logged where the format names a message).
     bool DecompressString(const TBitSpan& record, const zp::TLanguageCode& wanted, TMode mode,
-                          wchar16* out, uint32 capacity, uint32* extraCount);
+                          wchar16* out, uint32 capacity, uint32* extraCount,
+                          uint32 countryId = 0xFF);
     // Streamed form: texts decoded in stream order over out until the best slot's text.
     bool DecompressString(TWordBits& bits, const zp::TLanguageCode& wanted, wchar16* out,
                           uint32 capacity);
@@ -220,6 +224,8 @@ private:
 
     template <class Src> bool ReadRecordHeader(Src& bits, const zp::TLanguageCode& wanted,
                                                THeader& h);
+    bool AppendPhoneme(TSpanBits& bits, const THeader& h, uint32 nextSlot, wchar16* out,
+                       uint32 capacity, uint32 length, uint32 countryId);
 
     ILanguageUtils* m_pLangUtils;
     uint32 m_L = 0;
