@@ -4,6 +4,8 @@
 
 #include "Platform/IO/Stream.h"
 
+#include <type_traits>
+
 namespace DBReader {
 
 bool COtmDictionary::Load(zp::Stream& s)
@@ -39,10 +41,80 @@ bool COtmDictionary::Load(zp::Stream& s)
         m_TreeStart[i] = static_cast<uint32>(start);
         m_Leaves[i] = k;
     }
+    return BuildLookups();
+}
+
+// The hash of the context keys and the fast tables: both only speed up what the key list and the
+// cells say (a key found by hashing is the one the binary search finds: keys are unique or the
+// first of equal ones is kept).
+bool COtmDictionary::BuildLookups()
+{
+    const uint32 n = static_cast<uint32>(m_Keys.size());
+    if (!m_TreeCells.resize(n))
+        return false;
+    for (uint32 i = 0; i < n; ++i)
+        m_TreeCells[i] =
+            (i + 1 < n ? m_TreeStart[i + 1] : static_cast<uint32>(m_Cells.size())) - m_TreeStart[i];
+    uint32 capacity = 16, bits = 4;
+    while (capacity < 2 * n) {
+        capacity <<= 1;
+        ++bits;
+    }
+    m_HashMask = capacity - 1;
+    m_HashShift = 32 - bits;
+    if (!m_Hash.resize(capacity))
+        return false;
+    for (uint32& h : m_Hash)
+        h = 0;
+    for (uint32 i = 0; i < n; ++i) {
+        if (SearchContext(m_Keys[i]) != static_cast<int32>(i))
+            continue; // a key the search would not find there (repeated or out of order)
+        uint32 h = (m_Keys[i] * 0x9E3779B1u) >> m_HashShift; // the product's high bits
+        while (m_Hash[h])
+            h = (h + 1) & m_HashMask;
+        m_Hash[h] = i + 1;
+    }
+    const uint32 entries = 1u << kFastBits;
+    if (!m_Fast.resize(static_cast<uint64>(n) * entries))
+        return false;
+    for (uint32 ctx = 0; ctx < n; ++ctx) {
+        const uint16* tree = m_Cells.data() + m_TreeStart[ctx];
+        const uint32 cells = m_TreeCells[ctx];
+        const uint32 internalEnd = 2u * m_Leaves[ctx] - 2u;
+        for (uint32 pattern = 0; pattern < entries; ++pattern) {
+            uint32 c = 0, used = 0;
+            bool valid = true;
+            while (c < internalEnd && used < kFastBits && used < m_Leaves[ctx]) {
+                uint32 bit = (pattern >> used) & 1u;
+                if (c + bit >= cells) {
+                    valid = false;
+                    break;
+                }
+                c = tree[c + bit];
+                ++used;
+            }
+            // Entries that did not reach a valid leaf send the decoder to the slow walk.
+            bool leaf = valid && c >= internalEnd && c < cells;
+            m_Fast[static_cast<uint64>(ctx) * entries + pattern] =
+                leaf ? (c | used << 16 | 1u << 24) : 0;
+        }
+    }
     return true;
 }
 
 int32 COtmDictionary::FindContext(uint32 key) const
+{
+    for (uint32 h = (key * 0x9E3779B1u) >> m_HashShift;; h = (h + 1) & m_HashMask) {
+        uint32 e = m_Hash[h];
+        if (e == 0)
+            return -1;
+        if (m_Keys[e - 1] == key)
+            return static_cast<int32>(e - 1);
+    }
+}
+
+// The binary search over the key list (ascending as unsigned values) that the hash mirrors.
+int32 COtmDictionary::SearchContext(uint32 key) const
 {
     uint32 lo = 0, hi = static_cast<uint32>(m_Keys.size());
     const uint32* keys = m_Keys.data();
@@ -56,8 +128,40 @@ int32 COtmDictionary::FindContext(uint32 key) const
     return lo < m_Keys.size() && keys[lo] == key ? static_cast<int32>(lo) : -1;
 }
 
+bool COtmDictionary::WalkSlow(uint32 context, TSpanBits& bits, uint16& symbol) const
+{
+    const uint32 k = m_Leaves[context];
+    const uint16* tree = m_Cells.data() + m_TreeStart[context];
+    const uint64 cells = m_TreeCells[context];
+    const uint32 internalEnd = 2 * k - 2;
+    uint32 c = 0;
+    for (uint32 steps = 0; c < internalEnd; ++steps) {
+        uint32 bit = 0;
+        if (steps >= k || !bits.Bit(bit) || c + bit >= cells)
+            return false;
+        c = tree[c + bit];
+    }
+    if (c >= cells)
+        return false;
+    symbol = tree[c];
+    return true;
+}
+
 template <class Src> bool COtmDictionary::Walk(uint32 context, Src& bits, uint16& symbol) const
 {
+    if constexpr (std::is_same<Src, TSpanBits>::value) {
+        // One table step covers the first kFastBits bits of the walk.
+        uint32 available = 0;
+        uint32 pattern = bits.Peek(available) & ((1u << kFastBits) - 1u);
+        uint32 e = m_Fast[(static_cast<uint64>(context) << kFastBits) + pattern];
+        uint32 used = e >> 16 & 0xFF;
+        if ((e >> 24) && used <= available) {
+            bits.Advance(used);
+            symbol = m_Cells[m_TreeStart[context] + (e & 0xFFFF)];
+            return true;
+        }
+        return WalkSlow(context, bits, symbol);
+    }
     const uint32 k = m_Leaves[context];
     const uint16* tree = m_Cells.data() + m_TreeStart[context];
     // A tree stored with more than 21845 leaves has a 16-bit cell count that no longer covers

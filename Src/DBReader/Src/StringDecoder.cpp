@@ -435,7 +435,8 @@ bool CStringReader::ReadRecordHeader(Src& bits, const TLanguageCode& wanted, THe
     const TLanguageCode& first = Lang(h.m_First);
     int32 bestCost = 0;
     bool latinFirst = false;
-    if (h.m_First) {
+    // With one slot there is nothing to choose: the costs are not needed.
+    if (h.m_First && h.m_Count > 1) {
         bestCost = wanted.MatchCost(first, first);
         latinFirst = static_cast<uint32>(first.m_script) == kLatn;
     }

@@ -54,6 +54,22 @@ struct TSpanBits
 
     TSpanBits(const TBitSpan& span) : m_Span(span) {}
     bool Bits(uint32 n, uint32& out) { return ReadBits32(m_Span, m_Pos, n, out); }
+    // The next bits without moving (up to 9; fewer near the limit): the value and how many.
+    uint32 Peek(uint32& available) const
+    {
+        if (m_Pos >= m_Span.m_LimitBits) {
+            available = 0;
+            return 0;
+        }
+        uint64 left = m_Span.m_LimitBits - m_Pos;
+        available = left < 9 ? static_cast<uint32>(left) : 9;
+        const uint8* p = m_Span.m_pData + (m_Pos >> 3);
+        uint32 v = p[0];
+        if (left > 8 - (m_Pos & 7))
+            v |= static_cast<uint32>(p[1]) << 8;
+        return v >> (m_Pos & 7);
+    }
+    void Advance(uint32 n) { m_Pos += n; }
     bool Bit(uint32& out) { return ReadBit(m_Span, m_Pos, out); }
     uint64 Tell() const { return m_Pos; }
     void Seek(uint64 pos) { m_Pos = pos; }
@@ -109,12 +125,24 @@ public:
 
 private:
     template <class Src> bool Walk(uint32 context, Src& bits, uint16& symbol) const;
+    bool WalkSlow(uint32 context, TSpanBits& bits, uint16& symbol) const;
     int32 FindContext(uint32 key) const;
+    int32 SearchContext(uint32 key) const;
+    bool BuildLookups();
+
+    // Bits a fast-table entry covers, and the entry: the cell reached (bits 0-15), the bits it
+    // took (16-23), bit 24 = a leaf was reached.
+    static constexpr uint32 kFastBits = 4;
 
     zp::vector<uint32> m_Keys;
     zp::vector<uint32> m_TreeStart; // first cell of each context's tree in m_Cells
+    zp::vector<uint32> m_TreeCells; // cells of each context's tree
     zp::vector<uint16> m_Leaves;    // K of each context
     zp::vector<uint16> m_Cells;
+    zp::vector<uint32> m_Fast;      // 2^kFastBits entries per context
+    zp::vector<uint32> m_Hash;      // open addressing: key index + 1, 0 = empty
+    uint32 m_HashMask = 0;
+    uint32 m_HashShift = 28;
 };
 
 class COtmDecoder : public zp::zpAlloc
