@@ -37,9 +37,9 @@ public:
 struct TName
 {
     zp::uint32 offset;
-    zp::uint32 length;  // record bytes
-    Bytes packed;       // the text's UTF-16 bytes, deflated on their own
-    zp::uint32 units;   // the text's length
+    zp::uint32 length; // record bytes
+    Bytes packed;      // the text's UTF-16 bytes, deflated on their own
+    zp::uint32 units;  // the text's length
 };
 
 struct TData
@@ -104,13 +104,13 @@ bool SetUp()
     for (size_t i = 0; i < rows.size(); ++i) {
         TName n;
         n.offset = rows[i].first;
-        zp::uint32 next = i + 1 < rows.size() ? rows[i + 1].first
-                                              : static_cast<zp::uint32>(d.blob.size());
+        zp::uint32 next =
+            i + 1 < rows.size() ? rows[i + 1].first : static_cast<zp::uint32>(d.blob.size());
         n.length = next - n.offset;
         std::vector<char16_t> text(rows[i].second.size() + 1);
-        int32_t units = zp::Utf8ToUtf16(rows[i].second.c_str(),
-                                        static_cast<int32_t>(rows[i].second.size()), text.data(),
-                                        static_cast<int32_t>(text.size()), false);
+        int32_t units =
+            zp::Utf8ToUtf16(rows[i].second.c_str(), static_cast<int32_t>(rows[i].second.size()),
+                            text.data(), static_cast<int32_t>(text.size()), false);
         n.units = static_cast<zp::uint32>(units);
         uLongf packed = compressBound(static_cast<uLong>(units) * 2);
         n.packed.resize(packed);
@@ -139,7 +139,6 @@ void TearDown()
     delete g_Data;
     g_Data = nullptr;
 }
-
 
 zp::bench::BenchHooks g_Hooks(SetUp, TearDown);
 

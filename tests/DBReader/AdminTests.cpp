@@ -29,8 +29,10 @@ protected:
         ReaderTest::SetUp();
         std::string dir = FixtureDir("grid-byte");
         auto sections = ParseSections(ReadFile(dir + "/WM_7_271.map"));
-        Bytes header = BuildHeader({*FindSection(sections, 0), {1, LanguageTable()},
-                                    *FindSection(sections, 2), {3, LiteralOtm()}});
+        Bytes header = BuildHeader({*FindSection(sections, 0),
+                                    {1, LanguageTable()},
+                                    *FindSection(sections, 2),
+                                    {3, LiteralOtm()}});
         utils.reset(new FakeLanguageUtils(dir));
         reader = zp::make_shared<CDBReader>(utils.get());
         utils->reader = reader.get();
@@ -94,10 +96,11 @@ protected:
     {
         zp::StringW name;
         uint16 country = 0;
-        bool ok = chunked ? reader->LoadAdminArea_ChunkRead(kTile, ref, name, country, flags,
-                                                            nullptr, reader->GetReaderCustomization(0))
-                          : reader->LoadAdminArea(kTile, ref, name, country, flags, nullptr,
-                                                  nullptr, reader->GetReaderCustomization(0));
+        bool ok = chunked
+                      ? reader->LoadAdminArea_ChunkRead(kTile, ref, name, country, flags, nullptr,
+                                                        reader->GetReaderCustomization(0))
+                      : reader->LoadAdminArea(kTile, ref, name, country, flags, nullptr, nullptr,
+                                              reader->GetReaderCustomization(0));
         lastCountry = country;
         return ok ? Utf8(name.GetPtr()) : "<false>" + Utf8(name.GetPtr());
     }
@@ -113,9 +116,9 @@ protected:
 TEST_F(Admin, Texts)
 {
     // levels 1 (city), 2 (county), 4 (state) present
-    std::vector<uint32> refs = PutRecords({Record(usa, {{1, 0}, {2, 1}, {4, 2}}),
-                                           Record(usa, {{3, 3}, {4, 2}}),
-                                           Record(usa, {{2, 4}, {4, 2}})});
+    std::vector<uint32> refs =
+        PutRecords({Record(usa, {{1, 0}, {2, 1}, {4, 2}}), Record(usa, {{3, 3}, {4, 2}}),
+                    Record(usa, {{2, 4}, {4, 2}})});
     const std::string us = "United States";
     struct Case
     {
@@ -128,8 +131,8 @@ TEST_F(Admin, Texts)
         {"brackets, levels 4 and 2", refs[0], 0x00D4, "[California;;Alameda;]", 0x0014},
         {"CR separators", refs[0], 0x0054, "\rCalifornia\r\rAlameda\r\r", 0x0014},
         {"no separators", refs[0], 0x001E, "CaliforniaAlamedaOakland", 0x0016},
-        {"with country and code", refs[0], 0x00F7,
-         "[California;;Alameda;Oakland;" + us + ";USA]", 0x0037},
+        {"with country and code", refs[0], 0x00F7, "[California;;Alameda;Oakland;" + us + ";USA]",
+         0x0037},
         {"repeated names marked", refs[1], 0x01D8, "[California;California;]", 0x0010},
         {"empty fields skipped", refs[2], 0x01D4, "[California;]", 0x0014},
         {"no level requested", refs[0], 0x0021, us + "\rUSA", 0x0021},
@@ -198,9 +201,8 @@ TEST_F(Admin, UnreadableRecords)
         EXPECT_EQ(lastCountry, 0) << c.name;
         EXPECT_EQ(zptest::LinesWith("LoadAdminAreaName: Record at offset").size(), 1u) << c.name;
     }
-    EXPECT_EQ(reader->GetAdminAreaCountryId(1000u << 1 | 1, kTile,
-                                            reader->GetReaderCustomization(0)),
-              0);
+    EXPECT_EQ(
+        reader->GetAdminAreaCountryId(1000u << 1 | 1, kTile, reader->GetReaderCustomization(0)), 0);
     // A country the table does not have: the code lookup fails.
     uint16 flags = 0x20;
     EXPECT_EQ(Load(999u << 1, flags), "<false>");

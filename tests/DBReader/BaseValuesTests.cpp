@@ -23,7 +23,9 @@ struct Mbv
 
     Bytes Build() const
     {
-        auto has = [&](uint32 f) { return IsFeatureSupported(f, uint32(revision) << 16 | version, format); };
+        auto has = [&](uint32 f) {
+            return IsFeatureSupported(f, uint32(revision) << 16 | version, format);
+        };
         Writer w;
         for (int block = 0; block < (has(10) ? 2 : 1); ++block)
             w.U16(version).U16(revision).U16(format).U16(0).U8(0);
@@ -77,14 +79,13 @@ TEST_F(BaseValues, FeatureTable)
         uint32 feature, version, revision, format;
         bool expected;
     } cases[] = {
-        {9, 7, 385, 12, true},  {10, 7, 385, 12, false}, {10, 7, 386, 12, true},
-        {1, 8, 186, 2, false},  {1, 7, 187, 2, true},    {2, 7, 187, 12, false},
-        {3, 7, 999, 3, false},  {1, 99, 999, 15, false}, {0, 7, 999, 12, false},
-        {13, 7, 999, 12, false}, {12, 7, 409, 12, true}, {12, 6, 409, 12, false},
+        {9, 7, 385, 12, true},   {10, 7, 385, 12, false}, {10, 7, 386, 12, true},
+        {1, 8, 186, 2, false},   {1, 7, 187, 2, true},    {2, 7, 187, 12, false},
+        {3, 7, 999, 3, false},   {1, 99, 999, 15, false}, {0, 7, 999, 12, false},
+        {13, 7, 999, 12, false}, {12, 7, 409, 12, true},  {12, 6, 409, 12, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsFeatureSupported(c.feature, c.revision << 16 | c.version, c.format),
-                  c.expected)
+        EXPECT_EQ(IsFeatureSupported(c.feature, c.revision << 16 | c.version, c.format), c.expected)
             << c.feature << " " << c.revision << " " << c.format;
 }
 
@@ -195,7 +196,8 @@ TEST_F(BaseValues, LevelMaps)
 TEST_F(BaseValues, PairsAndSignPatterns)
 {
     CMapBaseValues mbv;
-    Bytes pairs = Writer().Var(4).Var(0).Var(5).Var(11).Var(0x1FF).Var(12).Var(1ull << 40).Var(7).Var(9).b;
+    Bytes pairs =
+        Writer().Var(4).Var(0).Var(5).Var(11).Var(0x1FF).Var(12).Var(1ull << 40).Var(7).Var(9).b;
     zp::BinMem p(pairs.data(), pairs.size(), false);
     ASSERT_TRUE(mbv.ReadPairs(p));
     EXPECT_EQ(mbv.m_Pairs[0], 5u);

@@ -43,7 +43,10 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& data)
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-inline bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+inline bool Exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
 
 inline std::u16string Wide(const std::string& utf8)
 {

@@ -10,7 +10,10 @@ namespace {
 
 using Decoders = zptest::PlatformTest;
 
-TBitSpan Span(const BitWriter& b) { return TBitSpan(b.b.data(), b.b.size()); }
+TBitSpan Span(const BitWriter& b)
+{
+    return TBitSpan(b.b.data(), b.b.size());
+}
 
 TEST_F(Decoders, ExpGolombOrderThree)
 {
@@ -29,7 +32,7 @@ TEST_F(Decoders, ExpGolombOrderThree)
         {{1, 0, 0, 0, 0, 0}, true, 8},
         {{1, 1, 0, 1, 1, 1, 1, 1}, true, 24 + 31},
         {{1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, 0}, // a prefix of four ones
-        {{0, 1, 0}, false, 0},                                // ends inside the value
+        {{0, 1, 0}, false, 0},                               // ends inside the value
     };
     for (const Case& c : cases) {
         BitWriter b;
@@ -245,9 +248,20 @@ TEST_F(Decoders, LanePatterns)
             << c.name;
     }
     Bytes full = Writer()
-                     .U32(2).Raw("AB").U8(0).Raw("C").U8(0)
-                     .U32(1).U16(3).U16(1).U16(0)
-                     .U32(2).U16(3).U16(1).U16(0).U16(0)
+                     .U32(2)
+                     .Raw("AB")
+                     .U8(0)
+                     .Raw("C")
+                     .U8(0)
+                     .U32(1)
+                     .U16(3)
+                     .U16(1)
+                     .U16(0)
+                     .U32(2)
+                     .U16(3)
+                     .U16(1)
+                     .U16(0)
+                     .U16(0)
                      .b;
     CLanePatterns p;
     ASSERT_TRUE(p.Load(full.data(), static_cast<uint32>(full.size())));

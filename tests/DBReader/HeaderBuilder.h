@@ -124,8 +124,12 @@ inline Bytes LanguageTable()
     w.U32(0).U16(kL).U16(4).U16(kMaxLength).U32(32).U32(0);
     for (const TLang& l : kLangs) {
         std::string t = l.tag;
-        w.Raw(t.substr(0, 3)).U8(0).Raw(t.substr(4, 3)).U8(0).Raw(t.substr(8, 4)).U32(
-            static_cast<uint32_t>(l.variant));
+        w.Raw(t.substr(0, 3))
+            .U8(0)
+            .Raw(t.substr(4, 3))
+            .U8(0)
+            .Raw(t.substr(8, 4))
+            .U32(static_cast<uint32_t>(l.variant));
     }
     for (int pass = 0; pass < 2; ++pass)
         for (const TLang& l : kLangs) {

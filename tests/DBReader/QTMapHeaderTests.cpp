@@ -36,11 +36,10 @@ TEST_F(Container, DispatchesInFileOrder)
     ASSERT_TRUE(h.AddSectionHandler(2, mem(2)));
     ASSERT_TRUE(h.AddSectionHandler(2, mem(99))); // the first registration stays
     ASSERT_TRUE(h.AddFileSectionHandler(2, CQTMapHeader::TFileHandler([&](File f) {
-        calls.push_back("f2@" + std::to_string(f->Tell()));
-        return true;
-    })));
-    Bytes file = BuildHeader({{2, {'a'}}, {7, {'x', 'y'}}, {1, {'b', 'c'}}, {1, {}},
-                              {2, {'d'}}});
+                                            calls.push_back("f2@" + std::to_string(f->Tell()));
+                                            return true;
+                                        })));
+    Bytes file = BuildHeader({{2, {'a'}}, {7, {'x', 'y'}}, {1, {'b', 'c'}}, {1, {}}, {2, {'d'}}});
     ASSERT_TRUE(h.Initialize(Wide(Put(file)).c_str()));
     EXPECT_EQ(calls, (std::vector<std::string>{"f2@5", "m2:a", "m1:bc", "f2@30", "m2:d"}));
     ASSERT_TRUE(kept);

@@ -41,8 +41,8 @@ protected:
         reader = zp::make_shared<CDBReader>(utils.get());
         reader->SetWeakSelf(reader);
         utils->reader = reader.get();
-        path = root.Put(f.file, replacement ? *replacement
-                                            : ReadFile(FixtureDir(f.dir) + "/" + f.file));
+        path = root.Put(f.file,
+                        replacement ? *replacement : ReadFile(FixtureDir(f.dir) + "/" + f.file));
         return reader->Create(Wide(path).c_str(), nullptr);
     }
     void TearDown() override
@@ -121,8 +121,8 @@ TEST_F(Reader, AdminCountriesReadBackFromIsoCodes)
     reader->GetCoveredCountryIds(covered);
     ASSERT_EQ(covered.size(), 1u);
     EXPECT_EQ(covered[0], reader->GetEntryIdByIndex(1));
-    EXPECT_FALSE(reader->GetAdminCountry(static_cast<uint32>(rows.size()), &info, nullptr,
-                                         nullptr, nullptr));
+    EXPECT_FALSE(reader->GetAdminCountry(static_cast<uint32>(rows.size()), &info, nullptr, nullptr,
+                                         nullptr));
 }
 
 TEST_F(Reader, LanguagesAndAbbreviationsReadBack)
@@ -236,8 +236,7 @@ TEST_F(Reader, DamagedSections)
 {
     for (const TDamage& d : kDamage) {
         const TFixture& f = std::string(d.fixture) == "grid-bit" ? kFixtures[1] : kFixtures[0];
-        std::vector<TSection> sections =
-            ParseSections(ReadFile(FixtureDir(f.dir) + "/" + f.file));
+        std::vector<TSection> sections = ParseSections(ReadFile(FixtureDir(f.dir) + "/" + f.file));
         for (int extend = 0; extend < 2; ++extend) {
             SCOPED_TRACE(std::to_string(d.id) + (extend ? " extended" : " truncated"));
             std::vector<TSection> damaged = sections;
@@ -503,12 +502,12 @@ TEST_F(Reader, TilesInRect)
     ASSERT_TRUE(qttools::TileIdToRect(sizes, seen[0].first, t));
     qttools::TTileRect r{t.x0, t.y0, t.x0 + 3 * s, t.y0 + 2 * s};
     seen.clear();
-    EXPECT_FALSE(reader->EnumTilesInRect(
-        r, zp::function<bool, uint32, uint32>([&](uint32 id, uint32 count) {
-            seen.emplace_back(id, count);
-            return seen.size() < 4;
-        }),
-        12));
+    EXPECT_FALSE(
+        reader->EnumTilesInRect(r, zp::function<bool, uint32, uint32>([&](uint32 id, uint32 count) {
+                                    seen.emplace_back(id, count);
+                                    return seen.size() < 4;
+                                }),
+                                12));
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].second, 6u);
     EXPECT_EQ(seen[3].first, qttools::PointToTileId(sizes, zp::WgsPoint{t.x0, t.y0 + s}, 12));
@@ -518,10 +517,154 @@ TEST_F(Reader, TilesInRect)
     EXPECT_FALSE(reader->HasTile(out[0], reader->GetReaderCustomization(0)));
     // Data tiles: type 5 is stored at 12, 10, 8 and 4.
     uint32 at11 = qttools::PointToTileId(sizes, zp::WgsPoint{10, 10}, 11);
-    EXPECT_EQ(reader->FindTileTable(at11, 5), qttools::PointToTileId(sizes, zp::WgsPoint{10, 10}, 10));
+    EXPECT_EQ(reader->FindTileTable(at11, 5),
+              qttools::PointToTileId(sizes, zp::WgsPoint{10, 10}, 10));
     EXPECT_EQ(reader->GetBaseValues()->GetDataTileId(at11, 5), reader->FindTileTable(at11, 5));
     uint32 at12 = qttools::PointToTileId(sizes, zp::WgsPoint{10, 10}, 12);
     EXPECT_EQ(reader->FindTileTable(at12, 5), at12);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Reader, DecoderAndHuffmanSections)
+{
+    std::vector<TSection> byteSections =
+        ParseSections(ReadFile(FixtureDir("grid-byte") + "/WM_7_271.map"));
+    std::vector<TSection> bitSections =
+        ParseSections(ReadFile(FixtureDir("grid-bit") + "/WM_7_409.map"));
+    Bytes huffman = Writer().U16(1).U16(2).U16(1).U16(2).U16(7).U16(9).b;
+    // Section 11: the offset of the indexes table, the points table at 4, the indexes after it.
+    Bytes buildings = Writer().U32(4 + static_cast<uint32_t>(huffman.size())).b;
+    buildings.insert(buildings.end(), huffman.begin(), huffman.end());
+    Bytes single = Writer().U16(0).U16(1).U16(4).b;
+    buildings.insert(buildings.end(), single.begin(), single.end());
+    struct Case
+    {
+        const char* name;
+        const std::vector<TSection>* base;
+        std::vector<TSection> extra;
+        bool opens, areas, links, location, buildingTables;
+    } cases[] = {
+        {"byte profile with location and building tables",
+         &byteSections,
+         {{8, huffman}, {11, buildings}},
+         true,
+         true,
+         false,
+         true,
+         true},
+        {"feature 4 ignores section 7",
+         &bitSections,
+         {{7, Writer().U16(3).U16(6).b}},
+         true,
+         false,
+         true,
+         false,
+         false},
+        {"empty section 7 leaves no decoder",
+         &byteSections,
+         {{7, {}}},
+         true,
+         false,
+         false,
+         false,
+         false},
+        {"areas decoder order below 2",
+         &byteSections,
+         {{7, Writer().U16(1).U16(6).b}},
+         false,
+         false,
+         false,
+         false,
+         false},
+        {"building indexes beyond the section",
+         &byteSections,
+         {{11, Writer().U32(1000).U16(0).U16(1).U16(4).b}},
+         false,
+         false,
+         false,
+         false,
+         false},
+        {"short location table",
+         &byteSections,
+         {{8, Writer().U16(1).U16(2).U16(1).b}},
+         false,
+         false,
+         false,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The case's sections replace the fixture's of the same id.
+        std::vector<TSection> sections;
+        for (const TSection& s : *c.base) {
+            bool replaced = false;
+            for (const TSection& e : c.extra)
+                replaced |= e.id == s.id;
+            if (!replaced)
+                sections.push_back(s);
+        }
+        sections.insert(sections.end(), c.extra.begin(), c.extra.end());
+        Bytes file = BuildHeader(sections);
+        const TFixture& f = c.base == &byteSections ? kFixtures[0] : kFixtures[1];
+        ASSERT_EQ(Open(f, &file), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(reader->GetAreasDecoder() != nullptr, c.areas);
+            EXPECT_EQ(reader->GetLinksDecoder() != nullptr, c.links);
+            EXPECT_EQ(reader->GetLocationHuffman() != nullptr, c.location);
+            EXPECT_EQ(reader->GetBuildingPointsTable() != nullptr, c.buildingTables);
+        }
+        if (c.buildingTables) {
+            BitWriter b;
+            b.Bit(1);
+            uint64 pos = 0;
+            uint16 symbol = 0;
+            ASSERT_TRUE(reader->GetBuildingPointsTable()->Decode(TBitSpan(b.b.data(), b.b.size()),
+                                                                 pos, symbol));
+            EXPECT_EQ(symbol, 9);
+            pos = 0;
+            ASSERT_TRUE(reader->GetBuildingIndexesTable()->Decode(TBitSpan(b.b.data(), b.b.size()),
+                                                                  pos, symbol));
+            EXPECT_EQ(symbol, 4);
+        }
+        reader.reset();
+    }
+}
+
+TEST_F(Reader, OpenMapsAndRecordBuffers)
+{
+    FakeLanguageUtils u(FixtureDir("grid-byte"));
+    CDBReader empty(&u);
+    EXPECT_FALSE(empty.OpenMaps(nullptr)); // no storage, no base values
+    ASSERT_TRUE(Open(kFixtures[0]));
+    EXPECT_TRUE(reader->OpenMaps(u"/nonexistent-cache"));
+    TReaderCustomization c = reader->GetReaderCustomization(7);
+    EXPECT_EQ(c.m_Context, 7);
+    EXPECT_EQ(c.m_pTileAccess, nullptr);
+    EXPECT_TRUE(reader->ResizeFileCaches(1500, 10, 1, c));
+    // Record buffers: grown with their contents, given back to the pool and reused.
+    {
+        TReadBuffer b(reader);
+        ASSERT_TRUE(b.Resize(16));
+        EXPECT_GE(b.GetSize(), 65536u);
+        std::memset(b.Get(), 0x5A, 16);
+        ASSERT_TRUE(b.Resize(200000));
+        EXPECT_EQ(b.Get()[15], 0x5A);
+    }
+    EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), 0u);
+    {
+        TReadBuffer again(*reader);
+        ASSERT_TRUE(again.Resize(1));
+        EXPECT_EQ(reader->GetBufferPool().GetCount(), 1u);
+    }
+    // An unknown data kind is an error of the caller.
+    uint8 byte = 0;
+    zptest::ClearCapture();
+    EXPECT_EQ(reader->ReadMapData(0x80, 0, &byte, 1, static_cast<TMapDataTypes>(4), c), -1);
+    EXPECT_EQ(zptest::LinesWith("DBReader::CDBReader::ReadMapData").size(), 1u);
 }
 
 } // namespace

@@ -44,9 +44,11 @@ protected:
 TEST_F(Strings, WriterNamesReadBack)
 {
     const char* fixtures[][2] = {
-        {"grid-byte", "WM_7_271.map"},   {"grid-bit", "WM_7_409.map"},
+        {"grid-byte", "WM_7_271.map"},
+        {"grid-bit", "WM_7_409.map"},
 #if TARVUNE_HAVE_OSM
-        {"oakland-byte", "WM_7_271.map"}, {"munich-bit", "WM_7_409.map"},
+        {"oakland-byte", "WM_7_271.map"},
+        {"munich-bit", "WM_7_409.map"},
 #endif
     };
     for (const auto& f : fixtures) {
@@ -59,8 +61,8 @@ TEST_F(Strings, WriterNamesReadBack)
         // slot 0 and then the other slots by language number.
         std::map<uint32, std::vector<std::pair<uint32, std::string>>> records;
         for (const auto& row : ReadTsv(dir + "/strings.tsv"))
-            records[static_cast<uint32>(std::atoi(row[0].c_str()))].emplace_back(
-                numbers.at(row[1]), row[2]);
+            records[static_cast<uint32>(std::atoi(row[0].c_str()))].emplace_back(numbers.at(row[1]),
+                                                                                 row[2]);
         ASSERT_FALSE(records.empty());
         size_t names = 0;
         for (auto& entry : records) {
@@ -141,8 +143,10 @@ protected:
         Strings::SetUp();
         std::string dir = FixtureDir("grid-byte");
         auto sections = ParseSections(ReadFile(dir + "/WM_7_271.map"));
-        Bytes header = BuildHeader({*FindSection(sections, 0), {1, LanguageTable()},
-                                    *FindSection(sections, 2), {3, LiteralOtm()}});
+        Bytes header = BuildHeader({*FindSection(sections, 0),
+                                    {1, LanguageTable()},
+                                    *FindSection(sections, 2),
+                                    {3, LiteralOtm()}});
         ASSERT_TRUE(Open(dir, "hand.map", &header));
     }
     // Puts the records one after another into the tile's string data; their offsets.
@@ -174,17 +178,32 @@ TEST_F(HandStrings, LanguageChoice)
         const char* current;
         const char* expected;
     } cases[] = {
-        {"exact language wins", {{1, 0}, {2, 1}}, {u"Platz", u"Ploshchad"}, "rus-ZZZ-Cyrl",
+        {"exact language wins",
+         {{1, 0}, {2, 1}},
+         {u"Platz", u"Ploshchad"},
+         "rus-ZZZ-Cyrl",
          "Ploshchad"},
-        {"Latin first: grade 2 or less never wins", {{1, 0}, {2, 1}}, {u"Platz", u"Ploshchad"},
-         "ell-ZZZ-Grek", "Platz"},
-        {"variant tie keeps the first slot", {{3, 0}, {4, 1}}, {u"Han", u"Pinyin"},
-         "kor-ZZZ-Kore", "Han"},
-        {"variant 0 wins when the first grade drops", {{3, 0}, {5, 1}}, {u"Han", u"Pinyin"},
-         "kor-ZZZ-Kore", "Pinyin"},
+        {"Latin first: grade 2 or less never wins",
+         {{1, 0}, {2, 1}},
+         {u"Platz", u"Ploshchad"},
+         "ell-ZZZ-Grek",
+         "Platz"},
+        {"variant tie keeps the first slot",
+         {{3, 0}, {4, 1}},
+         {u"Han", u"Pinyin"},
+         "kor-ZZZ-Kore",
+         "Han"},
+        {"variant 0 wins when the first grade drops",
+         {{3, 0}, {5, 1}},
+         {u"Han", u"Pinyin"},
+         "kor-ZZZ-Kore",
+         "Pinyin"},
         {"one language", {{2, 0}}, {u"Only"}, "deu-ZZZ-Latn", "Only"},
-        {"three slots, the last wins", {{2, 0}, {1, 1}, {3, 2}}, {u"A", u"B", u"C"},
-         "zho-ZZZ-Hans", "C"},
+        {"three slots, the last wins",
+         {{2, 0}, {1, 1}, {3, 2}},
+         {u"A", u"B", u"C"},
+         "zho-ZZZ-Hans",
+         "C"},
     };
     std::vector<Bytes> records;
     for (const Case& c : cases)
@@ -223,8 +242,7 @@ TEST_F(HandStrings, DamagedRecordsReadAsEmpty)
     } cases[] = {
         {"language number L + 2", badLanguage.b, "Invalid language index : unLang( 7 )"},
         {"text number not below L", Record({{1, 0}, {2, 5}}, {u"x"}), "ReadString failed"},
-        {"text longer than the longest", Record({{1, 0}}, {u"Thirteen char"}),
-         "ReadString failed"},
+        {"text longer than the longest", Record({{1, 0}}, {u"Thirteen char"}), "ReadString failed"},
         {"text without its end", Record({{1, 0}}, {u"cut"}, true), "ReadString failed"},
     };
     for (const Case& c : cases) {
@@ -283,7 +301,10 @@ Bytes PhonemeRecord(const std::vector<std::pair<uint32, bool>>& slots,
     return b.b;
 }
 
-std::u16string Units(const wchar16* p, size_t n) { return std::u16string(p, n); }
+std::u16string Units(const wchar16* p, size_t n)
+{
+    return std::u16string(p, n);
+}
 
 TEST_F(HandStrings, Phonemes)
 {
@@ -316,20 +337,18 @@ TEST_F(HandStrings, TwoLanguages)
                                        Record({{1, 0}, {2, 1}}, {u"Ring", u"Ringstr"})});
     const zp::TLanguageCode langs[2] = {zp::TLanguageCode("deu-ZZZ-Latn", 1),
                                         zp::TLanguageCode("rus-ZZZ-Cyrl", 1)};
-    const char16_t* expected[] = {u"Platz\bPloshchad", u"Marienplatz", u"Marienplatz",
-                                  u"Ringstr"};
+    const char16_t* expected[] = {u"Platz\bPloshchad", u"Marienplatz", u"Marienplatz", u"Ringstr"};
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(std::u16string(reader->ReadString_2Langs(offsets[i], kTile, langs, u"%s\b%s",
-                                                           Slot(0))),
-                  expected[i])
+        EXPECT_EQ(
+            std::u16string(reader->ReadString_2Langs(offsets[i], kTile, langs, u"%s\b%s", Slot(0))),
+            expected[i])
             << i;
 }
 
 TEST_F(HandStrings, QueryChoosesTheLanguage)
 {
-    std::vector<uint32> offsets =
-        Put({Record({{1, 0}, {2, 1}}, {u"Bahnhof", u"Vokzal Glav"}),
-             Record({{1, 0}, {2, 1}}, {u"\x07Markt", u"Rynok"})});
+    std::vector<uint32> offsets = Put({Record({{1, 0}, {2, 1}}, {u"Bahnhof", u"Vokzal Glav"}),
+                                       Record({{1, 0}, {2, 1}}, {u"\x07Markt", u"Rynok"})});
     utils->m_language = zp::TLanguageCode("deu-ZZZ-Latn", 1);
     struct Case
     {
@@ -339,19 +358,18 @@ TEST_F(HandStrings, QueryChoosesTheLanguage)
         bool matched;
         int32 selector;
     } cases[] = {
-        {0, u"vokzal", u"Vokzal Glav", true, 3},      // another script: a match
+        {0, u"vokzal", u"Vokzal Glav", true, 3}, // another script: a match
         {0, u"\tglav\0vokzal\0", u"Vokzal Glav", true, 3},
-        {0, u"bahnhof", u"Bahnhof", false, 2},          // the reader's own script
+        {0, u"bahnhof", u"Bahnhof", false, 2}, // the reader's own script
         {0, u"nothing", u"Bahnhof", false, 0},
-        {1, u"", u"Markt", false, 0},                   // U+0007 dropped
+        {1, u"", u"Markt", false, 0}, // U+0007 dropped
     };
     for (const Case& c : cases) {
         bool matched = !c.matched;
         int32 selector = -9;
         bool same = false;
-        const wchar16* t = reader->ReadStringAutoLang(offsets[c.record], kTile, c.query, 0,
-                                                      matched, selector, Slot(0),
-                                                      KMapDataStrings, &same);
+        const wchar16* t = reader->ReadStringAutoLang(offsets[c.record], kTile, c.query, 0, matched,
+                                                      selector, Slot(0), KMapDataStrings, &same);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(std::u16string(t), c.text) << Utf8(c.query);
         EXPECT_EQ(matched, c.matched) << Utf8(c.query);

@@ -34,9 +34,8 @@ TEST_F(TileIds, Levels)
         uint32 id;
         int32 level;
     } cases[] = {
-        {0x80, 0},         {0xFF, 0},          {0x2000, 3}, {0x80000000u, 12},
-        {0x97FF2FFE, 12},  {0, -1},            {0x7F, -1},  {0x100, -1},
-        {0x40000000, -1},  {0x00020000, 5},
+        {0x80, 0}, {0xFF, 0},  {0x2000, 3}, {0x80000000u, 12}, {0x97FF2FFE, 12},
+        {0, -1},   {0x7F, -1}, {0x100, -1}, {0x40000000, -1},  {0x00020000, 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetTileLevel(c.id), c.level) << std::hex << c.id;

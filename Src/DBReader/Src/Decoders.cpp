@@ -69,8 +69,7 @@ bool CExpGolombDecoder::ReadUInt8(const TBitSpan& s, uint64& pos, uint8& out) co
     return true;
 }
 
-bool CExpGolombDecoder::ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned,
-                                   int32& out) const
+bool CExpGolombDecoder::ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const
 {
     uint32 v = 0;
     if (!ReadValue(s, pos, v))
@@ -283,7 +282,10 @@ uint64 CAreasDecoder_PFor::ReadVarint()
     return ~0ull;
 }
 
-int32 CAreasDecoder_PFor::ReadSigned(int32 base) { return base + SignFromLowestBit(ReadVarint()); }
+int32 CAreasDecoder_PFor::ReadSigned(int32 base)
+{
+    return base + SignFromLowestBit(ReadVarint());
+}
 
 zp::WgsPoint CAreasDecoder_PFor::ReadPoint(const zp::WgsPoint& base)
 {

@@ -129,8 +129,7 @@ const uint8* CLanePatterns::GetText(uint32 n, uint16& length) const
     return m_pTexts[n - 1];
 }
 
-const int16* CLanePatterns::GetList(uint8* const* table, uint32 count, uint32 n,
-                                    uint32& elements)
+const int16* CLanePatterns::GetList(uint8* const* table, uint32 count, uint32 n, uint32& elements)
 {
     elements = 0;
     if (n == 0 || n > count || !table)

@@ -182,8 +182,7 @@ void CDBReader::NotifyListeners(IUpdateListener::TUpdType type)
             return;
     for (void* listener : snapshot) {
         bool registered = false;
-        for (TListenerNode* n = m_Sentinel.m_pNext; n != &m_Sentinel && !registered;
-             n = n->m_pNext)
+        for (TListenerNode* n = m_Sentinel.m_pNext; n != &m_Sentinel && !registered; n = n->m_pNext)
             registered = n->m_pListener == listener;
         if (registered)
             static_cast<IUpdateListener*>(listener)->OnUpdate(type);
@@ -331,10 +330,20 @@ int32 CDBReader::ReadMapData(uint32 tileOrRegion, uint32 offset, void* buffer, u
                              TMapDataTypes type, const TReaderCustomization&)
 {
     switch (type) {
-    case KMapDataLinks: case KMapDataUFComposed: case KMapDataNodes: case KMapDataStrings:
-    case KMapDataTail2: case KMapDataLevelTable5: case KMapDataLevelTable6:
-    case KMapDataAdminAreas: case KMapDataTile: case KMapDataTail3: case KMapDataLevelTable1:
-    case KMapDataLevelTable2: case KMapDataLevelTable3: case KMapDataLevelTable4:
+    case KMapDataLinks:
+    case KMapDataUFComposed:
+    case KMapDataNodes:
+    case KMapDataStrings:
+    case KMapDataTail2:
+    case KMapDataLevelTable5:
+    case KMapDataLevelTable6:
+    case KMapDataAdminAreas:
+    case KMapDataTile:
+    case KMapDataTail3:
+    case KMapDataLevelTable1:
+    case KMapDataLevelTable2:
+    case KMapDataLevelTable3:
+    case KMapDataLevelTable4:
     case KMapDataTail1:
         break;
     default:
@@ -400,8 +409,7 @@ uint32 CDBReader::FindTileTable(uint32 id, int32 dataType) const
 }
 
 bool CDBReader::EnumTilesInRect(const qttools::TTileRect& r,
-                                const function<bool, uint32, uint32>& callback,
-                                uint32 level) const
+                                const function<bool, uint32, uint32>& callback, uint32 level) const
 {
     if (!m_pBaseValues || level > qttools::kMaxLevel32)
         return false;
@@ -411,8 +419,8 @@ bool CDBReader::EnumTilesInRect(const qttools::TTileRect& r,
     uint32 count = static_cast<uint32>((range.y1 - range.y0) * (range.x1 - range.x0));
     for (int32 row = range.y0; row < range.y1; ++row)
         for (int32 column = range.x0; column < range.x1; ++column)
-            if (!callback(qttools::MakeTileId(static_cast<uint32>(column),
-                                              static_cast<uint32>(row), level),
+            if (!callback(qttools::MakeTileId(static_cast<uint32>(column), static_cast<uint32>(row),
+                                              level),
                           count))
                 return false;
     return true;

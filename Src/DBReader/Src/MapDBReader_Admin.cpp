@@ -92,10 +92,9 @@ bool CDBReader::LoadAdminArea_ChunkRead(uint32 tileId, uint32 ref, StringW& name
                              customization, true);
 }
 
-bool CDBReader::LoadAdminAreaImpl(uint32 tileId, uint32 ref, StringW& name,
-                                  uint16& countryNumber, uint16& flags, int32* selector,
-                                  const wchar16* query, const TReaderCustomization& customization,
-                                  bool chunked)
+bool CDBReader::LoadAdminAreaImpl(uint32 tileId, uint32 ref, StringW& name, uint16& countryNumber,
+                                  uint16& flags, int32* selector, const wchar16* query,
+                                  const TReaderCustomization& customization, bool chunked)
 {
     const char* function = chunked ? "DBReader::CDBReader::LoadAdminArea_ChunkRead"
                                    : "DBReader::CDBReader::LoadAdminArea";
@@ -107,8 +106,8 @@ bool CDBReader::LoadAdminAreaImpl(uint32 tileId, uint32 ref, StringW& name,
     }
     const uint16 r = flags;
     uint8 record[kRecordSize];
-    int32 got = ReadMapData(tileId, ref >> 1, record, kRecordSize, KMapDataAdminAreas,
-                            customization);
+    int32 got =
+        ReadMapData(tileId, ref >> 1, record, kRecordSize, KMapDataAdminAreas, customization);
     uint32 pos = 0, country = 0, offsets[4] = {};
     uint32 n = 0, levelBits = 0;
     // A record must lie within its 64 bytes and name one offset per level it marks.
@@ -165,9 +164,9 @@ bool CDBReader::LoadAdminAreaImpl(uint32 tileId, uint32 ref, StringW& name,
             if (byQuery && !matchedQuery) {
                 bool matched = false;
                 int32 matchedSelector = 0;
-                const wchar16* t = ReadStringAutoLang(levelOffset[k], tileId, query, 0, matched,
-                                                      matchedSelector, customization,
-                                                      KMapDataStrings, nullptr);
+                const wchar16* t =
+                    ReadStringAutoLang(levelOffset[k], tileId, query, 0, matched, matchedSelector,
+                                       customization, KMapDataStrings, nullptr);
                 text.Set(t ? t : u"");
                 if (matched) {
                     matchedQuery = true;
@@ -181,8 +180,8 @@ bool CDBReader::LoadAdminAreaImpl(uint32 tileId, uint32 ref, StringW& name,
                 text.Set(ReadStringStreamed(levelOffset[k], tileId, customization, wanted,
                                             KMapDataStrings));
             } else {
-                text.Set(ReadString(levelOffset[k], tileId, customization, wanted,
-                                    KMapDataStrings));
+                text.Set(
+                    ReadString(levelOffset[k], tileId, customization, wanted, KMapDataStrings));
             }
             bool repeated = (r & 0x100) && readBefore && text.Compare(previous.GetPtr()) == 0;
             if (!repeated)
@@ -218,8 +217,8 @@ uint16 CDBReader::GetAdminAreaCountryId(uint32 ref, uint32 tileId,
     if (!(ref & 1))
         return static_cast<uint16>(ref >> 1);
     uint8 record[kRecordSize];
-    int32 got = ReadMapData(tileId, ref >> 1, record, kRecordSize, KMapDataAdminAreas,
-                            customization);
+    int32 got =
+        ReadMapData(tileId, ref >> 1, record, kRecordSize, KMapDataAdminAreas, customization);
     uint32 pos = 0, country = 0;
     if (got <= 0 || !ParseVarint(record, static_cast<uint32>(got), pos, country, 3) ||
         country > 0xFFFF)

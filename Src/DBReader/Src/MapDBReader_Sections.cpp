@@ -54,8 +54,8 @@ int32 TTileIsoTable::FindList(uint32 tileId) const
     int32 key = static_cast<int32>(xy.row << 16 | xy.column);
     const TEntry* first = list.data();
     const TEntry* last = first + list.size();
-    const TEntry* it = std::lower_bound(first, last, key,
-                                        [](const TEntry& e, int32 k) { return e.m_Key < k; });
+    const TEntry* it =
+        std::lower_bound(first, last, key, [](const TEntry& e, int32 k) { return e.m_Key < k; });
     if (it == first)
         return it->m_Key == key ? it->m_List : -1;
     if (it == last || it->m_Key > key)
@@ -69,143 +69,155 @@ bool CDBReader::RegisterWMHeaderSection(CQTMapHeader& header)
     using H = CQTMapHeader::TMemHandler;
     bool ok =
         header.AddSectionHandler(0, H([this, kLambda](TSection s) {
-            delete m_pBaseValues;
-            m_pBaseValues = new CMapBaseValues;
-            bool good = m_pBaseValues && m_pBaseValues->Read(*s);
-            if (!good)
-                SectionError(kLambda, "Error reading MBV");
-            return good;
-        })) &&
+                                     delete m_pBaseValues;
+                                     m_pBaseValues = new CMapBaseValues;
+                                     bool good = m_pBaseValues && m_pBaseValues->Read(*s);
+                                     if (!good)
+                                         SectionError(kLambda, "Error reading MBV");
+                                     return good;
+                                 })) &&
         header.AddSectionHandler(2, H([this, kLambda](TSection s) {
-            bool good = ReadAdminCountries(*s);
-            if (!good)
-                SectionError(kLambda, "Error reading admin country records");
-            return good;
-        })) &&
+                                     bool good = ReadAdminCountries(*s);
+                                     if (!good)
+                                         SectionError(kLambda,
+                                                      "Error reading admin country records");
+                                     return good;
+                                 })) &&
         header.AddSectionHandler(1, H([this, kLambda](TSection s) {
-            delete m_pStringReader;
-            m_pStringReader = new CStringReader(m_pLanguageUtils);
-            bool good = m_pStringReader && m_pStringReader->ReadLanguages(*s);
-            if (!good)
-                SectionError(kLambda, "Error reading map language table");
-            return good;
-        })) &&
+                                     delete m_pStringReader;
+                                     m_pStringReader = new CStringReader(m_pLanguageUtils);
+                                     bool good =
+                                         m_pStringReader && m_pStringReader->ReadLanguages(*s);
+                                     if (!good)
+                                         SectionError(kLambda, "Error reading map language table");
+                                     return good;
+                                 })) &&
         header.AddSectionHandler(3, H([this, kLambda](TSection s) {
-            bool good = m_pStringReader && m_pStringReader->ReadOtm(*s);
-            if (!good)
-                SectionError(kLambda, "Error reading OTM strings dictionary");
-            return good;
-        })) &&
+                                     bool good = m_pStringReader && m_pStringReader->ReadOtm(*s);
+                                     if (!good)
+                                         SectionError(kLambda,
+                                                      "Error reading OTM strings dictionary");
+                                     return good;
+                                 })) &&
         header.AddSectionHandler(9, H([this, kLambda](TSection s) {
-            bool good = ReadTileIso(*s);
-            if (!good)
-                SectionError(kLambda, "Error reading tile ISO");
-            return good;
-        })) &&
+                                     bool good = ReadTileIso(*s);
+                                     if (!good)
+                                         SectionError(kLambda, "Error reading tile ISO");
+                                     return good;
+                                 })) &&
         header.AddSectionHandler(5, H([this, kLambda](TSection s) {
-            delete m_pLanePatterns;
-            m_pLanePatterns = nullptr;
-            uint64 size = 0;
-            const uint8* data = SectionBytes(*s, size);
-            if (size == 0)
-                return true;
-            m_pLanePatterns = new CLanePatterns;
-            bool good = m_pLanePatterns && m_pLanePatterns->Load(data, static_cast<uint32>(size));
-            if (!good) {
-                delete m_pLanePatterns;
-                m_pLanePatterns = nullptr;
-                SectionError(kLambda, "Error reading lane patterns");
-            }
-            return good;
-        })) &&
+                                     delete m_pLanePatterns;
+                                     m_pLanePatterns = nullptr;
+                                     uint64 size = 0;
+                                     const uint8* data = SectionBytes(*s, size);
+                                     if (size == 0)
+                                         return true;
+                                     m_pLanePatterns = new CLanePatterns;
+                                     bool good =
+                                         m_pLanePatterns &&
+                                         m_pLanePatterns->Load(data, static_cast<uint32>(size));
+                                     if (!good) {
+                                         delete m_pLanePatterns;
+                                         m_pLanePatterns = nullptr;
+                                         SectionError(kLambda, "Error reading lane patterns");
+                                     }
+                                     return good;
+                                 })) &&
         header.AddSectionHandler(6, H([this, kLambda](TSection s) {
-            bool good = m_pBaseValues && m_pBaseValues->ReadSignPatterns(*s);
-            if (!good)
-                SectionError(kLambda, "Error reading sign color patterns");
-            return good;
-        })) &&
+                                     bool good =
+                                         m_pBaseValues && m_pBaseValues->ReadSignPatterns(*s);
+                                     if (!good)
+                                         SectionError(kLambda, "Error reading sign color patterns");
+                                     return good;
+                                 })) &&
         header.AddSectionHandler(8, H([this, kLambda](TSection s) {
-            delete m_pLocationHuffman;
-            m_pLocationHuffman = new THuffmanTable;
-            uint64 size = 0;
-            const uint8* data = SectionBytes(*s, size);
-            bool good = m_pLocationHuffman && m_pLocationHuffman->Load(data, size);
-            if (!good)
-                SectionError(kLambda, "Error reading location huffman");
-            return good;
-        })) &&
+                                     delete m_pLocationHuffman;
+                                     m_pLocationHuffman = new THuffmanTable;
+                                     uint64 size = 0;
+                                     const uint8* data = SectionBytes(*s, size);
+                                     bool good =
+                                         m_pLocationHuffman && m_pLocationHuffman->Load(data, size);
+                                     if (!good)
+                                         SectionError(kLambda, "Error reading location huffman");
+                                     return good;
+                                 })) &&
         header.AddSectionHandler(7, H([this, kLambda](TSection s) {
-            delete m_pAreasDecoder;
-            m_pAreasDecoder = nullptr;
-            if (m_pBaseValues && m_pBaseValues->SupportsFeature(4))
-                return true; // such maps code their areas with PFor
-            uint16 p = 0, n = 0;
-            if (!s->Read(p) || !s->Read(n))
-                return false;
-            m_pAreasDecoder = new CAreasDecoder;
-            if (!m_pAreasDecoder || !m_pAreasDecoder->Init(p, n)) {
-                delete m_pAreasDecoder;
-                m_pAreasDecoder = nullptr;
-                SectionError(kLambda, "Error initializing areas decoder");
-                return false;
-            }
-            return true;
-        })) &&
-        header.AddSectionHandler(4, H([this, kLambda](TSection s) {
-            delete m_pLinksDecoder;
-            m_pLinksDecoder = nullptr;
-            uint16 p = 0, n = 0;
-            uint8 a = 0, b = 0, e = 0;
-            if (!s->Read(p) || !s->Read(n) || !s->Read(a) || !s->Read(b) || !s->Read(e))
-                return false;
-            m_pLinksDecoder = new CLinksDecoder;
-            if (!m_pLinksDecoder || !m_pLinksDecoder->Init(p, n, a, b, e)) {
+                                     delete m_pAreasDecoder;
+                                     m_pAreasDecoder = nullptr;
+                                     if (m_pBaseValues && m_pBaseValues->SupportsFeature(4))
+                                         return true; // such maps code their areas with PFor
+                                     uint16 p = 0, n = 0;
+                                     if (!s->Read(p) || !s->Read(n))
+                                         return false;
+                                     m_pAreasDecoder = new CAreasDecoder;
+                                     if (!m_pAreasDecoder || !m_pAreasDecoder->Init(p, n)) {
+                                         delete m_pAreasDecoder;
+                                         m_pAreasDecoder = nullptr;
+                                         SectionError(kLambda, "Error initializing areas decoder");
+                                         return false;
+                                     }
+                                     return true;
+                                 })) &&
+        header.AddSectionHandler(
+            4, H([this, kLambda](TSection s) {
                 delete m_pLinksDecoder;
                 m_pLinksDecoder = nullptr;
-                SectionError(kLambda, "Error initializing links decoder!");
-                return false;
-            }
-            return true;
-        })) &&
-        header.AddSectionHandler(11, H([this, kLambda](TSection s) {
-            delete m_pBuildingPoints;
-            delete m_pBuildingIndexes;
-            m_pBuildingPoints = new THuffmanTable;
-            m_pBuildingIndexes = new THuffmanTable;
-            uint64 size = 0;
-            const uint8* data = SectionBytes(*s, size);
-            uint32 offset = 0;
-            if (size >= 4)
-                std::memcpy(&offset, data, 4);
-            if (size < 4 || !m_pBuildingPoints || !m_pBuildingPoints->Load(data + 4, size - 4)) {
-                SectionError(kLambda, "Error initializing buildings points decoder");
-                return false;
-            }
-            if (!m_pBuildingIndexes || offset > size ||
-                !m_pBuildingIndexes->Load(data + offset, size - offset)) {
-                SectionError(kLambda, "Error initializing buildings indexes decoder");
-                return false;
-            }
-            return true;
-        })) &&
+                uint16 p = 0, n = 0;
+                uint8 a = 0, b = 0, e = 0;
+                if (!s->Read(p) || !s->Read(n) || !s->Read(a) || !s->Read(b) || !s->Read(e))
+                    return false;
+                m_pLinksDecoder = new CLinksDecoder;
+                if (!m_pLinksDecoder || !m_pLinksDecoder->Init(p, n, a, b, e)) {
+                    delete m_pLinksDecoder;
+                    m_pLinksDecoder = nullptr;
+                    SectionError(kLambda, "Error initializing links decoder!");
+                    return false;
+                }
+                return true;
+            })) &&
+        header.AddSectionHandler(
+            11, H([this, kLambda](TSection s) {
+                delete m_pBuildingPoints;
+                delete m_pBuildingIndexes;
+                m_pBuildingPoints = new THuffmanTable;
+                m_pBuildingIndexes = new THuffmanTable;
+                uint64 size = 0;
+                const uint8* data = SectionBytes(*s, size);
+                uint32 offset = 0;
+                if (size >= 4)
+                    std::memcpy(&offset, data, 4);
+                if (size < 4 || !m_pBuildingPoints ||
+                    !m_pBuildingPoints->Load(data + 4, size - 4)) {
+                    SectionError(kLambda, "Error initializing buildings points decoder");
+                    return false;
+                }
+                if (!m_pBuildingIndexes || offset > size ||
+                    !m_pBuildingIndexes->Load(data + offset, size - offset)) {
+                    SectionError(kLambda, "Error initializing buildings indexes decoder");
+                    return false;
+                }
+                return true;
+            })) &&
         header.AddSectionHandler(12, H([this, kLambda](TSection s) {
-            bool good = ReadDataProviderExceptions(*s);
-            if (!good)
-                SectionError(kLambda, "Error reading data provider exceptions");
-            return good;
-        })) &&
+                                     bool good = ReadDataProviderExceptions(*s);
+                                     if (!good)
+                                         SectionError(kLambda,
+                                                      "Error reading data provider exceptions");
+                                     return good;
+                                 })) &&
         header.AddSectionHandler(13, H([this, kLambda](TSection s) {
-            bool good = m_pStringReader && m_pStringReader->ReadAbbreviations(*s);
-            if (!good)
-                SectionError(kLambda, "Error reading abbreviations");
-            return good;
-        })) &&
+                                     bool good =
+                                         m_pStringReader && m_pStringReader->ReadAbbreviations(*s);
+                                     if (!good)
+                                         SectionError(kLambda, "Error reading abbreviations");
+                                     return good;
+                                 })) &&
         header.AddSectionHandler(14, H([this, kLambda](TSection s) {
-            bool good = m_pBaseValues && m_pBaseValues->ReadPairs(*s);
-            if (!good)
-                SectionError(kLambda, "MBV not initialized!");
-            return good;
-        }));
+                                     bool good = m_pBaseValues && m_pBaseValues->ReadPairs(*s);
+                                     if (!good)
+                                         SectionError(kLambda, "MBV not initialized!");
+                                     return good;
+                                 }));
     if (!ok)
         return false;
     return m_pStorage ? m_pStorage->RegisterHeaderSections(header) : true;
@@ -213,7 +225,10 @@ bool CDBReader::RegisterWMHeaderSection(CQTMapHeader& header)
 
 // --- section 2 ---
 
-void CDBReader::FreeAdminCountries() { m_AdminCountries.clear(); }
+void CDBReader::FreeAdminCountries()
+{
+    m_AdminCountries.clear();
+}
 
 bool CDBReader::ReadAdminCountries(Stream& s)
 {
@@ -457,10 +472,9 @@ bool CDBReader::ReadDataProviderExceptions(Stream& s)
         m_pProviderExceptions->push_back({static_cast<uint32>(key), b[3]});
     }
     TProviderException* first = m_pProviderExceptions->data();
-    std::stable_sort(first, first + m_pProviderExceptions->size(),
-                     [](const TProviderException& a, const TProviderException& b) {
-                         return a.m_Key < b.m_Key;
-                     });
+    std::stable_sort(
+        first, first + m_pProviderExceptions->size(),
+        [](const TProviderException& a, const TProviderException& b) { return a.m_Key < b.m_Key; });
     return true;
 }
 

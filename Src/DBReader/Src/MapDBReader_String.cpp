@@ -36,8 +36,7 @@ wchar16* CDBReader::GetStringBuffer(uint32 slot, uint32 mode)
 {
     if (!m_pStringReader)
         return nullptr;
-    uint32 bytes = mode == 0 ? m_pStringReader->GetAllLangBufferSize()
-                             : mode * GetStringCapacity();
+    uint32 bytes = mode == 0 ? m_pStringReader->GetAllLangBufferSize() : mode * GetStringCapacity();
     wchar16** buffer;
     uint32* size;
     pair<wchar16*, uint32>* threadEntry = nullptr;
@@ -103,8 +102,8 @@ const wchar16* CDBReader::ReadString(uint32 offset, uint32 tileId,
         return Empty();
     out[0] = 0;
     CStringReader& sr = *m_pStringReader;
-    int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2,
-                            dataType, customization);
+    int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2, dataType,
+                            customization);
     if (got <= 0) {
         ZP_LOG(Log::Error, "<%s><%s> Fail read string from (%d) in tile (%u)!", "DBReader",
                "DBReader::CDBReader::ReadString", static_cast<int32>(offset), tileId);
@@ -117,8 +116,7 @@ const wchar16* CDBReader::ReadString(uint32 offset, uint32 tileId,
                              out, GetStringCapacity() / 2, nullptr)) {
         ZP_LOG(Log::Error,
                "<%s><%s> ReadString failed decompressing string from offset(%i) in tile (%u)!",
-               "DBReader", "DBReader::CDBReader::ReadString", static_cast<int32>(offset),
-               tileId);
+               "DBReader", "DBReader::CDBReader::ReadString", static_cast<int32>(offset), tileId);
         RemoveOnlineTile(tileId);
         out[0] = 0;
     }
@@ -136,17 +134,16 @@ const wchar16* CDBReader::ReadStringStreamed(uint32 offset, uint32 tileId,
     out[0] = 0;
     uint32 position = offset;
     TWordBits bits;
-    bits.m_Fetch = function<bool, uint64&>([&](uint64& word) {
-        return ReadMapByte(tileId, position, word, dataType, customization);
-    });
+    bits.m_Fetch = function<bool, uint64&>(
+        [&](uint64& word) { return ReadMapByte(tileId, position, word, dataType, customization); });
     if (!m_pStringReader->DecompressString(bits, WantedLanguage(languageSelector), out,
                                            GetStringCapacity() / 2))
         out[0] = 0;
     return out;
 }
 
-const wchar16* CDBReader::ReadStringAllLanguages(uint32 offset, uint32 tileId,
-                                                 uint32& extraCount, uint8* maskOut,
+const wchar16* CDBReader::ReadStringAllLanguages(uint32 offset, uint32 tileId, uint32& extraCount,
+                                                 uint8* maskOut,
                                                  const TReaderCustomization& customization,
                                                  TMapDataTypes dataType)
 {
@@ -164,12 +161,11 @@ const wchar16* CDBReader::ReadStringAllLanguages(uint32 offset, uint32 tileId,
     out[0] = 0;
     if (units > 1)
         out[1] = 0;
-    int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2,
-                            dataType, customization);
+    int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2, dataType,
+                            customization);
     if (got <= 0) {
         ZP_LOG(Log::Error, "<%s><%s> Fail read string from (%d) in tile (%u)!", "DBReader",
-               "DBReader::CDBReader::ReadStringAllLanguages", static_cast<int32>(offset),
-               tileId);
+               "DBReader::CDBReader::ReadStringAllLanguages", static_cast<int32>(offset), tileId);
         RemoveOnlineTile(tileId);
         return out;
     }
@@ -243,8 +239,8 @@ const wchar16* CDBReader::ReadStringAndPhoneme(uint32 offset, uint32 tileId, uin
         return Empty();
     out[0] = 0;
     CStringReader& sr = *m_pStringReader;
-    int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2,
-                            dataType, customization);
+    int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2, dataType,
+                            customization);
     if (got <= 0) {
         ZP_LOG(Log::Error, "<%s><%s> Fail read string from (%d) in tile (%u)!", "DBReader",
                "DBReader::CDBReader::ReadStringAndPhoneme", static_cast<int32>(offset), tileId);
@@ -257,8 +253,8 @@ const wchar16* CDBReader::ReadStringAndPhoneme(uint32 offset, uint32 tileId, uin
         ZP_LOG(Log::Error,
                "<%s><%s> ReadStringAndPhoneme failed decompressing string from offset(%i) in "
                "tile (%u)!",
-               "DBReader", "DBReader::CDBReader::ReadStringAndPhoneme",
-               static_cast<int32>(offset), tileId);
+               "DBReader", "DBReader::CDBReader::ReadStringAndPhoneme", static_cast<int32>(offset),
+               tileId);
         RemoveOnlineTile(tileId);
         out[0] = 0;
     }
@@ -306,8 +302,7 @@ void ApplyFormat(const wchar16* format, const wchar16* a, const wchar16* b, Stri
 } // namespace
 
 const wchar16* CDBReader::ReadString_2Langs(uint32 offset, uint32 tileId,
-                                            const TLanguageCode languages[2],
-                                            const wchar16* format,
+                                            const TLanguageCode languages[2], const wchar16* format,
                                             const TReaderCustomization& customization)
 {
     std::lock_guard<std::recursive_mutex> lock(StringLock());
@@ -338,8 +333,8 @@ const wchar16* CDBReader::ReadString_2Langs(uint32 offset, uint32 tileId,
             ZP_LOG(Log::Error,
                    "<%s><%s> ReadString failed decompressing string from offset(%i) in tile "
                    "(%u)!",
-                   "DBReader", "DBReader::CDBReader::ReadString_2Langs",
-                   static_cast<int32>(offset), tileId);
+                   "DBReader", "DBReader::CDBReader::ReadString_2Langs", static_cast<int32>(offset),
+                   tileId);
             RemoveOnlineTile(tileId);
             texts[i][0] = 0;
         }
@@ -428,12 +423,11 @@ const wchar16* CDBReader::ReadStringAutoLang(uint32 offset, uint32 tileId, const
                 int32 pos = copy.Find(tokens[t]);
                 if (pos < 0)
                     continue;
-                uint32 tokenLength = static_cast<uint32>(std::char_traits<char16_t>::length(tokens[t]));
+                uint32 tokenLength =
+                    static_cast<uint32>(std::char_traits<char16_t>::length(tokens[t]));
                 const wchar16* c = copy.GetPtr();
                 if (pos == 0)
-                    sum += (tokenLength == length ? 6
-                            : c[tokenLength] == u' ' ? 5
-                                                     : 4) + relation;
+                    sum += (tokenLength == length ? 6 : c[tokenLength] == u' ' ? 5 : 4) + relation;
                 else
                     sum += c[pos - 1] == u' ' ? 4 + relation : 2;
             }

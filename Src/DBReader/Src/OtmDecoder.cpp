@@ -166,9 +166,9 @@ template <class Src> bool COtmDictionary::Walk(uint32 context, Src& bits, uint16
     const uint16* tree = m_Cells.data() + m_TreeStart[context];
     // A tree stored with more than 21845 leaves has a 16-bit cell count that no longer covers
     // it: every index is checked against the cells that exist.
-    const uint64 cells = (context + 1 < m_TreeStart.size() ? m_TreeStart[context + 1]
-                                                            : m_Cells.size()) -
-                         m_TreeStart[context];
+    const uint64 cells =
+        (context + 1 < m_TreeStart.size() ? m_TreeStart[context + 1] : m_Cells.size()) -
+        m_TreeStart[context];
     const uint32 internalEnd = 2 * k - 2;
     uint32 c = 0;
     for (uint32 steps = 0; c < internalEnd; ++steps) {
@@ -231,9 +231,7 @@ bool COtmDictionary::DecodeText(Src& bits, wchar16* out, uint32 capacity, uint32
     return true;
 }
 
-template bool COtmDictionary::DecodeText<TSpanBits>(TSpanBits&, wchar16*, uint32,
-                                                    uint32&) const;
-template bool COtmDictionary::DecodeText<TWordBits>(TWordBits&, wchar16*, uint32,
-                                                    uint32&) const;
+template bool COtmDictionary::DecodeText<TSpanBits>(TSpanBits&, wchar16*, uint32, uint32&) const;
+template bool COtmDictionary::DecodeText<TWordBits>(TWordBits&, wchar16*, uint32, uint32&) const;
 
 } // namespace DBReader

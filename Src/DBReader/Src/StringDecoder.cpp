@@ -43,9 +43,9 @@ std::recursive_mutex& StringLock()
 // The decoded slot list of a record.
 struct CStringReader::THeader
 {
-    uint32 m_Count = 1;    // C
+    uint32 m_Count = 1;     // C
     bool m_Phoneme = false; // P
-    uint32 m_First = 0;    // language number of slot 0, 0 = unknown
+    uint32 m_First = 0;     // language number of slot 0, 0 = unknown
     uint32 m_BestSlot = 0;
     // slot k: language number and text number (slot 0: m_First, text 0)
     uint32 m_Lang[258];
@@ -114,8 +114,8 @@ bool CStringReader::ReadLanguages(zp::Stream& s)
     }
     for (uint32 pass = 0; pass < 2; ++pass)
         for (uint32 i = 0; i < m_L; ++i) {
-            zp::StringW& name = pass == 0 ? m_Languages[i]->m_FirstName
-                                          : m_Languages[i]->m_SecondName;
+            zp::StringW& name =
+                pass == 0 ? m_Languages[i]->m_FirstName : m_Languages[i]->m_SecondName;
             for (;;) {
                 uint16 unit = 0;
                 if (!s.Read(unit))
@@ -136,8 +136,8 @@ bool CStringReader::ReadLanguages(zp::Stream& s)
     m_RawBufferSize = std::max(m_AllLangBufferSize + 1u, m_RawStringSize + 2u);
     m_pBuffer = static_cast<uint8*>(zp::CoreCalloc(m_RawBufferSize, 1));
     if (!m_pBuffer) {
-        ZP_LOG(zp::Log::Error, "<%s><%s> CStringReader failed allocating m_pBuffer[%i]",
-               "DBReader", "DBReader::CStringReader::ReadLanguages", m_RawBufferSize);
+        ZP_LOG(zp::Log::Error, "<%s><%s> CStringReader failed allocating m_pBuffer[%i]", "DBReader",
+               "DBReader::CStringReader::ReadLanguages", m_RawBufferSize);
         return false;
     }
     if (!m_TextStart.resize(m_L ? m_L : 1) || !m_TextSeen.resize(m_L ? m_L : 1))
@@ -474,8 +474,8 @@ bool CStringReader::ReadRecordHeader(Src& bits, const TLanguageCode& wanted, THe
 }
 
 bool CStringReader::DecompressString(const TBitSpan& record, const TLanguageCode& wanted,
-                                     TMode mode, wchar16* out, uint32 capacity,
-                                     uint32* extraCount, uint32 countryId)
+                                     TMode mode, wchar16* out, uint32 capacity, uint32* extraCount,
+                                     uint32 countryId)
 {
     if (!m_LangMask)
         return false;
@@ -538,8 +538,8 @@ bool CStringReader::DecompressString(const TBitSpan& record, const TLanguageCode
 // After the best text (length units at out): the texts of the remaining slots are skipped to
 // reach the phoneme texts, which follow all texts in slot order (slot 0 and every slot with its
 // phoneme bit). The tag goes directly after the result's terminator, the phoneme 16 units later.
-bool CStringReader::AppendPhoneme(TSpanBits& bits, const THeader& h, uint32 nextSlot,
-                                  wchar16* out, uint32 capacity, uint32 length, uint32 countryId)
+bool CStringReader::AppendPhoneme(TSpanBits& bits, const THeader& h, uint32 nextSlot, wchar16* out,
+                                  uint32 capacity, uint32 length, uint32 countryId)
 {
     const TLanguageCode& best = Lang(h.m_Lang[h.m_BestSlot]);
     char region[4] = {};

@@ -228,3 +228,23 @@ class Determinism(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Cli(unittest.TestCase):
+    def test_grid_and_replicate(self):
+        import tempfile
+        from mapwriter import __main__ as cli, sources
+        with tempfile.TemporaryDirectory() as out:
+            self.assertEqual(cli.main(["--source", "grid:2,2,1", "--profile", "bit",
+                                       "--revision", "334", "--out", out]), 0)
+            data = open(os.path.join(out, "WM_7_334.map"), "rb").read()
+            ids = [sid for sid, _ in container.parse(data)]
+            self.assertEqual(ids[:2], [0, 1])
+            self.assertIn(4, ids)        # feature 4 from 7/334: links decoder, no areas one
+            self.assertNotIn(7, ids)
+            self.assertEqual(ids[-1], 10)
+            rows = open(os.path.join(out, "strings.tsv"), encoding="utf-8").read().splitlines()
+            self.assertEqual(len({r.split("\t")[0] for r in rows}), 4)
+        src = sources.replicate(sources.grid(1, 1, 1), 2, 2)
+        self.assertEqual(len(src.names), 4)
+        self.assertTrue(src.names[3]["eng"].endswith(" 3"))

@@ -30,8 +30,8 @@ public:
     const zp::int16* GetSecondList(zp::uint32 n, zp::uint32& count) const;
 
 private:
-    bool LoadList(const zp::uint8*& in, const zp::uint8* end, zp::uint8*& out,
-                  zp::uint8**& table, zp::uint32& count, zp::int16 adjust);
+    bool LoadList(const zp::uint8*& in, const zp::uint8* end, zp::uint8*& out, zp::uint8**& table,
+                  zp::uint32& count, zp::int16 adjust);
     static const zp::int16* GetList(zp::uint8* const* table, zp::uint32 count, zp::uint32 n,
                                     zp::uint32& elements);
 

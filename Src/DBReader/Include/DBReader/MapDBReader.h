@@ -221,8 +221,7 @@ public:
                                       int32 languageSelector,
                                       TMapDataTypes dataType = KMapDataStrings);
     const wchar16* ReadStringAllLanguages(uint32 offset, uint32 tileId, uint32& extraCount,
-                                          uint8* maskOut,
-                                          const TReaderCustomization& customization,
+                                          uint8* maskOut, const TReaderCustomization& customization,
                                           TMapDataTypes dataType = KMapDataStrings);
     // The best text for the current map language, then after its terminator the language tag
     // and the phoneme (see CStringReader::KModePhoneme).
@@ -237,8 +236,7 @@ public:
     // The text whose language best matches a search query (one token, or after a leading U+0009
     // zero-separated tokens up to an empty one). Null when no mask buffer can be had.
     const wchar16* ReadStringAutoLang(uint32 offset, uint32 tileId, const wchar16* query,
-                                      int32 preferenceArg, bool& matched,
-                                      int32& matchedSelector,
+                                      int32 preferenceArg, bool& matched, int32& matchedSelector,
                                       const TReaderCustomization& customization,
                                       TMapDataTypes dataType = KMapDataStrings,
                                       bool* sameLanguage = nullptr);

@@ -119,8 +119,8 @@ public:
     // Decodes one text (after the dictionary bit) into out, at most capacity units including the
     // terminator; length receives the units before it. False on a bad tree walk, the end of the
     // bits or a text that does not fit.
-    template <class Src> bool DecodeText(Src& bits, wchar16* out, uint32 capacity,
-                                         uint32& length) const;
+    template <class Src>
+    bool DecodeText(Src& bits, wchar16* out, uint32 capacity, uint32& length) const;
     uint32 GetContextCount() const { return static_cast<uint32>(m_Keys.size()); }
 
 private:
@@ -139,8 +139,8 @@ private:
     zp::vector<uint32> m_TreeCells; // cells of each context's tree
     zp::vector<uint16> m_Leaves;    // K of each context
     zp::vector<uint16> m_Cells;
-    zp::vector<uint32> m_Fast;      // 2^kFastBits entries per context
-    zp::vector<uint32> m_Hash;      // open addressing: key index + 1, 0 = empty
+    zp::vector<uint32> m_Fast; // 2^kFastBits entries per context
+    zp::vector<uint32> m_Hash; // open addressing: key index + 1, 0 = empty
     uint32 m_HashMask = 0;
     uint32 m_HashShift = 28;
 };
@@ -150,8 +150,7 @@ class COtmDecoder : public zp::zpAlloc
 public:
     virtual ~COtmDecoder() = default;
     bool Load(zp::Stream& s) { return m_A.Load(s) && m_B.Load(s); }
-    template <class Src> bool Decode(Src& bits, wchar16* out, uint32 capacity,
-                                     uint32& length) const
+    template <class Src> bool Decode(Src& bits, wchar16* out, uint32 capacity, uint32& length) const
     {
         uint32 which = 0;
         if (!bits.Bit(which))
@@ -250,8 +249,8 @@ private:
     };
     struct THeader;
 
-    template <class Src> bool ReadRecordHeader(Src& bits, const zp::TLanguageCode& wanted,
-                                               THeader& h);
+    template <class Src>
+    bool ReadRecordHeader(Src& bits, const zp::TLanguageCode& wanted, THeader& h);
     bool AppendPhoneme(TSpanBits& bits, const THeader& h, uint32 nextSlot, wchar16* out,
                        uint32 capacity, uint32 length, uint32 countryId);
 

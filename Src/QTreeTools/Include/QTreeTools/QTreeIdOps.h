@@ -27,8 +27,8 @@ using zp::int32;
 using zp::uint32;
 using zp::uint64;
 
-constexpr uint32 kLevelCount = 18;  // levels 0 to 17 in the size table
-constexpr uint32 kMaxLevel32 = 12;  // deepest level of a 32-bit id
+constexpr uint32 kLevelCount = 18; // levels 0 to 17 in the size table
+constexpr uint32 kMaxLevel32 = 12; // deepest level of a 32-bit id
 constexpr int32 kWorldX0 = -576000000;
 constexpr int32 kWorldY0 = -288000000;
 constexpr int32 kWorldX1 = 576122880;

@@ -26,7 +26,10 @@ private:
     std::recursive_mutex m_Lock;
 };
 
-IDBStorage* DefaultFactory(IDBStorageListener*) { return new CEmptyStorage; }
+IDBStorage* DefaultFactory(IDBStorageListener*)
+{
+    return new CEmptyStorage;
+}
 
 TStorageFactory g_Factory = DefaultFactory;
 
@@ -39,6 +42,9 @@ TStorageFactory SetStorageFactory(TStorageFactory factory)
     return previous;
 }
 
-IDBStorage* CreateStorage(IDBStorageListener* listener) { return g_Factory(listener); }
+IDBStorage* CreateStorage(IDBStorageListener* listener)
+{
+    return g_Factory(listener);
+}
 
 } // namespace DBReader

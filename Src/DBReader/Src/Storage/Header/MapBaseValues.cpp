@@ -20,13 +20,13 @@ struct TFeatureCell
     uint32 revision;
 };
 constexpr uint32 kNever = 0xFFFFFFFFu;
-constexpr TFeatureCell kFormat2[12] = {
-    {7, 187}, {7, 187}, {kNever, kNever}, {kNever, kNever}, {kNever, kNever}, {kNever, kNever},
-    {kNever, kNever}, {kNever, kNever}, {kNever, kNever}, {kNever, kNever}, {kNever, kNever},
-    {kNever, kNever}};
-constexpr TFeatureCell kFormat12[12] = {
-    {7, 300}, {kNever, kNever}, {7, 311}, {7, 334}, {7, 336}, {7, 339},
-    {7, 341}, {7, 381},         {7, 384}, {7, 386}, {7, 404}, {7, 409}};
+constexpr TFeatureCell kFormat2[12] = {{7, 187},         {7, 187},         {kNever, kNever},
+                                       {kNever, kNever}, {kNever, kNever}, {kNever, kNever},
+                                       {kNever, kNever}, {kNever, kNever}, {kNever, kNever},
+                                       {kNever, kNever}, {kNever, kNever}, {kNever, kNever}};
+constexpr TFeatureCell kFormat12[12] = {{7, 300}, {kNever, kNever}, {7, 311}, {7, 334},
+                                        {7, 336}, {7, 339},         {7, 341}, {7, 381},
+                                        {7, 384}, {7, 386},         {7, 404}, {7, 409}};
 
 template <class T> bool ReadVarintT(zp::Stream& s, T& out, uint32 maxBytes)
 {
@@ -52,20 +52,51 @@ void SelfCheckMapDataFlags()
     static std::atomic<bool> s_done{false};
     if (s_done.exchange(true))
         return;
-    const uint32 route[] = {
-        kLRF_DIRECTION_BOTH, kLRF_DIRECTION_FROM_TO, kLRF_DIRECTION_TO_FROM, kLRF_HAS_CDMS,
-        kLRF_PEDESTRIAN_NO, kLRF_PEDESTRIAN_RECOMMENDED, kLRF_BICYCLE_NO,
-        kLRF_BICYCLE_RECOMMENDED, kLRF_TRUCKS_NO, kLRF_TRUCKS_DESTINATION, kLRF_AUTOMOBILES_NO,
-        kLRF_AUTOMOBILES_DESTINATION, kLRF_UNIFIED_CONNECT, kLRF_TOLLWAY, kLRF_FERRY,
-        kLRF_MOTORWAY, kLRF_SERVICE_ROAD, kLRF_IN_CONSTRUCTION, kLRF_FOOTWAY_CROSSING,
-        kLRF_CYCLEWAY_CROSSING, kLRF_NO_THROUGH_TRAFFIC_ESCAPE_REF,
-        kLRF_NO_THROUGH_TRAFFIC_ESCAPE_NREF, kLRF_CARPOOL, kLRF_UNPAVED};
-    const uint32 draw[] = {
-        kLDF_ROUNDABOUT, kLDF_RAMP, kLDF_MULTILANE, kLDF_MANOEUVRE, kLDF_INTERSECTION,
-        kLDF_MULTIPLY, kLDF_SIDEWALK_LEFT, kLDF_SIDEWALK_RIGHT, kLDF_CYCLEWAY_LEFT,
-        kLDF_CYCLEWAY_RIGHT, kLDF_CYCLEWAY_OPPOSITE, kLDF_ONEWAY_FROM_TO, kLDF_ONEWAY_TO_FROM,
-        kLDF_TOLLWAY, kLDF_TUNNEL, kLDF_NO_INTERMEDIATE_COUNT, kLDF_SERVICE_ROAD,
-        kLDF_IN_CONSTRUCTION, kLDF_BRIDGE, kLDF_FOOTWAY_CROSSING, kLDF_CYCLEWAY_CROSSING};
+    const uint32 route[] = {kLRF_DIRECTION_BOTH,
+                            kLRF_DIRECTION_FROM_TO,
+                            kLRF_DIRECTION_TO_FROM,
+                            kLRF_HAS_CDMS,
+                            kLRF_PEDESTRIAN_NO,
+                            kLRF_PEDESTRIAN_RECOMMENDED,
+                            kLRF_BICYCLE_NO,
+                            kLRF_BICYCLE_RECOMMENDED,
+                            kLRF_TRUCKS_NO,
+                            kLRF_TRUCKS_DESTINATION,
+                            kLRF_AUTOMOBILES_NO,
+                            kLRF_AUTOMOBILES_DESTINATION,
+                            kLRF_UNIFIED_CONNECT,
+                            kLRF_TOLLWAY,
+                            kLRF_FERRY,
+                            kLRF_MOTORWAY,
+                            kLRF_SERVICE_ROAD,
+                            kLRF_IN_CONSTRUCTION,
+                            kLRF_FOOTWAY_CROSSING,
+                            kLRF_CYCLEWAY_CROSSING,
+                            kLRF_NO_THROUGH_TRAFFIC_ESCAPE_REF,
+                            kLRF_NO_THROUGH_TRAFFIC_ESCAPE_NREF,
+                            kLRF_CARPOOL,
+                            kLRF_UNPAVED};
+    const uint32 draw[] = {kLDF_ROUNDABOUT,
+                           kLDF_RAMP,
+                           kLDF_MULTILANE,
+                           kLDF_MANOEUVRE,
+                           kLDF_INTERSECTION,
+                           kLDF_MULTIPLY,
+                           kLDF_SIDEWALK_LEFT,
+                           kLDF_SIDEWALK_RIGHT,
+                           kLDF_CYCLEWAY_LEFT,
+                           kLDF_CYCLEWAY_RIGHT,
+                           kLDF_CYCLEWAY_OPPOSITE,
+                           kLDF_ONEWAY_FROM_TO,
+                           kLDF_ONEWAY_TO_FROM,
+                           kLDF_TOLLWAY,
+                           kLDF_TUNNEL,
+                           kLDF_NO_INTERMEDIATE_COUNT,
+                           kLDF_SERVICE_ROAD,
+                           kLDF_IN_CONSTRUCTION,
+                           kLDF_BRIDGE,
+                           kLDF_FOOTWAY_CROSSING,
+                           kLDF_CYCLEWAY_CROSSING};
     auto unique = [](const uint32* v, uint32 n) {
         for (uint32 i = 0; i < n; ++i)
             for (uint32 j = i + 1; j < n; ++j)
@@ -91,9 +122,18 @@ bool IsFeatureSupported(uint32 feature, uint32 mapVersion, uint32 format)
     return (mapVersion & 0xFFFFu) >= c.version && (mapVersion >> 16) >= c.revision;
 }
 
-bool ReadVarint(zp::Stream& s, uint16& out) { return ReadVarintT(s, out, 3); }
-bool ReadVarint(zp::Stream& s, uint32& out) { return ReadVarintT(s, out, 5); }
-bool ReadVarint(zp::Stream& s, uint64& out) { return ReadVarintT(s, out, 10); }
+bool ReadVarint(zp::Stream& s, uint16& out)
+{
+    return ReadVarintT(s, out, 3);
+}
+bool ReadVarint(zp::Stream& s, uint32& out)
+{
+    return ReadVarintT(s, out, 5);
+}
+bool ReadVarint(zp::Stream& s, uint64& out)
+{
+    return ReadVarintT(s, out, 10);
+}
 
 CMapBaseValues::CMapBaseValues()
 {
@@ -252,8 +292,7 @@ bool CMapBaseValues::ReadTypeRecord(zp::Stream& s)
     return true;
 }
 
-bool CMapBaseValues::ReadTypeList(zp::Stream& s, zp::vector<uint16>& list, uint32& count,
-                                  bool poi)
+bool CMapBaseValues::ReadTypeList(zp::Stream& s, zp::vector<uint16>& list, uint32& count, bool poi)
 {
     uint32 length = 0;
     if (!ReadVarint(s, length))
@@ -378,8 +417,7 @@ bool CMapBaseValues::Read(zp::Stream& s)
         m_PoiCategoryCount = static_cast<uint16>(poiCount);
     }
     if (SupportsFeature(4)) {
-        if (!s.Read(m_Feature4Values[0]) || !s.Read(m_Feature4Values[1]) ||
-            !s.Read(m_Feature4Size))
+        if (!s.Read(m_Feature4Values[0]) || !s.Read(m_Feature4Values[1]) || !s.Read(m_Feature4Size))
             return false;
     }
     return true;
@@ -419,8 +457,7 @@ void CMapBaseValues::BuildLevelMaps(uint32 typeRecordCount)
                 break;
             }
     }
-    BuildLevelMap(uint32(m_DataTypes[0].LevelMask | m_DataTypes[1].LevelMask),
-                  m_CombinedLevelMap);
+    BuildLevelMap(uint32(m_DataTypes[0].LevelMask | m_DataTypes[1].LevelMask), m_CombinedLevelMap);
     BuildLevelMap(m_DataTypes[3].LevelMask, m_CombinedLevelMap);
     BuildLevelMap(m_DataTypes[4].LevelMask, m_CombinedLevelMap);
     BuildLevelMap(m_DataTypes[5].LevelMask, m_CombinedLevelMap);

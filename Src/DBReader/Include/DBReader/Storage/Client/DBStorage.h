@@ -6,8 +6,8 @@
 // 0, "not there"). Lock and Unlock form the storage's recursive lock, which serialises every
 // storage access of a read.
 
-#include "Platform/Types.h"
 #include "Platform/Strings/StringW.h"
+#include "Platform/Types.h"
 
 namespace DBReader {
 
