@@ -98,6 +98,68 @@ TEST_F(Decoders, LinkVarintsAndCoordinates)
     EXPECT_FALSE(d.ReadCoordinate(Span(c), pos, v));
 }
 
+// Words of a byte array, 8 bytes at a time; fails past the end.
+struct ArrayWords : IWordSource
+{
+    const Bytes& bytes;
+    size_t next = 0;
+    explicit ArrayWords(const Bytes& b) : bytes(b) {}
+    bool LoadWord(uint64& word) override
+    {
+        if (next >= bytes.size())
+            return false;
+        word = 0;
+        for (size_t i = 0; i < 8; ++i)
+            if (next + i < bytes.size())
+                word |= uint64(bytes[next + i]) << (8 * i);
+        next += 8;
+        return true;
+    }
+};
+
+TEST_F(Decoders, WordSourceVariantsAgreeWithSpans)
+{
+    CLinksDecoder d;
+    ASSERT_TRUE(d.Init(3, 4, 8, 16, 0));
+    // Fields that straddle word borders at several starting offsets.
+    for (uint32 offset : {0u, 3u, 57u, 63u}) {
+        SCOPED_TRACE(offset);
+        BitWriter b;
+        b.Field(0, offset);
+        b.Field(0x03, 8).Field(0x02, 8);      // varint 129
+        b.Field(0x1F << 3 | 0x3, 8);          // Golomb: 1, 1, 0, then 31: 55
+        b.Bit(1).Field(40000, 16);            // coordinate, B bits
+        b.Field(0xAB, 8);                     // a byte
+        b.Field(7 << 1, 4);                   // signed -3
+        while (b.b.size() % 8)
+            b.Bit(0);
+        TBitSpan span(b.b.data(), b.b.size());
+        ArrayWords words(b.b);
+        uint64 pos = offset, word = 0;
+        uint32 wpos = 0, skipped = 0, a = 0, w = 0;
+        for (uint32 i = 0; i < offset; ++i)
+            ASSERT_TRUE(d.ReadBit(word, wpos, words, skipped));
+        ASSERT_TRUE(d.ReadVarint(span, pos, a));
+        ASSERT_TRUE(d.ReadVarint(word, wpos, words, w));
+        EXPECT_EQ(a, 129u);
+        EXPECT_EQ(w, 129u);
+        ASSERT_TRUE(d.ReadValue(word, wpos, words, w));
+        EXPECT_EQ(w, 55u);
+        ASSERT_TRUE(d.ReadCoordinate(word, wpos, words, w));
+        EXPECT_EQ(w, 40000u);
+        uint8 byte = 0;
+        ASSERT_TRUE(d.ReadByte(word, wpos, words, byte));
+        EXPECT_EQ(byte, 0xAB);
+        int32 v = 0;
+        ASSERT_TRUE(d.ReadSigned(word, wpos, words, true, v));
+        EXPECT_EQ(v, -3);
+        // Past the last word the source fails and so does the read.
+        while (wpos % 64)
+            ASSERT_TRUE(d.ReadBit(word, wpos, words, skipped));
+        EXPECT_FALSE(d.ReadBit(word, wpos, words, skipped));
+    }
+}
+
 TEST_F(Decoders, PolylineWithSecondOrderPrediction)
 {
     CLinksDecoder d;

@@ -28,7 +28,7 @@ bool CExpGolombDecoder::BuildTable(uint16 order, uint16 classes)
     return true;
 }
 
-bool CExpGolombDecoder::ReadValue(const TBitSpan& s, uint64& pos, uint32& out) const
+template <class C> bool CExpGolombDecoder::Value(C& c, uint32& out) const
 {
     const uint32 entries = GetEntryCount();
     if (entries < 3)
@@ -36,25 +36,56 @@ bool CExpGolombDecoder::ReadValue(const TBitSpan& s, uint64& pos, uint32& out) c
     uint32 k = 0;
     for (;;) {
         uint32 bit = 0;
-        if (!ReadBit(s, pos, bit))
+        if (!c.Bit(bit))
             return false;
         if (bit == 0)
             break;
         if (++k + 1 >= entries)
             return false; // a prefix of N or more ones
     }
-    uint32 bits = m_Table[4 * (k + 1) + 3];
     uint32 f = 0;
-    if (!ReadBits32(s, pos, bits, f))
+    if (!c.Bits(m_Table[4 * (k + 1) + 3], f))
         return false;
     out = m_Table[4 * k] + f;
     return true;
+}
+
+template <class C> bool CExpGolombDecoder::Signed(C& c, bool isSigned, int32& out) const
+{
+    uint32 v = 0;
+    if (!Value(c, v))
+        return false;
+    out = isSigned ? SignFromLowestBit(v) : static_cast<int32>(v);
+    return true;
+}
+
+bool CExpGolombDecoder::ReadValue(const TBitSpan& s, uint64& pos, uint32& out) const
+{
+    TSpanCursor c{s, pos};
+    return Value(c, out);
+}
+
+bool CExpGolombDecoder::ReadValue(uint64& word, uint32& pos, IWordSource& source,
+                                  uint32& out) const
+{
+    TWordCursor c{word, pos, source};
+    return Value(c, out);
 }
 
 bool CExpGolombDecoder::ReadUInt16(const TBitSpan& s, uint64& pos, uint16& out) const
 {
     uint32 v = 0;
     if (!ReadValue(s, pos, v) || v > 0xFFFF)
+        return false;
+    out = static_cast<uint16>(v);
+    return true;
+}
+
+bool CExpGolombDecoder::ReadUInt16(uint64& word, uint32& pos, IWordSource& source,
+                                   uint16& out) const
+{
+    uint32 v = 0;
+    if (!ReadValue(word, pos, source, v) || v > 0xFFFF)
         return false;
     out = static_cast<uint16>(v);
     return true;
@@ -69,13 +100,28 @@ bool CExpGolombDecoder::ReadUInt8(const TBitSpan& s, uint64& pos, uint8& out) co
     return true;
 }
 
-bool CExpGolombDecoder::ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const
+bool CExpGolombDecoder::ReadUInt8(uint64& word, uint32& pos, IWordSource& source,
+                                  uint8& out) const
 {
     uint32 v = 0;
-    if (!ReadValue(s, pos, v))
+    if (!ReadValue(word, pos, source, v) || v > 0xFF)
         return false;
-    out = isSigned ? SignFromLowestBit(v) : static_cast<int32>(v);
+    out = static_cast<uint8>(v);
     return true;
+}
+
+bool CExpGolombDecoder::ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned,
+                                   int32& out) const
+{
+    TSpanCursor c{s, pos};
+    return Signed(c, isSigned, out);
+}
+
+bool CExpGolombDecoder::ReadSigned(uint64& word, uint32& pos, IWordSource& source, bool isSigned,
+                                   int32& out) const
+{
+    TWordCursor c{word, pos, source};
+    return Signed(c, isSigned, out);
 }
 
 bool CAreasDecoder::ReadPoint(const TBitSpan& s, uint64& pos, int32& x, int32& y,
@@ -101,29 +147,20 @@ bool CLinksDecoder::Init(uint16 order, uint16 classes, uint8 widthA, uint8 width
     return BuildTable(order, classes);
 }
 
-bool CLinksDecoder::ReadCoordinate(const TBitSpan& s, uint64& pos, uint32& out) const
+template <class C> bool CLinksDecoder::Coordinate(C& c, uint32& out) const
 {
     uint32 selector = 0;
-    if (!ReadBit(s, pos, selector))
+    if (!c.Bit(selector))
         return false;
-    return ReadBits32(s, pos, selector ? m_WidthB : m_WidthA, out);
+    return c.Bits(selector ? m_WidthB : m_WidthA, out);
 }
 
-bool CLinksDecoder::ReadByte(const TBitSpan& s, uint64& pos, uint8& out) const
-{
-    uint32 v = 0;
-    if (!ReadBits32(s, pos, 8, v))
-        return false;
-    out = static_cast<uint8>(v);
-    return true;
-}
-
-bool CLinksDecoder::ReadVarint(const TBitSpan& s, uint64& pos, uint32& out) const
+template <class C> bool CLinksDecoder::Varint(C& c, uint32& out) const
 {
     uint64 value = 0;
     for (uint32 shift = 0; shift < 35; shift += 7) {
         uint32 group = 0;
-        if (!ReadBits32(s, pos, 8, group))
+        if (!c.Bits(8, group))
             return false;
         value |= static_cast<uint64>(group >> 1) << shift;
         if (!(group & 1)) {
@@ -136,10 +173,77 @@ bool CLinksDecoder::ReadVarint(const TBitSpan& s, uint64& pos, uint32& out) cons
     return false; // more groups than a 32-bit value has
 }
 
+bool CLinksDecoder::ReadCoordinate(const TBitSpan& s, uint64& pos, uint32& out) const
+{
+    TSpanCursor c{s, pos};
+    return Coordinate(c, out);
+}
+
+bool CLinksDecoder::ReadCoordinate(uint64& word, uint32& pos, IWordSource& source,
+                                   uint32& out) const
+{
+    TWordCursor c{word, pos, source};
+    return Coordinate(c, out);
+}
+
+bool CLinksDecoder::ReadBit(uint64& word, uint32& pos, IWordSource& source, uint32& out) const
+{
+    TWordCursor c{word, pos, source};
+    return c.Bit(out);
+}
+
+bool CLinksDecoder::ReadBits(uint64& word, uint32& pos, IWordSource& source, uint32 n,
+                             uint32& out) const
+{
+    TWordCursor c{word, pos, source};
+    return c.Bits(n, out);
+}
+
+bool CLinksDecoder::ReadByte(const TBitSpan& s, uint64& pos, uint8& out) const
+{
+    uint32 v = 0;
+    if (!ReadBits32(s, pos, 8, v))
+        return false;
+    out = static_cast<uint8>(v);
+    return true;
+}
+
+bool CLinksDecoder::ReadByte(uint64& word, uint32& pos, IWordSource& source, uint8& out) const
+{
+    uint32 v = 0;
+    if (!ReadBits(word, pos, source, 8, v))
+        return false;
+    out = static_cast<uint8>(v);
+    return true;
+}
+
+bool CLinksDecoder::ReadVarint(const TBitSpan& s, uint64& pos, uint32& out) const
+{
+    TSpanCursor c{s, pos};
+    return Varint(c, out);
+}
+
+bool CLinksDecoder::ReadVarint(uint64& word, uint32& pos, IWordSource& source,
+                               uint32& out) const
+{
+    TWordCursor c{word, pos, source};
+    return Varint(c, out);
+}
+
 bool CLinksDecoder::ReadVarint16(const TBitSpan& s, uint64& pos, uint16& out) const
 {
     uint32 v = 0;
     if (!ReadVarint(s, pos, v) || v > 0xFFFF)
+        return false;
+    out = static_cast<uint16>(v);
+    return true;
+}
+
+bool CLinksDecoder::ReadVarint16(uint64& word, uint32& pos, IWordSource& source,
+                                 uint16& out) const
+{
+    uint32 v = 0;
+    if (!ReadVarint(word, pos, source, v) || v > 0xFFFF)
         return false;
     out = static_cast<uint16>(v);
     return true;
@@ -150,6 +254,16 @@ bool CLinksDecoder::ReadSignedVarint(const TBitSpan& s, uint64& pos, bool isSign
 {
     uint32 v = 0;
     if (!ReadVarint(s, pos, v))
+        return false;
+    out = isSigned ? SignFromLowestBit(v) : static_cast<int32>(v);
+    return true;
+}
+
+bool CLinksDecoder::ReadSignedVarint(uint64& word, uint32& pos, IWordSource& source,
+                                     bool isSigned, int32& out) const
+{
+    uint32 v = 0;
+    if (!ReadVarint(word, pos, source, v))
         return false;
     out = isSigned ? SignFromLowestBit(v) : static_cast<int32>(v);
     return true;

@@ -23,6 +23,55 @@ namespace DBReader {
 using zp::int32;
 using zp::uint16;
 
+// The record readers' source of 64-bit words for the word-source variants of the link reads.
+class IWordSource
+{
+public:
+    virtual ~IWordSource() = default;
+    // The next 8 bytes of the record as a little-endian word; false when they cannot be read.
+    virtual bool LoadWord(uint64& word) = 0;
+};
+
+// Bit cursors the decoders read through: a byte span with its position, or a 64-bit word with a
+// position counter (its low six bits index the word) refilled from a word source before every
+// bit whose position is a multiple of 64.
+struct TSpanCursor
+{
+    const TBitSpan& m_Span;
+    uint64& m_Pos;
+    bool Bit(uint32& out) { return ReadBit(m_Span, m_Pos, out); }
+    bool Bits(uint32 n, uint32& out) { return ReadBits32(m_Span, m_Pos, n, out); }
+};
+
+struct TWordCursor
+{
+    uint64& m_Word;
+    uint32& m_Pos;
+    IWordSource& m_Source;
+    bool Bit(uint32& out)
+    {
+        if ((m_Pos & 63) == 0 && !m_Source.LoadWord(m_Word))
+            return false;
+        out = static_cast<uint32>(m_Word >> (m_Pos & 63)) & 1u;
+        ++m_Pos;
+        return true;
+    }
+    bool Bits(uint32 n, uint32& out)
+    {
+        if (n > 32)
+            return false;
+        uint32 v = 0;
+        for (uint32 i = 0; i < n; ++i) {
+            uint32 b = 0;
+            if (!Bit(b))
+                return false;
+            v |= b << i;
+        }
+        out = v;
+        return true;
+    }
+};
+
 class CExpGolombDecoder : public zp::zpAlloc
 {
 public:
@@ -32,12 +81,20 @@ public:
     bool ReadUInt16(const TBitSpan& s, uint64& pos, uint16& out) const;
     bool ReadUInt8(const TBitSpan& s, uint64& pos, uint8& out) const;
     bool ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const;
+    // Word-source variants.
+    bool ReadValue(uint64& word, uint32& pos, IWordSource& source, uint32& out) const;
+    bool ReadUInt16(uint64& word, uint32& pos, IWordSource& source, uint16& out) const;
+    bool ReadUInt8(uint64& word, uint32& pos, IWordSource& source, uint8& out) const;
+    bool ReadSigned(uint64& word, uint32& pos, IWordSource& source, bool isSigned,
+                    int32& out) const;
     uint32 GetEntryCount() const { return static_cast<uint32>(m_Table.size() / 4); }
     // Entry i: base, mask, class number, bit count.
     uint32 GetEntry(uint32 i, uint32 field) const { return m_Table[4 * i + field]; }
 
 protected:
     bool BuildTable(uint16 order, uint16 classes);
+    template <class C> bool Value(C& c, uint32& out) const;
+    template <class C> bool Signed(C& c, bool isSigned, int32& out) const;
 
     zp::vector<uint32> m_Table;
 };
@@ -66,7 +123,24 @@ public:
     bool DecodePolyline(zp::WgsPoint* points, uint32 count, const TBitSpan& s, uint64& pos) const;
     uint8 GetExtra() const { return m_Extra; }
 
+    // Word-source variants (ReadValue, ReadUInt8, ReadUInt16, ReadSigned are the base's).
+    using CExpGolombDecoder::ReadSigned;
+    using CExpGolombDecoder::ReadUInt16;
+    using CExpGolombDecoder::ReadUInt8;
+    using CExpGolombDecoder::ReadValue;
+    bool ReadBit(uint64& word, uint32& pos, IWordSource& source, uint32& out) const;
+    bool ReadBits(uint64& word, uint32& pos, IWordSource& source, uint32 n, uint32& out) const;
+    bool ReadCoordinate(uint64& word, uint32& pos, IWordSource& source, uint32& out) const;
+    bool ReadByte(uint64& word, uint32& pos, IWordSource& source, uint8& out) const;
+    bool ReadVarint(uint64& word, uint32& pos, IWordSource& source, uint32& out) const;
+    bool ReadVarint16(uint64& word, uint32& pos, IWordSource& source, uint16& out) const;
+    bool ReadSignedVarint(uint64& word, uint32& pos, IWordSource& source, bool isSigned,
+                          int32& out) const;
+
 private:
+    template <class C> bool Coordinate(C& c, uint32& out) const;
+    template <class C> bool Varint(C& c, uint32& out) const;
+
     uint8 m_WidthA = 0;
     uint8 m_WidthB = 0;
     uint8 m_Extra = 0;
