@@ -179,6 +179,39 @@ TEST_F(Admin, QueryMatching)
     EXPECT_EQ(selector, 0);
 }
 
+TEST_F(Admin, AllLanguagesToASink)
+{
+    std::vector<uint32> refs = PutRecords({Record(usa, {{1, 0}, {2, 5}, {4, 2}})});
+    std::vector<std::string> got;
+    auto sink = CDBReader::TAdminNameSink(
+        [&](uint32 level, const wchar16* texts, uint32 count, const uint8* mask) {
+            std::string line = std::to_string(level) + ":" + std::to_string(count) + ":";
+            for (uint32 i = 0; i < (count ? count : 1); ++i) {
+                line += Utf8(texts) + "|";
+                texts += std::char_traits<char16_t>::length(texts) + 1;
+            }
+            if (mask)
+                line += std::to_string(mask[0]) + "/" + std::to_string(mask[1]);
+            got.push_back(line);
+        });
+    uint16 country = 0;
+    // Levels 4 and 2 asked; level 1 is in the record but not asked.
+    ASSERT_TRUE(reader->LoadAdminArea(kTile, refs[0], country, 0x14, sink,
+                                      reader->GetReaderCustomization(0)));
+    EXPECT_EQ(country, usa);
+    EXPECT_EQ(got, (std::vector<std::string>{"0:1:United States|", "4:0:California|0/1",
+                                             "2:2:Alameda|Alamida|2/1"}));
+    // A country reference passes the country only; an unreadable record fails.
+    got.clear();
+    ASSERT_TRUE(reader->LoadAdminArea(kTile, usa << 1, country, 0x1E, sink,
+                                      reader->GetReaderCustomization(0)));
+    EXPECT_EQ(got, (std::vector<std::string>{"0:1:United States|"}));
+    zptest::ClearCapture();
+    EXPECT_FALSE(reader->LoadAdminArea(kTile, 999u << 1 | 1, country, 0x1E, sink,
+                                       reader->GetReaderCustomization(0)));
+    EXPECT_EQ(zptest::LinesWith("LoadAdminAreaNameAllLanguages: Record at offset 999:").size(), 1u);
+}
+
 TEST_F(Admin, UnreadableRecords)
 {
     // Three offsets for two levels; and a record whose last varint runs off the data.

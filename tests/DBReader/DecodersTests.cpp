@@ -126,11 +126,11 @@ TEST_F(Decoders, WordSourceVariantsAgreeWithSpans)
         SCOPED_TRACE(offset);
         BitWriter b;
         b.Field(0, offset);
-        b.Field(0x03, 8).Field(0x02, 8);      // varint 129
-        b.Field(0x1F << 3 | 0x3, 8);          // Golomb: 1, 1, 0, then 31: 55
-        b.Bit(1).Field(40000, 16);            // coordinate, B bits
-        b.Field(0xAB, 8);                     // a byte
-        b.Field(7 << 1, 4);                   // signed -3
+        b.Field(0x03, 8).Field(0x02, 8); // varint 129
+        b.Field(0x1F << 3 | 0x3, 8);     // Golomb: 1, 1, 0, then 31: 55
+        b.Bit(1).Field(40000, 16);       // coordinate, B bits
+        b.Field(0xAB, 8);                // a byte
+        b.Field(7 << 1, 4);              // signed -3
         while (b.b.size() % 8)
             b.Bit(0);
         TBitSpan span(b.b.data(), b.b.size());

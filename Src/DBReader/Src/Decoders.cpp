@@ -65,8 +65,7 @@ bool CExpGolombDecoder::ReadValue(const TBitSpan& s, uint64& pos, uint32& out) c
     return Value(c, out);
 }
 
-bool CExpGolombDecoder::ReadValue(uint64& word, uint32& pos, IWordSource& source,
-                                  uint32& out) const
+bool CExpGolombDecoder::ReadValue(uint64& word, uint32& pos, IWordSource& source, uint32& out) const
 {
     TWordCursor c{word, pos, source};
     return Value(c, out);
@@ -100,8 +99,7 @@ bool CExpGolombDecoder::ReadUInt8(const TBitSpan& s, uint64& pos, uint8& out) co
     return true;
 }
 
-bool CExpGolombDecoder::ReadUInt8(uint64& word, uint32& pos, IWordSource& source,
-                                  uint8& out) const
+bool CExpGolombDecoder::ReadUInt8(uint64& word, uint32& pos, IWordSource& source, uint8& out) const
 {
     uint32 v = 0;
     if (!ReadValue(word, pos, source, v) || v > 0xFF)
@@ -110,8 +108,7 @@ bool CExpGolombDecoder::ReadUInt8(uint64& word, uint32& pos, IWordSource& source
     return true;
 }
 
-bool CExpGolombDecoder::ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned,
-                                   int32& out) const
+bool CExpGolombDecoder::ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const
 {
     TSpanCursor c{s, pos};
     return Signed(c, isSigned, out);
@@ -223,8 +220,7 @@ bool CLinksDecoder::ReadVarint(const TBitSpan& s, uint64& pos, uint32& out) cons
     return Varint(c, out);
 }
 
-bool CLinksDecoder::ReadVarint(uint64& word, uint32& pos, IWordSource& source,
-                               uint32& out) const
+bool CLinksDecoder::ReadVarint(uint64& word, uint32& pos, IWordSource& source, uint32& out) const
 {
     TWordCursor c{word, pos, source};
     return Varint(c, out);
@@ -239,8 +235,7 @@ bool CLinksDecoder::ReadVarint16(const TBitSpan& s, uint64& pos, uint16& out) co
     return true;
 }
 
-bool CLinksDecoder::ReadVarint16(uint64& word, uint32& pos, IWordSource& source,
-                                 uint16& out) const
+bool CLinksDecoder::ReadVarint16(uint64& word, uint32& pos, IWordSource& source, uint16& out) const
 {
     uint32 v = 0;
     if (!ReadVarint(word, pos, source, v) || v > 0xFFFF)
@@ -259,8 +254,8 @@ bool CLinksDecoder::ReadSignedVarint(const TBitSpan& s, uint64& pos, bool isSign
     return true;
 }
 
-bool CLinksDecoder::ReadSignedVarint(uint64& word, uint32& pos, IWordSource& source,
-                                     bool isSigned, int32& out) const
+bool CLinksDecoder::ReadSignedVarint(uint64& word, uint32& pos, IWordSource& source, bool isSigned,
+                                     int32& out) const
 {
     uint32 v = 0;
     if (!ReadVarint(word, pos, source, v))

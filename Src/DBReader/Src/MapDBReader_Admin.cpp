@@ -44,6 +44,78 @@ void AppendMark(StringW& name, bool square, const char* bracket, wchar16 plain)
 
 } // namespace
 
+bool CDBReader::ReadAdminRecord(uint32 tileId, uint32 ref,
+                                const TReaderCustomization& customization, uint32& country,
+                                uint32& levelBits, uint32 levelOffset[5])
+{
+    uint8 record[kRecordSize];
+    int32 got =
+        ReadMapData(tileId, ref >> 1, record, kRecordSize, KMapDataAdminAreas, customization);
+    uint32 pos = 0, offsets[4] = {}, n = 0;
+    // A record must lie within its 64 bytes and name one offset per level it marks.
+    bool ok = got > 0 && ParseVarint(record, static_cast<uint32>(got), pos, country, 3) &&
+              country <= 0xFFFF && pos < static_cast<uint32>(got);
+    if (ok) {
+        n = record[pos] & 7u;
+        levelBits = (record[pos] >> 4) & 0xFu; // bit k - 1: level k
+        ++pos;
+        ok = n == static_cast<uint32>(__builtin_popcount(levelBits));
+        for (uint32 i = 0; ok && i < n; ++i)
+            ok = ParseVarint(record, static_cast<uint32>(got), pos, offsets[i], 5);
+    }
+    if (!ok)
+        return false;
+    // Offsets by level: the highest present level first, then the rest ascending.
+    for (uint32 k = 0; k < 5; ++k)
+        levelOffset[k] = 0;
+    if (n == 0)
+        return true;
+    uint32 highest = 32 - static_cast<uint32>(__builtin_clz(levelBits));
+    levelOffset[highest] = offsets[0];
+    for (uint32 k = 1, i = 1; k <= 4; ++k)
+        if ((levelBits & (1u << (k - 1))) && k != highest)
+            levelOffset[k] = offsets[i++];
+    return true;
+}
+
+bool CDBReader::LoadAdminArea(uint32 tileId, uint32 ref, uint16& countryNumber, uint16 levels,
+                              const TAdminNameSink& sink, const TReaderCustomization& customization)
+{
+    countryNumber = 0;
+    uint32 country = ref >> 1, levelBits = 0, levelOffset[5] = {};
+    if ((ref & 1) &&
+        !ReadAdminRecord(tileId, ref, customization, country, levelBits, levelOffset)) {
+        ZP_LOG(Log::Error,
+               "<%s><%s> LoadAdminAreaNameAllLanguages: Record at offset %u:%u could not be "
+               "read! ",
+               "DBReader", "DBReader::CDBReader::LoadAdminArea", ref >> 1, tileId);
+        return false;
+    }
+    countryNumber = static_cast<uint16>(country);
+    StringW countryName;
+    if (m_pLanguageUtils)
+        m_pLanguageUtils->GetCountryName(countryName, countryNumber);
+    sink(0u, static_cast<const wchar16*>(countryName.GetPtr()), 1u,
+         static_cast<const uint8*>(nullptr));
+    if (!(ref & 1) || !m_pStringReader)
+        return true;
+    TReadBuffer mask(*this);
+    if (!mask.Resize(m_pStringReader->GetLangMaskSize())) {
+        ZP_LOG(Log::Error, "<%s><%s> CDBReader failed allocating pLangMask", "DBReader",
+               "DBReader::CDBReader::LoadAdminArea");
+        return false;
+    }
+    for (uint32 k = 4; k >= 1; --k) {
+        if (!(levelBits & (1u << (k - 1))) || !(levels & (1u << k)))
+            continue;
+        uint32 extra = 0;
+        const wchar16* texts = ReadStringAllLanguages(levelOffset[k], tileId, extra, mask.Get(),
+                                                      customization, KMapDataStrings);
+        sink(k, texts, extra ? extra + 1 : 0u, static_cast<const uint8*>(mask.Get()));
+    }
+    return true;
+}
+
 bool CDBReader::AppendCountryParts(StringW& name, uint16 countryNumber, uint16& flags)
 {
     const uint16 r = flags;
@@ -105,45 +177,18 @@ bool CDBReader::LoadAdminAreaImpl(uint32 tileId, uint32 ref, StringW& name, uint
         return AppendCountryParts(name, countryNumber, flags);
     }
     const uint16 r = flags;
-    uint8 record[kRecordSize];
-    int32 got =
-        ReadMapData(tileId, ref >> 1, record, kRecordSize, KMapDataAdminAreas, customization);
-    uint32 pos = 0, country = 0, offsets[4] = {};
-    uint32 n = 0, levelBits = 0;
-    // A record must lie within its 64 bytes and name one offset per level it marks.
-    bool ok = got > 0 && ParseVarint(record, static_cast<uint32>(got), pos, country, 3) &&
-              country <= 0xFFFF && pos < static_cast<uint32>(got);
-    if (ok) {
-        n = record[pos] & 7u;
-        levelBits = (record[pos] >> 4) & 0xFu; // bit k - 1: level k
-        ++pos;
-        ok = n == static_cast<uint32>(__builtin_popcount(levelBits));
-        for (uint32 i = 0; ok && i < n; ++i)
-            ok = ParseVarint(record, static_cast<uint32>(got), pos, offsets[i], 5);
-    }
-    if (!ok) {
+    uint32 country = 0, levelBits = 0, levelOffset[5] = {};
+    if (!ReadAdminRecord(tileId, ref, customization, country, levelBits, levelOffset)) {
         ZP_LOG(Log::Error, "<%s><%s> LoadAdminAreaName: Record at offset %u:%u could not be read! ",
                "DBReader", function, ref, tileId);
         return false;
     }
     flags = 0;
     countryNumber = static_cast<uint16>(country);
-    if (!(r & 0x1E) || n == 0) {
+    if (!(r & 0x1E) || levelBits == 0) {
         flags = r;
         return AppendCountryParts(name, countryNumber, flags);
     }
-    // Offsets by level: the highest present level first, then the rest ascending.
-    uint32 levelOffset[5] = {};
-    int32 highest = 0;
-    for (int32 k = 4; k >= 1; --k)
-        if (levelBits & (1u << (k - 1))) {
-            highest = k;
-            break;
-        }
-    levelOffset[highest] = offsets[0];
-    for (uint32 k = 1, i = 1; k <= 4; ++k)
-        if ((levelBits & (1u << (k - 1))) && static_cast<int32>(k) != highest)
-            levelOffset[k] = offsets[i++];
     const bool square = (r & 0x80) != 0;
     const bool brackets = (r & 0x40) != 0;
     if (brackets)

@@ -245,6 +245,15 @@ class Cli(unittest.TestCase):
             self.assertEqual(ids[-1], 10)
             rows = open(os.path.join(out, "strings.tsv"), encoding="utf-8").read().splitlines()
             self.assertEqual(len({r.split("\t")[0] for r in rows}), 4)
+            # The same inputs again: nothing is written (the header's time stays).
+            header = os.path.join(out, "WM_7_334.map")
+            os.utime(header, (1, 1))
+            cli.main(["--source", "grid:2,2,1", "--profile", "bit", "--revision", "334",
+                      "--out", out])
+            self.assertEqual(os.stat(header).st_mtime, 1)
+            cli.main(["--source", "grid:2,2,2", "--profile", "bit", "--revision", "334",
+                      "--out", out])
+            self.assertNotEqual(os.stat(header).st_mtime, 1)
         src = sources.replicate(sources.grid(1, 1, 1), 2, 2)
         self.assertEqual(len(src.names), 4)
         self.assertTrue(src.names[3]["eng"].endswith(" 3"))

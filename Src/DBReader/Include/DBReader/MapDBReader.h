@@ -258,6 +258,15 @@ public:
                                  const TReaderCustomization& customization);
     uint16 GetAdminAreaCountryId(uint32 ref, uint32 tileId,
                                  const TReaderCustomization& customization);
+    // Receives (level, texts, count, language mask): level 0 the country's display name, then
+    // each requested level's name in all its languages (zero-terminated texts one after the
+    // other, count = languages, 0 for a one-language name; the mask as ReadStringAllLanguages
+    // gives it).
+    using TAdminNameSink = zp::function<void, uint32, const wchar16*, uint32, const uint8*>;
+    // The all-languages form: the names go to the sink instead of into one text. levels: bit
+    // 1 << k asks for level k.
+    bool LoadAdminArea(uint32 tileId, uint32 ref, uint16& countryNumber, uint16 levels,
+                       const TAdminNameSink& sink, const TReaderCustomization& customization);
     bool AppendCountryParts(zp::StringW& name, uint16 countryNumber, uint16& flags);
 
     zp::SlotPool& GetBufferPool() const { return m_BufferPool; }
@@ -276,6 +285,8 @@ private:
     bool ReadDataProviderExceptions(zp::Stream& s);
     void FreeAdminCountries();
     zp::TLanguageCode WantedLanguage(int32 selector) const;
+    bool ReadAdminRecord(uint32 tileId, uint32 ref, const TReaderCustomization& customization,
+                         uint32& country, uint32& levelBits, uint32 levelOffset[5]);
     bool LoadAdminAreaImpl(uint32 tileId, uint32 ref, zp::StringW& name, uint16& countryNumber,
                            uint16& flags, int32* selector, const wchar16* query,
                            const TReaderCustomization& customization, bool chunked);
