@@ -668,3 +668,69 @@ TEST_F(Reader, OpenMapsAndRecordBuffers)
 }
 
 } // namespace
+
+namespace {
+
+// A tile access that knows some tiles and records what is asked of it.
+struct FakeTileAccess : ITileAccess
+{
+    std::vector<uint32> known, requested;
+    bool initAnswer = true;
+    int inits = 0;
+    bool InitTileAccess(uint8, int32 context) override
+    {
+        ++inits;
+        EXPECT_EQ(context, 5);
+        return initAnswer;
+    }
+    const TTileHeader* GetTileHeader(uint32 id, bool* found, int32) override
+    {
+        *found = std::find(known.begin(), known.end(), id) != known.end();
+        return nullptr;
+    }
+    bool RequestTiles(const zp::vector<uint32>& ids, int32 context) override
+    {
+        EXPECT_EQ(context, 5);
+        requested.assign(ids.data(), ids.data() + ids.size());
+        return true;
+    }
+};
+
+TEST_F(Reader, TileAccessOfACustomization)
+{
+    ASSERT_TRUE(Open(kFixtures[0]));
+    const uint32* sizes = reader->GetBaseValues()->m_LevelTileSizes;
+    qttools::TTileRect t;
+    ASSERT_TRUE(
+        qttools::TileIdToRect(sizes, qttools::PointToTileId(sizes, zp::WgsPoint{10, 10}, 12), t));
+    int32 s = int32(sizes[12]);
+    qttools::TTileRect r{t.x0, t.y0, t.x0 + 2 * s, t.y0 + s};
+    FakeTileAccess access;
+    TReaderCustomization c;
+    c.m_Context = 5;
+    c.m_pTileAccess = &access;
+    uint32 first = qttools::PointToTileId(sizes, zp::WgsPoint{t.x0, t.y0}, 12);
+    uint32 second = qttools::PointToTileId(sizes, zp::WgsPoint{t.x0 + s, t.y0}, 12);
+    access.known = {first};
+    zp::vector<uint32> out;
+    ASSERT_TRUE(reader->GetTilesInRect(r, out, c, true, 12));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(access.requested, std::vector<uint32>{second});
+    EXPECT_TRUE(reader->HasTile(first, c));
+    EXPECT_FALSE(reader->HasTile(second, c));
+    // Without the check nothing is asked.
+    access.requested.clear();
+    ASSERT_TRUE(reader->GetTilesInRect(r, out, c, false, 12));
+    EXPECT_TRUE(access.requested.empty());
+    // Resizing the caches asks the tile access first; its refusal ends the resize.
+    EXPECT_TRUE(reader->ResizeFileCaches(1500, 10, 1, c));
+    access.initAnswer = false;
+    EXPECT_FALSE(reader->ResizeFileCaches(1500, 10, 1, c));
+    EXPECT_EQ(access.inits, 2);
+    zp::vector<uint32> ids;
+    ids.push_back(first);
+    EXPECT_TRUE(reader->RequestTiles(ids, c));
+    EXPECT_FALSE(reader->RequestTiles(ids, reader->GetReaderCustomization(5)));
+}
+
+} // namespace
