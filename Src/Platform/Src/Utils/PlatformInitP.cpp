@@ -4,6 +4,7 @@
 #include "Platform/Alloc/BlockAlloc.h"
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/IO/SystemLogger.h"
+#include "Platform/Internet/AsyncCall.h"
 #include "Platform/Internet/HTTPConnectionPool.h"
 #include "Platform/Math/ImageKernels.h"
 #include "Platform/PCRE/PcreCppBase.h"
@@ -142,6 +143,8 @@ void Platform::Shutdown(bool counted)
     instance->m_ownedThreads = nullptr;
     delete instance->m_explicitThreads;
     instance->m_explicitThreads = nullptr;
+    // One-shot calls still running get a bounded wait before the services they use go.
+    AsyncCall::WaitForRunningCalls(10000);
     if (instance->m_external)
         instance->m_external->Release();
     instance->m_external = nullptr;
