@@ -78,6 +78,15 @@ uint32 HTTPConnectionPool::GetQueuedCount()
     return static_cast<uint32>(m_queue.size());
 }
 
+uint32 HTTPConnectionPool::GetBusyCount()
+{
+    ScopedLock lock(m_sync);
+    uint32 n = 0;
+    for (HTTPConnectionPoolEngine* engine : m_engines)
+        n += engine->m_busy ? 1 : 0;
+    return n;
+}
+
 bool HTTPConnectionPool::RegisterGroup(uint32 group)
 {
     ScopedLock lock(m_groupsSync);

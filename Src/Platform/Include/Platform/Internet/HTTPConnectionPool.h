@@ -112,6 +112,8 @@ public:
     uint32 GetQueueLimit();
     uint32 GetEngineCount();
     uint32 GetQueuedCount();
+    // Engines that carry a request or have not been handed back yet.
+    uint32 GetBusyCount();
 
     // True when the group was not known before.
     bool RegisterGroup(uint32 group);

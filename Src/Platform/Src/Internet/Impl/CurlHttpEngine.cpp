@@ -560,6 +560,7 @@ int32 HttpEngine::Start(const StringA& url, HttpEngineObserver* observer, const 
         if (p->m_observer)
             return -10;
         p->m_observer = observer;
+        ++p->m_generation;
         // A cancel that arrives from here on belongs to this request.
         p->m_cancelled.store(0);
         p->m_reason.store(0);
@@ -606,8 +607,11 @@ void HttpEngine::Cancel(bool wait, int32 reason)
     p->m_cancelled.store(1);
     if (!wait || p->IsCurrentThread())
         return;
+    // Waits for the request that runs now; one accepted meanwhile (from inside its completion)
+    // is not waited for.
     ScopedLock lock(p->m_idle.GetSync());
-    while (p->m_observer)
+    const uint64 generation = p->m_generation;
+    while (p->m_observer && p->m_generation == generation)
         p->m_idle.WaitOnce();
 }
 

@@ -40,6 +40,7 @@ public:
     Event m_idle;                             // its section guards m_observer and m_stopping
     HttpEngineObserver* m_observer = nullptr; // non-null: busy
     bool m_stopping = false;
+    uint64 m_generation = 0; // requests accepted so far (idle section)
     // Set by the caller before the wake-up, read by the worker after it.
     StringA m_url;
     shared_ptr<Stream> m_body;
