@@ -41,7 +41,7 @@ struct VarintReader
 
 } // namespace
 
-struct HttpEngineObserverPrivateData : public LZMAChunkedDecoder::LZMAChunkedDecoderListener,
+struct HttpEngineObserverPrivateData final : public LZMAChunkedDecoder::LZMAChunkedDecoderListener,
                                        public zpAlloc
 {
     explicit HttpEngineObserverPrivateData(HttpEngineObserver* owner)
