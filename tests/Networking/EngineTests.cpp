@@ -78,10 +78,12 @@ TEST_F(EngineTest, TransportOutcomes)
     for (const Case& c : cases) {
         RecordingObserver o;
         EXPECT_EQ(Get(c.url, o), c.code) << c.url;
-        if (c.body)
+        if (c.body) {
             EXPECT_EQ(o.Body(), c.body) << c.url;
-        if (c.code == 0)
+        }
+        if (c.code == 0) {
             EXPECT_EQ(o.m_status.load(), 200) << c.url;
+        }
         EXPECT_EQ(o.m_completions, 1) << c.url;
         EXPECT_EQ(o.m_statistics, 1) << c.url;
     }

@@ -112,8 +112,8 @@ public:
                 m_headers.emplace_back(std::string(header->GetName(i).GetPtr()) + "=" +
                                        header->GetValueAt(i).GetPtr());
             m_headerSeen = true;
+            m_cv.notify_all(); // under the lock: a woken test may destroy the observer at once
         }
-        m_cv.notify_all();
         if (m_onHeader)
             m_onHeader();
     }
@@ -137,8 +137,8 @@ public:
             m_text = text ? text : "";
             m_done = true;
             m_completions++;
+            m_cv.notify_all();
         }
-        m_cv.notify_all();
     }
     void HttpChunkBegin(zp::uint32 length) override { m_chunks.push_back("begin " + std::to_string(length)); }
     zp::int32 HttpChunkData(const zp::uint8* data, zp::uint32* length) override

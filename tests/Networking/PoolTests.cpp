@@ -109,8 +109,9 @@ TEST_F(PoolTest, QueueLimitAndCancelOfQueuedRequests)
     for (size_t i = 0; i < list.size(); ++i) {
         ASSERT_TRUE(list[i]->Wait());
         EXPECT_EQ(list[i]->m_code, -3) << i;
-        if (i >= 5)
+        if (i >= 5) {
             EXPECT_EQ(list[i]->m_text, "User cancel") << i;
+        }
     }
     EXPECT_FALSE(refused.Done());
 }
