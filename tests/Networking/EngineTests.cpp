@@ -324,3 +324,36 @@ TEST_F(UntrustedEngineTest, BuiltInRootsOnlyRefuseTheTestCa)
 }
 
 } // namespace
+
+namespace {
+
+int StatsField(const char* field)
+{
+    RecordingObserver o;
+    HttpEngine engine;
+    engine.Request(Loopback().Url("/stats").c_str(), &o, 0);
+    o.Wait();
+    std::string body = o.Body();
+    size_t at = body.find(std::string("\"") + field + "\": ");
+    return at == std::string::npos ? -1 : std::atoi(body.c_str() + at + std::strlen(field) + 4);
+}
+
+TEST_F(EngineTest, SecondEngineResumesTheSharedTlsSession)
+{
+    int resumedBefore = StatsField("resumed");
+    // The share lives while an engine holds it: the first engine stays while the others run.
+    HttpEngine first;
+    RecordingObserver o1;
+    ASSERT_EQ(first.Request(Loopback().Url("/bytes/10").c_str(), &o1, 0), 0);
+    ASSERT_TRUE(o1.Wait());
+    EXPECT_EQ(o1.m_code, 0);
+    HttpEngine second;
+    RecordingObserver o2;
+    ASSERT_EQ(second.Request(Loopback().Url("/bytes/10").c_str(), &o2, 0), 0);
+    ASSERT_TRUE(o2.Wait());
+    EXPECT_EQ(o2.m_code, 0);
+    // The second engine and the engine of the /stats look-up resumed the first one's session.
+    EXPECT_GE(StatsField("resumed") - resumedBefore, 2);
+}
+
+} // namespace

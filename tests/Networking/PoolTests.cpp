@@ -341,6 +341,34 @@ TEST_F(PoolTest, LoweringTheLimitRetiresEnginesAsTheyFinish)
     m_pool->CancelRequests(0, true, nullptr, true, true);
 }
 
+TEST_F(PoolTest, AtTheLimitAnIdleEngineOfAnotherServerIsTaken)
+{
+    m_pool->SetLimits(1, 5, 20);
+    auto waitIdle = [this] {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_pool->GetBusyCount() != 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    };
+    RecordingObserver other, mine;
+    std::string url = "https://127.0.0.1:" + std::to_string(Loopback().unknown) + "/bytes/1";
+    ASSERT_TRUE(m_pool->DoRequest(url.c_str(), HttpObserverRef(&other), kGroup, nullptr, false, nullptr, 0, 0, false));
+    ASSERT_TRUE(other.Wait());
+    waitIdle();
+    ASSERT_TRUE(Send("/bytes/7", &mine));
+    EXPECT_EQ(m_pool->GetQueuedCount(), 0u);
+    ASSERT_TRUE(mine.Wait());
+    EXPECT_EQ(mine.m_code, 0);
+    EXPECT_EQ(m_pool->GetEngineCount(), 1u);
+    // A reset makes the engine take a new easy handle and session before its next transfer.
+    waitIdle();
+    size_t sessions = zptest::LinesWith("Curl init new session done").size();
+    m_pool->ResetSessions();
+    RecordingObserver again;
+    ASSERT_TRUE(Send("/bytes/7", &again));
+    ASSERT_TRUE(again.Wait());
+    EXPECT_EQ(zptest::LinesWith("Curl init new session done").size(), sessions + 1);
+}
+
 class PoolHelpers : public zptest::PlatformTest
 {
 };

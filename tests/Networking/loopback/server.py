@@ -23,7 +23,8 @@ Routes (GET and POST alike unless noted; the query string carries options):
   /echo                   the request body back; "X-Echo-Content-Type" and "X-Echo-Length"
   /echo-headers           the request header block as the body
   /chunked?parts=a,b,...  the chunk container: each part "s<len>" (stored) or "z<len>" (LZMA)
-  /stats                  {"connections": n, "requests": n} of this server
+  /stats                  {"connections": n, "requests": n, "resumed": n} of this server (resumed:
+                          TLS connections that resumed an earlier session)
   /resupd/config (POST)   JSON list of {"path", "data" (base64), "digest" (optional)}
   /resupd/run (POST)      records the body, answers the configured files in the container
   /resupd/last            the body of the last /resupd/run, base64
@@ -237,7 +238,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(200, bytes(out), [("X-T39-ENCODING", "Chunked")])
         elif name == "stats":
             self.send_body(200, json.dumps({"connections": self.server.connections,
-                                            "requests": self.server.requests}).encode())
+                                            "requests": self.server.requests,
+                                            "resumed": self.server.resumed}).encode())
         elif name == "resupd" and len(parts) > 1:
             self.resupd(parts[1], body)
         else:
@@ -279,6 +281,7 @@ class Server(http.server.ThreadingHTTPServer):
         self.context = context
         self.connections = 0
         self.requests = 0
+        self.resumed = 0
         self.plain_port_ref = plain_port_ref
 
     @property
@@ -298,6 +301,9 @@ class Server(http.server.ThreadingHTTPServer):
             tls = self.context.wrap_socket(request, server_side=True)
         except (OSError, ssl.SSLError):
             return
+        if tls.session_reused:
+            with self.state.lock:
+                self.resumed += 1
         try:
             super().finish_request(tls, client_address)
         except (OSError, ssl.SSLError):
