@@ -52,6 +52,8 @@ TEST_F(EngineTest, SuccessDeliversHeadersBodyAndStatistics)
     EXPECT_EQ(zptest::LinesWith("Successfully imported 6 PEMs").size(), 1u);
     EXPECT_EQ(zptest::LinesWith("Read certs from").size(), 1u);
     EXPECT_TRUE(zptest::LinesWith("x=1").empty()); // no query string in any log line
+    EXPECT_EQ(zptest::LinesWith("Headers received: X-QV-UP-ELAP_MS:34 X-QV-ELAP_MS:12").size(), 1u);
+    EXPECT_TRUE(zptest::LinesWith("s-1").empty()); // nor a header value
     EXPECT_EQ(m_host.m_certificatesSetUp.load(), 1);
 }
 

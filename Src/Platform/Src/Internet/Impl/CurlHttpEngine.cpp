@@ -470,9 +470,10 @@ size_t HttpEnginePrivate::WriteCallback(char* data, size_t size, size_t count, v
     if (self->m_headerText.GetLength()) {
         HttpEngineHeader header;
         header.SetData(self->m_headerText, false, true);
-        ZP_LOG(Log::Info, "<Platform><CurlHttp>[%p] Headers received: X-QV-UP-ELAP_MS:%s X-QV-ELAP_MS:%s",
-               context, header.GetValue("X-QV-UP-ELAP_MS").GetPtr(),
-               header.GetValue("X-QV-ELAP_MS").GetPtr());
+        // The server's timings are logged as numbers only: no header text reaches the log.
+        ZP_LOG(Log::Info, "<Platform><CurlHttp>[%p] Headers received: X-QV-UP-ELAP_MS:%lld X-QV-ELAP_MS:%lld",
+               context, static_cast<long long>(header.GetValue("X-QV-UP-ELAP_MS").ToInt64()),
+               static_cast<long long>(header.GetValue("X-QV-ELAP_MS").ToInt64()));
         self->m_headerText.Set("");
         observer->DispatchHeader(header);
         if (self->m_cancelled.load())
