@@ -56,6 +56,29 @@ TEST_F(AsyncCallTest, EmptyProcedureStartsNothing)
     EXPECT_EQ(AsyncCall::GetRunningCount(), 0);
 }
 
+TEST_F(AsyncCallTest, ShutdownWaitsForARunningCall)
+{
+    static std::atomic<bool> shuttingDown{false};
+    static std::atomic<bool> done{false};
+    shuttingDown = false;
+    done = false;
+    AsyncCall::Start(procedure<void>([] {
+        while (!shuttingDown)
+            std::this_thread::yield();
+        // Still inside the platform after Shutdown began: its memory manager must be there.
+        for (int i = 0; i < 2000; ++i) {
+            StringA text("work");
+            text += "more";
+        }
+        done = true;
+    }));
+    shuttingDown = true;
+    Platform::Shutdown(false);
+    m_started = false;
+    EXPECT_TRUE(done);
+    EXPECT_EQ(AsyncCall::GetRunningCount(), 0);
+}
+
 // --- Resource updater ---
 
 constexpr uint32 kTag = 0x0A000000;

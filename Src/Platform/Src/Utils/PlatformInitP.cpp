@@ -131,6 +131,8 @@ void Platform::Shutdown(bool counted)
     // Only the last counted call tears down; an uncounted one always does.
     if (counted && --PlatformInternal::s_nesting != 0)
         return;
+    // One-shot calls still running get a bounded wait before any service they use goes.
+    AsyncCall::WaitForRunningCalls(10000);
     // The regular-expression wrapper and SQLite are cleaned up also without an instance.
     PcreCppBase::PcreLibDone();
     SQLDestroyLib();
@@ -143,8 +145,6 @@ void Platform::Shutdown(bool counted)
     instance->m_ownedThreads = nullptr;
     delete instance->m_explicitThreads;
     instance->m_explicitThreads = nullptr;
-    // One-shot calls still running get a bounded wait before the services they use go.
-    AsyncCall::WaitForRunningCalls(10000);
     if (instance->m_external)
         instance->m_external->Release();
     instance->m_external = nullptr;
