@@ -329,11 +329,11 @@ TEST_F(UntrustedEngineTest, BuiltInRootsOnlyRefuseTheTestCa)
 
 namespace {
 
-int StatsField(const char* field)
+int StatsField(const char* field, const std::string& server = Loopback().Url(""))
 {
     RecordingObserver o;
     HttpEngine engine;
-    engine.Request(Loopback().Url("/stats").c_str(), &o, 0);
+    engine.Request((server + "/stats").c_str(), &o, 0);
     o.Wait();
     std::string body = o.Body();
     size_t at = body.find(std::string("\"") + field + "\": ");
@@ -356,6 +356,27 @@ TEST_F(EngineTest, SecondEngineResumesTheSharedTlsSession)
     EXPECT_EQ(o2.m_code, 0);
     // The second engine and the engine of the /stats look-up resumed the first one's session.
     EXPECT_GE(StatsField("resumed") - resumedBefore, 2);
+}
+
+TEST_F(EngineTest, HttpProxyTunnelsAndTlsIsStillVerified)
+{
+    const std::string plain = "http://127.0.0.1:" + std::to_string(Loopback().plain);
+    int before = StatsField("connects", plain);
+    m_host.m_proxyPort = Loopback().plain;
+    struct Case
+    {
+        std::string url;
+        int32 code;
+    } cases[] = {
+        {Loopback().Url("/bytes/9"), 0},
+        {"https://127.0.0.1:" + std::to_string(Loopback().unknown) + "/bytes/9", -1}, // unknown CA
+    };
+    for (const Case& c : cases) {
+        RecordingObserver o;
+        EXPECT_EQ(Get(c.url, o), c.code) << c.url;
+    }
+    m_host.m_proxyPort = 0;
+    EXPECT_EQ(StatsField("connects", plain) - before, 2);
 }
 
 } // namespace

@@ -39,6 +39,14 @@ public:
         m_reports.emplace_back(std::string(title) + "\n" + report);
     }
     void OnCertificatesSetUp() override { ++m_certificatesSetUp; }
+    zp::int32 GetProxy(zp::StringA& address, zp::int32& port) override
+    {
+        if (!m_proxyPort)
+            return 0;
+        address.Set("127.0.0.1");
+        port = m_proxyPort;
+        return 2; // HTTP proxy
+    }
     std::vector<std::string> Reports()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -47,6 +55,7 @@ public:
 
     std::atomic<bool> m_plainHttp{false};
     std::atomic<int> m_certificatesSetUp{0};
+    std::atomic<int> m_proxyPort{0};
 
 private:
     std::mutex m_mutex;

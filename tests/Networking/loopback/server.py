@@ -23,11 +23,14 @@ Routes (GET and POST alike unless noted; the query string carries options):
   /echo                   the request body back; "X-Echo-Content-Type" and "X-Echo-Length"
   /echo-headers           the request header block as the body
   /chunked?parts=a,b,...  the chunk container: each part "s<len>" (stored) or "z<len>" (LZMA)
-  /stats                  {"connections": n, "requests": n, "resumed": n} of this server (resumed:
-                          TLS connections that resumed an earlier session)
+  /stats                  {"connections": n, "requests": n, "resumed": n, "connects": n} of this
+                          server (resumed: TLS connections that resumed an earlier session;
+                          connects: proxy tunnels opened)
   /resupd/config (POST)   JSON list of {"path", "data" (base64), "digest" (optional)}
   /resupd/run (POST)      records the body, answers the configured files in the container
   /resupd/last            the body of the last /resupd/run, base64
+  CONNECT 127.0.0.1:port  (any server, used on the plain one) an HTTP proxy tunnel to a loopback
+                          port; other hosts are refused with 403
 """
 import argparse
 import base64
@@ -147,6 +150,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.route(b"")
 
+    def do_CONNECT(self):
+        host, _, port = self.path.rpartition(":")
+        if host != "127.0.0.1" or not port.isdigit():
+            self.send_body(403, b"loopback only")
+            return
+        with self.server.state.lock:
+            self.server.connects += 1
+        try:
+            upstream = socket.create_connection((host, int(port)), timeout=10)
+        except OSError:
+            self.send_body(502, b"no upstream")
+            return
+        self.send_response(200, "Connection Established")
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        ends = [self.connection, upstream]
+        deadline = time.monotonic() + 60
+        try:
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select(ends, [], [], 0.5)
+                for r in ready:
+                    data = r.recv(65536)
+                    if not data:
+                        return
+                    (upstream if r is self.connection else self.connection).sendall(data)
+        except OSError:
+            pass
+        finally:
+            upstream.close()
+
     def do_POST(self):
         self.route(self.read_body())
 
@@ -239,7 +273,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif name == "stats":
             self.send_body(200, json.dumps({"connections": self.server.connections,
                                             "requests": self.server.requests,
-                                            "resumed": self.server.resumed}).encode())
+                                            "resumed": self.server.resumed,
+                                            "connects": self.server.connects}).encode())
         elif name == "resupd" and len(parts) > 1:
             self.resupd(parts[1], body)
         else:
@@ -282,6 +317,7 @@ class Server(http.server.ThreadingHTTPServer):
         self.connections = 0
         self.requests = 0
         self.resumed = 0
+        self.connects = 0
         self.plain_port_ref = plain_port_ref
 
     @property
