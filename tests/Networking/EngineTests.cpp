@@ -104,6 +104,30 @@ TEST_F(EngineTest, ClientCertificateFormNeedsTheCallersWordAndAWellFormedPrefix)
     }
 }
 
+TEST_F(EngineTest, ClientCertificateIsSentWhenTheCallerAllowsIt)
+{
+    const auto& lb = Loopback();
+    const std::string url = "https://127.0.0.1:" + std::to_string(lb.mtls) + "/bytes/3";
+    const std::string withCert = "<" + lb.clientCert + "," + lb.clientKey + ">" + url;
+    struct Case
+    {
+        std::string url;
+        bool allowed;
+        bool success;
+    } cases[] = {{withCert, true, true}, {withCert, false, false}, {url, true, false}};
+    for (const Case& c : cases) {
+        HttpEngine engine;
+        engine.SetClientCertificateAllowed(c.allowed);
+        RecordingObserver o;
+        ASSERT_EQ(engine.Request(c.url.c_str(), &o, 0), 0);
+        ASSERT_TRUE(o.Wait());
+        EXPECT_EQ(o.m_code == 0, c.success) << c.url << " " << o.m_code;
+        if (c.success) {
+            EXPECT_EQ(o.Body(), PatternBytes(3));
+        }
+    }
+}
+
 TEST_F(EngineTest, PlainHttpAnswerNeverDowngradesHttps)
 {
     m_host.m_plainHttp = true;

@@ -26,6 +26,8 @@ struct LoopbackInfo
     int tls = 0;     // TLS with the test CA
     int unknown = 0; // TLS with a CA nobody trusts
     int plain = 0;   // plain HTTP
+    int mtls = 0;    // TLS that requires a client certificate of the test CA
+    std::string clientCert, clientKey;
     std::string ca;  // PEM of the test CA
     std::string dir;
 
@@ -72,6 +74,9 @@ public:
         m_info.tls = Number(text, "\"tls\": ");
         m_info.unknown = Number(text, "\"unknown\": ");
         m_info.plain = Number(text, "\"plain\": ");
+        m_info.mtls = Number(text, "\"mtls\": ");
+        m_info.clientCert = Text(text, "\"client_cert\": \"");
+        m_info.clientKey = Text(text, "\"client_key\": \"");
         m_info.ca = Text(text, "\"ca\": \"");
         m_info.dir = Text(text, "\"dir\": \"");
         m_info.ok = m_info.tls && m_info.unknown && m_info.plain && !m_info.ca.empty();

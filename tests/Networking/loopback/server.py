@@ -2,9 +2,11 @@
 """Loopback HTTPS peer of the networking tests (standard library only).
 
 On start it makes, with the openssl tool in a temporary folder, a throwaway CA with a server
-certificate for IP 127.0.0.1 and a second, unknown CA with its own server certificate. It listens
-on three ephemeral loopback ports (TLS with the test CA, TLS with the unknown CA, plain TCP) and
-prints one JSON line: {"tls": port, "unknown": port, "plain": port, "ca": path, "dir": folder}.
+certificate for IP 127.0.0.1 and a client certificate, and a second, unknown CA with its own server
+certificate. It listens on four ephemeral loopback ports (TLS with the test CA, TLS with the
+unknown CA, plain TCP, TLS that requires a client certificate of the test CA) and prints one JSON
+line: {"tls": port, "unknown": port, "plain": port, "mtls": port, "ca": path, "client_cert": path,
+"client_key": path, "dir": folder}.
 
 It stops on SIGTERM, when its standard input closes (the test process is gone), after --lifetime
 seconds, or after --max-requests requests; the temporary folder is removed on the way out.
@@ -75,6 +77,19 @@ def make_ca(folder, name):
          "-CAcreateserial", "-out", srv_pem, "-days", "2", "-extfile", ext], folder)
     return (os.path.join(folder, ca_pem), os.path.join(folder, srv_pem),
             os.path.join(folder, srv_key))
+
+
+def make_client(folder, name):
+    """A client certificate signed by the named CA."""
+    key, csr, pem = f"{name}-client.key", f"{name}-client.csr", f"{name}-client.pem"
+    run(["openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+         "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=Tarvune test client"], folder)
+    ext = os.path.join(folder, f"{name}-client-ext.cnf")
+    with open(ext, "w") as f:
+        f.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=clientAuth\n")
+    run(["openssl", "x509", "-req", "-in", csr, "-CA", f"{name}-ca.pem", "-CAkey", f"{name}-ca.key",
+         "-CAcreateserial", "-out", pem, "-days", "2", "-extfile", ext], folder)
+    return os.path.join(folder, pem), os.path.join(folder, key)
 
 
 def pattern(n, start=0):
@@ -369,16 +384,21 @@ def main():
     try:
         ca, cert, key = make_ca(folder, "test")
         _, ucert, ukey = make_ca(folder, "unknown")
+        client_cert, client_key = make_client(folder, "test")
         plain_port = [0]
 
-        def context(c, k):
+        def context(c, k, require_client=False):
             ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             ctx.load_cert_chain(c, k)
+            if require_client:
+                ctx.verify_mode = ssl.CERT_REQUIRED
+                ctx.load_verify_locations(ca)
             return ctx
 
         servers = [Server(state, context(cert, key), plain_port),
                    Server(state, context(ucert, ukey), plain_port),
-                   Server(state, None, plain_port)]
+                   Server(state, None, plain_port),
+                   Server(state, context(cert, key, True), plain_port)]
         plain_port[0] = servers[2].server_address[1]
         for s in servers:
             threading.Thread(target=s.serve_forever, args=(0.2,), daemon=True).start()
@@ -394,7 +414,9 @@ def main():
         threading.Thread(target=watch_stdin, daemon=True).start()
         print(json.dumps({"tls": servers[0].server_address[1],
                           "unknown": servers[1].server_address[1],
-                          "plain": plain_port[0], "ca": ca, "dir": folder}), flush=True)
+                          "plain": plain_port[0], "mtls": servers[3].server_address[1],
+                          "ca": ca, "client_cert": client_cert, "client_key": client_key,
+                          "dir": folder}), flush=True)
         state.done.wait(args.lifetime)
     finally:
         for s in servers:
