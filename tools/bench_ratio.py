@@ -25,6 +25,7 @@ def main(path):
     else:
         runs = [b for b in runs if b.get("run_type", "iteration") == "iteration"]
     times = {}
+    handshakes = {}  # the "handshakes" counter of a case's own run, when it reports one
     for b in runs:
         name = RUN_OPTIONS.sub("", b.get("run_name", b["name"]))
         if ":" not in name:
@@ -34,6 +35,8 @@ def main(path):
             who, args = who.split("/", 1)
             case = f"{case}/{args}"
         times.setdefault(case, {})[who] = b["real_time"]
+        if who == "ours" and "handshakes" in b:
+            handshakes[case] = b["handshakes"]
     for case in sorted(times):
         entry = times[case]
         ours = entry.get("ours")
@@ -42,7 +45,8 @@ def main(path):
         for peer, t in sorted(entry.items()):
             if peer == "ours" or t <= 0:
                 continue
-            print(f"   {case:48s} ours/{peer:<22s} {ours / t:6.2f}x")
+            extra = f"  handshakes={handshakes[case]:.0f}" if case in handshakes else ""
+            print(f"   {case:48s} ours/{peer:<22s} {ours / t:6.2f}x{extra}")
 
 
 if __name__ == "__main__":
