@@ -305,6 +305,12 @@ struct TransactionCase
     int64 rowsAfter;
 };
 
+void PrintTo(const TransactionCase& c, std::ostream* os)
+{
+    *os << "{autoCommit " << c.autoCommit << ", kind " << c.kind << ", commitFirst "
+        << c.commitFirst << ", rowsAfter " << c.rowsAfter << "}";
+}
+
 class SQLTransactionTest : public ::testing::TestWithParam<TransactionCase>
 {
 };
