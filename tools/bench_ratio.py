@@ -8,7 +8,7 @@ With repetitions, medians are compared.
   bench_ratio.py RESULT.json [--goals bench/goals.txt] [--tally FILE]
 
 --goals prints beside each ratio the goal its issue set ("case peer goal" lines) and marks a
-miss; --tally appends one line "<cases> <within goal>" for this file to FILE.
+miss; --tally appends one line "<cases> <within goal> <without a goal>" for this file to FILE.
 """
 import json
 import re
@@ -58,7 +58,7 @@ def main(path, goals=None, tally=None):
             who, args = who.split("/", 1)
             case = f"{case}/{args}"
         times.setdefault(case, {})[who] = b["real_time"]
-    cases = within = 0
+    cases = within = goalless = 0
     for case in sorted(times, key=natural_key):
         entry = times[case]
         ours = entry.get("ours")
@@ -71,6 +71,7 @@ def main(path, goals=None, tally=None):
             cases += 1
             line = f"   {case:48s} ours/{peer:<22s} {ratio:6.2f}x"
             goal = goals.get((case, peer))
+            goalless += goal is None
             if goal is not None:
                 met = ratio <= goal
                 within += met
@@ -78,7 +79,7 @@ def main(path, goals=None, tally=None):
             print(line)
     if tally:
         with open(tally, "a") as f:
-            f.write(f"{cases} {within}\n")
+            f.write(f"{cases} {within} {goalless}\n")
 
 
 if __name__ == "__main__":
