@@ -61,6 +61,11 @@ public:
     {
     public:
         explicit CancellableSingleShot(const T* owner) : m_owner(owner) {}
+        template <class U = T> CancellableSingleShot()
+        {
+            static_assert(sizeof(U) == 0, "construct the base with the deriving object: "
+                                          "CancellableSingleShot(this)");
+        }
         CancellableSingleShot(const CancellableSingleShot&) = delete;
         CancellableSingleShot& operator=(const CancellableSingleShot&) = delete;
 
