@@ -56,7 +56,8 @@ bool StartsWith(const wchar16* text, const wchar16* prefix)
 
 } // namespace
 
-ResourceUpdater::ResourceUpdater(IResourceUpdaterListener* listener) : m_listener(listener)
+ResourceUpdater::ResourceUpdater(IResourceUpdaterListener* listener)
+    : EmulTimer::CancellableSingleShot<ResourceUpdater>(this), m_listener(listener)
 {
     if (!m_listener) {
         System::Assert(false, "m_pListener != nullptr", "zp::ResourceUpdater::ResourceUpdater", __FILE__,
