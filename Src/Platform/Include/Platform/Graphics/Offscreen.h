@@ -284,6 +284,8 @@ public:
     bool Colorize(uint32 colour);
     // output becomes an 8-bit image of this size with 255 at the ends of the level's contours.
     bool TraceContour(uint16 level, Offscreen& output) const;
+    // The cell walk the contour kernels take (defined beside them).
+    struct ContourCells;
 
     // --- Qt boundary (decoding through Qt's image reader and smooth scaling) ---
     // A colour depth of 0 means 24 bits. The result is a memory image.
@@ -375,6 +377,8 @@ private:
     void AlphaRotateBlt_Bilinear16(int32 cx, int32 cy, double angle, const Offscreen& src);
     void RotateScaleBlt_Bilinear16(float hScale, float vScale, int32 cx, int32 cy, double angle,
                                    const Offscreen& src);
+    bool TraceContour8(uint16 level, ContourCells& cells, Offscreen& result) const;
+    bool TraceContour16(uint16 level, ContourCells& cells, Offscreen& result) const;
 
     HBitmap m_hBitmap = nullptr;
     uint8* m_pData = nullptr;
