@@ -46,6 +46,31 @@ enum ColorType : uint16 {
     clrTypeBGR = 1,
 };
 
+// The globe projection handed to TransformBlt; its owner is the map database side. The renderer
+// reads the disc centre (destination pixels) and radius (pixels) and sets the per-row state to 1
+// at the start of every block row. Used by one render at a time.
+class GlobeProjection
+{
+public:
+    virtual ~GlobeProjection() = default;
+    // The geographic point (integer geographic units) at offset (dx, dy) pixels from the disc
+    // centre; false when the offset lies off the globe.
+    virtual bool ScreenToGeo(int32 dx, int32 dy, int32& x, int32& y) = 0;
+
+    int32 m_centreX = 0, m_centreY = 0;
+    int32 m_radius = 0;
+    int32 m_rowState = 0;
+};
+
+// The geographic extent of a globe's source image.
+struct GeoImageBounds
+{
+    int32 xMin = 0, yMin = 0, xMax = 0, yMax = 0; // geographic units
+    int32 xRange = 0, yRange = 0;                 // extents in geographic units
+    int32 width = 0, height = 0;                  // pixels
+    uint8 xReversed = 0, yReversed = 0;           // 1: pixels run from the maximum down
+};
+
 class PlatformBitmap;
 // The handle of a platform bitmap (null for none).
 using HBitmap = PlatformBitmap*;
@@ -272,6 +297,13 @@ public:
     uint32 Sample_Bicubic24(float x, float y, uint32 stride, int32 bytesPerPixel) const;
     uint32 Sample_BilinearFx24(int32 x, int32 y, uint32 stride, int32 bytesPerPixel,
                                bool alpha) const;
+
+    // The globe: the geo-referenced source drawn as a globe of the projection's radius about its
+    // centre, with a halo ring of haloWidth pixels fading haloColour into this image. type: 0
+    // nearest, 1 and 2 bilinear where the globe is large enough to need it.
+    bool TransformBlt(const Offscreen& source, GlobeProjection& projection,
+                      const GeoImageBounds& bounds, int32 type, int32 haloWidth,
+                      uint32 haloColour);
 
     // In-place edits.
     bool ScaleAlpha(int32 x, int32 y, int32 w, int32 h, float factor);
