@@ -15,6 +15,7 @@
 #include "OffscreenSample.h"
 #include "Platform/Math/DoubleToInt.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zp {
@@ -55,6 +56,23 @@ inline int32 Frac1024(float f)
 inline int32 Blend1024(int32 c00, int32 c10, int32 c01, int32 c11, int32 u, int32 v)
 {
     return ((c00 * (1024 - v) + c01 * v) * (1024 - u) + (c10 * (1024 - v) + c11 * v) * u) >> 20;
+}
+
+// The same for 4-byte pixels, two channels per multiplication (lanes stay below 2^28).
+inline uint32 Bilinear32Lanes(const uint8* base, uint32 stride, int32 W, int32 H, int32 x0,
+                              int32 y0, int32 u, int32 v, bool alpha)
+{
+    const int32 x1 = x0 < W - 1 ? x0 + 1 : x0, y1 = y0 < H - 1 ? y0 + 1 : y0;
+    const uint8* r0 = base + static_cast<uint64>(y0) * stride;
+    const uint8* r1 = base + static_cast<uint64>(y1) * stride;
+    const uint32 p00 = Read32(r0 + 4 * x0), p10 = Read32(r0 + 4 * x1);
+    const uint32 p01 = Read32(r1 + 4 * x0), p11 = Read32(r1 + 4 * x1);
+    const uint64 iv = static_cast<uint64>(1024 - v), fv = static_cast<uint64>(v);
+    const uint64 iu = static_cast<uint64>(1024 - u), fu = static_cast<uint64>(u);
+    const uint64 e = ((Even(p00) * iv + Even(p01) * fv) * iu + (Even(p10) * iv + Even(p11) * fv) * fu) >> 20;
+    const uint64 o = ((Odd(p00) * iv + Odd(p01) * fv) * iu + (Odd(p10) * iv + Odd(p11) * fv) * fu) >> 20;
+    const uint32 out = Join(e & KLaneBytes, o & KLaneBytes);
+    return alpha ? out : (out | 0xFF000000u);
 }
 
 // Bilinear over bytes 0-2 (and 3 with alpha) of a true-colour image; (x0, y0) inside.
@@ -275,17 +293,48 @@ void VisitFiltered(const Offscreen& dst, double cx, double cy, double angle, con
     const int32 ox = DoubleToInt<int32>(cx - (W >> 1)), oy = DoubleToInt<int32>(cy - (H >> 1));
     const float s = static_cast<float>(-sine), c = static_cast<float>(cosine);
     const float qx = static_cast<float>(cx), qy = static_cast<float>(cy);
+    const int32 end = b.left + b.width;
     for (int32 Y = b.top; Y < b.top + b.height; ++Y) {
         const float dy = static_cast<float>(Y) - qy;
-        for (int32 X = b.left; X < b.left + b.width; ++X) {
+        auto at = [&](int32 X, float& x, float& y) {
             const float dx = static_cast<float>(X) - qx;
-            const float x = dx * c + qx - dy * s;
-            const float y = dx * s + qy + dy * c;
+            x = dx * c + qx - dy * s;
+            y = dx * s + qy + dy * c;
             const int32 rx = DoubleToIntRound<int32>(x) - ox;
             const int32 ry = DoubleToIntRound<int32>(y) - oy;
-            if (rx >= 0 && rx < W && ry >= 0 && ry < H)
-                body(X, Y, x - static_cast<float>(ox), y - static_cast<float>(oy));
+            return rx >= 0 && rx < W && ry >= 0 && ry < H;
+        };
+        // The source position moves linearly along the row, so the pixels inside form one run:
+        // its ends are estimated in double precision, then found exactly by stepping from a
+        // little outside them with the per-pixel test itself.
+        double lo = b.left, hi = end;
+        const double base[2] = {-static_cast<double>(dy) * s + qx - ox,
+                                static_cast<double>(dy) * c + qy - oy};
+        const double step[2] = {c, s}, size[2] = {static_cast<double>(W), static_cast<double>(H)};
+        for (int32 k = 0; k < 2; ++k) {
+            // position(X) = (X - qx) x step + base; inside [-0.5, size - 0.5)
+            if (step[k] > 1e-9 || step[k] < -1e-9) {
+                double a = (-0.5 - base[k]) / step[k] + qx, z = (size[k] - 0.5 - base[k]) / step[k] + qx;
+                if (a > z)
+                    std::swap(a, z);
+                // Float positions err by far less than 0.01 pixel: that much in X, and more.
+                const double margin = 2.0 + 0.01 / std::fabs(step[k]);
+                lo = std::max(lo, a - margin);
+                hi = std::min(hi, z + margin + 1.0);
+            } else if (base[k] < -1.0 || base[k] > size[k] + 1.0) {
+                hi = lo; // this row never enters the source
+            }
         }
+        if (!(lo < hi))
+            continue;
+        int32 X = DoubleToInt<int32>(std::floor(lo));
+        const int32 last = std::min(end, DoubleToInt<int32>(std::ceil(hi)));
+        X = std::max(X, b.left);
+        float x, y;
+        uint8* row = PixelAddress(dst, 0, Y);
+        for (; X < last; ++X)
+            if (at(X, x, y))
+                body(row, X, x - static_cast<float>(ox), y - static_cast<float>(oy));
     }
 }
 
@@ -337,8 +386,8 @@ void Offscreen::RotateBlt_Filtered8(double cx, double cy, double angle, const Of
     LockGuard ls(src), ld(*this);
     const uint32 stride = src.GetRowBytes();
     const bool bgr = src.GetColorType() == clrTypeBGR;
-    VisitFiltered(*this, cx, cy, angle, src, [&](int32 X, int32 Y, float x, float y) {
-        *PixelAddress(*this, X, Y) =
+    VisitFiltered(*this, cx, cy, angle, src, [&](uint8* row, int32 X, float x, float y) {
+        row[X] =
             static_cast<uint8>(type == 1 ? src.Sample_Bilinear8(x, y, stride, bgr)
                                          : src.Sample_Bicubic8(x, y, stride, bgr));
     });
@@ -349,8 +398,8 @@ void Offscreen::RotateBlt_Filtered16(double cx, double cy, double angle, const O
 {
     LockGuard ls(src), ld(*this);
     const uint32 stride = src.GetRowBytes() / 2;
-    VisitFiltered(*this, cx, cy, angle, src, [&](int32 X, int32 Y, float x, float y) {
-        Put16(PixelAddress(*this, X, Y), type == 1 ? src.Sample_Bilinear16(x, y, stride)
+    VisitFiltered(*this, cx, cy, angle, src, [&](uint8* row, int32 X, float x, float y) {
+        Put16(row + 2 * X, type == 1 ? src.Sample_Bilinear16(x, y, stride)
                                                    : src.Sample_Bicubic16(x, y, stride));
     });
 }
@@ -364,17 +413,19 @@ void Offscreen::RotateBlt_Filtered24(double cx, double cy, double angle, const O
     const bool both32 = sb == 4 && db == 4;
     const int32 W = src.GetWidth(), H = src.GetHeight();
     const uint8* base = src.GetImage();
-    VisitFiltered(*this, cx, cy, angle, src, [&](int32 X, int32 Y, float x, float y) {
+    VisitFiltered(*this, cx, cy, angle, src, [&](uint8* row, int32 X, float x, float y) {
         uint32 v;
         if (type == 1) {
             // The bilinear sampler inlined: the kernel's hot path.
             const int32 x0 = DoubleToInt<int32>(x), y0 = DoubleToInt<int32>(y);
-            v = Bilinear24(base, stride, sb, W, H, x0, y0, Frac1024(x - static_cast<float>(x0)),
-                           Frac1024(y - static_cast<float>(y0)), both32);
+            const int32 u = Frac1024(x - static_cast<float>(x0));
+            const int32 w = Frac1024(y - static_cast<float>(y0));
+            v = sb == 4 ? Bilinear32Lanes(base, stride, W, H, x0, y0, u, w, both32)
+                        : Bilinear24(base, stride, sb, W, H, x0, y0, u, w, both32);
         } else {
             v = src.Sample_Bicubic24(x, y, stride, sb);
         }
-        uint8* q = PixelAddress(*this, X, Y);
+        uint8* q = row + db * X;
         q[0] = static_cast<uint8>(v);
         q[1] = static_cast<uint8>(v >> 8);
         q[2] = static_cast<uint8>(v >> 16);

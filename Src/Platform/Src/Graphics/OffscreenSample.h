@@ -86,6 +86,25 @@ inline int32 ClampIndex(int32 v, int32 size)
     return v < 0 ? 0 : (v >= size ? size - 1 : v);
 }
 
+// Two-lane arithmetic on the bytes of a 32-bit pixel: Even() puts bytes 0 and 2 into the low
+// bits of two 32-bit lanes of a 64-bit word, Odd() bytes 1 and 3. A weighted sum of such words
+// whose lane values stay below 2^32 is the same as the sums of the bytes on their own.
+inline uint64 Even(uint32 p)
+{
+    return (p & 0xFFu) | (static_cast<uint64>(p & 0xFF0000u) << 16);
+}
+inline uint64 Odd(uint32 p)
+{
+    return ((p >> 8) & 0xFFu) | (static_cast<uint64>(p >> 24) << 32);
+}
+// Back from two lanes each holding a byte value.
+inline uint32 Join(uint64 even, uint64 odd)
+{
+    return static_cast<uint32>((even & 0xFF) | ((even >> 16) & 0xFF0000u) | ((odd & 0xFF) << 8) |
+                               ((odd >> 8) & 0xFF000000u));
+}
+constexpr uint64 KLaneBytes = 0x000000FF000000FFull;
+
 // Floored remainder: always in [0, m) for m > 0.
 inline int64 FloorMod(int64 v, int64 m)
 {
