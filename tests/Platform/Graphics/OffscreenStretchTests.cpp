@@ -202,6 +202,27 @@ TEST_F(StretchTest, UniformBilinearStaysUniform)
             ASSERT_EQ(Get16(dst, x, y), 0xA5B7) << x << "," << y;
 }
 
+TEST_F(StretchTest, BilinearTrueColourPathsAgree)
+{
+    // The 32-to-32-bit rows run two channels per operation; the 32-to-24-bit rows one at a
+    // time. Both compute the same 16.16 formula, so bytes 0 to 2 agree everywhere.
+    struct Case
+    {
+        int32 sw, sh, dw, dh;
+    } cases[] = {{17, 13, 40, 31}, {40, 31, 17, 13}, {33, 9, 33, 9}, {5, 40, 7, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+        Offscreen src = Make(c.sw, c.sh, 32, clrTypeBGR, 30);
+        Offscreen d32 = Make(c.dw + 2, c.dh, 32, clrTypeBGR, 31);
+        Offscreen d24 = Make(c.dw + 2, c.dh, 24, clrTypeBGR, 32);
+        ASSERT_TRUE(d32.StretchBlit(1, 0, c.dw, c.dh, src, 0, 0, c.sw, c.sh, 1));
+        ASSERT_TRUE(d24.StretchBlit(1, 0, c.dw, c.dh, src, 0, 0, c.sw, c.sh, 1));
+        for (int32 y = 0; y < c.dh; ++y)
+            for (int32 x = 1; x <= c.dw; ++x)
+                ASSERT_TRUE(SamePixel(d32, x, y, d24, x, y, 3)) << x << "," << y;
+    }
+}
+
 TEST_F(StretchTest, TwentyFourBitSourceLeavesTheAlphaByte)
 {
     for (int32 type : {0, 1, 2}) {
