@@ -113,6 +113,7 @@ TEST_F(StretchTest, RefusalsAndResults)
         {24, 24, clrTypeBGR, 3, true, 0},   // the resampler
         {32, 32, clrTypeBGR, 18, true, 0},  //
         {32, 32, clrTypeBGR, 19, false, 0}, // the kernel's own refusal
+        {24, 24, clrTypeBGR, -1, false, 0}, //
         {24, 32, clrTypeBGR, 3, false, 0},  // resampler needs one depth
         {24, 32, clrTypeBGR, 1, true, 0},   // the fixed kernels take both sizes
         {16, 24, clrTypeBGR, 0, false, 9},  // no kernel for the pair

@@ -167,7 +167,8 @@ bool Offscreen::StretchBlit(int32 x, int32 y, int32 w, int32 h, const Offscreen&
         return Fail(__LINE__);
     if (small && (type < 0 || type > 2))
         return Fail(__LINE__);
-    if (type >= 3) {
+    if (type < 0 || type >= 3) {
+        // True colour only (checked above); the kernel itself refuses types outside 3 to 18.
         // The resampler maps whole rectangles: the scaled clip, then the source rectangle cut
         // to the source with the destination cut in proportion.
         if (w <= 0 || h <= 0)

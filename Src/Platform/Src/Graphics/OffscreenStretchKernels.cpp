@@ -212,8 +212,9 @@ void Offscreen::StretchBlit_Bilinear24(const StretchArgs& a, const Offscreen& sr
     int32 lo = first < lastPos.index ? first : lastPos.index;
     int32 hi = first < lastPos.index ? lastPos.index : first;
     hi = hi < W - 1 ? hi + 1 : hi;
-    auto* vert = static_cast<int32*>(CoreAlloc(sizeof(int32) * 4u * uint64(hi - lo + 1)));
-    if (!colX || !colU || !vert) {
+    auto* vert = n == 4 ? nullptr
+                        : static_cast<int32*>(CoreAlloc(sizeof(int32) * 4u * uint64(hi - lo + 1)));
+    if (!colX || !colU || (n != 4 && !vert)) {
         CoreFree(colX);
         CoreFree(colU);
         CoreFree(vert);
