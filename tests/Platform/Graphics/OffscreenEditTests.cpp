@@ -28,8 +28,8 @@ TEST_F(EditTest, ScaleAlpha)
     {
         float factor;
         int alpha, expected;
-    } cases[] = {{2.0f, 100, 200}, {2.0f, 200, 255}, {0.5f, 255, 127}, {0.0f, 90, 0},
-                 {1.0f, 255, 255}};
+    } cases[] = {
+        {2.0f, 100, 200}, {2.0f, 200, 255}, {0.5f, 255, 127}, {0.0f, 90, 0}, {1.0f, 255, 255}};
     for (const Case& c : cases) {
         Offscreen image = Make(3, 2, 32);
         zptest::SetBytes(image, 1, 1, {11, 22, 33, c.alpha});
@@ -84,7 +84,9 @@ TEST_F(EditTest, Scrolls)
         {"down 2", [](Offscreen& i) { return i.ScrollDown(2); }, {"ABCD", "EFGH", "ABCD"}},
         {"(2, -1)", [](Offscreen& i) { return i.Scroll(2, -1); }, {"ABEF", "EFIJ", "IJKL"}},
         {"(-1, 1)", [](Offscreen& i) { return i.Scroll(-1, 1); }, {"ABCD", "BCDH", "FGHL"}},
-        {"left by the width", [](Offscreen& i) { return i.ScrollLeft(4); }, {"ABCD", "EFGH", "IJKL"}},
+        {"left by the width",
+         [](Offscreen& i) { return i.ScrollLeft(4); },
+         {"ABCD", "EFGH", "IJKL"}},
         {"(0, 3)", [](Offscreen& i) { return i.Scroll(0, 3); }, {"ABCD", "EFGH", "IJKL"}},
     };
     for (const Case& c : cases) {

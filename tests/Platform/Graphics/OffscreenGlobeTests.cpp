@@ -36,8 +36,8 @@ struct Ortho
         }
         lat = std::asin(std::cos(c) * std::sin(p0) + Y * std::sin(c) * std::cos(p0) / rho) * 180 /
               KPi;
-        lon = lon0 + std::atan2(X * std::sin(c), rho * std::cos(c) * std::cos(p0) -
-                                                    Y * std::sin(c) * std::sin(p0)) *
+        lon = lon0 + std::atan2(X * std::sin(c),
+                                rho * std::cos(c) * std::cos(p0) - Y * std::sin(c) * std::sin(p0)) *
                          180 / KPi;
         lon = std::fmod(lon + 540.0, 360.0) - 180.0;
         return true;
@@ -112,8 +112,11 @@ TEST_F(GlobeTest, SampledPixelsShowTheProjectedSourceCell)
     {
         int32 depth, type;
         double lon0, lat0;
-    } cases[] = {{32, 0, 0.0, 0.0}, {32, 0, 180.0, 20.0}, {16, 1, -100.0, 60.0},
-                 {24, 2, 30.0, -75.0}, {16, 0, 179.0, 0.0}};
+    } cases[] = {{32, 0, 0.0, 0.0},
+                 {32, 0, 180.0, 20.0},
+                 {16, 1, -100.0, 60.0},
+                 {24, 2, 30.0, -75.0},
+                 {16, 0, 179.0, 0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " type " << c.type << " at "
                                         << c.lon0 << "," << c.lat0);

@@ -103,6 +103,27 @@ TEST_F(RotateTest, AlphaOfTrueColourTurns)
     EXPECT_EQ(At(dst, 10, 10)[3], At(before, 10, 10)[3]);
 }
 
+TEST_F(RotateTest, BilinearTrueColourPathsAgree)
+{
+    // 32-to-32-bit turns run four positions per step; 32-to-24-bit ones one at a time through
+    // the sampler. The positions and weights are the same, so bytes 0 to 2 agree everywhere.
+    Offscreen src = Make(37, 23, 32, 20);
+    // Centres near the top-left make source positions negative there (rounding both ways).
+    for (auto centre : {std::pair<double, double>{30.25, 26.5}, {8.75, 5.5}})
+        for (double angle : {0.0, 0.5236, -2.0, 3.14159265358979, 1e-7}) {
+            SCOPED_TRACE(testing::Message() << angle << " about " << centre.first);
+            Offscreen d32 = Make(61, 53, 32, 21), d24 = Make(61, 53, 24, 22);
+            for (int32 y = 0; y < 53; ++y)
+                for (int32 x = 0; x < 61; ++x)
+                    std::memcpy(At(d24, x, y), At(d32, x, y), 3);
+            ASSERT_TRUE(d32.RotateBlt(centre.first, centre.second, angle, src, 1));
+            ASSERT_TRUE(d24.RotateBlt(centre.first, centre.second, angle, src, 1));
+            for (int32 y = 0; y < 53; ++y)
+                for (int32 x = 0; x < 61; ++x)
+                    ASSERT_EQ(std::memcmp(At(d32, x, y), At(d24, x, y), 3), 0) << x << "," << y;
+        }
+}
+
 TEST_F(RotateTest, AlphaRotateBlendsBySourceAlpha)
 {
     Offscreen src = Make(7, 5, 32, 7);
@@ -131,12 +152,9 @@ TEST_F(RotateTest, Refusals)
         int32 error;
         size_t asserts;
     } cases[] = {
-        {"rotate 8 to 16", 16, 8, 0, false, 9, 0},
-        {"rotate type 3", 24, 24, 3, false, 9, 0},
-        {"alpha from 24 bits", 16, 24, 1, true, 9, 0},
-        {"alpha type 0", 16, 32, 0, true, 0, 0},
-        {"alpha type 2", 16, 32, 2, true, 9, 0},
-        {"alpha into 8 bits", 8, 32, 1, true, 0, 1},
+        {"rotate 8 to 16", 16, 8, 0, false, 9, 0},     {"rotate type 3", 24, 24, 3, false, 9, 0},
+        {"alpha from 24 bits", 16, 24, 1, true, 9, 0}, {"alpha type 0", 16, 32, 0, true, 0, 0},
+        {"alpha type 2", 16, 32, 2, true, 9, 0},       {"alpha into 8 bits", 8, 32, 1, true, 0, 1},
         {"alpha into 32 bits", 32, 32, 1, true, 0, 1},
     };
     for (const Case& c : cases) {

@@ -66,9 +66,9 @@ std::vector<uint32> PixmanScaled(const Offscreen& src, int32 w, int32 h,
                                  const pixman_fixed_t* params, int nParams)
 {
     std::vector<uint32> out(static_cast<size_t>(w) * h, 0);
-    pixman_image_t* s = pixman_image_create_bits(
-        PIXMAN_a8r8g8b8, src.GetWidth(), src.GetHeight(),
-        reinterpret_cast<uint32_t*>(src.GetImage()), static_cast<int>(src.GetRowBytes()));
+    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, src.GetWidth(), src.GetHeight(),
+                                                 reinterpret_cast<uint32_t*>(src.GetImage()),
+                                                 static_cast<int>(src.GetRowBytes()));
     pixman_image_set_transform(s, &t);
     pixman_image_set_filter(s, filter, params, nParams);
     pixman_image_set_repeat(s, PIXMAN_REPEAT_PAD);

@@ -79,7 +79,9 @@ TEST_F(StretchTest, StandAloneClips)
         int32 x, w;
         bool ok;
         int32 cx, cw, csx;
-    } cases[] = {{-5, 10, true, 0, 5, 5}, {7, 10, true, 7, 3, 0}, {10, 4, false, 0, 0, 0},
+    } cases[] = {{-5, 10, true, 0, 5, 5},
+                 {7, 10, true, 7, 3, 0},
+                 {10, 4, false, 0, 0, 0},
                  {-10, 10, false, 0, 0, 0}};
     for (const Case& c : cases) {
         int32 x = c.x, y = 0, w = c.w, h = 3, sx = 0, sy = 0;
@@ -343,8 +345,8 @@ TEST_F(StretchTest, EveryResamplerFilterKeepsAUniformImage)
     Resampler bad(0, 5, 5, 5, Resampler::KBoundaryClamp, 0.0f, 1.0f, 3, nullptr, nullptr, 1.0f,
                   1.0f, 0.0f, 0.0f);
     EXPECT_NE(bad.GetStatus(), Resampler::KStatusOkay);
-    Resampler unknown(5, 5, 5, 5, Resampler::KBoundaryClamp, 0.0f, 1.0f, 16, nullptr, nullptr,
-                      1.0f, 1.0f, 0.0f, 0.0f);
+    Resampler unknown(5, 5, 5, 5, Resampler::KBoundaryClamp, 0.0f, 1.0f, 16, nullptr, nullptr, 1.0f,
+                      1.0f, 0.0f, 0.0f);
     EXPECT_FALSE(unknown.put_line(nullptr));
 }
 

@@ -66,8 +66,11 @@ inline void Mark(Offscreen& result, const Point& p)
 
 void Cell(uint32 level, const uint32* d, int32 x, int32 y, Offscreen& result)
 {
-    const Point v[5] = {{x + 0.5, y + 0.5}, {double(x), double(y)}, {x + 1.0, double(y)},
-                        {x + 1.0, y + 1.0}, {double(x), y + 1.0}};
+    const Point v[5] = {{x + 0.5, y + 0.5},
+                        {double(x), double(y)},
+                        {x + 1.0, double(y)},
+                        {x + 1.0, y + 1.0},
+                        {double(x), y + 1.0}};
     int32 h[5], s[5];
     for (int32 m = 0; m < 5; ++m) {
         h[m] = static_cast<int32>(d[m]) - static_cast<int32>(level);

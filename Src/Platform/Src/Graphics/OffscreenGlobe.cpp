@@ -177,8 +177,8 @@ void GlobeRenderer::Halo(uint8* d, int64 d2)
     }
 }
 
-void GlobeRenderer::Fill(int32 L, int32 T, int32 M, int32 B, const GeoPoint& tl,
-                         const GeoPoint& tr, const GeoPoint& bl)
+void GlobeRenderer::Fill(int32 L, int32 T, int32 M, int32 B, const GeoPoint& tl, const GeoPoint& tr,
+                         const GeoPoint& bl)
 {
     int64 g, l, o, t, r, v;
     ToSource(tl, g, l);

@@ -63,10 +63,11 @@ void Offscreen::GetRotatedBounds(double cx, double cy, double sine, double cosin
     height = std::min(DoubleToIntRound<int32>(maxY - minY), GetHeight() - top);
 }
 
-void Offscreen::GetRotatedScaledBounds(int32 cx, int32 cy, double sine, double cosine,
-                                       int32 hScale, int32 vScale, int32* rect) const
+void Offscreen::GetRotatedScaledBounds(int32 cx, int32 cy, double sine, double cosine, int32 hScale,
+                                       int32 vScale, int32* rect) const
 {
-    const int64 W = static_cast<int64>(GetWidth()) * 1024, H = static_cast<int64>(GetHeight()) * 1024;
+    const int64 W = static_cast<int64>(GetWidth()) * 1024,
+                H = static_cast<int64>(GetHeight()) * 1024;
     const int64 l = cx - ((hScale * static_cast<int64>(cx)) >> 10);
     const int64 t = cy - ((vScale * static_cast<int64>(cy)) >> 10);
     const int64 r = cx + ((hScale * (W - cx)) >> 10);
@@ -126,8 +127,7 @@ bool Offscreen::RotateBlt(double cx, double cy, double angle, const Offscreen& s
     return true;
 }
 
-bool Offscreen::AlphaRotateBlt(int32 x, int32 y, double angle, const Offscreen& source,
-                               int32 type)
+bool Offscreen::AlphaRotateBlt(int32 x, int32 y, double angle, const Offscreen& source, int32 type)
 {
     if (source.GetColorDepth() != clrDepthRGBA)
         return Fail(__LINE__);

@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace zp {
 
 using namespace offscreen;
@@ -69,8 +73,10 @@ inline uint32 Bilinear32Lanes(const uint8* base, uint32 stride, int32 W, int32 H
     const uint32 p01 = Read32(r1 + 4 * x0), p11 = Read32(r1 + 4 * x1);
     const uint64 iv = static_cast<uint64>(1024 - v), fv = static_cast<uint64>(v);
     const uint64 iu = static_cast<uint64>(1024 - u), fu = static_cast<uint64>(u);
-    const uint64 e = ((Even(p00) * iv + Even(p01) * fv) * iu + (Even(p10) * iv + Even(p11) * fv) * fu) >> 20;
-    const uint64 o = ((Odd(p00) * iv + Odd(p01) * fv) * iu + (Odd(p10) * iv + Odd(p11) * fv) * fu) >> 20;
+    const uint64 e =
+        ((Even(p00) * iv + Even(p01) * fv) * iu + (Even(p10) * iv + Even(p11) * fv) * fu) >> 20;
+    const uint64 o =
+        ((Odd(p00) * iv + Odd(p01) * fv) * iu + (Odd(p10) * iv + Odd(p11) * fv) * fu) >> 20;
     const uint32 out = Join(e & KLaneBytes, o & KLaneBytes);
     return alpha ? out : (out | 0xFF000000u);
 }
@@ -178,12 +184,13 @@ uint32 Offscreen::Sample_Bicubic8(float x, float y, uint32 stride, bool bgr) con
     LockGuard lock(*this);
     const uint8* base = GetImage();
     float sum[3];
-    Cubic(x, y, GetWidth(), GetHeight(), 3,
-          [&](int32 c, int32 r, int32 k) {
-              return (TableEntry(m_Info, base[static_cast<uint64>(r) * stride + c]) >> (8 * k)) &
-                     0xFF;
-          },
-          sum);
+    Cubic(
+        x, y, GetWidth(), GetHeight(), 3,
+        [&](int32 c, int32 r, int32 k) {
+            return (TableEntry(m_Info, base[static_cast<uint64>(r) * stride + c]) >> (8 * k)) &
+                   0xFF;
+        },
+        sum);
     return IndexOf(const_cast<Offscreen&>(*this), static_cast<uint32>(DoubleToInt<int32>(sum[0])),
                    static_cast<uint32>(DoubleToInt<int32>(sum[1])),
                    static_cast<uint32>(DoubleToInt<int32>(sum[2])));
@@ -202,13 +209,14 @@ uint32 Offscreen::Sample_Bicubic16(float x, float y, uint32 stridePixels) const
     LockGuard lock(*this);
     const uint8* base = GetImage();
     float sum[3];
-    Cubic(x, y, GetWidth(), GetHeight(), 3,
-          [&](int32 c, int32 r, int32 k) {
-              int32 ch[3];
-              Unpack565(Get16(base + (static_cast<uint64>(r) * stridePixels + c) * 2), ch);
-              return ch[k];
-          },
-          sum);
+    Cubic(
+        x, y, GetWidth(), GetHeight(), 3,
+        [&](int32 c, int32 r, int32 k) {
+            int32 ch[3];
+            Unpack565(Get16(base + (static_cast<uint64>(r) * stridePixels + c) * 2), ch);
+            return ch[k];
+        },
+        sum);
     return Pack565(DoubleToInt<int32>(sum[0]), DoubleToInt<int32>(sum[1]),
                    DoubleToInt<int32>(sum[2]));
 }
@@ -216,8 +224,8 @@ uint32 Offscreen::Sample_Bicubic16(float x, float y, uint32 stridePixels) const
 uint32 Offscreen::Sample_BilinearFx16(int32 x, int32 y, uint32 stridePixels) const
 {
     LockGuard lock(*this);
-    return Bilinear16(GetImage(), stridePixels, GetWidth(), GetHeight(), x >> 10, y >> 10,
-                      x & 1023, y & 1023);
+    return Bilinear16(GetImage(), stridePixels, GetWidth(), GetHeight(), x >> 10, y >> 10, x & 1023,
+                      y & 1023);
 }
 
 uint32 Offscreen::Sample_Bilinear24(float x, float y, uint32 stride, int32 bytesPerPixel,
@@ -235,12 +243,13 @@ uint32 Offscreen::Sample_Bicubic24(float x, float y, uint32 stride, int32 bytesP
     LockGuard lock(*this);
     const uint8* base = GetImage();
     float sum[3];
-    Cubic(x, y, GetWidth(), GetHeight(), 3,
-          [&](int32 c, int32 r, int32 k) {
-              return base[static_cast<uint64>(r) * stride + static_cast<uint64>(c) * bytesPerPixel +
-                          k];
-          },
-          sum);
+    Cubic(
+        x, y, GetWidth(), GetHeight(), 3,
+        [&](int32 c, int32 r, int32 k) {
+            return base[static_cast<uint64>(r) * stride + static_cast<uint64>(c) * bytesPerPixel +
+                        k];
+        },
+        sum);
     return static_cast<uint32>(RoundByte(sum[0])) | (static_cast<uint32>(RoundByte(sum[1])) << 8) |
            (static_cast<uint32>(RoundByte(sum[2])) << 16) | 0xFF000000u;
 }
@@ -249,8 +258,8 @@ uint32 Offscreen::Sample_BilinearFx24(int32 x, int32 y, uint32 stride, int32 byt
                                       bool alpha) const
 {
     LockGuard lock(*this);
-    return Bilinear24(GetImage(), stride, bytesPerPixel, GetWidth(), GetHeight(), x >> 10,
-                      y >> 10, x & 1023, y & 1023, alpha);
+    return Bilinear24(GetImage(), stride, bytesPerPixel, GetWidth(), GetHeight(), x >> 10, y >> 10,
+                      x & 1023, y & 1023, alpha);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -259,8 +268,8 @@ uint32 Offscreen::Sample_BilinearFx24(int32 x, int32 y, uint32 stride, int32 byt
 namespace {
 
 template <typename Body>
-void VisitNearestInt(const Offscreen& dst, double cx, double cy, double angle,
-                     const Offscreen& src, const Body& body)
+void VisitNearestInt(const Offscreen& dst, double cx, double cy, double angle, const Offscreen& src,
+                     const Body& body)
 {
     const double sine = std::sin(angle), cosine = std::cos(angle);
     Box b;
@@ -282,9 +291,21 @@ void VisitNearestInt(const Offscreen& dst, double cx, double cy, double angle,
 
 // The filtered kernels' walk: the float primitive about (cx, cy); the inside test on the
 // rounded position less the integer offset, the sample at the unrounded one.
-template <typename Body>
+// The per-row constants of the filtered walk, for handlers that take a whole run at once.
+struct TurnRow
+{
+    float c, s, qx, qy, dy;
+    int32 ox, oy, W, H;
+};
+
+struct NoRunHandler
+{
+    bool operator()(uint8*, int32, int32, const TurnRow&) const { return false; }
+};
+
+template <typename Body, typename Run = NoRunHandler>
 void VisitFiltered(const Offscreen& dst, double cx, double cy, double angle, const Offscreen& src,
-                   const Body& body)
+                   const Body& body, const Run& run = Run())
 {
     const double sine = std::sin(angle), cosine = std::cos(angle);
     Box b;
@@ -314,7 +335,8 @@ void VisitFiltered(const Offscreen& dst, double cx, double cy, double angle, con
         for (int32 k = 0; k < 2; ++k) {
             // position(X) = (X - qx) x step + base; inside [-0.5, size - 0.5)
             if (step[k] > 1e-9 || step[k] < -1e-9) {
-                double a = (-0.5 - base[k]) / step[k] + qx, z = (size[k] - 0.5 - base[k]) / step[k] + qx;
+                double a = (-0.5 - base[k]) / step[k] + qx,
+                       z = (size[k] - 0.5 - base[k]) / step[k] + qx;
                 if (a > z)
                     std::swap(a, z);
                 // Float positions err by far less than 0.01 pixel: that much in X, and more.
@@ -332,6 +354,8 @@ void VisitFiltered(const Offscreen& dst, double cx, double cy, double angle, con
         X = std::max(X, b.left);
         float x, y;
         uint8* row = PixelAddress(dst, 0, Y);
+        if (X < last && run(row, X, last, TurnRow{c, s, qx, qy, dy, ox, oy, W, H}))
+            continue;
         for (; X < last; ++X)
             if (at(X, x, y))
                 body(row, X, x - static_cast<float>(ox), y - static_cast<float>(oy));
@@ -387,9 +411,8 @@ void Offscreen::RotateBlt_Filtered8(double cx, double cy, double angle, const Of
     const uint32 stride = src.GetRowBytes();
     const bool bgr = src.GetColorType() == clrTypeBGR;
     VisitFiltered(*this, cx, cy, angle, src, [&](uint8* row, int32 X, float x, float y) {
-        row[X] =
-            static_cast<uint8>(type == 1 ? src.Sample_Bilinear8(x, y, stride, bgr)
-                                         : src.Sample_Bicubic8(x, y, stride, bgr));
+        row[X] = static_cast<uint8>(type == 1 ? src.Sample_Bilinear8(x, y, stride, bgr)
+                                              : src.Sample_Bicubic8(x, y, stride, bgr));
     });
 }
 
@@ -399,10 +422,79 @@ void Offscreen::RotateBlt_Filtered16(double cx, double cy, double angle, const O
     LockGuard ls(src), ld(*this);
     const uint32 stride = src.GetRowBytes() / 2;
     VisitFiltered(*this, cx, cy, angle, src, [&](uint8* row, int32 X, float x, float y) {
-        Put16(row + 2 * X, type == 1 ? src.Sample_Bilinear16(x, y, stride)
-                                                   : src.Sample_Bicubic16(x, y, stride));
+        Put16(row + 2 * X,
+              type == 1 ? src.Sample_Bilinear16(x, y, stride) : src.Sample_Bicubic16(x, y, stride));
     });
 }
+
+#ifdef __SSE2__
+namespace {
+
+// The 32-bit bilinear run, four pixels per step: the float rotation, the rounded inside test
+// and the sample position are the per-pixel ones (same operations in the same order; rounding
+// half away from zero is trunc(v) plus or minus one where |v - trunc(v)| >= 0.5, which is what
+// rounding the float in double gives). Positions must stay far below 2^31 (checked by the
+// caller).
+void BilinearRun32(uint8* row, int32 X, int32 last, const TurnRow& t, const uint8* base,
+                   uint32 stride, bool alpha)
+{
+    const __m128 c4 = _mm_set1_ps(t.c), s4 = _mm_set1_ps(t.s);
+    const __m128 qx4 = _mm_set1_ps(t.qx), qy4 = _mm_set1_ps(t.qy);
+    const __m128 dys = _mm_set1_ps(t.dy * t.s), dyc = _mm_set1_ps(t.dy * t.c);
+    const __m128 oxf = _mm_set1_ps(static_cast<float>(t.ox));
+    const __m128 oyf = _mm_set1_ps(static_cast<float>(t.oy));
+    const __m128 half = _mm_set1_ps(0.5f), mhalf = _mm_set1_ps(-0.5f);
+    const __m128 unit = _mm_set1_ps(1024.0f);
+    const __m128i ox4 = _mm_set1_epi32(t.ox), oy4 = _mm_set1_epi32(t.oy);
+    const __m128i w4 = _mm_set1_epi32(t.W), h4 = _mm_set1_epi32(t.H);
+    const __m128i minus1 = _mm_set1_epi32(-1);
+    const __m128i top = _mm_set1_epi32(1023);
+    auto rounded = [&](__m128 v) {
+        const __m128i tr = _mm_cvttps_epi32(v);
+        const __m128 fr = _mm_sub_ps(v, _mm_cvtepi32_ps(tr));
+        return _mm_add_epi32(_mm_sub_epi32(tr, _mm_castps_si128(_mm_cmpge_ps(fr, half))),
+                             _mm_castps_si128(_mm_cmple_ps(fr, mhalf)));
+    };
+    auto frac = [&](__m128 v, __m128i i) {
+        __m128i u = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(i)), unit));
+        u = _mm_and_si128(u, _mm_cmpgt_epi32(u, minus1)); // below 0: 0
+        const __m128i over = _mm_cmpgt_epi32(u, top);
+        return _mm_or_si128(_mm_andnot_si128(over, u), _mm_and_si128(over, top));
+    };
+    alignas(16) int32 in[4], x0[4], y0[4], u[4], v[4];
+    for (; X < last; X += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(X, X + 1, X + 2, X + 3)), qx4);
+        const __m128 x = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dx, c4), qx4), dys);
+        const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, s4), qy4), dyc);
+        const __m128i rx = _mm_sub_epi32(rounded(x), ox4), ry = _mm_sub_epi32(rounded(y), oy4);
+        const __m128i inside =
+            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(rx, minus1), _mm_cmplt_epi32(rx, w4)),
+                          _mm_and_si128(_mm_cmpgt_epi32(ry, minus1), _mm_cmplt_epi32(ry, h4)));
+        const __m128 sx = _mm_sub_ps(x, oxf), sy = _mm_sub_ps(y, oyf);
+        const __m128i ix = _mm_cvttps_epi32(sx), iy = _mm_cvttps_epi32(sy);
+        _mm_store_si128(reinterpret_cast<__m128i*>(in), inside);
+        _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(y0), iy);
+        _mm_store_si128(reinterpret_cast<__m128i*>(u), frac(sx, ix));
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), frac(sy, iy));
+        const int32 n = last - X < 4 ? last - X : 4;
+        for (int32 k = 0; k < n; ++k) {
+            if (!in[k])
+                continue;
+            const uint32 p =
+                Bilinear32Lanes(base, stride, t.W, t.H, x0[k], y0[k], u[k], v[k], alpha);
+            uint8* q = row + 4 * (X + k);
+            q[0] = static_cast<uint8>(p);
+            q[1] = static_cast<uint8>(p >> 8);
+            q[2] = static_cast<uint8>(p >> 16);
+            if (alpha)
+                q[3] = static_cast<uint8>(p >> 24);
+        }
+    }
+}
+
+} // namespace
+#endif
 
 void Offscreen::RotateBlt_Filtered24(double cx, double cy, double angle, const Offscreen& src,
                                      int32 type)
@@ -413,25 +505,43 @@ void Offscreen::RotateBlt_Filtered24(double cx, double cy, double angle, const O
     const bool both32 = sb == 4 && db == 4;
     const int32 W = src.GetWidth(), H = src.GetHeight();
     const uint8* base = src.GetImage();
-    VisitFiltered(*this, cx, cy, angle, src, [&](uint8* row, int32 X, float x, float y) {
-        uint32 v;
-        if (type == 1) {
-            // The bilinear sampler inlined: the kernel's hot path.
-            const int32 x0 = DoubleToInt<int32>(x), y0 = DoubleToInt<int32>(y);
-            const int32 u = Frac1024(x - static_cast<float>(x0));
-            const int32 w = Frac1024(y - static_cast<float>(y0));
-            v = sb == 4 ? Bilinear32Lanes(base, stride, W, H, x0, y0, u, w, both32)
-                        : Bilinear24(base, stride, sb, W, H, x0, y0, u, w, both32);
-        } else {
-            v = src.Sample_Bicubic24(x, y, stride, sb);
+    // The run handler needs every position far inside the 32-bit range.
+    constexpr double KSafe = 1 << 22;
+    const bool fast = type == 1 && both32 && std::fabs(cx) < KSafe && std::fabs(cy) < KSafe &&
+                      W < KSafe && H < KSafe && GetWidth() < KSafe && GetHeight() < KSafe;
+    auto run = [&](uint8* row, int32 X, int32 last, const TurnRow& t) {
+#ifdef __SSE2__
+        if (fast) {
+            BilinearRun32(row, X, last, t, base, stride, true);
+            return true;
         }
-        uint8* q = row + db * X;
-        q[0] = static_cast<uint8>(v);
-        q[1] = static_cast<uint8>(v >> 8);
-        q[2] = static_cast<uint8>(v >> 16);
-        if (both32)
-            q[3] = static_cast<uint8>(v >> 24);
-    });
+#else
+        (void)row, (void)X, (void)last, (void)t;
+#endif
+        return false;
+    };
+    VisitFiltered(
+        *this, cx, cy, angle, src,
+        [&](uint8* row, int32 X, float x, float y) {
+            uint32 v;
+            if (type == 1) {
+                // The bilinear sampler inlined: the kernel's hot path.
+                const int32 x0 = DoubleToInt<int32>(x), y0 = DoubleToInt<int32>(y);
+                const int32 u = Frac1024(x - static_cast<float>(x0));
+                const int32 w = Frac1024(y - static_cast<float>(y0));
+                v = sb == 4 ? Bilinear32Lanes(base, stride, W, H, x0, y0, u, w, both32)
+                            : Bilinear24(base, stride, sb, W, H, x0, y0, u, w, both32);
+            } else {
+                v = src.Sample_Bicubic24(x, y, stride, sb);
+            }
+            uint8* q = row + db * X;
+            q[0] = static_cast<uint8>(v);
+            q[1] = static_cast<uint8>(v >> 8);
+            q[2] = static_cast<uint8>(v >> 16);
+            if (both32)
+                q[3] = static_cast<uint8>(v >> 24);
+        },
+        run);
 }
 
 void Offscreen::AlphaRotateBlt_Bilinear16(int32 cx, int32 cy, double angle, const Offscreen& src)
@@ -441,8 +551,10 @@ void Offscreen::AlphaRotateBlt_Bilinear16(int32 cx, int32 cy, double angle, cons
     Box b;
     GetRotatedBounds(cx, cy, sine, cosine, src, b.left, b.top, b.width, b.height);
     const int32 W = src.GetWidth(), H = src.GetHeight();
-    const int64 fcx = (W & 1) ? static_cast<int64>(cx) << 10 : DoubleToInt<int32>((cx - 0.5) * 1024);
-    const int64 fcy = (H & 1) ? static_cast<int64>(cy) << 10 : DoubleToInt<int32>((cy - 0.5) * 1024);
+    const int64 fcx =
+        (W & 1) ? static_cast<int64>(cx) << 10 : DoubleToInt<int32>((cx - 0.5) * 1024);
+    const int64 fcy =
+        (H & 1) ? static_cast<int64>(cy) << 10 : DoubleToInt<int32>((cy - 0.5) * 1024);
     const int64 offX = static_cast<int64>(cx - (W >> 1)) * 1024;
     const int64 offY = static_cast<int64>(cy - (H >> 1)) * 1024;
     const Rot10 rot(-sine, cosine);
@@ -455,9 +567,10 @@ void Offscreen::AlphaRotateBlt_Bilinear16(int32 cx, int32 cy, double angle, cons
             if (bx < 0 || bx >= (static_cast<int64>(W) << 10) || by < 0 ||
                 by >= (static_cast<int64>(H) << 10))
                 continue;
-            const uint32 s = Bilinear24(src.GetImage(), stride, 4, W, H, static_cast<int32>(bx >> 10),
-                                        static_cast<int32>(by >> 10), static_cast<int32>(bx & 1023),
-                                        static_cast<int32>(by & 1023), true);
+            const uint32 s =
+                Bilinear24(src.GetImage(), stride, 4, W, H, static_cast<int32>(bx >> 10),
+                           static_cast<int32>(by >> 10), static_cast<int32>(bx & 1023),
+                           static_cast<int32>(by & 1023), true);
             const uint32 E = s >> 24;
             if (E == 0)
                 continue;

@@ -258,8 +258,8 @@ bool Offscreen::MaskStretchBlit(int32 x, int32 y, int32 w, int32 h, const Offscr
 }
 
 bool Offscreen::TileStretchBlit(int32 x, int32 y, int32 w, int32 h, const Offscreen& source,
-                                int32 sx, int32 sy, int32 sw, int32 sh, float hPhase,
-                                float vPhase, int32 type)
+                                int32 sx, int32 sy, int32 sw, int32 sh, float hPhase, float vPhase,
+                                int32 type)
 {
     if (GetColorType() != source.GetColorType())
         return Fail(__LINE__);

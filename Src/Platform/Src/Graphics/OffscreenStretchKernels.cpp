@@ -187,8 +187,8 @@ void Offscreen::StretchBlit_Bilinear16(const StretchArgs& a, const Offscreen& sr
             Unpack565(Get16(r1 + 2 * X.index), c01);
             Unpack565(Get16(r1 + 2 * x1), c11);
             for (int32 k = 0; k < 3; ++k)
-                out[k] = Lerp16(Lerp16(c00[k], c01[k], Y.frac), Lerp16(c10[k], c11[k], Y.frac),
-                                X.frac);
+                out[k] =
+                    Lerp16(Lerp16(c00[k], c01[k], Y.frac), Lerp16(c10[k], c11[k], Y.frac), X.frac);
             Put16(d + 2 * i, Pack565(out[0], out[1], out[2]));
         }
     }
@@ -212,8 +212,8 @@ void Offscreen::StretchBlit_Bilinear24(const StretchArgs& a, const Offscreen& sr
     int32 lo = first < lastPos.index ? first : lastPos.index;
     int32 hi = first < lastPos.index ? lastPos.index : first;
     hi = hi < W - 1 ? hi + 1 : hi;
-    auto* vert = n == 4 ? nullptr
-                        : static_cast<int32*>(CoreAlloc(sizeof(int32) * 4u * uint64(hi - lo + 1)));
+    auto* vert =
+        n == 4 ? nullptr : static_cast<int32*>(CoreAlloc(sizeof(int32) * 4u * uint64(hi - lo + 1)));
     if (!colX || !colU || (n != 4 && !vert)) {
         CoreFree(colX);
         CoreFree(colU);
@@ -295,9 +295,10 @@ void Offscreen::StretchBlit_Bicubic8(const StretchArgs& a, const Offscreen& src)
                     for (int32 k = 0; k < 3; ++k)
                         sum[k] += wgt * static_cast<float>((e >> (8 * k)) & 0xFF);
                 }
-            d[i] = static_cast<uint8>(IndexOf(*this, static_cast<uint32>(DoubleToInt<int32>(sum[0])),
-                                              static_cast<uint32>(DoubleToInt<int32>(sum[1])),
-                                              static_cast<uint32>(DoubleToInt<int32>(sum[2]))));
+            d[i] =
+                static_cast<uint8>(IndexOf(*this, static_cast<uint32>(DoubleToInt<int32>(sum[0])),
+                                           static_cast<uint32>(DoubleToInt<int32>(sum[1])),
+                                           static_cast<uint32>(DoubleToInt<int32>(sum[2]))));
         }
     }
 }
@@ -407,10 +408,9 @@ bool Offscreen::StretchBlit_Resample24(const StretchArgs& a, const Offscreen& sr
     bool ok = true;
     for (int32 c = 0; c < channels && ok; ++c) {
         const Resampler* first = resamplers[0];
-        resamplers[c] = new Resampler(sw, sh, w, h, Resampler::KBoundaryClamp, 0.0f, 1.0f,
-                                      type - 3, first ? first->GetClistX() : nullptr,
-                                      first ? first->GetClistY() : nullptr, 1.0f, 1.0f, 0.0f,
-                                      0.0f);
+        resamplers[c] = new Resampler(sw, sh, w, h, Resampler::KBoundaryClamp, 0.0f, 1.0f, type - 3,
+                                      first ? first->GetClistX() : nullptr,
+                                      first ? first->GetClistY() : nullptr, 1.0f, 1.0f, 0.0f, 0.0f);
         rows[c] = static_cast<float*>(CoreAlloc(sizeof(float) * uint64(sw)));
         ok = resamplers[c] && rows[c] && resamplers[c]->GetStatus() == Resampler::KStatusOkay;
     }
@@ -452,8 +452,8 @@ bool Offscreen::StretchBlit_Resample24(const StretchArgs& a, const Offscreen& sr
 // ---------------------------------------------------------------------------------------------
 // Tiled, masked and alpha-blended variants
 
-void Offscreen::TileStretchBlit_Bilinear16(const StretchArgs& a, const Offscreen& src,
-                                           float hPhase, float vPhase)
+void Offscreen::TileStretchBlit_Bilinear16(const StretchArgs& a, const Offscreen& src, float hPhase,
+                                           float vPhase)
 {
     LockGuard ls(src), ld(*this);
     const int32 W = src.GetWidth(), H = src.GetHeight();
@@ -520,8 +520,8 @@ void Offscreen::MaskStretchBlit_Bilinear16(const StretchArgs& a, const Offscreen
             Unpack565(Get16(r1 + 2 * X.index), c01);
             Unpack565(Get16(r1 + 2 * x1), c11);
             for (int32 k = 0; k < 3; ++k)
-                out[k] = Lerp16(Lerp16(c00[k], c01[k], Y.frac), Lerp16(c10[k], c11[k], Y.frac),
-                                X.frac);
+                out[k] =
+                    Lerp16(Lerp16(c00[k], c01[k], Y.frac), Lerp16(c10[k], c11[k], Y.frac), X.frac);
             Put16(d + 2 * i, Pack565(out[0], out[1], out[2]));
         }
     }
@@ -549,14 +549,13 @@ void Offscreen::MaskStretchBlit_Bilinear24(const StretchArgs& a, const Offscreen
             const uint8 *p00 = r0 + sb * X.index, *p10 = r0 + sb * x1;
             const uint8 *p01 = r1 + sb * X.index, *p11 = r1 + sb * x1;
             for (int32 k = 0; k < n; ++k)
-                d[db * i + k] = static_cast<uint8>(Lerp16(Lerp16(p00[k], p01[k], Y.frac),
-                                                          Lerp16(p10[k], p11[k], Y.frac), X.frac));
+                d[db * i + k] = static_cast<uint8>(
+                    Lerp16(Lerp16(p00[k], p01[k], Y.frac), Lerp16(p10[k], p11[k], Y.frac), X.frac));
         }
     }
 }
 
-bool Offscreen::AlphaStretchBlt_Bicubic24(const StretchArgs& a, const Offscreen& src,
-                                          float opacity)
+bool Offscreen::AlphaStretchBlt_Bicubic24(const StretchArgs& a, const Offscreen& src, float opacity)
 {
     // A 24-bit image has no alpha to blend by: reported, nothing drawn.
     const Offscreen& Screen = src; // the name the report carries
@@ -609,8 +608,8 @@ namespace {
 inline __m128i Weights(uint32 f)
 {
     const int32 w1 = static_cast<int32>(f >> 1), w2 = w1 - static_cast<int32>(f);
-    return _mm_set1_epi32(static_cast<int32>((static_cast<uint32>(w1) & 0xFFFF) |
-                                             (static_cast<uint32>(w2) << 16)));
+    return _mm_set1_epi32(
+        static_cast<int32>((static_cast<uint32>(w1) & 0xFFFF) | (static_cast<uint32>(w2) << 16)));
 }
 
 // Eight 16-bit lanes a and b (two pixels); wLo for the first four lanes, wHi for the rest.
@@ -618,10 +617,12 @@ inline __m128i Lerp8(__m128i a, __m128i b, __m128i wLo, __m128i wHi)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i d = _mm_sub_epi16(b, a), nd = _mm_sub_epi16(zero, d);
-    const __m128i lo = _mm_add_epi32(_mm_unpacklo_epi16(a, zero),
-                                     _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(d, nd), wLo), 16));
-    const __m128i hi = _mm_add_epi32(_mm_unpackhi_epi16(a, zero),
-                                     _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(d, nd), wHi), 16));
+    const __m128i lo =
+        _mm_add_epi32(_mm_unpacklo_epi16(a, zero),
+                      _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(d, nd), wLo), 16));
+    const __m128i hi =
+        _mm_add_epi32(_mm_unpackhi_epi16(a, zero),
+                      _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(d, nd), wHi), 16));
     return _mm_packs_epi32(lo, hi);
 }
 #endif
@@ -658,8 +659,10 @@ void Bilinear32Rows(const Offscreen::StretchArgs& a, const Offscreen& src, Offsc
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(vert + 4 * c), Lerp8(p0, p1, w, w));
             }
             if (c < span) {
-                const __m128i p0 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32>(Read32(r0 + 4 * c))), zero);
-                const __m128i p1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32>(Read32(r1 + 4 * c))), zero);
+                const __m128i p0 = _mm_unpacklo_epi8(
+                    _mm_cvtsi32_si128(static_cast<int32>(Read32(r0 + 4 * c))), zero);
+                const __m128i p1 = _mm_unpacklo_epi8(
+                    _mm_cvtsi32_si128(static_cast<int32>(Read32(r1 + 4 * c))), zero);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(vert + 4 * c), Lerp8(p0, p1, w, w));
             }
             lastY = Y.index;
@@ -678,8 +681,10 @@ void Bilinear32Rows(const Offscreen::StretchArgs& a, const Offscreen& src, Offsc
             _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
         }
         if (c < cols) {
-            const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c]));
-            const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c + 1]));
+            const __m128i l =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c]));
+            const __m128i r =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c + 1]));
             const __m128i w = Weights(colU[c]);
             const __m128i v = Lerp8(l, r, w, w);
             Write32(d, static_cast<uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))));

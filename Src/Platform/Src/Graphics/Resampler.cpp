@@ -67,7 +67,7 @@ struct FilterEntry
 };
 
 constexpr FilterEntry KFilters[Resampler::KFilterCount] = {
-    {0.5f}, {1.0f}, {1.5f}, {2.0f}, {2.0f},  {3.0f},  {3.0f}, {4.0f},
+    {0.5f}, {1.0f},  {1.5f}, {2.0f},  {2.0f}, {3.0f}, {3.0f}, {4.0f},
     {6.0f}, {12.0f}, {3.0f}, {1.25f}, {2.0f}, {1.5f}, {1.5f}, {1.5f},
 };
 
@@ -265,9 +265,8 @@ Resampler::ContribList* Resampler::MakeList(int32 srcSize, int32 dstSize, float 
             total += w;
         }
         if (c.n == 0) { // a filter that misses every pixel: take the nearest one
-            c.p[0] = Contrib{Fold(static_cast<int32>(std::floor(centre + 0.5)), srcSize,
-                                  m_boundary),
-                             1.0f};
+            c.p[0] = Contrib{
+                Fold(static_cast<int32>(std::floor(centre + 0.5)), srcSize, m_boundary), 1.0f};
             c.n = 1;
         } else if (total != 0.0) {
             const float norm = static_cast<float>(1.0 / total);

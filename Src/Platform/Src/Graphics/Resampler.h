@@ -54,8 +54,8 @@ public:
     // resampler to borrow, or null to build them.
     Resampler(int32 srcWidth, int32 srcHeight, int32 dstWidth, int32 dstHeight, int32 boundary,
               float sampleLow, float sampleHigh, int32 filter, const ContribList* clistX,
-              const ContribList* clistY, float filterScaleX, float filterScaleY,
-              float srcOffsetX, float srcOffsetY);
+              const ContribList* clistY, float filterScaleX, float filterScaleY, float srcOffsetX,
+              float srcOffsetY);
     ~Resampler();
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;
@@ -87,13 +87,13 @@ private:
     ContribList* m_clistY = nullptr;
     bool m_ownX = false, m_ownY = false;
 
-    int32 m_rowsIn = 0;     // source rows received
-    int32 m_rowsOut = 0;    // destination rows given out
-    int32* m_lastNeed = nullptr; // per destination row: the largest source row it reads
+    int32 m_rowsIn = 0;           // source rows received
+    int32 m_rowsOut = 0;          // destination rows given out
+    int32* m_lastNeed = nullptr;  // per destination row: the largest source row it reads
     int32* m_firstNeed = nullptr; // per destination row: the smallest source row any later
                                   // destination row (itself included) reads
-    float** m_rows = nullptr; // per source row: its horizontally filtered row while it is kept
-    float** m_spare = nullptr; // rows given back, ready for reuse
+    float** m_rows = nullptr;     // per source row: its horizontally filtered row while it is kept
+    float** m_spare = nullptr;    // rows given back, ready for reuse
     int32 m_spareCount = 0;
     int32 m_allocated = 0; // rows allocated (kept plus spare)
     float* m_out = nullptr;
