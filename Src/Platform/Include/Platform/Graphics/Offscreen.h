@@ -279,9 +279,8 @@ public:
                         const Offscreen& source, int32 type);
     // The box a turned source covers on this image (left and top at least 0, cut at the right
     // and bottom edges).
-    void GetRotatedBounds(double cx, double cy, double sine, double cosine,
-                          const Offscreen& source, int32& left, int32& top, int32& width,
-                          int32& height) const;
+    void GetRotatedBounds(double cx, double cy, double sine, double cosine, const Offscreen& source,
+                          int32& left, int32& top, int32& width, int32& height) const;
     // rect out: {left, top, right, bottom} in pixels; centre in 1/1024 pixel, scales x 1024.
     void GetRotatedScaledBounds(int32 cx, int32 cy, double sine, double cosine, int32 hScale,
                                 int32 vScale, int32* rect) const;
@@ -302,8 +301,7 @@ public:
     // centre, with a halo ring of haloWidth pixels fading haloColour into this image. type: 0
     // nearest, 1 and 2 bilinear where the globe is large enough to need it.
     bool TransformBlt(const Offscreen& source, GlobeProjection& projection,
-                      const GeoImageBounds& bounds, int32 type, int32 haloWidth,
-                      uint32 haloColour);
+                      const GeoImageBounds& bounds, int32 type, int32 haloWidth, uint32 haloColour);
 
     // In-place edits.
     bool ScaleAlpha(int32 x, int32 y, int32 w, int32 h, float factor);
@@ -400,12 +398,9 @@ private:
     void RotateBlt_Nearest8(double cx, double cy, double angle, const Offscreen& src);
     void RotateBlt_Nearest16(double cx, double cy, double angle, const Offscreen& src);
     void RotateBlt_Nearest24(double cx, double cy, double angle, const Offscreen& src);
-    void RotateBlt_Filtered8(double cx, double cy, double angle, const Offscreen& src,
-                             int32 type);
-    void RotateBlt_Filtered16(double cx, double cy, double angle, const Offscreen& src,
-                              int32 type);
-    void RotateBlt_Filtered24(double cx, double cy, double angle, const Offscreen& src,
-                              int32 type);
+    void RotateBlt_Filtered8(double cx, double cy, double angle, const Offscreen& src, int32 type);
+    void RotateBlt_Filtered16(double cx, double cy, double angle, const Offscreen& src, int32 type);
+    void RotateBlt_Filtered24(double cx, double cy, double angle, const Offscreen& src, int32 type);
     void AlphaRotateBlt_Bilinear16(int32 cx, int32 cy, double angle, const Offscreen& src);
     void RotateScaleBlt_Bilinear16(float hScale, float vScale, int32 cx, int32 cy, double angle,
                                    const Offscreen& src);
