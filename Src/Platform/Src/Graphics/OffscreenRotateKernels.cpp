@@ -430,6 +430,38 @@ void Offscreen::RotateBlt_Filtered16(double cx, double cy, double angle, const O
 #ifdef __SSE2__
 namespace {
 
+// Bilinear32Lanes in SSE2, the same value: the vertical sums T = c0 x (1024 - v) + c1 x v of
+// both columns come from one multiply-add each; the horizontal T0 x (1024 - u) + T1 x u is
+// formed from T's high part (T >> 8) and low byte separately, so every factor fits 16 bits.
+inline uint32 Bilinear32Sse(const uint8* base, uint32 stride, int32 W, int32 H, int32 x0, int32 y0,
+                            int32 u, int32 v)
+{
+    const int32 x1 = x0 < W - 1 ? x0 + 1 : x0, y1 = y0 < H - 1 ? y0 + 1 : y0;
+    const uint8* r0 = base + static_cast<uint64>(y0) * stride;
+    const uint8* r1 = base + static_cast<uint64>(y1) * stride;
+    const __m128i zero = _mm_setzero_si128();
+    auto pair = [](const uint8* p, const uint8* q) {
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32>(Read32(p))),
+                                  _mm_cvtsi32_si128(static_cast<int32>(Read32(q))));
+    };
+    const __m128i top = _mm_unpacklo_epi8(pair(r0 + 4 * x0, r0 + 4 * x1), zero);
+    const __m128i bot = _mm_unpacklo_epi8(pair(r1 + 4 * x0, r1 + 4 * x1), zero);
+    const __m128i wv = _mm_set1_epi32((1024 - v) | (v << 16));
+    const __m128i wu = _mm_set1_epi32((1024 - u) | (u << 16));
+    const __m128i t0 = _mm_madd_epi16(_mm_unpacklo_epi16(top, bot), wv);
+    const __m128i t1 = _mm_madd_epi16(_mm_unpackhi_epi16(top, bot), wv);
+    auto across = [&](__m128i a, __m128i b) { // (a0, b0, a1, b1, ...) x (1024 - u, u)
+        const __m128i h = _mm_packs_epi32(a, b);
+        return _mm_madd_epi16(_mm_unpacklo_epi16(h, _mm_unpackhi_epi64(h, h)), wu);
+    };
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i high = across(_mm_srli_epi32(t0, 8), _mm_srli_epi32(t1, 8));
+    const __m128i low = across(_mm_and_si128(t0, byte), _mm_and_si128(t1, byte));
+    const __m128i r = _mm_srli_epi32(_mm_add_epi32(_mm_slli_epi32(high, 8), low), 20);
+    const __m128i p = _mm_packs_epi32(r, r);
+    return static_cast<uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+}
+
 // The 32-bit bilinear run, four pixels per step: the float rotation, the rounded inside test
 // and the sample position are the per-pixel ones (same operations in the same order; rounding
 // half away from zero is trunc(v) plus or minus one where |v - trunc(v)| >= 0.5, which is what
@@ -482,7 +514,8 @@ void BilinearRun32(uint8* row, int32 X, int32 last, const TurnRow& t, const uint
             if (!in[k])
                 continue;
             const uint32 p =
-                Bilinear32Lanes(base, stride, t.W, t.H, x0[k], y0[k], u[k], v[k], alpha);
+                alpha ? Bilinear32Sse(base, stride, t.W, t.H, x0[k], y0[k], u[k], v[k])
+                      : Bilinear32Lanes(base, stride, t.W, t.H, x0[k], y0[k], u[k], v[k], false);
             uint8* q = row + 4 * (X + k);
             q[0] = static_cast<uint8>(p);
             q[1] = static_cast<uint8>(p >> 8);
