@@ -72,6 +72,31 @@ TEST_F(StretchTest, ClippedOriginMovesTheSourceByTheScaledAmount)
     EXPECT_EQ(sx, 10);
 }
 
+TEST_F(StretchTest, BlitClipsAtTheEdges)
+{
+    struct Case
+    {
+        int32 x;
+        bool result;
+        int32 first, columns, fromColumn; // destination columns written and their source
+    } cases[] = {{-5, true, 0, 5, 5}, {12 - 3, true, 9, 3, 0}, {12, false, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        Offscreen src = Make(10, 2, 32, clrTypeBGR, 40);
+        Offscreen dst = Make(12, 2, 32, clrTypeBGR, 41);
+        Offscreen before(dst);
+        ClearError();
+        EXPECT_EQ(dst.Blit(c.x, 0, 10, 2, src, 0, 0, 0), c.result);
+        EXPECT_EQ(LastError(), 0);
+        for (int32 x = 0; x < 12; ++x) {
+            const bool written = x >= c.first && x < c.first + c.columns;
+            EXPECT_TRUE(written ? SamePixel(dst, x, 1, src, c.fromColumn + x - c.first, 1, 4)
+                                : SamePixel(dst, x, 1, before, x, 1, 4))
+                << x;
+        }
+    }
+}
+
 TEST_F(StretchTest, StandAloneClips)
 {
     struct Case
