@@ -5,6 +5,7 @@
 #include "OffscreenTestSupport.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -218,6 +219,17 @@ TEST_F(GlobeTest, Refusals)
         SCOPED_TRACE(c.name);
         ClearError();
         EXPECT_FALSE(c.dst->TransformBlt(src, proj, c.bounds, c.type, 0, 0));
+        EXPECT_EQ(LastError(), 9);
+    }
+    // Geometry whose sums would leave the integer range, or a negative radius.
+    for (auto [cx, radius, halo] : {std::tuple<int32, int32, int32>{25, -1, 0},
+                                    {25, 2147483000, 0},
+                                    {25, 20, 2147483000},
+                                    {-2147483000, 20, 0}}) {
+        proj.m_centreX = cx;
+        proj.m_radius = radius;
+        ClearError();
+        EXPECT_FALSE(dst32.TransformBlt(src, proj, World(), 0, halo, 0));
         EXPECT_EQ(LastError(), 9);
     }
 }

@@ -82,6 +82,8 @@ TEST_F(RotateTest, FarCentreDrawsNothing)
         Offscreen dst = Make(10, 10, 32, 4);
         Offscreen before(dst);
         EXPECT_TRUE(dst.RotateBlt(500, -300, 0.3, src, type));
+        EXPECT_TRUE(dst.RotateBlt(1e12, -1e15, 0.3, src, type));
+        EXPECT_TRUE(dst.RotateBlt(5, 5, std::nan(""), src, type));
         EXPECT_EQ(std::memcmp(dst.GetImage(), before.GetImage(), dst.GetImageSize()), 0);
     }
 }

@@ -20,6 +20,7 @@
 #include "Platform/Graphics/Offscreen.h"
 
 #include "OffscreenSample.h"
+#include "Platform/Math/DoubleToInt.h"
 
 #include <algorithm>
 #include <cstring>
@@ -267,7 +268,7 @@ void GlobeRenderer::Rim(int32 L, int32 T, int32 M, int32 B)
 void GlobeRenderer::Run()
 {
     const int32 W = m_dst.GetWidth(), H = m_dst.GetHeight();
-    const int32 half = static_cast<int32>(m_r / 1.414);
+    const int32 half = DoubleToInt<int32>(m_r / 1.414);
     const int32 inL = m_cx - half, inT = m_cy - half, inR = m_cx + half, inB = m_cy + half;
     const int32 outer = m_r + m_halo;
     const int32 oL = std::max(m_cx - outer, 0), oT = std::max(m_cy - outer, 0);
@@ -334,6 +335,15 @@ bool TrueColour(int32 depth)
     return depth == clrDepthRGB || depth == clrDepthRGBA;
 }
 
+// Centre, radius and halo within 2^28 pixels keep every sum and square of the renderer inside
+// its integer types; a negative radius describes no globe (a negative halo counts as none).
+bool SaneGeometry(const GlobeProjection& p, int32 halo)
+{
+    constexpr int32 KLimit = 1 << 28;
+    return p.m_radius >= 0 && p.m_radius < KLimit && halo < KLimit && p.m_centreX > -KLimit &&
+           p.m_centreX < KLimit && p.m_centreY > -KLimit && p.m_centreY < KLimit;
+}
+
 } // namespace
 
 bool Offscreen::TransformBlt(const Offscreen& source, GlobeProjection& projection,
@@ -347,11 +357,11 @@ bool Offscreen::TransformBlt(const Offscreen& source, GlobeProjection& projectio
     const int32 d = GetColorDepth(), s = source.GetColorDepth();
     const bool pair16 = d == clrDepth64k && s == clrDepth64k;
     // The description must fit the source (the fillers read bounds.width x bounds.height
-    // pixels) and its ranges must not divide by zero.
+    // pixels), its ranges must not divide by zero, and the geometry must stay in range.
     if ((!pair16 && !(TrueColour(d) && TrueColour(s))) || type < 0 || type > 2 ||
         bounds.width < 1 || bounds.height < 1 || bounds.width > source.GetWidth() ||
         bounds.height > source.GetHeight() || bounds.xRange / 5000 == 0 ||
-        bounds.yRange / 5000 == 0) {
+        bounds.yRange / 5000 == 0 || !SaneGeometry(projection, haloWidth)) {
         SetError(KErrUnsupported, __LINE__);
         return false;
     }

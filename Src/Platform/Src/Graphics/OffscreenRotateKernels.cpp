@@ -588,8 +588,8 @@ void Offscreen::AlphaRotateBlt_Bilinear16(int32 cx, int32 cy, double angle, cons
         (W & 1) ? static_cast<int64>(cx) << 10 : DoubleToInt<int32>((cx - 0.5) * 1024);
     const int64 fcy =
         (H & 1) ? static_cast<int64>(cy) << 10 : DoubleToInt<int32>((cy - 0.5) * 1024);
-    const int64 offX = static_cast<int64>(cx - (W >> 1)) * 1024;
-    const int64 offY = static_cast<int64>(cy - (H >> 1)) * 1024;
+    const int64 offX = (static_cast<int64>(cx) - (W >> 1)) * 1024;
+    const int64 offY = (static_cast<int64>(cy) - (H >> 1)) * 1024;
     const Rot10 rot(-sine, cosine);
     const uint32 stride = src.GetRowBytes();
     for (int32 Y = b.top; Y < b.top + b.height; ++Y)
