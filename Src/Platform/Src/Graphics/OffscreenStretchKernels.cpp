@@ -605,11 +605,14 @@ namespace {
 // The 16.16 interpolation (a x (65536 - f) + b x f) >> 16 of byte values, exactly, in 16-bit
 // lanes: it is a + floor((b - a) x f / 65536), and (b - a) x f comes from one multiply-add of
 // the pair (d, -d) with the pair (f >> 1, -(f - (f >> 1))), both halves fitting int16.
-inline __m128i Weights(uint32 f)
+inline int32 WeightPair(uint32 f)
 {
     const int32 w1 = static_cast<int32>(f >> 1), w2 = w1 - static_cast<int32>(f);
-    return _mm_set1_epi32(
-        static_cast<int32>((static_cast<uint32>(w1) & 0xFFFF) | (static_cast<uint32>(w2) << 16)));
+    return static_cast<int32>((static_cast<uint32>(w1) & 0xFFFF) | (static_cast<uint32>(w2) << 16));
+}
+inline __m128i Weights(uint32 f)
+{
+    return _mm_set1_epi32(WeightPair(f));
 }
 
 // Eight 16-bit lanes a and b (two pixels); wLo for the first four lanes, wHi for the rest.
@@ -635,11 +638,18 @@ void Bilinear32Rows(const Offscreen::StretchArgs& a, const Offscreen& src, Offsc
     const int32 cols = a.i1 - a.i0, span = hi - lo + 1;
 #ifdef __SSE2__
     // Vertically interpolated source columns as four 16-bit channels each (one padding column).
+    // A column's right neighbour is the next column (a copy of the last one pads the row), so
+    // one 16-byte load fetches both.
     auto* vert = static_cast<int16*>(CoreAlloc(sizeof(int16) * 4u * uint64(span + 1)));
-    if (!vert) {
+    auto* colW = static_cast<int32*>(CoreAlloc(sizeof(int32) * uint64(cols)));
+    if (!vert || !colW) {
+        CoreFree(vert);
+        CoreFree(colW);
         SetError(KErrPlatform, __LINE__);
         return;
     }
+    for (int32 c = 0; c < cols; ++c)
+        colW[c] = WeightPair(colU[c]);
     const __m128i zero = _mm_setzero_si128();
     int32 lastY = -1;
     uint32 lastV = 0;
@@ -665,19 +675,19 @@ void Bilinear32Rows(const Offscreen::StretchArgs& a, const Offscreen& src, Offsc
                     _mm_cvtsi32_si128(static_cast<int32>(Read32(r1 + 4 * c))), zero);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(vert + 4 * c), Lerp8(p0, p1, w, w));
             }
+            std::memcpy(vert + 4 * span, vert + 4 * (span - 1), 4 * sizeof(int16));
             lastY = Y.index;
             lastV = Y.frac;
         }
         uint8* d = PixelAddress(dst, a.dx + a.i0, a.dy + j);
         int32 c = 0;
         for (; c + 2 <= cols; c += 2, d += 8) {
-            const __m128i l = _mm_unpacklo_epi64(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c])),
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c + 2])));
-            const __m128i r = _mm_unpacklo_epi64(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c + 1])),
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c + 3])));
-            const __m128i v = Lerp8(l, r, Weights(colU[c]), Weights(colU[c + 1]));
+            const __m128i p =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c]));
+            const __m128i q =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c + 2]));
+            const __m128i v = Lerp8(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q),
+                                    _mm_set1_epi32(colW[c]), _mm_set1_epi32(colW[c + 1]));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
         }
         if (c < cols) {
@@ -691,6 +701,7 @@ void Bilinear32Rows(const Offscreen::StretchArgs& a, const Offscreen& src, Offsc
         }
     }
     CoreFree(vert);
+    CoreFree(colW);
 #else
     auto* vert = static_cast<uint64*>(CoreAlloc(sizeof(uint64) * 2u * uint64(span)));
     if (!vert) {
