@@ -681,6 +681,16 @@ void Bilinear32Rows(const Offscreen::StretchArgs& a, const Offscreen& src, Offsc
         }
         uint8* d = PixelAddress(dst, a.dx + a.i0, a.dy + j);
         int32 c = 0;
+        auto two = [&](int32 k) { // destination columns k and k + 1, as eight 16-bit lanes
+            const __m128i p =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * k]));
+            const __m128i q =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * k + 2]));
+            return Lerp8(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q),
+                         _mm_set1_epi32(colW[k]), _mm_set1_epi32(colW[k + 1]));
+        };
+        for (; c + 4 <= cols; c += 4, d += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(two(c), two(c + 2)));
         for (; c + 2 <= cols; c += 2, d += 8) {
             const __m128i p =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c]));
