@@ -73,11 +73,157 @@ CubicTaps CubicAt(float p, int32 size)
     return t;
 }
 
-// The 32-bit to 32-bit bilinear rows: the arithmetic of StretchBlit_Bilinear24 on two channels
-// per 64-bit multiplication (Even/Odd lanes; every lane sum stays below 2^24). colX holds the
-// two source columns of each destination column relative to lo, colU its fraction.
+#ifdef __SSE2__
+// The 16.16 interpolation (a x (65536 - f) + b x f) >> 16 of byte values, exactly, in 16-bit
+// lanes: it is a + floor((b - a) x f / 65536), and (b - a) x f comes from one multiply-add of
+// the pair (d, -d) with the pair (f >> 1, -(f - (f >> 1))), both halves fitting int16.
+inline int32 WeightPair(uint32 f)
+{
+    const int32 w1 = static_cast<int32>(f >> 1), w2 = w1 - static_cast<int32>(f);
+    return static_cast<int32>((static_cast<uint32>(w1) & 0xFFFF) | (static_cast<uint32>(w2) << 16));
+}
+inline __m128i Weights(uint32 f)
+{
+    return _mm_set1_epi32(WeightPair(f));
+}
+
+// Eight 16-bit lanes a and b (two pixels); wLo for the first four lanes, wHi for the rest.
+inline __m128i Lerp8(__m128i a, __m128i b, __m128i wLo, __m128i wHi)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_sub_epi16(b, a), nd = _mm_sub_epi16(zero, d);
+    const __m128i lo =
+        _mm_add_epi32(_mm_unpacklo_epi16(a, zero),
+                      _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(d, nd), wLo), 16));
+    const __m128i hi =
+        _mm_add_epi32(_mm_unpackhi_epi16(a, zero),
+                      _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(d, nd), wHi), 16));
+    return _mm_packs_epi32(lo, hi);
+}
+#endif
+
+// The 32-bit to 32-bit bilinear rows: the arithmetic of StretchBlit_Bilinear24 with two
+// pixels (SSE2) or two channels (64-bit lanes) per operation. colX holds the two source columns
+// of each destination column relative to lo, colU its fraction.
 void Bilinear32Rows(const Offscreen::StretchArgs& a, const Offscreen& src, Offscreen& dst,
-                    const int32* colX, const uint32* colU, int32 lo, int32 hi);
+                    const int32* colX, const uint32* colU, int32 lo, int32 hi)
+{
+    const int32 H = src.GetHeight();
+    const int64 sy16 = Step16(a.fy);
+    const int32 cols = a.i1 - a.i0, span = hi - lo + 1;
+#ifdef __SSE2__
+    // Vertically interpolated source columns as four 16-bit channels each (one padding column).
+    // A column's right neighbour is the next column (a copy of the last one pads the row), so
+    // one 16-byte load fetches both.
+    auto* vert = static_cast<int16*>(CoreAlloc(sizeof(int16) * 4u * uint64(span + 1)));
+    auto* colW = static_cast<int32*>(CoreAlloc(sizeof(int32) * uint64(cols)));
+    if (!vert || !colW) {
+        CoreFree(vert);
+        CoreFree(colW);
+        SetError(KErrPlatform, __LINE__);
+        return;
+    }
+    for (int32 c = 0; c < cols; ++c)
+        colW[c] = WeightPair(colU[c]);
+    const __m128i zero = _mm_setzero_si128();
+    int32 lastY = -1;
+    uint32 lastV = 0;
+    for (int32 j = a.j0; j < a.j1; ++j) {
+        const FixedPos Y = FixedAt(a.sy, sy16, j);
+        if (Y.index != lastY || Y.frac != lastV) {
+            const int32 y1 = Y.index < H - 1 ? Y.index + 1 : Y.index;
+            const uint8* r0 = PixelAddress(src, lo, Y.index);
+            const uint8* r1 = PixelAddress(src, lo, y1);
+            const __m128i w = Weights(Y.frac);
+            int32 c = 0;
+            for (; c + 2 <= span; c += 2) {
+                const __m128i p0 = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + 4 * c)), zero);
+                const __m128i p1 = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + 4 * c)), zero);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(vert + 4 * c), Lerp8(p0, p1, w, w));
+            }
+            if (c < span) {
+                const __m128i p0 = _mm_unpacklo_epi8(
+                    _mm_cvtsi32_si128(static_cast<int32>(Read32(r0 + 4 * c))), zero);
+                const __m128i p1 = _mm_unpacklo_epi8(
+                    _mm_cvtsi32_si128(static_cast<int32>(Read32(r1 + 4 * c))), zero);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(vert + 4 * c), Lerp8(p0, p1, w, w));
+            }
+            std::memcpy(vert + 4 * span, vert + 4 * (span - 1), 4 * sizeof(int16));
+            lastY = Y.index;
+            lastV = Y.frac;
+        }
+        uint8* d = PixelAddress(dst, a.dx + a.i0, a.dy + j);
+        int32 c = 0;
+        auto two = [&](int32 k) { // destination columns k and k + 1, as eight 16-bit lanes
+            const __m128i p =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * k]));
+            const __m128i q =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * k + 2]));
+            return Lerp8(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q),
+                         _mm_set1_epi32(colW[k]), _mm_set1_epi32(colW[k + 1]));
+        };
+        for (; c + 4 <= cols; c += 4, d += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(two(c), two(c + 2)));
+        for (; c + 2 <= cols; c += 2, d += 8) {
+            const __m128i p =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c]));
+            const __m128i q =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c + 2]));
+            const __m128i v = Lerp8(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q),
+                                    _mm_set1_epi32(colW[c]), _mm_set1_epi32(colW[c + 1]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
+        }
+        if (c < cols) {
+            const __m128i l =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c]));
+            const __m128i r =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c + 1]));
+            const __m128i w = Weights(colU[c]);
+            const __m128i v = Lerp8(l, r, w, w);
+            Write32(d, static_cast<uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))));
+        }
+    }
+    CoreFree(vert);
+    CoreFree(colW);
+#else
+    auto* vert = static_cast<uint64*>(CoreAlloc(sizeof(uint64) * 2u * uint64(span)));
+    if (!vert) {
+        SetError(KErrPlatform, __LINE__);
+        return;
+    }
+    int32 lastY = -1;
+    uint32 lastV = 0;
+    for (int32 j = a.j0; j < a.j1; ++j) {
+        const FixedPos Y = FixedAt(a.sy, sy16, j);
+        if (Y.index != lastY || Y.frac != lastV) {
+            const int32 y1 = Y.index < H - 1 ? Y.index + 1 : Y.index;
+            const uint8* r0 = PixelAddress(src, lo, Y.index);
+            const uint8* r1 = PixelAddress(src, lo, y1);
+            const uint64 fv = Y.frac, iv = 65536 - fv;
+            uint64* v = vert;
+            for (int32 c = 0; c < span; ++c, r0 += 4, r1 += 4, v += 2) {
+                const uint32 p0 = Read32(r0), p1 = Read32(r1);
+                v[0] = ((Even(p0) * iv + Even(p1) * fv) >> 16) & KLaneBytes;
+                v[1] = ((Odd(p0) * iv + Odd(p1) * fv) >> 16) & KLaneBytes;
+            }
+            lastY = Y.index;
+            lastV = Y.frac;
+        }
+        uint8* d = PixelAddress(dst, a.dx + a.i0, a.dy + j);
+        for (int32 c = 0; c < cols; ++c, d += 4) {
+            const uint64* l = vert + 2 * colX[2 * c];
+            const uint64* r = vert + 2 * colX[2 * c + 1];
+            const uint64 fu = colU[c], iu = 65536 - fu;
+            const uint64 e = ((l[0] * iu + r[0] * fu) >> 16) & KLaneBytes;
+            const uint64 o = ((l[1] * iu + r[1] * fu) >> 16) & KLaneBytes;
+            Write32(d, Join(e, o));
+        }
+    }
+    CoreFree(vert);
+#endif
+}
 
 } // namespace
 
@@ -596,159 +742,4 @@ bool Offscreen::AlphaStretchBlt_Bicubic24(const StretchArgs& a, const Offscreen&
     return true;
 }
 
-} // namespace zp
-
-namespace zp {
-namespace {
-
-#ifdef __SSE2__
-// The 16.16 interpolation (a x (65536 - f) + b x f) >> 16 of byte values, exactly, in 16-bit
-// lanes: it is a + floor((b - a) x f / 65536), and (b - a) x f comes from one multiply-add of
-// the pair (d, -d) with the pair (f >> 1, -(f - (f >> 1))), both halves fitting int16.
-inline int32 WeightPair(uint32 f)
-{
-    const int32 w1 = static_cast<int32>(f >> 1), w2 = w1 - static_cast<int32>(f);
-    return static_cast<int32>((static_cast<uint32>(w1) & 0xFFFF) | (static_cast<uint32>(w2) << 16));
-}
-inline __m128i Weights(uint32 f)
-{
-    return _mm_set1_epi32(WeightPair(f));
-}
-
-// Eight 16-bit lanes a and b (two pixels); wLo for the first four lanes, wHi for the rest.
-inline __m128i Lerp8(__m128i a, __m128i b, __m128i wLo, __m128i wHi)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_sub_epi16(b, a), nd = _mm_sub_epi16(zero, d);
-    const __m128i lo =
-        _mm_add_epi32(_mm_unpacklo_epi16(a, zero),
-                      _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(d, nd), wLo), 16));
-    const __m128i hi =
-        _mm_add_epi32(_mm_unpackhi_epi16(a, zero),
-                      _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(d, nd), wHi), 16));
-    return _mm_packs_epi32(lo, hi);
-}
-#endif
-
-void Bilinear32Rows(const Offscreen::StretchArgs& a, const Offscreen& src, Offscreen& dst,
-                    const int32* colX, const uint32* colU, int32 lo, int32 hi)
-{
-    const int32 H = src.GetHeight();
-    const int64 sy16 = Step16(a.fy);
-    const int32 cols = a.i1 - a.i0, span = hi - lo + 1;
-#ifdef __SSE2__
-    // Vertically interpolated source columns as four 16-bit channels each (one padding column).
-    // A column's right neighbour is the next column (a copy of the last one pads the row), so
-    // one 16-byte load fetches both.
-    auto* vert = static_cast<int16*>(CoreAlloc(sizeof(int16) * 4u * uint64(span + 1)));
-    auto* colW = static_cast<int32*>(CoreAlloc(sizeof(int32) * uint64(cols)));
-    if (!vert || !colW) {
-        CoreFree(vert);
-        CoreFree(colW);
-        SetError(KErrPlatform, __LINE__);
-        return;
-    }
-    for (int32 c = 0; c < cols; ++c)
-        colW[c] = WeightPair(colU[c]);
-    const __m128i zero = _mm_setzero_si128();
-    int32 lastY = -1;
-    uint32 lastV = 0;
-    for (int32 j = a.j0; j < a.j1; ++j) {
-        const FixedPos Y = FixedAt(a.sy, sy16, j);
-        if (Y.index != lastY || Y.frac != lastV) {
-            const int32 y1 = Y.index < H - 1 ? Y.index + 1 : Y.index;
-            const uint8* r0 = PixelAddress(src, lo, Y.index);
-            const uint8* r1 = PixelAddress(src, lo, y1);
-            const __m128i w = Weights(Y.frac);
-            int32 c = 0;
-            for (; c + 2 <= span; c += 2) {
-                const __m128i p0 = _mm_unpacklo_epi8(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + 4 * c)), zero);
-                const __m128i p1 = _mm_unpacklo_epi8(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + 4 * c)), zero);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(vert + 4 * c), Lerp8(p0, p1, w, w));
-            }
-            if (c < span) {
-                const __m128i p0 = _mm_unpacklo_epi8(
-                    _mm_cvtsi32_si128(static_cast<int32>(Read32(r0 + 4 * c))), zero);
-                const __m128i p1 = _mm_unpacklo_epi8(
-                    _mm_cvtsi32_si128(static_cast<int32>(Read32(r1 + 4 * c))), zero);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(vert + 4 * c), Lerp8(p0, p1, w, w));
-            }
-            std::memcpy(vert + 4 * span, vert + 4 * (span - 1), 4 * sizeof(int16));
-            lastY = Y.index;
-            lastV = Y.frac;
-        }
-        uint8* d = PixelAddress(dst, a.dx + a.i0, a.dy + j);
-        int32 c = 0;
-        auto two = [&](int32 k) { // destination columns k and k + 1, as eight 16-bit lanes
-            const __m128i p =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * k]));
-            const __m128i q =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * k + 2]));
-            return Lerp8(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q),
-                         _mm_set1_epi32(colW[k]), _mm_set1_epi32(colW[k + 1]));
-        };
-        for (; c + 4 <= cols; c += 4, d += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(two(c), two(c + 2)));
-        for (; c + 2 <= cols; c += 2, d += 8) {
-            const __m128i p =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c]));
-            const __m128i q =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c + 2]));
-            const __m128i v = Lerp8(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q),
-                                    _mm_set1_epi32(colW[c]), _mm_set1_epi32(colW[c + 1]));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
-        }
-        if (c < cols) {
-            const __m128i l =
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c]));
-            const __m128i r =
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vert + 4 * colX[2 * c + 1]));
-            const __m128i w = Weights(colU[c]);
-            const __m128i v = Lerp8(l, r, w, w);
-            Write32(d, static_cast<uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))));
-        }
-    }
-    CoreFree(vert);
-    CoreFree(colW);
-#else
-    auto* vert = static_cast<uint64*>(CoreAlloc(sizeof(uint64) * 2u * uint64(span)));
-    if (!vert) {
-        SetError(KErrPlatform, __LINE__);
-        return;
-    }
-    int32 lastY = -1;
-    uint32 lastV = 0;
-    for (int32 j = a.j0; j < a.j1; ++j) {
-        const FixedPos Y = FixedAt(a.sy, sy16, j);
-        if (Y.index != lastY || Y.frac != lastV) {
-            const int32 y1 = Y.index < H - 1 ? Y.index + 1 : Y.index;
-            const uint8* r0 = PixelAddress(src, lo, Y.index);
-            const uint8* r1 = PixelAddress(src, lo, y1);
-            const uint64 fv = Y.frac, iv = 65536 - fv;
-            uint64* v = vert;
-            for (int32 c = 0; c < span; ++c, r0 += 4, r1 += 4, v += 2) {
-                const uint32 p0 = Read32(r0), p1 = Read32(r1);
-                v[0] = ((Even(p0) * iv + Even(p1) * fv) >> 16) & KLaneBytes;
-                v[1] = ((Odd(p0) * iv + Odd(p1) * fv) >> 16) & KLaneBytes;
-            }
-            lastY = Y.index;
-            lastV = Y.frac;
-        }
-        uint8* d = PixelAddress(dst, a.dx + a.i0, a.dy + j);
-        for (int32 c = 0; c < cols; ++c, d += 4) {
-            const uint64* l = vert + 2 * colX[2 * c];
-            const uint64* r = vert + 2 * colX[2 * c + 1];
-            const uint64 fu = colU[c], iu = 65536 - fu;
-            const uint64 e = ((l[0] * iu + r[0] * fu) >> 16) & KLaneBytes;
-            const uint64 o = ((l[1] * iu + r[1] * fu) >> 16) & KLaneBytes;
-            Write32(d, Join(e, o));
-        }
-    }
-    CoreFree(vert);
-#endif
-}
-
-} // namespace
 } // namespace zp
