@@ -3,7 +3,7 @@
 
 #include "OffscreenTestSupport.h"
 
-#include "../../../Src/Platform/Src/Graphics/Resampler.h"
+#include "Graphics/Resampler.h"
 
 #include <vector>
 
