@@ -191,6 +191,33 @@ TEST_F(GlobeTest, HaloRing)
     }
 }
 
+TEST_F(GlobeTest, CornersOffTheGlobeInsideTheDiscLeaveTheirBlock)
+{
+    // A projection that fails near the centre, where every block is expected on the globe: the
+    // blocks with such a corner keep their pixels, the rest of the globe is drawn.
+    class Holey : public TestProjection
+    {
+    public:
+        using TestProjection::TestProjection;
+        bool ScreenToGeo(int32 dx, int32 dy, int32& x, int32& y) override
+        {
+            if (std::abs(dx) <= 2 && std::abs(dy) <= 6) // a block corner lies there
+                return false;
+            return TestProjection::ScreenToGeo(dx, dy, x, y);
+        }
+    };
+    const Offscreen src = Checker(32);
+    Offscreen dst;
+    ASSERT_TRUE(dst.AllocImage(500, 500, 32, clrTypeBGR, 4));
+    zptest::FillBytes(dst, 7);
+    Holey proj(Ortho{0, 0, 200.0});
+    proj.m_centreX = proj.m_centreY = 250;
+    proj.m_radius = 200;
+    ASSERT_TRUE(dst.TransformBlt(src, proj, World(), 0, 0, 0));
+    EXPECT_EQ(At(dst, 250, 250)[2], 7);   // a block with the failing corner: unchanged
+    EXPECT_EQ(At(dst, 250, 330)[2], 200); // elsewhere the globe
+}
+
 TEST_F(GlobeTest, Refusals)
 {
     const Offscreen src = Checker(32);
