@@ -444,8 +444,15 @@ inline uint32 Bilinear32Sse(const uint8* base, uint32 stride, int32 W, int32 H, 
         return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32>(Read32(p))),
                                   _mm_cvtsi32_si128(static_cast<int32>(Read32(q))));
     };
-    const __m128i top = _mm_unpacklo_epi8(pair(r0 + 4 * x0, r0 + 4 * x1), zero);
-    const __m128i bot = _mm_unpacklo_epi8(pair(r1 + 4 * x0, r1 + 4 * x1), zero);
+    // Both columns in one load where the right neighbour is the next pixel (all but the last).
+    const __m128i top =
+        _mm_unpacklo_epi8(x1 != x0 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + 4 * x0))
+                                   : pair(r0 + 4 * x0, r0 + 4 * x1),
+                          zero);
+    const __m128i bot =
+        _mm_unpacklo_epi8(x1 != x0 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + 4 * x0))
+                                   : pair(r1 + 4 * x0, r1 + 4 * x1),
+                          zero);
     const __m128i wv = _mm_set1_epi32((1024 - v) | (v << 16));
     const __m128i wu = _mm_set1_epi32((1024 - u) | (u << 16));
     const __m128i t0 = _mm_madd_epi16(_mm_unpacklo_epi16(top, bot), wv);
