@@ -1,5 +1,4 @@
-// The Qt boundary of Offscreen: decoding JPEG and PNG through Qt's image reader and the smooth
-// whole-image scale that icons use. Pixels cross the boundary once, as 32-bit straight alpha
+// The Qt boundary of Offscreen: decoding JPEG and PNG through Qt's image reader. Pixels cross the boundary once, as 32-bit straight alpha
 // (QImage::Format_ARGB32, whose bytes are B, G, R, A: a clrTypeBGR image), and are converted
 // into the target's own depth and colour type by the offscreen's converter and blits.
 
@@ -115,20 +114,6 @@ bool Offscreen::GetJpegSize(const uint8*, uint32, int32& width, int32& height)
 {
     width = height = 0;
     return false;
-}
-
-bool Offscreen::CopyScaled(const Offscreen& source, int32 filter)
-{
-    if (!m_pData || !source.m_pData || m_Info.nWidth < 1 || m_Info.nHeight < 1)
-        return false;
-    Offscreen wide; // the source as 32-bit B, G, R, A rows
-    if (!wide.ConvertFrom(source, true, clrDepthRGBA, false, nullptr, clrTypeBGR, 4))
-        return false;
-    const QImage view(wide.GetImage(), wide.GetWidth(), wide.GetHeight(),
-                      static_cast<int>(wide.GetRowBytes()), QImage::Format_ARGB32);
-    return FromQImage(view.scaled(m_Info.nWidth, m_Info.nHeight, Qt::IgnoreAspectRatio,
-                                  filter >= 5 ? Qt::SmoothTransformation : Qt::FastTransformation),
-                      *this);
 }
 
 } // namespace zp
