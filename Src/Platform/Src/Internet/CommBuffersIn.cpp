@@ -65,7 +65,13 @@ int32 _CBStringADecoder::decode(CBInput& in, uint32 wireType)
         int32 r = ReadLength(in, 5);
         if (r != CBDone)
             return r;
-        if (!m_target->SetLength(static_cast<uint32>(m_length))) {
+        const uint32 length = static_cast<uint32>(m_length);
+        if (length != 0 && length < m_target->GetMaxSize()) {
+            // The text fits the buffer it has (a string refilled in place): what SetLength
+            // would do is to write the terminator. (A capacity above 1 is never the shared
+            // empty buffer.)
+            m_target->GetPtr()[length] = 0;
+        } else if (!m_target->SetLength(length)) {
             ResetLength();
             return CBFail;
         }
