@@ -250,6 +250,10 @@ protected:
 
     // Registers decoder D for number, reusing the memory of a registered one when it fits.
     template <class D, class... A> bool Add(uint32 number, A&&... args);
+    // Add's other cases (a new number, or another member kind under it): out of line, so that
+    // the usual case inlines into the registration functions.
+    template <class D, class... A>
+    __attribute__((noinline)) bool AddOther(Entry* e, uint32 number, A&&... args);
 
 private:
     int32 Begin(CBInput& in);
@@ -285,11 +289,11 @@ private:
     _CBSkipDecoder m_skip;
 };
 
-template <class D, class... A> bool StructDecoder::Add(uint32 number, A&&... args)
+template <class D, class... A>
+__attribute__((always_inline)) inline bool StructDecoder::Add(uint32 number, A&&... args)
 {
     static_assert(alignof(D) <= BlockAllocMgr::PAllocator::kGranule, "arena pieces align to 8");
-    constexpr uint32 hooks = RecordHooksOf<D>::value;
-    m_recordHooks |= hooks;
+    m_recordHooks |= RecordHooksOf<D>::value;
     Entry* e = Find(number);
     if (e && e->m_kind == KindOf<D>()) {
         // The usual case: the same member kind rebound for the next occurrence.
@@ -298,6 +302,12 @@ template <class D, class... A> bool StructDecoder::Add(uint32 number, A&&... arg
         new (static_cast<void*>(same)) D(std::forward<A>(args)...);
         return true;
     }
+    return AddOther<D>(e, number, std::forward<A>(args)...);
+}
+
+template <class D, class... A> bool StructDecoder::AddOther(Entry* e, uint32 number, A&&... args)
+{
+    constexpr uint32 hooks = RecordHooksOf<D>::value;
     if (e && e->m_size >= sizeof(D)) {
         e->m_decoder->~_CBFieldDecoderBase();
         e->m_decoder = new (static_cast<void*>(e->m_decoder)) D(std::forward<A>(args)...);
