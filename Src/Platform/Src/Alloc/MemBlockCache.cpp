@@ -1,5 +1,7 @@
 #include "Platform/Alloc/MemBlockCache.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 
 namespace zp {
@@ -23,21 +25,20 @@ void ReleaseAll(MemBlockCache& cache)
     }
 }
 
-// Drops the thread's cache when the thread ends (the main thread's at exit). A C++ thread-local
-// object rather than a pthread key: its pending destructor keeps this library loaded. Blocks
-// freed later on the thread (by thread-local objects destroyed after this one) go straight to
-// the C heap.
-struct ThreadEnd
+// Runs when a thread that made a cache ends, after its C++ thread-local objects are gone (they
+// may still have freed blocks into it). Later releases on the thread go straight to the C heap.
+void DropAtThreadEnd(void* cache)
 {
-    ~ThreadEnd()
-    {
-        MemBlockCache* cache = t_memBlockCache;
-        t_memBlockCache = reinterpret_cast<MemBlockCache*>(MemBlockCache::kGone);
-        if (MemBlockCache::IsUsable(cache)) {
-            ReleaseAll(*cache);
-            std::free(cache);
-        }
-    }
+    t_memBlockCache = reinterpret_cast<MemBlockCache*>(MemBlockCache::kGone);
+    ReleaseAll(*static_cast<MemBlockCache*>(cache));
+    std::free(cache);
+}
+
+struct ThreadEndKey
+{
+    pthread_key_t m_key;
+    bool m_ok;
+    ThreadEndKey() { m_ok = pthread_key_create(&m_key, DropAtThreadEnd) == 0; }
 };
 
 } // namespace
@@ -46,8 +47,9 @@ bool MemBlockCache::MakeForThisThread()
 {
     if (t_memBlockCache)
         return IsUsable(t_memBlockCache);
-    thread_local ThreadEnd t_end; // registered here, on the thread's first small release
-    (void)t_end;
+    static ThreadEndKey s_key; // kept for the life of the process
+    if (!s_key.m_ok)
+        return false;
     auto* cache = static_cast<MemBlockCache*>(std::malloc(sizeof(MemBlockCache)));
     if (!cache)
         return false;
@@ -58,6 +60,10 @@ bool MemBlockCache::MakeForThisThread()
                              static_cast<uint32>(limit < 8     ? 8
                                                  : limit > 128 ? 128
                                                                : limit)};
+    }
+    if (pthread_setspecific(s_key.m_key, cache) != 0) {
+        std::free(cache);
+        return false;
     }
     t_memBlockCache = cache;
     return true;

@@ -15,7 +15,7 @@
 //
 // Threads: each thread touches only its own lists; a block freed on another thread than the one
 // that took it joins the freeing thread's list. A thread's lists go back to the C heap when it
-// ends (the main thread's at exit); a thread that never frees a small block keeps no list.
+// ends; a thread that ends (or never frees a small block) keeps no list.
 
 #include "Platform/Types.h"
 
