@@ -27,6 +27,9 @@ void ReleaseAll(MemBlockCache& cache)
 
 // Runs when a thread that made a cache ends, after its C++ thread-local objects are gone (they
 // may still have freed blocks into it). Later releases on the thread go straight to the C heap.
+// A pthread key rather than a C++ thread-local object: a thread's first small release may come
+// from another key's destructor (the platform's thread context is released that way), when a
+// thread-local object registered then would never be destroyed; a key set then still runs.
 void DropAtThreadEnd(void* cache)
 {
     t_memBlockCache = reinterpret_cast<MemBlockCache*>(MemBlockCache::kGone);
