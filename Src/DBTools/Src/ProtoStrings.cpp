@@ -293,6 +293,8 @@ bool CProtoStrings::SetCurrentLanguage(const TLanguageCode& language)
         }
         file.SeekStart();
     }
+    if (m_IdIndex.empty() && !m_Ids.empty() && !BuildIdIndex())
+        return false;
     if (SameCode(language, EmptyCode()))
         return true;
     int32 best = 0;
@@ -316,6 +318,59 @@ bool CProtoStrings::SetCurrentLanguage(const TLanguageCode& language)
     return true;
 }
 
+namespace {
+inline uint32 HashId(uint32 id, uint32 shift)
+{
+    return static_cast<uint32>((uint64(id) * 0x9E3779B97F4A7C15ull) >> (32 + shift));
+}
+} // namespace
+
+bool CProtoStrings::BuildIdIndex()
+{
+    uint64 size = 2;
+    uint32 shift = 31;
+    while (size < m_Ids.size() * 2) {
+        size *= 2;
+        --shift;
+    }
+    m_IdIndex.clear();
+    if (!m_IdIndex.resize(size)) {
+        m_IdIndex.clear_alloc_failed();
+        m_IdIndex.release();
+        return false;
+    }
+    for (uint64 i = 0; i < size; ++i)
+        m_IdIndex[i] = TIdSlot{0, 0};
+    const uint64 mask = size - 1;
+    for (uint64 i = 0; i < m_Ids.size(); ++i) {
+        uint64 slot = HashId(m_Ids[i], shift);
+        while (m_IdIndex[slot].position != 0) {
+            if (m_IdIndex[slot].id == m_Ids[i])
+                break; // a repeated id keeps its first position
+            slot = (slot + 1) & mask;
+        }
+        if (m_IdIndex[slot].position == 0)
+            m_IdIndex[slot] = TIdSlot{m_Ids[i], static_cast<uint32>(i + 1)};
+    }
+    m_IdShift = shift;
+    return true;
+}
+
+int64 CProtoStrings::FindId(uint32 id) const
+{
+    const uint64 size = m_IdIndex.size();
+    if (size == 0)
+        return -1;
+    const uint64 mask = size - 1;
+    for (uint64 slot = HashId(id, m_IdShift);; slot = (slot + 1) & mask) {
+        const TIdSlot& s = m_IdIndex[slot];
+        if (s.position == 0)
+            return -1;
+        if (s.id == id)
+            return int64(s.position) - 1;
+    }
+}
+
 bool CProtoStrings::SetCurrentLanguage(const char* code)
 {
     return SetCurrentLanguage(TLanguageCode(code ? code : "", 0));
@@ -325,10 +380,9 @@ const wchar16* CProtoStrings::GetString(uint32 id, bool bAcceptUntranslated)
 {
     // An alias chain ends after as many steps as there are aliases (a loop never reaches an id).
     for (uint64 hops = 0; hops <= m_Aliases.size(); ++hops) {
-        const uint32* ids = m_Ids.begin();
-        const uint32* at = std::lower_bound(ids, ids + m_Ids.size(), id);
-        if (at != ids + m_Ids.size() && *at == id) {
-            uint64 i = static_cast<uint64>(at - ids);
+        int64 found = FindId(id);
+        if (found >= 0) {
+            uint64 i = static_cast<uint64>(found);
             if (i >= m_Offsets.size() || !m_StringsBuff)
                 break; // no strings loaded for this id
             uint32 entry = m_Offsets[i];

@@ -257,3 +257,29 @@ TEST_F(DeliveryTest, TheCoreHolderDeliversThroughItsWeakReference)
     listener.reset();
     Tick(); // gone: nothing is called
 }
+
+TEST_F(DeliveryTest, ManyPostsRunInOneTickInOrderAndLeaveNoRegistration)
+{
+    constexpr int kPosts = 20000;
+    std::vector<int> ran;
+    ran.reserve(kPosts);
+    int even = 0, odd = 0;
+    OnWorker([&] {
+        for (int i = 0; i < kPosts; ++i)
+            ASSERT_TRUE(tevImpl::PostToMainThread(
+                TEV_HERE, 0, zp::procedure<void>([&ran, i] { ran.push_back(i); }),
+                (i % 2) ? &odd : &even));
+    });
+    zp::CancelTimersOf(&odd);
+    // A procedure that posts another: the new one runs too, never twice.
+    ASSERT_TRUE(tevImpl::PostToMainThread(TEV_HERE, 0, zp::procedure<void>([&ran] {
+        tevImpl::PostToMainThread(TEV_HERE, 0, zp::procedure<void>([&ran] { ran.push_back(-1); }));
+    })));
+    Tick();
+    Tick();
+    ASSERT_EQ(ran.size(), size_t(kPosts / 2 + 1));
+    for (int i = 0; i < kPosts / 2; ++i)
+        ASSERT_EQ(ran[size_t(i)], 2 * i);
+    EXPECT_EQ(ran.back(), -1);
+    EXPECT_TRUE(timer->IsEmpty());
+}

@@ -76,6 +76,19 @@ protected:
     zp::deque<TLanguageEntry> m_Languages;
 
 private:
+    // An open-addressed index over m_Ids (id -> position + 1, 0 for an empty slot), built once
+    // the ids are read; a lookup then costs one hash and a probe or two instead of a search.
+    struct TIdSlot
+    {
+        zp::uint32 id;
+        zp::uint32 position; // index in m_Ids + 1
+    };
+    bool BuildIdIndex();
+    // The position of id in m_Ids, or -1.
+    zp::int64 FindId(zp::uint32 id) const;
+
+    zp::vector<TIdSlot> m_IdIndex; // a power of two in size, at most half full
+    zp::uint32 m_IdShift = 32;
     struct TDecoder;
     friend struct TDecoder;
     bool ReadResource(zp::BinMem& out);
