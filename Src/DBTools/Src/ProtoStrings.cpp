@@ -281,6 +281,14 @@ bool CProtoStrings::SetCurrentLanguage(const TLanguageCode& language)
     BinMem file;
     if (!ReadResource(file))
         return false;
+    return SetCurrentLanguage(language, file);
+}
+
+bool CProtoStrings::SetCurrentLanguage(const TLanguageCode& language, BinMem& file)
+{
+    if (m_StringsBuff && SameCode(language, m_CurrentLanguage))
+        return true;
+    file.SeekStart();
     TDecoder decoder(*this);
     _CBMainStructDecoderRef<TDecoder> structs(decoder);
     if (!structs.IsReady())
@@ -289,6 +297,12 @@ bool CProtoStrings::SetCurrentLanguage(const TLanguageCode& language)
         if (StructDecoder::DecodeAll(structs, file) != CBDone || m_Languages.empty()) {
             ZP_LOG(Log::Error, "<%s><%s> Error decoding string resource - fill laguages list!",
                    "DBTools", "CProtoStrings::SetCurrentLanguage");
+            // Nothing of a damaged pass is kept: a record cut short can leave a half-decoded
+            // name or id list behind.
+            m_Languages.release();
+            m_Ids.release();
+            m_Aliases.release();
+            m_IdIndex.release();
             return false;
         }
         file.SeekStart();

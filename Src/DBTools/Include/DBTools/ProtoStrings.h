@@ -51,6 +51,8 @@ public:
     // or damaged.
     bool SetCurrentLanguage(const zp::TLanguageCode& language);
     bool SetCurrentLanguage(const char* code);
+    // The same over the resource's bytes already in memory (read from their start).
+    bool SetCurrentLanguage(const zp::TLanguageCode& language, zp::BinMem& resource);
 
     // The string of id in the current language: null when it is not translated and
     // bAcceptUntranslated is false; "" (and a log line) when id is unknown. Aliases resolve to
