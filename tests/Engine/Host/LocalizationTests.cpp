@@ -212,3 +212,35 @@ TEST_F(LocalizationTest, RendererResultsAndTheDiskFullFlag)
     EXPECT_EQ(tevImpl::GetIoErrorCode(), tev::KNoDiskSpace);
     EXPECT_EQ(tevImpl::GetIoErrorCode(), tev::KIo);
 }
+
+TEST_F(LocalizationTest, StartUpSelectsTheThreeLanguagesOrFailsWithResourceMissing)
+{
+    {
+        tevImpl::CSdkLocalizations none;
+        EXPECT_EQ(none.Init("eng", "deu"), tev::KResourceMissing);
+        EXPECT_EQ(zptest::LinesWith("<SDK><tevImpl::SDK::InitLocalization> Localization init failed!")
+                      .size(),
+                  1u);
+    }
+    WriteResource();
+    zptest::ClearCapture();
+    {
+        tevImpl::CSdkLocalizations all;
+        ASSERT_EQ(all.Init("en-US", "deu"), tev::KNoError);
+        EXPECT_EQ(U(all.Ui().GetString(0x6D64F0A5, false)), u"General failure");
+        EXPECT_EQ(U(all.Voice().GetString(0x6D64F0A5, false)), u"Allgemeiner Fehler");
+        EXPECT_EQ(U(all.Speech().GetString(0x6D64F0A5, false)), u"Allgemeiner Fehler");
+        EXPECT_EQ(all.GetUiLanguage().m_language, zp::TLanguageCode::Pack("eng"));
+        EXPECT_EQ(zptest::LinesWith("UI language: eng").size(), 1u);
+        EXPECT_EQ(zptest::LinesWith("TTS language: deu").size(), 1u);
+        EXPECT_EQ(zptest::LinesWith("STT language: deu").size(), 1u);
+    }
+    // A damaged resource: start-up fails with -36, never a crash.
+    QFile f(root.path() + "/Data/Res/Translations.proto");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    f.resize(bytes.size() / 2);
+    f.close();
+    tevImpl::CSdkLocalizations damaged;
+    EXPECT_EQ(damaged.Init("eng", "eng"), tev::KResourceMissing);
+}

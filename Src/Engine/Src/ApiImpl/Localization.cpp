@@ -1,6 +1,10 @@
 #include "Engine/ApiImpl/Localization.h"
 
 #include "Platform/IO/File/FolderData.h"
+#include "Platform/Strings/StringA.h"
+#include "Platform/Utils/Log.h"
+
+#include "tev/Result.h"
 
 #include <cstring>
 
@@ -134,6 +138,32 @@ const tev::IString& CLocalization::GetLanguageName(const zp::TLanguageCode& code
         }
     }
     return m_languageName;
+}
+
+int32_t CSdkLocalizations::Init(const char* uiLanguage, const char* voiceLanguage)
+{
+    static constexpr const char* kFunction = "tevImpl::SDK::InitLocalization";
+    const zp::TLanguageCode voice(voiceLanguage ? voiceLanguage : "");
+    const zp::TLanguageCode ui(uiLanguage ? uiLanguage : "");
+    if (!m_voice.SetCurrentLanguage(voice) || !m_speech.SetCurrentLanguage(voice) ||
+        !m_ui.SetCurrentLanguage(ui)) {
+        ZP_LOG(zp::Log::Error, "<%s><%s> Localization init failed!", "SDK", kFunction);
+        return tev::KResourceMissing;
+    }
+    struct
+    {
+        const char* format;
+        CLocalization& strings;
+    } lines[] = {{"<%s><%s> UI language: %s", m_ui},
+                 {"<%s><%s> TTS language: %s", m_voice},
+                 {"<%s><%s> STT language: %s", m_speech}};
+    for (auto& line : lines) {
+        zp::StringA tag;
+        line.strings.GetCurrentLanguage().GetString(tag);
+        ZP_LOG(zp::Log::Info, line.format, "SDK", kFunction, tag.GetPtr());
+    }
+    m_uiLanguage = m_ui.GetCurrentLanguage();
+    return tev::KNoError;
 }
 
 } // namespace tevImpl

@@ -74,4 +74,27 @@ private:
     CString m_languageName;
 };
 
+// The SDK's three localizations, in the order user interface, voice (TTS), speech recognition
+// (STT), made and destroyed with the SDK's private data.
+class CSdkLocalizations
+{
+public:
+    // Voice and speech recognition take voiceLanguage, the user interface uiLanguage (each text
+    // parsed into a language code, two-letter tags accepted). 0, or -36 after
+    // "Localization init failed!" when the resource is missing or damaged.
+    int32_t Init(const char* uiLanguage, const char* voiceLanguage);
+
+    CLocalization& Ui() { return m_ui; }
+    CLocalization& Voice() { return m_voice; }
+    CLocalization& Speech() { return m_speech; }
+    // The user interface's language as selected at Init.
+    const zp::TLanguageCode& GetUiLanguage() const { return m_uiLanguage; }
+
+private:
+    CLocalization m_ui;
+    CLocalization m_voice;
+    CLocalization m_speech;
+    zp::TLanguageCode m_uiLanguage;
+};
+
 } // namespace tevImpl
