@@ -7,6 +7,7 @@
 
 #include "Platform/Threads/EmulTimer.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -501,6 +502,147 @@ TEST_F(MultiTimerTest, DestroyingATimerOnAnotherThreadWaitsForItsCallback)
     EXPECT_FALSE(scene.deletedBeforeReturn);
     EXPECT_TRUE(manager.IsEmpty());
     g_scene = nullptr;
+}
+
+namespace {
+
+// A clock that counts its readings, one a millisecond; a pass reads it once for every
+// registration it looks at. Relaxed on purpose: watching the count must not order the pass's
+// accesses to a timer before the watcher's own.
+class CountingClock : public ITimerClock
+{
+public:
+    int64 GetCounter() override { return m_reads.fetch_add(1, std::memory_order_relaxed); }
+    int64 GetFrequency() override { return 1000; }
+    int64 Reads() const { return m_reads.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<int64> m_reads{0};
+};
+
+// Runs passes of a manager back to back on a thread of its own for its whole life.
+class PassThread
+{
+public:
+    explicit PassThread(MultiTimer& manager)
+        : m_thread([this, &manager] {
+              while (!m_done.load())
+                  manager.OnTimer();
+          })
+    {
+    }
+    ~PassThread()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// A derived timer never due while the test runs, as a trimming timer is between its ticks: only
+// the pass's look at it meets its destruction.
+struct IdleTimer : EmulTimer
+{
+    using EmulTimer::EmulTimer;
+    void NotifyTimer() override { ADD_FAILURE() << "an idle timer fired"; }
+};
+
+// A derived timer with state of its own, which its callback reads; its destructor unregisters
+// and waits first, as every deriving class whose timer may fire meanwhile must.
+struct GuardedTimer : EmulTimer
+{
+    GuardedTimer(MultiTimer* m, std::atomic<int>& f) : EmulTimer(m), fired(f) {}
+    ~GuardedTimer() override { StopAndWait(); }
+    void NotifyTimer() override
+    {
+        fired.fetch_add(1, std::memory_order_relaxed);
+        EXPECT_EQ(payload.size(), 64u);
+        EXPECT_EQ(payload[63], 'x'); // AddressSanitizer: the string's buffer is still there
+        EmulTimer::NotifyTimer();
+    }
+    std::string payload = std::string(64, 'x'); // longer than an inline string
+    std::atomic<int>& fired;
+};
+
+constexpr int kChurnRounds = 500;
+
+} // namespace
+
+TEST_F(MultiTimerTest, DestroyingDerivedTimersWhileAnotherThreadRunsPasses)
+{
+    // Regression: a pass asked the timer IsRunning through a virtual call while its destruction
+    // on another thread, not yet unregistered, was rewriting the object's dynamic type.
+    CountingClock counting;
+    MultiTimer passes(nullptr, &counting);
+    {
+        PassThread ticker(passes);
+        for (int i = 0; i < kChurnRounds; ++i) {
+            auto* t = new IdleTimer(&passes);
+            ASSERT_TRUE(t->Start(Timer::kStopped - 1, false, false));
+            const int64 started = counting.Reads();
+            while (counting.Reads() == started) // until a pass has looked at it
+                std::this_thread::yield();
+            delete t;
+        }
+    }
+    EXPECT_TRUE(passes.IsEmpty());
+}
+
+TEST_F(MultiTimerTest, DestroyingFiringTimersWhileAnotherThreadRunsPasses)
+{
+    // Timers due on every pass, destroyed once their callback has begun: the destruction meets
+    // the pass before, inside and after the callback. Plain timers wait in their destructor,
+    // derived ones first thing in theirs; no callback runs on a destroyed part.
+    const struct
+    {
+        const char* name;
+        std::function<EmulTimer*(MultiTimer*, std::atomic<int>&)> make;
+    } cases[] = {
+        {"plain",
+         [](MultiTimer* m, std::atomic<int>& fired) {
+             auto* t = new EmulTimer(m);
+             t->SetProcedure(
+                 procedure<void>([&fired] { fired.fetch_add(1, std::memory_order_relaxed); }));
+             return t;
+         }},
+        {"derived",
+         [](MultiTimer* m, std::atomic<int>& fired) { return new GuardedTimer(m, fired); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingClock counting;
+        MultiTimer passes(nullptr, &counting);
+        std::atomic<int> fired{0};
+        {
+            PassThread ticker(passes);
+            for (int i = 0; i < kChurnRounds; ++i) {
+                EmulTimer* t = c.make(&passes, fired);
+                const int before = fired.load(std::memory_order_relaxed);
+                ASSERT_TRUE(t->Start(0, false, false));
+                while (fired.load(std::memory_order_relaxed) == before)
+                    std::this_thread::yield();
+                delete t;
+            }
+        }
+        EXPECT_TRUE(passes.IsEmpty());
+        EXPECT_GE(fired.load(), kChurnRounds);
+    }
+}
+
+TEST_F(MultiTimerTest, StopAndWaitFromTheTimersOwnCallbackReturns)
+{
+    NamedTimer t(&manager, "t", log);
+    t.action = [&t] { t.StopAndWait(); };
+    ASSERT_TRUE(t.Start(0, false, false));
+    manager.OnTimer();
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_TRUE(manager.IsEmpty());
+    manager.OnTimer();
+    EXPECT_EQ(log.size(), 1u);
 }
 
 TEST_F(MultiTimerTest, HostDrivenManagerRefusesRegistrationsUntilStarted)

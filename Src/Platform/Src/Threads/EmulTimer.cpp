@@ -13,6 +13,13 @@ EmulTimer::EmulTimer(MultiTimer* manager) : m_manager(manager) {}
 
 EmulTimer::~EmulTimer()
 {
+    // Too late for a derived class (its part is gone), which calls StopAndWait itself; enough for
+    // a plain emulated timer.
+    StopAndWait();
+}
+
+void EmulTimer::StopAndWait()
+{
     MultiTimer* manager = nullptr;
     {
         ScopedLock lock(m_sync);

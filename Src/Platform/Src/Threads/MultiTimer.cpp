@@ -206,7 +206,9 @@ void MultiTimer::OnTimer()
         const int64 now = m_clock->GetCounter();
         EmulTimer* t = r.timer;
         bool due = false;
-        if (t && t->IsRunning()) {
+        // Not through IsRunning: a virtual call reads the object's dynamic type, which a
+        // destruction begun on another thread rewrites before it can unregister the timer.
+        if (t && t->IsRegisteredRunning()) {
             const int64 start = t->m_startTime;
             // Whole seconds first: no overflow however long the process has run.
             due = now < start || ITimerClock::TicksToMs(now - start, frequency) >=
@@ -240,7 +242,7 @@ void MultiTimer::OnTimer()
         }
         if (m_cursor < m_entries.Size() && m_entries[m_cursor].key == t) {
             // Still registered at the cursor, so t is alive (its removal needs our lock).
-            if (t->IsRunning()) {
+            if (t->IsRegisteredRunning()) {
                 t->m_startTime = now; // the reading before the callback: lateness accumulates
                 ++m_cursor;
             }

@@ -11,6 +11,12 @@
 // StartSingleShot may be called from any thread. No lock is held while a callback runs; lock
 // order is an emulated timer's own lock before its manager's lock. Destroying an emulated timer
 // on another thread while its callback runs waits until the callback has returned.
+//
+// A pass reads a registered timer only through EmulTimer's own fields and makes one virtual call,
+// NotifyTimer, while it fires it. A class deriving from EmulTimer whose object may be destroyed
+// while a manager ticks on another thread calls StopAndWait first in its own destructor: the
+// derived part (and the object's dynamic type) is gone before ~EmulTimer can unregister it, so
+// a pass must not find it registered by then.
 
 #include "Platform/STL/stl_function.h"
 #include "Platform/STL/stl_shared_ptr.h"
@@ -86,7 +92,11 @@ public:
     // Stop, then Start: the timer moves to the end of the registration order.
     bool Restart(uint32 intervalMs, bool flag, bool singleShot) override;
     void Stop() override;
-    bool IsRunning() override { return m_interval.load() != kStopped; }
+    // Stop, then wait until a callback of this timer that a pass on another thread runs has
+    // returned; from the timer's own callback it returns at once. Afterwards no pass touches the
+    // timer. Call it holding no lock that the callback takes. Any thread.
+    void StopAndWait();
+    bool IsRunning() override { return IsRegisteredRunning(); }
     // Observers, then the procedure; a self-deleting timer destroys itself afterwards.
     void NotifyTimer() override;
     // A strong reference to this timer when it is owned through a shared_ptr; empty by default.
@@ -102,6 +112,10 @@ public:
 private:
     friend class MultiTimer;
     friend bool StartSingleShot(uint32, const TSingleShotProc&, MultiTimer*, const char*, uint32);
+
+    // What IsRunning answers, without a virtual call: a pass reads it while the object's
+    // destruction may have begun on another thread (which rewrites its dynamic type).
+    bool IsRegisteredRunning() const { return m_interval.load() != kStopped; }
 
     TSingleShotProc m_proc;
     MultiTimer* m_manager;
@@ -176,7 +190,7 @@ private:
     // answers the list of timers to destroy once m_sync is left.
     EmulTimer* TakeSingleShots(bool matchOwner, const void* owner);
     static void DestroyDoomed(EmulTimer* list);
-    // Called by a destroyed timer after it left its registration: waits while a pass on another
+    // Called by StopAndWait after the timer left its registration: waits while a pass on another
     // thread is inside its callback.
     void WaitWhileInFlight(EmulTimer* timer);
 
