@@ -277,6 +277,8 @@ public:
         : EmulTimer(manager), m_owner(owner), m_ratio(ratio), m_keep(keep)
     {
     }
+    // Out of the manager before this part goes: a pass on the background thread may be due.
+    ~AutoTruncate() override { StopAndWait(); }
     void NotifyTimer() override
     {
         EmulTimer::NotifyTimer();

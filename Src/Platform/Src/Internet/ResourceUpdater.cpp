@@ -71,6 +71,9 @@ ResourceUpdater::ResourceUpdater(IResourceUpdaterListener* listener)
 ResourceUpdater::~ResourceUpdater()
 {
     m_closing.store(true);
+    // Out of the timer manager (waiting for a tick under way on another thread) before any
+    // part of this object goes.
+    EmulTimer::StopAndWait();
     {
         // A running scan finishes (or stops) first.
         ScopedLock lock(m_stateMonitor.GetSync());
