@@ -1,5 +1,5 @@
-// The Qt boundary of Offscreen: decoding JPEG and PNG through Qt's image reader and the smooth
-// whole-image scale that icons use. Pixels cross the boundary once, as 32-bit straight alpha
+// The Qt boundary of Offscreen: the smooth whole-image scale that icons use (decoding lives in
+// ImageCodec.cpp). Pixels cross the boundary once, as 32-bit straight alpha
 // (QImage::Format_ARGB32, whose bytes are B, G, R, A: a clrTypeBGR image), and are converted
 // into the target's own depth and colour type by the offscreen's converter and blits.
 
@@ -7,10 +7,7 @@
 
 #include "OffscreenPrivate.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
-#include <QImageReader>
 
 #include <cstring>
 
@@ -57,65 +54,6 @@ bool FromQImage(const QImage& image, Offscreen& target)
 }
 
 } // namespace
-
-bool Offscreen::Decode(const char* format, const uint8* data, uint32 size, bool memory,
-                       int32 colorDepth, uint16 align, uint16 colorType)
-{
-    Free();
-    if (!data || size == 0 || size > 0x7fffffff)
-        return false;
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer, format);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    const int32 depth = colorDepth ? colorDepth : clrDepthRGB;
-    const bool allocated = memory
-                               ? AllocImage(image.width(), image.height(), depth, colorType, align)
-                               : AllocSysImage(image.width(), image.height(), depth);
-    return allocated && FromQImage(image, *this);
-}
-
-bool Offscreen::DecodeJpeg(const uint8* data, uint32 size, bool memory, int32 colorDepth,
-                           uint16 align, uint16 colorType)
-{
-    return Decode("JPG", data, size, memory, colorDepth, align, colorType);
-}
-
-bool Offscreen::DecodePng(const uint8* data, uint32 size, bool memory, int32 colorDepth,
-                          uint16 align, uint16 colorType)
-{
-    return Decode("PNG", data, size, memory, colorDepth, align, colorType);
-}
-
-bool Offscreen::GetPngSize(const uint8* data, uint32 size, int32& width, int32& height)
-{
-    width = height = 0;
-    if (!data || size == 0 || size > 0x7fffffff)
-        return false;
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer, "PNG");
-    const QSize s = reader.size();
-    if (!s.isValid())
-        return false;
-    width = s.width();
-    height = s.height();
-    return true;
-}
-
-bool Offscreen::GetJpegSize(const uint8*, uint32, int32& width, int32& height)
-{
-    width = height = 0;
-    return false;
-}
 
 bool Offscreen::CopyScaled(const Offscreen& source, int32 filter)
 {
