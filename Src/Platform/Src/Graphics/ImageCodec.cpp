@@ -1,5 +1,5 @@
-// The codecs over Qt: decoding through QImageReader (the declared size checked against the
-// bounds before anything is decoded), the copy between a QImage and an offscreen, and encoding
+// The codecs over Qt: decoding JPEG, PNG and GIF through QImageReader (the declared size
+// checked against the bounds before anything is decoded), the copy between a QImage and an offscreen, and encoding
 // through QImage::save.
 //
 // Colour orders: Qt's Format_RGB888 and Format_RGBA8888 hold bytes R, G, B(, A), an offscreen's
@@ -35,21 +35,43 @@ namespace {
 
 const char KWebPLine[] = "<%s><%s> The Platform was compiled without WebP support.";
 
-bool LooksLikeWebP(QIODevice& device)
+// The Qt format of the data at the device's position, decided by its signature (JPEG, PNG or
+// GIF: no other reader plugin is ever asked, so outside data reaches only these three decoders),
+// else by the hint; "webp" for a WebP file; empty when none applies.
+QByteArray ChooseFormat(QIODevice& device, const char* formatHint)
 {
-    const QByteArray head = device.peek(4);
-    return head.size() == 4 && std::memcmp(head.constData(), "RIFF", 4) == 0;
+    const QByteArray head = device.peek(8);
+    const auto starts = [&head](const char* bytes, int n) {
+        return head.size() >= n && std::memcmp(head.constData(), bytes, static_cast<size_t>(n)) == 0;
+    };
+    if (starts("\xFF\xD8", 2))
+        return "jpeg";
+    if (starts("\x89PNG\r\n\x1A\n", 8))
+        return "png";
+    if (starts("GIF87a", 6) || starts("GIF89a", 6))
+        return "gif";
+    if (starts("RIFF", 4))
+        return "webp";
+    if (formatHint && std::strcmp(formatHint, "JPG") == 0)
+        return "jpeg";
+    if (formatHint && std::strcmp(formatHint, "PNG") == 0)
+        return "png";
+    return QByteArray();
 }
 
 // Reads one image from the device: WebP is refused, and so is a declared size beyond the
 // bounds (or none), before the decoder allocates anything.
 QImage ReadBounded(QIODevice& device, const char* formatHint)
 {
-    if (LooksLikeWebP(device)) {
+    const QByteArray format = ChooseFormat(device, formatHint);
+    if (format == "webp") {
         ImageCodec::LoadWebP("zp::Offscreen::LoadWebP");
         return QImage();
     }
-    QImageReader reader(&device, formatHint ? QByteArray(formatHint) : QByteArray());
+    if (format.isEmpty())
+        return QImage();
+    QImageReader reader(&device, format);
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || !ImageSizeAllowed(size.width(), size.height())) {
         SetError(KErrUnsupported, __LINE__);
@@ -176,9 +198,16 @@ bool ImageCodec::FromImage(const QImage& image, Offscreen& target, bool inMemory
             return false;
         }
     }
-    QImage converted = image.convertToFormat(format);
-    if (NeedsSwap(depth, colourOrder))
-        converted = converted.rgbSwapped();
+    QImage converted;
+    if (depth == clrDepthRGBA && colourOrder == clrTypeBGR &&
+        (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32)) {
+        // Qt's own 32-bit layouts are bytes B, G, R, A (0xFF for RGB32) already: no pass.
+        converted = image;
+    } else {
+        converted = image.convertToFormat(format);
+        if (NeedsSwap(depth, colourOrder))
+            converted = converted.rgbSwapped();
+    }
     if (converted.isNull())
         return false;
     const bool made =
