@@ -1,7 +1,9 @@
 // Image input against Qt on the same bytes: a 2048 x 2048 PNG decoded through Offscreen::LoadPNG
 // into a 32-bit offscreen against QImage::loadFromData alone (our cost above Qt's is the copy
-// into the offscreen), and a run-length encoded 2048 x 2048 TGA file read by our reader against
-// QImageReader with the TGA plugin of qt5-image-formats-plugins (a bench-only package).
+// into the offscreen), and a 2048 x 2048 24-bit TGA file read by our reader against QImageReader
+// with the TGA plugin of qt5-image-formats-plugins (a bench-only package). That plugin reads
+// only uncompressed files with the TGA 2.0 footer, so the peer case uses one; the run-length encoded file of the same
+// size is measured for our reader alone (LoadTgaRle).
 
 #include "BenchMain.h"
 
@@ -28,6 +30,7 @@ constexpr int32 KSize = 2048;
 QByteArray g_png;
 QTemporaryDir* g_folder = nullptr;
 QString g_tgaPath;
+QString g_tgaRlePath;
 
 // Smooth gradients with a little noise: a PNG of realistic size for map imagery.
 QByteArray MakePng()
@@ -46,11 +49,12 @@ QByteArray MakePng()
     return bytes;
 }
 
-// Type 10, 24 bits, bottom-up: runs of 1 to 64 equal pixels between raw packets of up to 16.
-QByteArray MakeTga()
+// 24 bits, bottom-up; type 2 (raw) or 10: runs of 1 to 64 equal pixels between raw packets of
+// up to 16.
+QByteArray MakeTga(bool rle)
 {
     QByteArray b(18, '\0');
-    b[2] = 10;
+    b[2] = rle ? 10 : 2;
     b[12] = static_cast<char>(KSize & 0xFF);
     b[13] = static_cast<char>(KSize >> 8);
     b[14] = static_cast<char>(KSize & 0xFF);
@@ -60,18 +64,29 @@ QByteArray MakeTga()
     for (int32 y = 0; y < KSize; ++y) {
         int32 x = 0;
         while (x < KSize) {
-            const bool run = (rng() & 3) != 0;
+            const bool run = rle && (rng() & 3) != 0;
             int32 n = run ? 1 + static_cast<int32>(rng() % 64) : 1 + static_cast<int32>(rng() % 16);
             if (n > KSize - x)
                 n = KSize - x;
-            b.append(static_cast<char>(run ? 0x80 | (n - 1) : n - 1));
+            if (rle)
+                b.append(static_cast<char>(run ? 0x80 | (n - 1) : n - 1));
             for (int32 k = 0; k < (run ? 1 : n); ++k)
                 for (int c = 0; c < 3; ++c)
                     b.append(static_cast<char>(rng()));
             x += n;
         }
     }
+    // The TGA 2.0 footer (no extension or developer area), which Qt's plugin requires.
+    b.append(QByteArray(8, '\0'));
+    b.append("TRUEVISION-XFILE.", 17);
+    b.append('\0');
     return b;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 bool SetUp()
@@ -79,9 +94,9 @@ bool SetUp()
     g_png = MakePng();
     g_folder = new QTemporaryDir();
     g_tgaPath = g_folder->filePath("bench.tga");
-    QFile file(g_tgaPath);
-    return !g_png.isEmpty() && g_folder->isValid() && file.open(QIODevice::WriteOnly) &&
-           file.write(MakeTga()) > 0;
+    g_tgaRlePath = g_folder->filePath("bench-rle.tga");
+    return !g_png.isEmpty() && g_folder->isValid() && WriteFile(g_tgaPath, MakeTga(false)) &&
+           WriteFile(g_tgaRlePath, MakeTga(true));
 }
 
 void TearDown()
@@ -117,9 +132,9 @@ void DecodePng_QImage(benchmark::State& state)
     }
 }
 
-void LoadTga_ours(benchmark::State& state)
+void LoadTga(benchmark::State& state, const QString& file)
 {
-    const std::u16string path = g_tgaPath.toStdU16String();
+    const std::u16string path = file.toStdU16String();
     for (auto _ : state) {
         Offscreen image;
         if (!image.LoadTGA(path.c_str(), true, 32, clrTypeBGR, 4)) {
@@ -128,6 +143,16 @@ void LoadTga_ours(benchmark::State& state)
         }
         benchmark::DoNotOptimize(image.GetImage());
     }
+}
+
+void LoadTga_ours(benchmark::State& state)
+{
+    LoadTga(state, g_tgaPath);
+}
+
+void LoadTgaRle_ours(benchmark::State& state)
+{
+    LoadTga(state, g_tgaRlePath);
 }
 
 void LoadTga_QImageReader(benchmark::State& state)
@@ -149,3 +174,4 @@ BENCHMARK(DecodePng_ours)->Name("DecodePng:ours")->Unit(benchmark::kMillisecond)
 BENCHMARK(DecodePng_QImage)->Name("DecodePng:QImage")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadTga_ours)->Name("LoadTga:ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadTga_QImageReader)->Name("LoadTga:QImageReader-TGA")->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadTgaRle_ours)->Name("LoadTgaRle:ours")->Unit(benchmark::kMillisecond);

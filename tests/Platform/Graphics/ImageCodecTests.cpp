@@ -174,6 +174,25 @@ TEST_F(CodecTest, DecodedDepthsAndOrdersKeepTheColours)
     }
 }
 
+TEST_F(CodecTest, SystemImagesAreBgrWhateverIsAsked)
+{
+    const QImage source = Pattern(6, 2, false);
+    const Bytes png = Encode(source, "PNG");
+    for (int32 depth : {32, 24}) {
+        SCOPED_TRACE(depth);
+        Offscreen image;
+        ASSERT_TRUE(image.LoadPNG(png.data(), uint32(png.size()), false, depth, clrTypeRGB, 1));
+        EXPECT_TRUE(image.IsSysOffscreen());
+        EXPECT_EQ(image.GetColorType(), clrTypeBGR);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const QRgb q = source.pixel(x, y);
+                EXPECT_EQ(ColourAt(image, x, y),
+                          uint32(qRed(q)) | (qGreen(q) << 8) | (qBlue(q) << 16));
+            }
+    }
+}
+
 TEST_F(CodecTest, DeclaredSizesBeyondTheBoundFailBeforeDecoding)
 {
     const Bytes huge = PngHeaderOnly(60000, 60000);

@@ -59,27 +59,6 @@ QByteArray ChooseFormat(QIODevice& device, const char* formatHint)
     return QByteArray();
 }
 
-// Reads one image from the device: WebP is refused, and so is a declared size beyond the
-// bounds (or none), before the decoder allocates anything.
-QImage ReadBounded(QIODevice& device, const char* formatHint)
-{
-    const QByteArray format = ChooseFormat(device, formatHint);
-    if (format == "webp") {
-        ImageCodec::LoadWebP("zp::Offscreen::LoadWebP");
-        return QImage();
-    }
-    if (format.isEmpty())
-        return QImage();
-    QImageReader reader(&device, format);
-    reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || !ImageSizeAllowed(size.width(), size.height())) {
-        SetError(KErrUnsupported, __LINE__);
-        return QImage();
-    }
-    return reader.read();
-}
-
 QImage::Format FormatOfDepth(int32 depth)
 {
     switch (depth) {
@@ -142,6 +121,52 @@ QByteArray Encode(const Offscreen& source, const char* format, int32 quality, bo
     return bytes;
 }
 
+// Decodes one image from the device into target: WebP is refused, and so is a declared size
+// beyond the bounds (or none), before the decoder allocates anything. A 32-bit B, G, R target
+// of an image that Qt decodes to its own 32-bit layouts (bytes B, G, R, A) is handed to the
+// decoder as the image to fill, so the pixels are written once, in place.
+bool Decode(QIODevice& device, const char* formatHint, Offscreen& target, bool inMemory,
+            int32 bitsPerPixel, uint16 colourOrder, uint16 rowAlignment)
+{
+    const QByteArray format = ChooseFormat(device, formatHint);
+    if (format == "webp")
+        return ImageCodec::LoadWebP("zp::Offscreen::LoadWebP");
+    if (format.isEmpty())
+        return false;
+    QImageReader reader(&device, format);
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || !ImageSizeAllowed(size.width(), size.height())) {
+        SetError(KErrUnsupported, __LINE__);
+        return false;
+    }
+    const QImage::Format decoded = reader.imageFormat();
+    if (bitsPerPixel == clrDepthRGBA && (!inMemory || colourOrder == clrTypeBGR) &&
+        (decoded == QImage::Format_ARGB32 || decoded == QImage::Format_RGB32)) {
+        const bool made =
+            inMemory ? target.AllocImage(size.width(), size.height(), clrDepthRGBA, clrTypeBGR,
+                                         rowAlignment)
+                     : target.AllocSysImage(size.width(), size.height(), clrDepthRGBA);
+        if (!made)
+            return false;
+        QImage image;
+        {
+            LockGuard lock(target);
+            image = QImage(target.GetImage(), size.width(), size.height(),
+                           static_cast<int>(target.GetRowBytes()), decoded);
+            if (!reader.read(&image))
+                return false;
+            if (image.constBits() == target.GetImage())
+                return true;
+        }
+        // The decoder made an image of its own (another size or format): copy it.
+        return ImageCodec::FromImage(image, target, inMemory, bitsPerPixel, colourOrder,
+                                     rowAlignment);
+    }
+    return ImageCodec::FromImage(reader.read(), target, inMemory, bitsPerPixel, colourOrder,
+                                 rowAlignment);
+}
+
 } // namespace
 
 bool ImageCodec::LoadFile(const wchar16* path, Offscreen& target, bool inMemory,
@@ -150,8 +175,7 @@ bool ImageCodec::LoadFile(const wchar16* path, Offscreen& target, bool inMemory,
     QFile file(PathOf(path));
     if (!path || !file.open(QIODevice::ReadOnly))
         return false;
-    return FromImage(ReadBounded(file, nullptr), target, inMemory, bitsPerPixel, colourOrder,
-                     rowAlignment);
+    return Decode(file, nullptr, target, inMemory, bitsPerPixel, colourOrder, rowAlignment);
 }
 
 bool ImageCodec::LoadData(const uint8* data, uint32 size, const char* formatHint,
@@ -165,8 +189,7 @@ bool ImageCodec::LoadData(const uint8* data, uint32 size, const char* formatHint
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return false;
-    return FromImage(ReadBounded(buffer, formatHint), target, inMemory, bitsPerPixel, colourOrder,
-                     rowAlignment);
+    return Decode(buffer, formatHint, target, inMemory, bitsPerPixel, colourOrder, rowAlignment);
 }
 
 bool ImageCodec::FromImage(const QImage& image, Offscreen& target, bool inMemory,
