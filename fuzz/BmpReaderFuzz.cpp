@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0; // 1- and 4-bit images of another layout have no copy to write from
     saved.SeekStart();
     Offscreen back;
-    if (!back.LoadBMP(saved, true, image.GetColorDepth(), image.GetColorType(),
-                      image.GetAlign())) {
+    if (!back.LoadBMP(saved, true, image.GetColorDepth(), image.GetColorType(), image.GetAlign())) {
         std::fprintf(stderr, "bitmap reader fuzz: a saved file does not load\n");
         std::abort();
     }

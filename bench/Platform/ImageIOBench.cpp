@@ -2,8 +2,8 @@
 // into a 32-bit offscreen against QImage::loadFromData alone (our cost above Qt's is the copy
 // into the offscreen), and a 2048 x 2048 24-bit TGA file read by our reader against QImageReader
 // with the TGA plugin of qt5-image-formats-plugins (a bench-only package). That plugin reads
-// only uncompressed files with the TGA 2.0 footer, so the peer case uses one; the run-length encoded file of the same
-// size is measured for our reader alone (LoadTgaRle).
+// only uncompressed files with the TGA 2.0 footer, so the peer case uses one; the run-length
+// encoded file of the same size is measured for our reader alone (LoadTgaRle).
 
 #include "BenchMain.h"
 

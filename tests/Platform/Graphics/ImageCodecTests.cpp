@@ -40,8 +40,8 @@ QImage Pattern(int w, int h, bool withAlpha)
 }
 
 // The smallest GIF: one red pixel.
-const Bytes KGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 0,
-                    ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+const Bytes KGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0,  0,
+                    0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 'D', 1, 0, ';'};
 
 // A PNG that declares its size in the header and has no image data.
 Bytes PngHeaderOnly(uint32 width, uint32 height)
@@ -84,14 +84,19 @@ TEST_F(CodecTest, SignaturesDecideTheTypeAndTheLoad)
     } cases[] = {
         {"JPEG", jpeg, Offscreen::KImageJPEG, true},
         {"FF D8 alone", {0xFF, 0xD8}, Offscreen::KImageJPEG, false},
-        {"JPEG 2000", {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A, 1},
-         Offscreen::KImageJPEG, false},
+        {"JPEG 2000",
+         {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A, 1},
+         Offscreen::KImageJPEG,
+         false},
         {"PNG", png, Offscreen::KImagePNG, true},
         {"bitmap file", MakeBmp(bmpSpec), Offscreen::KImageBMP, true},
         {"BM alone", {'B', 'M'}, Offscreen::KImageBMP, false},
         {"GIF89a", KGif, Offscreen::KImageGIF, true},
         {"GIF87 short", {'G', 'I', 'F', '8', '7'}, 0, false},
-        {"RIFF", {'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'E', 'B', 'P'}, Offscreen::KImageWebP, false},
+        {"RIFF",
+         {'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'E', 'B', 'P'},
+         Offscreen::KImageWebP,
+         false},
         {"zero byte (a TGA)", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 0, false},
         {"empty", {}, 0, false},
     };
@@ -141,9 +146,8 @@ TEST_F(CodecTest, DecodedDepthsAndOrdersKeepTheColours)
         uint16 order;
         int32 gotDepth;
     } cases[] = {
-        {0, clrTypeBGR, 32},  {32, clrTypeRGB, 32}, {32, clrTypeBGR, 32},
-        {24, clrTypeRGB, 24}, {24, clrTypeBGR, 24}, {16, clrTypeRGB, 16},
-        {16, clrTypeBGR, 16},
+        {0, clrTypeBGR, 32},  {32, clrTypeRGB, 32}, {32, clrTypeBGR, 32}, {24, clrTypeRGB, 24},
+        {24, clrTypeBGR, 24}, {16, clrTypeRGB, 16}, {16, clrTypeBGR, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depth * 10 + c.order);
@@ -153,8 +157,8 @@ TEST_F(CodecTest, DecodedDepthsAndOrdersKeepTheColours)
         // depth 0: the decoder's choice (32 bits for a PNG with alpha) in R, G, B order
         EXPECT_EQ(image.GetColorType(), c.depth ? c.order : uint16(clrTypeRGB));
         // Qt's own conversion of the decoded image is the expectation for the opaque depths.
-        const QImage expected = source.convertToFormat(
-            c.gotDepth == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+        const QImage expected = source.convertToFormat(c.gotDepth == 32 ? QImage::Format_ARGB32
+                                                                        : QImage::Format_RGB888);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x) {
                 const QRgb q = expected.pixel(x, y);
@@ -204,6 +208,17 @@ TEST_F(CodecTest, DeclaredSizesBeyondTheBoundFailBeforeDecoding)
     EXPECT_FALSE(Offscreen::GetPNGInfo(huge.data(), uint32(huge.size()), info));
     BinMem stream(huge.data(), huge.size(), false);
     EXPECT_FALSE(image.LoadImage(stream, true, 0, clrTypeRGB, 4));
+
+    // A GIF decodes onto its logical screen (here 1 x 47873), whatever its frame's size.
+    Bytes tallGif = KGif;
+    tallGif[9] = 0xBB;
+    ClearError();
+    EXPECT_FALSE(ImageCodec::LoadData(tallGif.data(), uint32(tallGif.size()), nullptr, image,
+                                      true, 32, clrTypeRGB, 4));
+    EXPECT_EQ(LastError(), 9);
+    EXPECT_TRUE(ImageCodec::LoadData(KGif.data(), uint32(KGif.size()), nullptr, image, true, 32,
+                                     clrTypeRGB, 4));
+    EXPECT_EQ(ColourAt(image, 0, 0), 0x0000FFu);
 }
 
 TEST_F(CodecTest, PngInfoAndJpegInfo)
@@ -252,8 +267,10 @@ TEST_F(CodecTest, LoadFromFileExtensionRules)
         const char* name;
         int32 type;
     } cases[] = {
-        {"a.png", Offscreen::KImagePNG}, {"b.PNG", Offscreen::KImagePNG},
-        {"c.png.bak", 0},                {"d.longextension", 0},
+        {"a.png", Offscreen::KImagePNG},
+        {"b.PNG", Offscreen::KImagePNG},
+        {"c.png.bak", 0},
+        {"d.longextension", 0},
         // a PNG named .gif: the file decoder recognises the contents, the name gives the type
         {"e.gif", Offscreen::KImageGIF},
     };

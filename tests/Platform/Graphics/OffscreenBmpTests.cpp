@@ -42,11 +42,11 @@ TEST_F(BmpTest, TwentyFourBitFilesLoadInEitherOrderAndRowDirection)
         uint16 align;
         bool memory;
     } cases[] = {
-        {5, clrTypeBGR, 4, true},   // one read, flipped
-        {5, clrTypeRGB, 4, true},   // through the converter
-        {-5, clrTypeBGR, 4, true},  // top-down, one read
-        {-5, clrTypeRGB, 1, true},  // top-down, converter
-        {5, clrTypeRGB, 4, false},  // system image: B, G, R whatever is asked
+        {5, clrTypeBGR, 4, true},  // one read, flipped
+        {5, clrTypeRGB, 4, true},  // through the converter
+        {-5, clrTypeBGR, 4, true}, // top-down, one read
+        {-5, clrTypeRGB, 1, true}, // top-down, converter
+        {5, clrTypeRGB, 4, false}, // system image: B, G, R whatever is asked
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height * 100 + c.colorType * 10 + c.align);
@@ -127,7 +127,7 @@ TEST_F(BmpTest, MalformedFilesAreRefusedBeforeAllocation)
     struct Case
     {
         const char* what;
-        int at;     // byte to patch (-1: truncate to `value` bytes)
+        int at; // byte to patch (-1: truncate to `value` bytes)
         uint32 value;
         int32 error;
     } cases[] = {
@@ -203,8 +203,8 @@ TEST_F(BmpTest, RowsAsLongAsTheScratchHalfAreConvertedOneAtATime)
         ASSERT_TRUE(ok);
         for (int32 y = 0; y < c.height; ++y)
             for (int32 x : {0, 1, 4095, 16383})
-                ASSERT_EQ(ColourAt(image, x, y), uint32(y) | ((x >> 8 & 0xFF) << 8) |
-                                                     (uint32(x & 0xFF) << 16));
+                ASSERT_EQ(ColourAt(image, x, y),
+                          uint32(y) | ((x >> 8 & 0xFF) << 8) | (uint32(x & 0xFF) << 16));
     }
 }
 

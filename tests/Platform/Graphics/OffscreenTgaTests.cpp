@@ -12,8 +12,7 @@ using namespace zptest;
 class TgaTest : public OffscreenTest
 {
 protected:
-    bool Load(Offscreen& image, const Bytes& file, int32 depth = 32,
-              uint16 colorType = clrTypeRGB)
+    bool Load(Offscreen& image, const Bytes& file, int32 depth = 32, uint16 colorType = clrTypeRGB)
     {
         const QString path = m_folder.Write("t.tga", file);
         return image.LoadTGA(Wide(path).c_str(), true, depth, colorType, 4);
@@ -56,8 +55,8 @@ TEST_F(TgaTest, RunAndRawPacketsFillTheirRowsExactly)
     s.height = 2;
     s.descriptor = 0x20;
     // row 0: run 0x83 of one pixel; row 1: raw 0x01 (two pixels) then run 0x81 (two)
-    const Bytes file = Append(TgaHeader(s), {0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9, 0x81, 10,
-                                             11, 12});
+    const Bytes file =
+        Append(TgaHeader(s), {0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9, 0x81, 10, 11, 12});
     Offscreen image;
     ASSERT_TRUE(Load(image, file, 24, clrTypeBGR));
     image.Lock();
@@ -77,7 +76,8 @@ TEST_F(TgaTest, PacketsThatOverflowTheRowOrTheFileFailWithTheirLine)
         const char* line;
     } cases[] = {
         {"run of 5 into width 4", {0x84, 1, 2, 3, 0x84, 1, 2, 3}, "Too many pixels read"},
-        {"raw of 5 into width 4", {0x04, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3},
+        {"raw of 5 into width 4",
+         {0x04, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3},
          "Too many pixels read"},
         {"no packet header", {0x83, 1, 2, 3}, "Could not read RLE header"},
         {"run without its pixel", {0x83, 1, 2, 3, 0x83, 1}, "Could not read from file"},
@@ -112,7 +112,9 @@ TEST_F(TgaTest, ColourMapsOfEveryEntrySizeGiveTableColours)
         {24, {0x10, 0x20, 0x30}, 0x102030},
         {32, {0x10, 0x20, 0x30, 0x80}, 0x102030},
         // 5-5-5, blue low: r = 31, g = 16, b = 1 -> widened to 8 bits
-        {16, {0x01 | (16 << 5 & 0xFF), (16 >> 3) | (31 << 2) | 0x80}, 0xFF | (0x84 << 8) | (0x08 << 16)},
+        {16,
+         {0x01 | (16 << 5 & 0xFF), (16 >> 3) | (31 << 2) | 0x80},
+         0xFF | (0x84 << 8) | (0x08 << 16)},
         {15, {0x01 | (16 << 5 & 0xFF), (16 >> 3) | (31 << 2)}, 0xFF | (0x84 << 8) | (0x08 << 16)},
     };
     for (const Case& c : cases) {
@@ -222,9 +224,12 @@ TEST_F(TgaTest, LoadFromFileDispatchesByExtension)
         const char* name;
         int32 type;
     } cases[] = {
-        {"a.tga", Offscreen::KImageTGA},  {"b.TGA", Offscreen::KImageTGA},
-        {"c.tga.bak", 0},                 {"d.tgax", 0},
-        {"e.unknown", 0},                 {"noextension", 0},
+        {"a.tga", Offscreen::KImageTGA},
+        {"b.TGA", Offscreen::KImageTGA},
+        {"c.tga.bak", 0},
+        {"d.tgax", 0},
+        {"e.unknown", 0},
+        {"noextension", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // The codecs over Qt: decoding JPEG, PNG and GIF through QImageReader (the declared size
-// checked against the bounds before anything is decoded), the copy between a QImage and an offscreen, and encoding
-// through QImage::save.
+// checked against the bounds before anything is decoded), the copy between a QImage and an
+// offscreen, and encoding through QImage::save.
 //
 // Colour orders: Qt's Format_RGB888 and Format_RGBA8888 hold bytes R, G, B(, A), an offscreen's
 // clrTypeRGB; Format_RGB16 holds red in bits 11-15, an offscreen's 16-bit clrTypeBGR. Red and
@@ -42,7 +42,8 @@ QByteArray ChooseFormat(QIODevice& device, const char* formatHint)
 {
     const QByteArray head = device.peek(8);
     const auto starts = [&head](const char* bytes, int n) {
-        return head.size() >= n && std::memcmp(head.constData(), bytes, static_cast<size_t>(n)) == 0;
+        return head.size() >= n &&
+               std::memcmp(head.constData(), bytes, static_cast<size_t>(n)) == 0;
     };
     if (starts("\xFF\xD8", 2))
         return "jpeg";
@@ -133,6 +134,17 @@ bool Decode(QIODevice& device, const char* formatHint, Offscreen& target, bool i
         return ImageCodec::LoadWebP("zp::Offscreen::LoadWebP");
     if (format.isEmpty())
         return false;
+    if (format == "gif") {
+        // Qt reports a GIF's first frame as its size but decodes onto the logical screen
+        // (bytes 6-9), which must keep to the bounds as well.
+        const QByteArray head = device.peek(10);
+        const int64 w = head.size() == 10 ? uint8(head[6]) | (uint8(head[7]) << 8) : 0;
+        const int64 h = head.size() == 10 ? uint8(head[8]) | (uint8(head[9]) << 8) : 0;
+        if (!ImageSizeAllowed(w ? w : 1, h ? h : 1)) {
+            SetError(KErrUnsupported, __LINE__);
+            return false;
+        }
+    }
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
@@ -143,10 +155,10 @@ bool Decode(QIODevice& device, const char* formatHint, Offscreen& target, bool i
     const QImage::Format decoded = reader.imageFormat();
     if (bitsPerPixel == clrDepthRGBA && (!inMemory || colourOrder == clrTypeBGR) &&
         (decoded == QImage::Format_ARGB32 || decoded == QImage::Format_RGB32)) {
-        const bool made =
-            inMemory ? target.AllocImage(size.width(), size.height(), clrDepthRGBA, clrTypeBGR,
-                                         rowAlignment)
-                     : target.AllocSysImage(size.width(), size.height(), clrDepthRGBA);
+        const bool made = inMemory
+                              ? target.AllocImage(size.width(), size.height(), clrDepthRGBA,
+                                                  clrTypeBGR, rowAlignment)
+                              : target.AllocSysImage(size.width(), size.height(), clrDepthRGBA);
         if (!made)
             return false;
         QImage image;
@@ -169,8 +181,8 @@ bool Decode(QIODevice& device, const char* formatHint, Offscreen& target, bool i
 
 } // namespace
 
-bool ImageCodec::LoadFile(const wchar16* path, Offscreen& target, bool inMemory,
-                          int32 bitsPerPixel, uint16 colourOrder, uint16 rowAlignment)
+bool ImageCodec::LoadFile(const wchar16* path, Offscreen& target, bool inMemory, int32 bitsPerPixel,
+                          uint16 colourOrder, uint16 rowAlignment)
 {
     QFile file(PathOf(path));
     if (!path || !file.open(QIODevice::ReadOnly))
@@ -178,9 +190,9 @@ bool ImageCodec::LoadFile(const wchar16* path, Offscreen& target, bool inMemory,
     return Decode(file, nullptr, target, inMemory, bitsPerPixel, colourOrder, rowAlignment);
 }
 
-bool ImageCodec::LoadData(const uint8* data, uint32 size, const char* formatHint,
-                          Offscreen& target, bool inMemory, int32 bitsPerPixel,
-                          uint16 colourOrder, uint16 rowAlignment)
+bool ImageCodec::LoadData(const uint8* data, uint32 size, const char* formatHint, Offscreen& target,
+                          bool inMemory, int32 bitsPerPixel, uint16 colourOrder,
+                          uint16 rowAlignment)
 {
     if (!data || size == 0 || size > 0x7FFFFFFFu)
         return false;
@@ -208,8 +220,8 @@ bool ImageCodec::FromImage(const QImage& image, Offscreen& target, bool inMemory
         if (format != QImage::Format_Mono && format != QImage::Format_RGB16 &&
             format != QImage::Format_RGB888 && format != QImage::Format_RGBA8888)
             format = QImage::Format_RGBA8888;
-        depth = format == QImage::Format_Mono    ? clrDepth2
-                : format == QImage::Format_RGB16 ? clrDepth64k
+        depth = format == QImage::Format_Mono     ? clrDepth2
+                : format == QImage::Format_RGB16  ? clrDepth64k
                 : format == QImage::Format_RGB888 ? clrDepthRGB
                                                   : clrDepthRGBA;
         if (inMemory)
@@ -233,10 +245,9 @@ bool ImageCodec::FromImage(const QImage& image, Offscreen& target, bool inMemory
     }
     if (converted.isNull())
         return false;
-    const bool made =
-        inMemory ? target.AllocImage(converted.width(), converted.height(), depth, colourOrder,
-                                     rowAlignment)
-                 : target.AllocSysImage(converted.width(), converted.height(), depth);
+    const bool made = inMemory ? target.AllocImage(converted.width(), converted.height(), depth,
+                                                   colourOrder, rowAlignment)
+                               : target.AllocSysImage(converted.width(), converted.height(), depth);
     if (!made)
         return false;
     if (depth == clrDepth2 && target.m_Info.pColorTable) {
@@ -244,8 +255,8 @@ bool ImageCodec::FromImage(const QImage& image, Offscreen& target, bool inMemory
         const QVector<QRgb> table = converted.colorTable();
         for (int32 i = 0; i < 2 && i < table.size(); ++i) {
             const uint32 bgr = table[i] & 0x00FFFFFFu;
-            target.m_Info.pColorTable[i] = target.GetColorType() == clrTypeBGR ? bgr
-                                                                               : SwapBytes02(bgr);
+            target.m_Info.pColorTable[i] =
+                target.GetColorType() == clrTypeBGR ? bgr : SwapBytes02(bgr);
         }
     }
     LockGuard lock(target);
@@ -272,7 +283,8 @@ QImage ImageCodec::ToImage(const Offscreen& source)
     if (format == QImage::Format_Mono) {
         QVector<QRgb> table(2);
         for (int32 i = 0; i < 2; ++i) {
-            uint32 e = source.m_Info.pColorTable ? source.m_Info.pColorTable[i] : (i ? 0xFFFFFF : 0);
+            uint32 e =
+                source.m_Info.pColorTable ? source.m_Info.pColorTable[i] : (i ? 0xFFFFFF : 0);
             if (source.GetColorType() != clrTypeBGR)
                 e = SwapBytes02(e);
             table[i] = 0xFF000000u | (e & 0x00FFFFFFu);

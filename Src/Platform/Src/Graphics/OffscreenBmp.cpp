@@ -91,7 +91,8 @@ bool Offscreen::LoadBMP(Stream& stream, bool memory, int32 depth, uint16 colorTy
     const uint32 bits = U16(block + 14);
     const uint32 compression = U32(block + 16);
     const uint32 coloursUsed = U32(block + 32);
-    if (headerSize < KInfoHeader || headerSize > blockSize || (compression != 0 && compression != 3)) {
+    if (headerSize < KInfoHeader || headerSize > blockSize ||
+        (compression != 0 && compression != 3)) {
         SetError(KErrUnsupported, __LINE__);
         return false;
     }
@@ -138,8 +139,8 @@ bool Offscreen::LoadBMP(Stream& stream, bool memory, int32 depth, uint16 colorTy
                              ? entries
                              : static_cast<uint32>(m_Info.nColorTableSize);
         for (uint32 i = 0; i < n; ++i)
-            m_Info.pColorTable[i] = colorType == clrTypeBGR ? fileTable[i]
-                                                            : SwapBytes02(fileTable[i]);
+            m_Info.pColorTable[i] =
+                colorType == clrTypeBGR ? fileTable[i] : SwapBytes02(fileTable[i]);
     }
 
     if (resultDepth == static_cast<int32>(bits) && colorType == clrTypeBGR && align == 4) {
@@ -162,8 +163,7 @@ bool Offscreen::LoadBMP(Stream& stream, bool memory, int32 depth, uint16 colorTy
     PixelConverter c;
     c.nSrcDepth = bits;
     c.nSrcStep = static_cast<int32>(bits / 8);
-    c.nSrcRowSkip =
-        static_cast<int32>(fileStride - (static_cast<uint64>(width) * bits + 7) / 8);
+    c.nSrcRowSkip = static_cast<int32>(fileStride - (static_cast<uint64>(width) * bits + 7) / 8);
     c.pSrcColorTable = bits <= 8 ? fileTable : nullptr;
     c.nSrcColorTableSize = bits <= 8 ? static_cast<int32>(1u << bits) : 0;
     c.pDst = GetImage() + (bottomUp ? static_cast<uint64>(h - 1) * stride : 0);

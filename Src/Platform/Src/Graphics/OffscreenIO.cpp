@@ -162,9 +162,9 @@ bool Offscreen::LoadImageAs(Stream& stream, int32 format, bool memory, int32 dep
         const uint8* data = nullptr;
         uint32 size = 0;
         uint8* block = nullptr;
-        const bool ok = TakeBytes(stream, data, size, block) &&
-                        ImageCodec::LoadData(data, size, nullptr, *this, memory, depth, colorType,
-                                             align);
+        const bool ok =
+            TakeBytes(stream, data, size, block) &&
+            ImageCodec::LoadData(data, size, nullptr, *this, memory, depth, colorType, align);
         CoreFree(block);
         return ok;
     }
@@ -181,8 +181,7 @@ bool Offscreen::LoadImageAs(Stream& stream, int32 format, bool memory, int32 dep
 bool Offscreen::LoadJPEG(const wchar16* path, bool memory, int32 depth, uint16 colorType,
                          uint16 align)
 {
-    return ImageCodec::LoadFile(path, *this, memory, depth ? depth : clrDepthRGB, colorType,
-                                align);
+    return ImageCodec::LoadFile(path, *this, memory, depth ? depth : clrDepthRGB, colorType, align);
 }
 
 bool Offscreen::LoadJPEG(Stream& stream, bool memory, int32 depth, uint16 colorType, uint16 align)
@@ -196,8 +195,8 @@ bool Offscreen::LoadJPEG(Stream& stream, bool memory, int32 depth, uint16 colorT
     return ok;
 }
 
-bool Offscreen::LoadJPEG(const uint8* data, uint32 size, bool memory, int32 depth,
-                         uint16 colorType, uint16 align)
+bool Offscreen::LoadJPEG(const uint8* data, uint32 size, bool memory, int32 depth, uint16 colorType,
+                         uint16 align)
 {
     return ImageCodec::LoadData(data, size, "JPG", *this, memory, depth ? depth : clrDepthRGB,
                                 colorType, align);
@@ -236,8 +235,8 @@ bool Offscreen::LoadPNG(const wchar16* path, bool memory, int32 depth, uint16 co
     return ImageCodec::LoadFile(path, *this, memory, depth, colorType, align);
 }
 
-bool Offscreen::LoadPNG(const uint8* data, uint32 size, bool memory, int32 depth,
-                        uint16 colorType, uint16 align)
+bool Offscreen::LoadPNG(const uint8* data, uint32 size, bool memory, int32 depth, uint16 colorType,
+                        uint16 align)
 {
     return ImageCodec::LoadData(data, size, "PNG", *this, memory, depth, colorType, align);
 }

@@ -45,10 +45,7 @@ struct TgaHeader
     bool Compressed() const { return imageType == 9 || imageType == 10; }
     // Bytes of one stored pixel value (15-bit pixels take two).
     uint32 PixelBytes() const { return (pixelBits + 7u) / 8u; }
-    uint64 MapBytes() const
-    {
-        return static_cast<uint64>((mapEntryBits - 1) / 8 + 1) * mapLength;
-    }
+    uint64 MapBytes() const { return static_cast<uint64>((mapEntryBits - 1) / 8 + 1) * mapLength; }
     uint64 DataOffset() const { return 18u + idLength + MapBytes(); }
 };
 
@@ -252,9 +249,9 @@ bool LoadTGA(const wchar16* path, Offscreen& target, bool inMemory, int32 bitsPe
         colourOrder = clrTypeBGR;
         rowAlignment = 4;
     }
-    const bool made = inMemory ? target.AllocImage(h.width, h.height, bitsPerPixel, colourOrder,
-                                                   rowAlignment)
-                               : target.AllocSysImage(h.width, h.height, bitsPerPixel);
+    const bool made =
+        inMemory ? target.AllocImage(h.width, h.height, bitsPerPixel, colourOrder, rowAlignment)
+                 : target.AllocSysImage(h.width, h.height, bitsPerPixel);
     if (!made)
         return false;
     LockGuard lock(target);

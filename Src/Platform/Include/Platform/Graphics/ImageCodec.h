@@ -34,15 +34,15 @@ bool ImageSizeAllowed(int64 width, int64 height);
 class ImageCodec
 {
 public:
-    static bool LoadFile(const wchar16* path, Offscreen& target, bool inMemory,
-                         int32 bitsPerPixel, uint16 colourOrder, uint16 rowAlignment);
+    static bool LoadFile(const wchar16* path, Offscreen& target, bool inMemory, int32 bitsPerPixel,
+                         uint16 colourOrder, uint16 rowAlignment);
     // formatHint "JPG", "PNG" or null (the format from the contents).
     static bool LoadData(const uint8* data, uint32 size, const char* formatHint, Offscreen& target,
                          bool inMemory, int32 bitsPerPixel, uint16 colourOrder,
                          uint16 rowAlignment);
     // bitsPerPixel 0, 1, 8, 16, 24 or 32.
-    static bool FromImage(const QImage& image, Offscreen& target, bool inMemory,
-                          int32 bitsPerPixel, uint16 colourOrder, uint16 rowAlignment);
+    static bool FromImage(const QImage& image, Offscreen& target, bool inMemory, int32 bitsPerPixel,
+                          uint16 colourOrder, uint16 rowAlignment);
     // Depths 1, 16, 24 and 32 (R, G, B(, A) in Qt's byte order); a null image otherwise.
     static QImage ToImage(const Offscreen& source);
     // The format from the path's extension; quality -1 is Qt's default.
