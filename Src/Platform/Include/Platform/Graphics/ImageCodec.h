@@ -1,8 +1,9 @@
 #pragma once
 
-// The image codecs of the graphics layer: JPEG, PNG and GIF (and whatever else Qt's image
-// reader knows, except WebP, which this system refuses) through Qt's QImage, and our own reader
-// of TGA files. Offscreen's load and save operations (Offscreen.h) call these.
+// The image codecs of the graphics layer: JPEG, PNG and GIF through Qt's QImage (the format
+// chosen by the data's signature, else the hint; no other Qt reader is asked, and WebP is
+// refused), and our own reader of TGA files. Offscreen's load and save operations (Offscreen.h)
+// call these.
 //
 // Load parameters as for Offscreen: inMemory set gives a memory image of colourOrder and
 // rowAlignment, clear a system image (clrTypeBGR, alignment 4). bitsPerPixel 0 keeps the decoded
