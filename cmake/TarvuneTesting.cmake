@@ -20,7 +20,11 @@ function(tarvune_add_test name)
     # Tests run in parallel processes: no shared on-disk cache of compiled QML between them.
     "QML_DISABLE_DISK_CACHE=1"
     ${T_ENV})
+  # The environment reaches every test through `env` as the tests' launcher: GoogleTest's
+  # discovery script splits a list-valued ENVIRONMENT property into separate arguments, so only
+  # its first entry would survive there. Discovery runs under the same environment.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env ${env})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+    PROPERTIES LABELS "${T_LABELS}")
 endfunction()

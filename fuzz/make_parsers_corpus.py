@@ -20,6 +20,12 @@ JSON = {
     "deep": '{"x":' + '[' * 60 + ']' * 60 + '}',
     "comment": '{"a":/* c */1}',
     "broken": '{"a":[1,2,{"b":tru}]}',
+    # Surrogates escaped alone, a raw CESU-8 pair and a raw lone one: the writer's rewrites.
+    "surrogates": '{"lo":"a\\udc00b","hi":"\\ud800x","cesu":"\xed\xa0\xbd\xed\xb8\x80",'
+                  '"raw":"\xed\xb0\x80"}',
+    "nul_keys": '{"a\\u0000b":1,"a\\u0000c":2}',
+    # (Nesting at the converter's limit takes 20 KB: the unit tests hold it, since the corpus
+    # test also replays every prefix of every seed.)
 }
 
 XML = {

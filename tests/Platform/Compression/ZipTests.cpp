@@ -53,18 +53,21 @@ protected:
         return QFileInfo::exists(m_root + "/" + relative);
     }
 
-    // An archive written with minizip directly: entries (name, content), stored or deflated.
+    // An archive written with minizip directly: entries (name, content), stored or deflated,
+    // with the given general purpose flags.
     void MakeArchive(const QString& relative,
                      const std::vector<std::pair<std::string, QByteArray>>& entries,
-                     int method = Z_DEFLATED)
+                     int method = Z_DEFLATED, uLong flags = 0)
     {
         const QByteArray path = QFile::encodeName(m_root + "/" + relative);
         zipFile zf = zipOpen64(path.constData(), APPEND_STATUS_CREATE);
         ASSERT_NE(zf, nullptr);
         for (const auto& e : entries) {
             zip_fileinfo info = {};
-            ASSERT_EQ(zipOpenNewFileInZip64(zf, e.first.c_str(), &info, nullptr, 0, nullptr, 0,
-                                            nullptr, method, method ? 6 : 0, 0),
+            ASSERT_EQ(zipOpenNewFileInZip4_64(zf, e.first.c_str(), &info, nullptr, 0, nullptr, 0,
+                                              nullptr, method, method ? 6 : 0, 0, -MAX_WBITS,
+                                              DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                              flags, 0),
                       ZIP_OK);
             if (!e.second.isEmpty())
                 zipWriteInFileInZip(zf, e.second.constData(),
@@ -145,6 +148,75 @@ TEST_F(ZipTest, FolderRoundTrip)
     ASSERT_TRUE(Zip::UnzipNamed(P("data/maps.zip").c_str(), P("named").c_str(), u"b.bin", true));
     EXPECT_TRUE(Exists("named/b.bin"));
     EXPECT_FALSE(Exists("named/a.txt"));
+}
+
+TEST_F(ZipTest, NonAsciiNamesAreMarkedAsUtf8)
+{
+    // Written by us: bit 11 exactly when the name is not ASCII, and the name reads back.
+    const struct
+    {
+        QString file;
+        std::u16string entry;
+        bool marked;
+    } written[] = {
+        {"plain.txt", u"maps/plain.txt", false},
+        {QString::fromUtf8("K\xC3\xA4se.txt"), u"maps/K\u00e4se.txt", true},
+        {QString::fromUtf8("\xE5\x9C\xB0\xE5\x9B\xBE"), u"maps/\u5730\u56fe", true},
+    };
+    for (const auto& w : written)
+        Put("data/maps/" + w.file, "x");
+    ASSERT_TRUE(Zip::ZipFolder(P("data/maps/").c_str(), false));
+    Zip zip;
+    ASSERT_TRUE(zip.OpenReader(P("data/maps.zip").c_str(), nullptr, 0));
+    ASSERT_TRUE(zip.GoToFirstEntry());
+    int found = 0;
+    do {
+        TZipEntryInfo info;
+        ASSERT_TRUE(zip.GetEntryInfo(info));
+        for (const auto& w : written) {
+            if (NameOf(info) == w.entry) {
+                EXPECT_EQ((info.flags & 0x800) != 0, w.marked) << w.file.toStdString();
+                ++found;
+            }
+        }
+    } while (zip.GoToNextEntry());
+    EXPECT_EQ(found, 3);
+    zip.CloseReader();
+
+    // Read from other tools: with the mark as UTF-8, without it as code page 437.
+    const struct
+    {
+        const char* bytes;
+        uLong flags;
+        std::u16string name;
+        QString extracted;
+    } read[] = {
+        {"\x81"
+         "ber.txt",
+         0, u"\u00fcber.txt",
+         QString::fromUtf8("\xC3\xBC"
+                           "ber.txt")},
+        {"\xC3\xBC"
+         "ber.txt",
+         0x800, u"\u00fcber.txt",
+         QString::fromUtf8("\xC3\xBC"
+                           "ber.txt")},
+        // Without the mark, UTF-8 bytes are two characters of code page 437 each.
+        {"\xC3\xBC.txt", 0, u"\u251c\u255d.txt", QString::fromUtf8("\xE2\x94\x9C\xE2\x95\x9D.txt")},
+        {"\xE1\xF8.txt", 0, u"\u00df\u00b0.txt", QString::fromUtf8("\xC3\x9F\xC2\xB0.txt")},
+    };
+    for (const auto& r : read) {
+        MakeArchive("other.zip", {{r.bytes, "data"}}, Z_DEFLATED, r.flags);
+        Zip other;
+        ASSERT_TRUE(other.OpenReader(P("other.zip").c_str(), nullptr, 0));
+        ASSERT_TRUE(other.GoToFirstEntry());
+        TZipEntryInfo info;
+        ASSERT_TRUE(other.GetEntryInfo(info));
+        EXPECT_EQ(NameOf(info), r.name) << r.bytes;
+        other.CloseReader();
+        ASSERT_TRUE(Zip::UnzipAll(P("other.zip").c_str(), P("other").c_str()));
+        EXPECT_EQ(Get("other/" + r.extracted), "data") << r.bytes;
+    }
 }
 
 TEST_F(ZipTest, WriterRefusesPathsOutsideTheBaseFolder)

@@ -24,10 +24,22 @@ using PathTest = FileTest;
 TEST_F(PathTest, CopyForms)
 {
     const PathCase cases[] = {
-        {"name of backslash path", Path::GetFileName, u"C:\\data\\file.txt", "C:\\data\\file.txt"},
+        // '\\' and '/' separate elements alike.
+        {"name of backslash path", Path::GetFileName, u"C:\\data\\file.txt", "file.txt"},
+        {"name of mixed path", Path::GetFileName, u"a/b\\c.txt", "c.txt"},
         {"name", Path::GetFileName, u"C:/data/file.txt", "file.txt"},
-        {"extension across folders", Path::GetExtension, u"C:/a.b/file", "b/file"},
+        // An extension never spans a separator.
+        {"extension across folders", Path::GetExtension, u"C:/a.b/file", ""},
+        {"extension across backslash folders", Path::GetExtension, u"C:\\a.b\\file", ""},
+        {"extension of last element", Path::GetExtension, u"C:\\a.b\\f.tar.gz", "gz"},
         {"title", Path::GetFileTitle, u"C:/a.b/file", "file"},
+        {"title of backslash path", Path::GetFileTitle, u"x.y\\name.txt", "name"},
+        {"without extension across folders", Path::WithoutExtension, u"C:/a.b/file", "C:/a.b/file"},
+        {"without extension, backslashes", Path::WithoutExtension, u"a.b\\c.d", "a.b\\c"},
+        {"without file name, backslashes", Path::WithoutFileName, u"a\\b\\c.txt", "a\\b\\"},
+        {"parent, backslashes", Path::GetParentFolder, u"a\\b\\c\\", "a\\b\\"},
+        {"last element, backslashes", Path::GetLastElement, u"a\\b\\", "b"},
+        {"last folder, backslashes", Path::GetLastFolderName, u"x\\y\\", "y"},
         {"no extension", Path::GetExtension, u"C:/data/file", ""},
         {"without extension", Path::WithoutExtension, u"a/b.c", "a/b"},
         {"without file name", Path::WithoutFileName, u"a/b/c.txt", "a/b/"},
@@ -79,6 +91,9 @@ TEST_F(PathTest, AppendAndSlashes)
     StringW empty;
     Path::AddTrailingSlash(empty);
     EXPECT_EQ(N(empty.GetPtr()), "/");
+    StringW backslashed(u"a\\");
+    Path::AddTrailingSlash(backslashed);
+    EXPECT_EQ(N(backslashed.GetPtr()), "a\\");
 }
 
 TEST_F(PathTest, PrefixesAndComparisons)
@@ -90,6 +105,8 @@ TEST_F(PathTest, PrefixesAndComparisons)
     EXPECT_EQ(N(Path::SkipCommonPrefix(u"x", u"/a")), "");
     EXPECT_EQ(N(Path::FindExtension(u"a.tar.gz")), "gz");
     EXPECT_EQ(N(Path::FindExtension(u"a")), "");
+    EXPECT_EQ(N(Path::FindExtension(u"a.b\\c")), "");
+    EXPECT_EQ(N(Path::FindExtension(u"d.e/a.b\\c.txt")), "txt");
     EXPECT_TRUE(Path::IsSamePath(u"/A/b", u"/a/B"));
     EXPECT_EQ(Path::CompareNoCase(u"a", u"b"), -1);
     EXPECT_TRUE(Path::IsAbsolute(u"/x"));

@@ -15,6 +15,11 @@ namespace {
 
 enum Kind { Memory, Plain };
 
+void PrintTo(Kind kind, std::ostream* os)
+{
+    *os << (kind == Memory ? "Memory" : "Plain");
+}
+
 class StreamTest : public PlatformTest, public ::testing::WithParamInterface<Kind>
 {
 protected:

@@ -165,6 +165,35 @@ TEST(GeoMath, MemosArePerThread)
     EXPECT_TRUE(ok2);
 }
 
+TEST(GeoMath, PlanarResultsDoNotDependOnThePreviousCall)
+{
+    struct Case
+    {
+        double previous; // latitude of the call before
+        double lat;
+    };
+    const Case cases[] = {
+        {89.9, 89.95}, {89.95, 89.9}, {59.95, 60.0}, {60.0, 60.05}, {-45.0, -45.01}, {0.0, 0.05},
+    };
+    for (const Case& c : cases) {
+        // A short hop east and north: the planar path, whose x scale is cos(latitude).
+        auto distanceAt = [](double lat) {
+            double d = 0;
+            GeoMath::PlanarDistance(lat, 10.0, lat + 0.00001, 10.00005, d);
+            return d;
+        };
+        double fresh = 0;
+        std::thread([&] { fresh = distanceAt(c.lat); }).join();
+        distanceAt(c.previous);
+        EXPECT_EQ(distanceAt(c.lat), fresh) << c.previous << " then " << c.lat;
+        // And what a fresh call gives is the cosine of that latitude.
+        const double rad = c.lat * 0.017453292519943295;
+        const double dx = 0.00005 * 0.017453292519943295 * 6371010 * std::cos(rad);
+        const double dy = 0.00001 * 0.017453292519943295 * 6371010;
+        EXPECT_NEAR(fresh, std::hypot(dx, dy), 5e-3 * std::hypot(dx, dy)) << c.lat;
+    }
+}
+
 TEST(GeoMath, SphericalConversionsRoundTrip)
 {
     Vec3<double> p;
@@ -182,7 +211,7 @@ TEST(GeoMath, SphericalConversionsRoundTrip)
     EXPECT_NEAR(p.x, exact.x, 1e-8);
     EXPECT_NEAR(p.z, exact.z, 1e-8);
     EXPECT_NEAR(GeoMath::CachedCosLatitude(0.5), std::cos(0.5), 1e-8);
-    EXPECT_EQ(GeoMath::CachedCosLatitude(0.501), GeoMath::CachedCosLatitude(0.5)); // within 0.00175
+    EXPECT_NEAR(GeoMath::CachedCosLatitude(0.501), std::cos(0.501), 1e-8); // not 0.5's
     EXPECT_DOUBLE_EQ(GeoMath::DegToRad<int32>(100000), 0.01745329251994);
 }
 

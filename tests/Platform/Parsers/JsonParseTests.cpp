@@ -5,6 +5,8 @@
 #include "Platform/JSON/YajlParser.h"
 
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
 
 using namespace zp;
 using namespace zptest;
@@ -157,6 +159,47 @@ TEST_F(JsonParse, NumbersAreReadInTheCLocaleAndIntegersKeepSixtyFourBits)
     EXPECT_EQ(r.log, "[ d0.500000 i9007199254740993 d-0.012500 ] ");
     // An integer beyond 64 bits fails the document.
     EXPECT_FALSE(p.Parse("[9223372036854775808]", 21, true, nullptr, false));
+}
+
+TEST_F(JsonParse, DoublesAreCorrectlyRoundedAtTheEdgesOfTheirRange)
+{
+    struct Doubles : Recorder
+    {
+        std::vector<double> values;
+        bool OnDouble(double v) override
+        {
+            values.push_back(v);
+            return true;
+        }
+    };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"0.1", true},
+        {"-0.0", true},
+        {"1.7976931348623157e308", true},
+        {"4.9e-324", true},                // the smallest subnormal
+        {"2.2250738585072011e-308", true}, // just below the smallest normal
+        {"1e-400", true},                  // underflows to 0, as strtod gives it
+        {"123456789012345678901.5", true}, // more digits than a double holds
+        {"0.30000000000000004441", true},
+        {"1e309", false}, // overflow fails the document
+        {"-1.8e308", false},
+    };
+    for (const Case& c : cases) {
+        Doubles r;
+        YajlParser p(&r);
+        const std::string doc = std::string("[") + c.text + "]";
+        EXPECT_EQ(p.Parse(doc.data(), doc.size(), true, nullptr, false), c.ok) << c.text;
+        if (!c.ok)
+            continue;
+        ASSERT_EQ(r.values.size(), 1u) << c.text;
+        const double expected = std::strtod(c.text, nullptr); // the test runs in the C locale
+        EXPECT_EQ(std::memcmp(&r.values[0], &expected, sizeof(double)), 0) << c.text;
+    }
 }
 
 TEST_F(JsonParse, MemoryStreamsAreParsedFromTheirBufferOthersInPieces)

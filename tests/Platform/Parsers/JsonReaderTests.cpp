@@ -74,6 +74,10 @@ TEST_F(JsonReader, MismatchesBetweenDocumentAndDeclarationsStopTheDocument)
         {"array key with a scalar at the end", "{\"arr\":1}", false},
         {"top-level scalar", "7", false},
         {"object key with an array of objects", "{\"obj\":[{},{}]}", true},
+        // The targets' texts end at a NUL: stored cut they would lose data.
+        {"text holding U+0000", "{\"val\":\"1\\u0000x\"}", false},
+        // Not taken for "val" (which matching up to the NUL would do).
+        {"key holding U+0000", "{\"val\\u0000x\":5}", true},
     };
     for (const StopCase& c : cases) {
         JsonParser reader;
@@ -89,6 +93,9 @@ TEST_F(JsonReader, MismatchesBetweenDocumentAndDeclarationsStopTheDocument)
         }
         if (std::string(c.name) == "value key with an array of scalars") {
             EXPECT_EQ(val, 3); // each element in turn; the nested array skipped
+        }
+        if (std::string(c.name) == "key holding U+0000") {
+            EXPECT_EQ(val, 0);
         }
     }
 }

@@ -5,6 +5,10 @@
 #include "Platform/JSON/JsonToVariant.h"
 #include "Platform/JSON/YajlGen.h"
 
+#include <pthread.h>
+
+#include <functional>
+
 using namespace zp;
 using namespace zptest;
 
@@ -139,6 +143,137 @@ TEST_F(JsonVariant, AContainerThatCannotGrowFailsTheConversion)
     SetStlAllocFailHook(nullptr);
     EXPECT_EQ(v.GetKind(), Variant::KInteger);
     EXPECT_NE(S(error).find("#Error location"), std::string::npos) << S(error);
+}
+
+// Runs fn on a thread with a small stack (far less than a recursion per level would need).
+void OnSmallStack(const std::function<void()>& fn)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto entry = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&fn)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+std::string Nest(const char* open, const char* close, size_t levels, const char* inner = "1")
+{
+    std::string s;
+    for (size_t i = 0; i < levels; ++i)
+        s += open;
+    s += inner;
+    for (size_t i = 0; i < levels; ++i)
+        s += close;
+    return s;
+}
+
+TEST_F(JsonVariant, NestingIsLimitedAndDeepTreesAreReleasedWithoutRecursion)
+{
+    const size_t limit = JsonToVariantConverter::kMaxDepth;
+    struct Case
+    {
+        const char* open;
+        const char* close;
+        size_t levels;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"[", "]", limit, true},
+        {"{\"a\":", "}", limit, true},
+        {"[", "]", limit + 1, false},
+        {"{\"a\":", "}", limit + 1, false},
+        {"[{\"k\":", "}]", limit / 2 + 1, false},
+        // A megabyte of '[' and 200,000 nested objects: refused, the partial tree released.
+        {"[", "]", 1024 * 1024, false},
+        {"{\"a\":", "}", 200000, false},
+    };
+    for (const Case& c : cases) {
+        std::string doc = Nest(c.open, c.close, c.levels);
+        OnSmallStack([&] {
+            StringA error;
+            {
+                Variant v = FromText(doc, error);
+                EXPECT_EQ(v.GetKind() != Variant::KInteger, c.converts) << c.open << c.levels;
+            } // the tree at the limit is released here, on the small stack
+            if (c.converts) {
+                EXPECT_EQ(S(error), "");
+            } else {
+                EXPECT_NE(S(error).find("\n#Error reason: nesting deeper than 10000 levels"),
+                          std::string::npos)
+                    << S(error).substr(0, 200);
+            }
+            // The chunked entry point refuses it the same way.
+            JsonToVariant j;
+            StringA chunkError;
+            bool fed = j.Parse(doc.data(), doc.size(), &chunkError);
+            EXPECT_EQ(fed, c.converts);
+            if (fed) {
+                EXPECT_NE(j.GetResult(&chunkError).GetKind(), Variant::KInteger);
+            }
+        });
+    }
+}
+
+TEST_F(JsonVariant, ADeepTreeBuiltByHandIsReleasedOnASmallStack)
+{
+    OnSmallStack([] {
+        Variant root(Variant::KArray);
+        Variant* level = &root;
+        for (int i = 0; i < 300000; ++i) {
+            Variant::Array* a = level->GetArray();
+            ASSERT_TRUE(a->emplace_back(i % 2 ? int32(Variant::KArray) : int32(Variant::KMap)));
+            level = &a->back();
+            if (Variant::Map* m = level->GetMap()) {
+                // A map level leads on through its member "x", beside a scalar member.
+                m->insert(StringA("s"), Variant(Variant::KInteger));
+                auto r = m->try_emplace(StringA("x"), int32(Variant::KArray));
+                level = &r.first->second;
+            }
+        }
+        Variant copy(Variant::KText);
+        copy = std::move(root); // assignment releases the text, then the tree goes with copy
+    });
+}
+
+TEST_F(JsonVariant, TextsHoldingUPlus0000FailTheDocument)
+{
+    // The tree's texts end at a NUL: cutting them would lose data and make "a\u0000b" and
+    // "a\u0000c" one key.
+    const char* const docs[] = {
+        "[\"a\\u0000b\"]",
+        "{\"k\":\"\\u0000\"}",
+        "{\"a\\u0000b\":1,\"a\\u0000c\":2}",
+        "{\"\\u0000\":[]}",
+    };
+    for (const char* doc : docs) {
+        StringA error;
+        Variant v = FromText(doc, error);
+        EXPECT_EQ(v.GetKind(), Variant::KInteger) << doc;
+        EXPECT_NE(S(error).find("\n#Error reason: a text holds U+0000"), std::string::npos)
+            << doc << ": " << S(error);
+    }
+    // An escaped NUL is the only way in; other escapes still convert.
+    StringA error;
+    Variant v = FromText("[\"a\\u0001b\",\"\\u00e9\"]", error);
+    ASSERT_EQ(S(error), "");
+    EXPECT_EQ((*v.GetArray())[0].GetText()->GetLength(), 3u);
+}
+
+TEST_F(JsonVariant, ALoneSurrogateRoundTripsThroughTheWriter)
+{
+    StringA error;
+    Variant v = FromText("{\"k\":\"x\\udc00y\",\"p\":\"\\ud83d\\ude00\"}", error);
+    ASSERT_EQ(S(error), "");
+    BinMem out;
+    ASSERT_TRUE(VariantToJson::Parse(v, &out, false));
+    EXPECT_EQ(S(out), "{\"k\":\"x\\udc00y\",\"p\":\"\xF0\x9F\x98\x80\"}");
+    Variant again = FromText(S(out), error);
+    EXPECT_TRUE(again == v);
 }
 
 } // namespace

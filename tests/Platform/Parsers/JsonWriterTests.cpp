@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace zp;
@@ -113,7 +114,9 @@ TEST_F(JsonWriter, DoublesAreWrittenInTheCLocale)
     // A host may switch the process to a locale with a decimal comma.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
-    bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    // scripts/setup generates the locale; without it this test would check nothing.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "de_DE.UTF-8 is not installed (scripts/setup generates it)";
     BinMem out;
     {
         YajlGen root;
@@ -126,8 +129,43 @@ TEST_F(JsonWriter, DoublesAreWrittenInTheCLocale)
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(S(out), "[1.5,-3.0,1.0000000000000000525e+300,0.10000000000000000555]");
-    if (!switched)
-        GTEST_LOG_(INFO) << "de_DE.UTF-8 not installed: ran in the default locale only";
+}
+
+TEST_F(JsonWriter, SurrogatesInTextComeOutAsValidUtf8)
+{
+    struct Case
+    {
+        const char* text;
+        const char* json;
+    };
+    const Case cases[] = {
+        // What a lone "\udc00" or "\ud800" reads as: written back as the escape.
+        {"\xED\xB0\x80", "\"\\udc00\""},
+        {"a\xED\xA0\x80"
+         "b",
+         "\"a\\ud800b\""},
+        {"\xED\xBF\xBF\xED\xA0\x80", "\"\\udfff\\ud800\""},
+        // A pair in the CESU-8 form becomes the 4-byte UTF-8 of its code point.
+        {"\xED\xA0\xBD\xED\xB8\x80!", "\"\xF0\x9F\x98\x80!\""},
+        // A high surrogate at the end, and text around control characters.
+        {"\t\xED\xA0\xBD", "\"\\t\\ud83d\""},
+        {"plain \xC3\xA9", "\"plain \xC3\xA9\""},
+    };
+    for (const Case& c : cases) {
+        BinMem out;
+        {
+            YajlGen root;
+            ASSERT_TRUE(root.Create(&out, false));
+            YajlGen array = root.OpenArray();
+            EXPECT_TRUE(array.WriteString(c.text, uint32(std::strlen(c.text))));
+        }
+        EXPECT_EQ(S(out), std::string("[") + c.json + "]") << c.json;
+    }
+    // As a key too, and the key comes after its separator.
+    Variant map(Variant::KMap);
+    Put(map, "a", Int(1));
+    Put(map, "b\xED\xB0\x80", Txt("\xED\xB0\x80"));
+    EXPECT_EQ(Write(map, false), "{\"a\":1,\"b\\udc00\":\"\\udc00\"}");
 }
 
 TEST_F(JsonWriter, VariantMapMembersComeOutSortedByKey)

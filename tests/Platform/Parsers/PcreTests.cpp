@@ -28,11 +28,68 @@ TEST_F(Pcre, WholeAndAnywhereMatchingFillTypedTargets)
     unsigned short us = 0;
     EXPECT_TRUE(digits.MatchWhole("65535", &us));
     EXPECT_FALSE(digits.MatchWhole("65536", &us));
-    // 64-bit targets always fail.
-    int64 big = 0;
-    uint64 ubig = 0;
+    // long long targets always fail.
+    long long big = 0;
+    unsigned long long ubig = 0;
     EXPECT_FALSE(digits.MatchWhole("1", &big));
     EXPECT_FALSE(digits.MatchWhole("1", &ubig));
+}
+
+TEST_F(Pcre, LongTargetsTakeThe32BitRange)
+{
+    // long is 64 bits here; its conversions keep the 32-bit range and fill the whole variable.
+    struct Case
+    {
+        const char* text;
+        bool isSigned;
+        int radix;
+        bool ok;
+        long long value;
+    };
+    const Case cases[] = {
+        {"2147483647", true, 10, true, 2147483647LL},
+        {"-2147483648", true, 10, true, -2147483648LL},
+        {"2147483648", true, 10, false, 0},
+        {"-2147483649", true, 10, false, 0},
+        {"4294967295", false, 10, true, 4294967295LL},
+        {"4294967296", false, 10, false, 0},
+        {"-1", false, 10, false, 0},
+        {"7fffffff", true, 16, true, 0x7fffffffLL},
+        {"ffffffff", false, 16, true, 0xffffffffLL},
+        {"100000000", false, 16, false, 0},
+        {"-17", true, 8, true, -15},
+        {"0x10", true, 0, true, 16},
+        {"0x100000000", false, 0, false, 0},
+    };
+    PcreCppBase all("(.*)");
+    for (const Case& c : cases) {
+        long s = 0x5555555555555555L;
+        unsigned long u = 0x5555555555555555UL;
+        bool ok;
+        if (c.isSigned) {
+            PcreArg arg = c.radix == 10   ? PcreArg(&s)
+                          : c.radix == 16 ? PcreArg::Hex(&s)
+                          : c.radix == 8  ? PcreArg::Octal(&s)
+                                          : PcreArg::CRadix(&s);
+            ok = all.MatchWhole(c.text, arg);
+        } else {
+            PcreArg arg = c.radix == 10   ? PcreArg(&u)
+                          : c.radix == 16 ? PcreArg::Hex(&u)
+                          : c.radix == 8  ? PcreArg::Octal(&u)
+                                          : PcreArg::CRadix(&u);
+            ok = all.MatchWhole(c.text, arg);
+        }
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (c.ok && c.isSigned) {
+            EXPECT_EQ(s, c.value) << c.text;
+        } else if (c.ok) {
+            EXPECT_EQ(u, static_cast<unsigned long>(c.value)) << c.text;
+        } else {
+            // A failed conversion leaves the variable as it was.
+            EXPECT_EQ(s, 0x5555555555555555L);
+            EXPECT_EQ(u, 0x5555555555555555UL);
+        }
+    }
 }
 
 TEST_F(Pcre, RadixFormsOfIntegerTargets)
@@ -103,8 +160,10 @@ TEST_F(Pcre, GroupsThatTookNoPartGiveEmptyTexts)
     StringA g1, g2, g3("?");
     EXPECT_TRUE(tail.MatchWhole("x", &g1, &g2, &g3));
     EXPECT_EQ(S(g3), "");
+    // In a rewrite they insert nothing, and the rest of the rewrite follows.
     StringA out;
-    EXPECT_TRUE(tail.Extract("[\\1\\2]", "x", out) == false);
+    EXPECT_TRUE(tail.Extract("[\\1\\2\\3]", "x", out));
+    EXPECT_EQ(S(out), "[x]");
 }
 
 TEST_F(Pcre, MatchPrefixAndFindAndSkipAdvanceTheView)
@@ -150,6 +209,9 @@ TEST_F(Pcre, ReplaceAll)
         {"", "-", "\xc3\xa9", 2, "-\xc3\xa9-"},
         {"(?m)^", ">", "a\r\nb", 2, ">a\r\n>b"},
         {"a", "[\\9]", "aa", 2, "[["},
+        // A group that took no part inserts nothing; the rewrite goes on.
+        {"(a)|(b)", "<\\1\\2>", "ab", 2, "<a><b>"},
+        {"(x)(y)?", "\\2[\\1]", "xyx", 2, "y[x][x]"},
     };
     for (const ReplaceCase& c : cases) {
         PcreOptions options;

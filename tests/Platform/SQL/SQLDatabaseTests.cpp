@@ -170,6 +170,41 @@ TEST(SQLDatabaseTest, EveryKindRoundTrips)
     EXPECT_EQ(s.GetPtr()[0], u'\u20ac');
 }
 
+TEST(SQLDatabaseTest, TextsAreBoundWithTheirKnownLength)
+{
+    shared_ptr<SQLDatabase> db = SQLDatabase::Open(u":memory:", nullptr);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->Exec("CREATE TABLE t(k INTEGER, v TEXT)"));
+    const char withNul[] = {'a', 0, 'b', 'c'};
+    struct Case
+    {
+        SQLValue value;
+        int64 length; // bytes stored
+        const char* hex;
+    };
+    const Case cases[] = {
+        {SQLValue::Text(withNul, 4), 4, "61006263"},
+        {SQLValue::Text(withNul, 1), 1, "61"},
+        {SQLValue::Text("", 0), 0, ""},
+        {SQLValue("plain"), 5, "706C61696E"}, // up to its NUL, as before
+        {SQLValue(StringA("abc")), 3, "616263"},
+    };
+    shared_ptr<SQLStatement> insert = db->Prepare("INSERT INTO t VALUES(?1, ?2)");
+    ASSERT_TRUE(insert);
+    for (int64 k = 0; k < int64(sizeof(cases) / sizeof(cases[0])); ++k) {
+        const SQLValue values[] = {SQLValue(k), cases[k].value};
+        ASSERT_TRUE(insert->Execute_(kAllRows, values, 2));
+        SQLRows rows;
+        ASSERT_TRUE(db->ExecFormat("SELECT length(CAST(v AS BLOB)), hex(v), typeof(v) FROM t "
+                                   "WHERE k = %I64d",
+                                   &rows, k));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].ToInt64(), cases[k].length) << k;
+        EXPECT_STREQ(rows[0][1].GetPtr(), cases[k].hex) << k;
+        EXPECT_STREQ(rows[0][2].GetPtr(), "text") << k;
+    }
+}
+
 TEST(SQLDatabaseTest, StoredEncodingsAreTheFileFormat)
 {
     shared_ptr<SQLDatabase> db = SQLDatabase::Open(u":memory:", nullptr);
@@ -269,6 +304,12 @@ struct TransactionCase
     bool commitFirst; // Commit before the transaction object goes
     int64 rowsAfter;
 };
+
+void PrintTo(const TransactionCase& c, std::ostream* os)
+{
+    *os << "{autoCommit " << c.autoCommit << ", kind " << c.kind << ", commitFirst "
+        << c.commitFirst << ", rowsAfter " << c.rowsAfter << "}";
+}
 
 class SQLTransactionTest : public ::testing::TestWithParam<TransactionCase>
 {

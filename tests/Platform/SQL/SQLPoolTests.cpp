@@ -21,6 +21,12 @@ struct ClassCase
     int64_t pooledSize; // bytes the freed block adds to the lists
 };
 
+// What a failing case shows (instead of the struct's bytes).
+void PrintTo(const ClassCase& c, std::ostream* os)
+{
+    *os << "{request " << c.request << ", class " << c.klass << ", pooled " << c.pooledSize << "}";
+}
+
 const ClassCase kClassCases[] = {
     {8, 0, 32},    {24, 0, 32},       {32, 1, 64},   {96, 3, 128},
     {104, 3, 128}, {4088, 127, 4096}, {4096, -1, 0}, {100000, -1, 0},

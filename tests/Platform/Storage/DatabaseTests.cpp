@@ -100,6 +100,11 @@ struct ModelCase
     uint32 cluster;
 };
 
+void PrintTo(const ModelCase& c, std::ostream* os)
+{
+    *os << "{unique " << c.unique << ", reuse " << c.reuse << ", cluster " << c.cluster << "}";
+}
+
 class DatabaseModel : public Database, public ::testing::WithParamInterface<ModelCase>
 {
 };

@@ -54,6 +54,13 @@ TEST_F(StringWTest, Utf8Input)
     EXPECT_EQ(Text(StringW("\xC3")), u"");
     EXPECT_EQ(Text(StringW('\xC3')), u"");
     EXPECT_EQ(Text(StringW("\xF0\x9F\x98\x80")), u"\U0001F600");
+    // What the bytes meant: an overlong '/' or NUL is no separator and ends nothing.
+    EXPECT_EQ(Text(StringW("..\xC0\xAF"
+                           "etc")),
+              u"..\uFFFDetc");
+    EXPECT_EQ(Text(StringW("a\xC0\x80"
+                           "b")),
+              u"a\uFFFDb");
 
     TextW<4> t;
     EXPECT_FALSE(t.Set("aaaaaa")); // 6 units do not fit in room 3

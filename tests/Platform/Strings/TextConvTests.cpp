@@ -87,15 +87,28 @@ TEST(TextConv, Utf8ToUtf16)
         {"2 and 3 bytes", "A\xC3\xA9\xE2\x82\xAC", 16, Units{0x41, 0xE9, 0x20AC}, 3},
         {"4 bytes give a pair", "\xF0\x9F\x98\x80", 16, Units{0xD83D, 0xDE00}, 2},
         {"CESU-8 pair", "\xED\xA0\xBD\xED\xB8\x80", 16, Units{0xD83D, 0xDE00}, 2},
-        {"lone surrogate form",
+        {"lone high surrogate form",
          "\xED\xA0\xBD"
          "A",
-         16, Units{0xD83D, 0x41}, 2},
+         16, Units{0xFFFD, 0x41}, 2},
+        {"lone low surrogate form", "\xED\xB8\x80", 16, Units{0xFFFD}, 1},
+        {"reversed CESU-8 pair", "\xED\xB8\x80\xED\xA0\xBD", 16, Units{0xFFFD, 0xFFFD}, 2},
+        {"high surrogate before a 4-byte form", "\xED\xA0\xBD\xF0\x9F\x98\x80", 16,
+         Units{0xFFFD, 0xD83D, 0xDE00}, 3},
+        // Overlong forms never become the ASCII character or U+0000 they spell.
+        {"overlong slash, 2 bytes", "a\xC0\xAF", 16, Units{0x61, 0xFFFD}, 2},
+        {"overlong NUL, 2 bytes", "\xC0\x80z", 16, Units{0xFFFD, 0x7A}, 2},
+        {"overlong slash, 3 bytes", "\xE0\x80\xAF", 16, Units{0xFFFD}, 1},
+        {"overlong 3-byte range, 4 bytes", "\xF0\x82\x82\xAC", 16, Units{0xFFFD}, 1},
+        {"5-byte form", "\xF8\x80\x80\x80\xAF", 16, Units{0xFFFD}, 1},
+        {"last plane's last", "\xF4\x8F\xBF\xBF", 16, Units{0xDBFF, 0xDFFF}, 2},
+        {"smallest 2- and 3-byte forms", "\xC2\x80\xE0\xA0\x80", 16, Units{0x80, 0x800}, 2},
         {"stray continuation dropped",
          "a\x80"
          "b",
          16, u"ab", 2},
-        {"interrupted by a lead byte", "\xC3\xE2\x82\xAC", 16, Units{0x0003}, 1},
+        {"interrupted by a lead byte", "\xC3\xE2\x82\xAC", 16, Units{0xFFFD}, 1},
+        {"interrupted before any bits", "\xE0\xC3\x80", 16, Units{0xFFFD}, 1},
         {"interrupted by ascii",
          "\xE2\x82"
          "A\xAC"
@@ -105,7 +118,7 @@ TEST(TextConv, Utf8ToUtf16)
         {"overflow gives empty", "abcd", 3, u"", 0},
         {"exact room", "abc", 3, u"abc", 3},
         {"pair needs two units", "a\xF0\x9F\x98\x80", 2, u"", 0},
-        {"beyond the last plane keeps 16 bits", "\xF4\x90\x80\x80", 16, Units{0x0000}, 1},
+        {"beyond the last plane", "\xF4\x90\x80\x80", 16, Units{0xFFFD}, 1},
         {"empty", "", 16, u"", 0},
     };
     for (const auto& c : cases) {
@@ -126,21 +139,29 @@ TEST(TextConv, Utf8ToUtf16)
 
 TEST(TextConv, RoundTripsThroughUtf8)
 {
-    const Units texts[] = {
-        u"plain",
-        Units{0x41, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0x5B57},
-        Units{0xD83D},         // lone high surrogate
-        Units{0xDE00, 0xD83D}, // reversed pair: two lone surrogates
-        Units{0xDBFF, 0xDFFF, 0x7F, 0x80, 0x7FF, 0x800},
+    struct Case
+    {
+        Units text;
+        Units back;
     };
-    for (const Units& text : texts) {
-        const int32 len = static_cast<int32>(text.size());
+    const Case cases[] = {
+        {u"plain", u"plain"},
+        {Units{0x41, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0x5B57},
+         Units{0x41, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0x5B57}},
+        {Units{0xDBFF, 0xDFFF, 0x7F, 0x80, 0x7FF, 0x800},
+         Units{0xDBFF, 0xDFFF, 0x7F, 0x80, 0x7FF, 0x800}},
+        // Lone surrogates leave in their 3-byte form and come back as replacements.
+        {Units{0xD83D}, Units{0xFFFD}},
+        {Units{0xDE00, 0xD83D}, Units{0xFFFD, 0xFFFD}},
+    };
+    for (const Case& c : cases) {
+        const int32 len = static_cast<int32>(c.text.size());
         char narrow[64];
-        const int32 bytes = Utf16ToUtf8(text.data(), len, narrow, 63, true);
+        const int32 bytes = Utf16ToUtf8(c.text.data(), len, narrow, 63, true);
         ASSERT_GT(bytes, 0);
         char16_t wide[64];
         const int32 units = Utf8ToUtf16(narrow, bytes, wide, 63, true);
-        EXPECT_EQ(Units(wide, units), text);
+        EXPECT_EQ(Units(wide, units), c.back);
     }
 }
 

@@ -273,6 +273,7 @@ TEST_F(MultiTimerTest, CancellableSingleShotCancelsOnDestruction)
 {
     struct Poster : EmulTimer::CancellableSingleShot<Poster>
     {
+        Poster() : CancellableSingleShot(this) {}
         int runs = 0;
         void Run() { ++runs; }
     };
@@ -285,6 +286,57 @@ TEST_F(MultiTimerTest, CancellableSingleShotCancelsOnDestruction)
     EXPECT_FALSE(main->IsEmpty());
     delete poster;
     EXPECT_TRUE(main->IsEmpty());
+}
+
+// Reaches the base through virtual inheritance twice (a diamond); the most derived class
+// constructs the virtual base with itself.
+struct DiamondPoster;
+struct PosterSide1 : virtual EmulTimer::CancellableSingleShot<DiamondPoster>
+{
+    PosterSide1() : CancellableSingleShot(nullptr) {} // never runs for a DiamondPoster
+};
+struct PosterSide2 : virtual EmulTimer::CancellableSingleShot<DiamondPoster>
+{
+    PosterSide2() : CancellableSingleShot(nullptr) {}
+};
+struct DiamondPoster : PosterSide1, PosterSide2
+{
+    DiamondPoster() : EmulTimer::CancellableSingleShot<DiamondPoster>(this) {}
+    int runs = 0;
+    void Run() { ++runs; }
+};
+
+// A plain base after another one, so that the base does not sit at the object's address.
+struct Padding
+{
+    virtual ~Padding() = default;
+    int64 pad[3] = {};
+};
+struct OffsetPoster : Padding, EmulTimer::CancellableSingleShot<OffsetPoster>
+{
+    OffsetPoster() : CancellableSingleShot(this) {}
+    int runs = 0;
+    void Run() { ++runs; }
+};
+
+template <class P> void ExpectCancelledWithItsOwner(MultiTimer* main)
+{
+    auto* poster = new P;
+    ASSERT_TRUE(StartSingleShot(0, EmulTimer::TSingleShotProc(procedure<void>(poster, &P::Run)),
+                                nullptr, nullptr, 0));
+    // Another object of the class cancels only its own.
+    delete new P;
+    EXPECT_FALSE(main->IsEmpty());
+    delete poster;
+    EXPECT_TRUE(main->IsEmpty());
+}
+
+TEST_F(MultiTimerTest, CancellableSingleShotKnowsItsOwnerThroughAnyBase)
+{
+    MultiTimer* main = ThreadServices::GetTimerService(false);
+    ASSERT_NE(main, nullptr);
+    ExpectCancelledWithItsOwner<OffsetPoster>(main);
+    ExpectCancelledWithItsOwner<DiamondPoster>(main);
 }
 
 TEST_F(MultiTimerTest, ANestedTickReturnsAtOnce)

@@ -261,7 +261,15 @@ TEST_F(SystemTest, LibrariesAreShared)
     shared_ptr<System::PLibraryProc> none = System::GetLibraryProc(u"libz.so.1", "noSuchSymbol");
     ASSERT_TRUE(none);
     EXPECT_EQ(none->m_proc, nullptr);
+    // A library that cannot be loaded is logged with the loader's own reason.
+    InstallCapture();
     EXPECT_FALSE(System::GetLibraryProc(u"libnosuch.so", "x"));
+    EXPECT_FALSE(Library::Produce(u"libnosuch.so"));
+    EXPECT_EQ(LinesWith("<Platform><zp::Library::Produce> Failed, reason libnosuch.so: cannot "
+                        "open shared object file")
+                  .size(),
+              2u);
+    EXPECT_TRUE(LinesWith("reason 0").empty());
     // Destroying any library drops the registry: the next call makes a new object.
     shared_ptr<Library> other = Library::Produce(u"libm.so.6");
     ASSERT_TRUE(other);

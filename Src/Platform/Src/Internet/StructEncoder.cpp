@@ -5,21 +5,10 @@
 namespace zp {
 namespace {
 
-uint32 VarintBytes(uint64 v, uint8* out)
-{
-    uint32 n = 0;
-    while (v >= 0x80) {
-        out[n++] = uint8(v | 0x80);
-        v >>= 7;
-    }
-    out[n++] = uint8(v);
-    return n;
-}
-
 bool PutVarint(BinMem& m, uint64 v)
 {
-    uint8 bytes[10];
-    uint32 n = VarintBytes(v, bytes);
+    uint8 bytes[kMaxVarintBytes];
+    uint32 n = EncodeVarint(v, bytes);
     return m.Write(bytes, n) == n;
 }
 

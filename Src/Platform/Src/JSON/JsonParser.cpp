@@ -3,6 +3,8 @@
 #include "Platform/Strings/Printf.h"
 #include "JSON/JsonNumbers.h"
 
+#include <cstring>
+
 namespace zp {
 
 namespace json_detail {
@@ -211,7 +213,10 @@ bool JsonParser::OnMapKey(const char* text, size_t length)
     TParentPair* parent = current->AsParent();
     if (!parent)
         return false;
-    // Matching stops at a NUL inside the key, as the declared names do.
+    // A declared name never holds a NUL: a key holding one is unknown (matching up to the NUL
+    // would take "id\u0000x" for "id").
+    if (std::memchr(text, 0, length))
+        return m_stack.push_back(nullptr);
     if (!m_scratch.Set(text, uint32(length)))
         return false;
     auto it = parent->m_children.find(m_scratch);
@@ -347,6 +352,10 @@ bool JsonParser::Value(int32 kind, int64 integer, double real, const char* text,
         return true;
     }
     if (current != m_skip) {
+        // The targets' strings end at a NUL: a text holding U+0000 fails the document rather
+        // than being stored cut.
+        if (kind == KText && std::memchr(text, 0, length))
+            return false;
         if (TGrabberPair* g = current->AsGrabber()) {
             if (g->m_grabber) {
                 Variant v(kind == KBool      ? int32(Variant::KBoolean)

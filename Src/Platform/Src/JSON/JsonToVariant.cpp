@@ -25,16 +25,30 @@ const char* BaseName(const char* path)
             return Fail(__LINE__);                                                                 \
     } while (0)
 
-bool JsonToVariantConverter::Fail(int32 code)
+bool JsonToVariantConverter::Fail(int32 code, const char* reason)
 {
-    if (m_errorCode == 0)
+    if (m_errorCode == 0) {
         m_errorCode = code;
+        if (reason)
+            m_reason = reason;
+    }
     return false;
 }
 
 void JsonToVariantConverter::AppendErrorLocation(StringA& error) const
 {
     error.AppendFormat("\n#Error location: %s:%u", BaseName(__FILE__), uint32(m_errorCode));
+    if (m_reason)
+        error.AppendFormat("\n#Error reason: %s", m_reason);
+}
+
+bool JsonToVariantConverter::Holdable(const char* text, size_t length)
+{
+    if (length < 0xFFFFFFFFu && !std::memchr(text, 0, length))
+        return true;
+    if (m_reason == nullptr && m_errorCode == 0)
+        m_reason = length < 0xFFFFFFFFu ? "a text holds U+0000" : "a text is 4 GiB or longer";
+    return false;
 }
 
 namespace {
@@ -117,18 +131,21 @@ bool JsonToVariantConverter::OnDouble(double value)
 
 bool JsonToVariantConverter::OnString(const char* text, size_t length)
 {
+    ZP_JV_CHECK(Holdable(text, length));
     Variant* v = NewValue(Variant::KText);
     if (!v)
         return false;
-    // Up to the first NUL: the core's strings are terminated.
-    size_t n = strnlen(text, length);
-    if (n && !v->GetText()->Set(text, uint32(n)))
+    if (length && !v->GetText()->Set(text, uint32(length)))
         return Fail(__LINE__);
     return true;
 }
 
+static_assert(JsonToVariantConverter::kMaxDepth == 10000, "the reason text names the limit");
+
 bool JsonToVariantConverter::StartContainer(int32 kind)
 {
+    if (m_stack.size() >= kMaxDepth)
+        return Fail(__LINE__, "nesting deeper than 10000 levels");
     Variant* added = nullptr;
     if (m_state == KValueDue && m_stack.empty()) {
         m_root = Variant(kind);
@@ -158,10 +175,10 @@ bool JsonToVariantConverter::OnStartArray()
 bool JsonToVariantConverter::OnMapKey(const char* text, size_t length)
 {
     ZP_JV_CHECK(m_state == KInMap);
-    size_t n = strnlen(text, length);
+    ZP_JV_CHECK(Holdable(text, length));
     // Normally empty already (the last key moved into its map); Set sizes the block to the key.
     m_key.Truncate(0);
-    if (n && !m_key.Set(text, uint32(n)))
+    if (length && !m_key.Set(text, uint32(length)))
         return Fail(__LINE__);
     m_state = KValueDue;
     return true;

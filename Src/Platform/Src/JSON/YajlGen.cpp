@@ -48,9 +48,78 @@ YajlGen& YajlGen::operator=(YajlGen&& other) noexcept
     return *this;
 }
 
+namespace {
+
+// Set while WriteString sends a text holding UTF-16 surrogates encoded as 3-byte sequences
+// (ED A0..BF xx): yajl passes them through, and the output would not be valid UTF-8. One
+// generator belongs to one thread.
+thread_local bool t_surrogatesInString = false;
+
+bool IsSurrogateAt(const unsigned char* p, size_t left)
+{
+    return left >= 3 && p[0] == 0xED && (p[1] & 0xE0) == 0xA0;
+}
+
+uint32 SurrogateAt(const unsigned char* p)
+{
+    return 0xD000u | (uint32(p[1] & 0x3F) << 6) | uint32(p[2] & 0x3F);
+}
+
+bool HoldsSurrogates(const char* text, uint32 length)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (uint32 i = 0; i + 2 < length; ++i)
+        if (IsSurrogateAt(p + i, length - i))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// yajl prints a string's bytes in runs between its own escapes (which are ASCII), so a
+// 3-byte sequence always arrives whole in one piece.
 void YajlGen::Print(void* context, const char* text, size_t length)
 {
-    static_cast<YajlGen*>(context)->m_writer(text, uint64(length));
+    Writer& writer = static_cast<YajlGen*>(context)->m_writer;
+    if (!t_surrogatesInString) {
+        writer(text, uint64(length));
+        return;
+    }
+    // A pair (the CESU-8 form) becomes its 4-byte UTF-8; a lone surrogate the escape that JSON
+    // has for it.
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    size_t start = 0;
+    size_t i = 0;
+    while (i < length) {
+        if (!IsSurrogateAt(p + i, length - i)) {
+            ++i;
+            continue;
+        }
+        if (i > start)
+            writer(text + start, uint64(i - start));
+        uint32 unit = SurrogateAt(p + i);
+        if (unit < 0xDC00 && IsSurrogateAt(p + i + 3, length - i - 3) &&
+            SurrogateAt(p + i + 3) >= 0xDC00) {
+            uint32 cp = 0x10000u + ((unit - 0xD800u) << 10) + (SurrogateAt(p + i + 3) - 0xDC00u);
+            char utf8[4] = {char(0xF0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3F)),
+                            char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+            writer(utf8, 4);
+            i += 6;
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            char escape[6] = {'\\',
+                              'u',
+                              kHex[unit >> 12],
+                              kHex[(unit >> 8) & 15],
+                              kHex[(unit >> 4) & 15],
+                              kHex[unit & 15]};
+            writer(escape, 6);
+            i += 3;
+        }
+        start = i;
+    }
+    if (length > start)
+        writer(text + start, uint64(length - start));
 }
 
 bool YajlGen::Create(Stream* output, bool beautify)
@@ -121,8 +190,12 @@ bool YajlGen::WriteString(const char* text, uint32 length)
 {
     if (!m_generator || (!text && length))
         return false;
-    return yajl_gen_string(m_generator, reinterpret_cast<const unsigned char*>(text ? text : ""),
-                           length) == yajl_gen_status_ok;
+    const bool rewrite = text && HoldsSurrogates(text, length);
+    t_surrogatesInString = rewrite;
+    bool ok = yajl_gen_string(m_generator, reinterpret_cast<const unsigned char*>(text ? text : ""),
+                              length) == yajl_gen_status_ok;
+    t_surrogatesInString = false;
+    return ok;
 }
 
 bool YajlGen::WriteInteger(int64 value)

@@ -8,6 +8,7 @@
 #include <yajl_parse.h>
 
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -110,6 +111,12 @@ int YajlParser::NumberEntry(void* context, const char* text, size_t length)
             return 0; // beyond 64 bits
         return c->listener->OnInteger(v) ? 1 : 0;
     }
+    // std::from_chars reads the C form whatever the locale, and fast; what it cannot give (a
+    // value out of range: overflow, or an underflow strtod rounds) takes the strtod path below.
+    double quick = 0;
+    std::from_chars_result r = std::from_chars(text, text + length, quick);
+    if (r.ec == std::errc() && r.ptr == text + length)
+        return c->listener->OnDouble(quick) ? 1 : 0;
     char local[64];
     char* copy = length < sizeof(local) ? local : static_cast<char*>(CoreAlloc(length + 1));
     if (!copy)

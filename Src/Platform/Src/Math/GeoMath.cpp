@@ -22,7 +22,6 @@ constexpr double KRadToDeg = 57.29577951308232;
 constexpr double KIntUnitToRad = 1.745329251994e-7;
 constexpr double KPlanarRadius = 6371010.0;
 constexpr double KNearLimit = 0.02;
-constexpr double KCosMemoStep = 0.00175;
 
 // WGS-84.
 constexpr double KB = 6356752.314245;
@@ -228,8 +227,10 @@ template <typename T> double GeoMath::DegToRad(T value)
 
 template <typename T> double GeoMath::CachedCosLatitude(double latitudeRad)
 {
+    // Only for the very latitude it was computed for: reusing it for a nearby one gave results
+    // that depended on the previous call (near a pole, 1.8 m became 5.5 m).
     CosMemo& memo = CosMemoOf<T>();
-    if (std::fabs(memo.latitude - latitudeRad) > KCosMemoStep) {
+    if (memo.latitude != latitudeRad) {
         memo.latitude = latitudeRad;
         memo.cosine = FastCos<double>(latitudeRad, 1);
     }

@@ -53,24 +53,28 @@ bool ReadUnsigned(const char* text, int32 length, int radix, uint64 high, uint64
     return true;
 }
 
-template <class T> bool StoreSigned(const char* text, int32 length, int radix, void* target)
+// Reads the range of T and stores into a variable of type Stored (wider for long, which is 64
+// bits here but keeps the 32-bit range the conversions were written for).
+template <class T, class Stored = T>
+bool StoreSigned(const char* text, int32 length, int radix, void* target)
 {
     int64 v = 0;
     if (!ReadSigned(text, length, radix, int64(std::numeric_limits<T>::min()),
                     int64(std::numeric_limits<T>::max()), v))
         return false;
     if (target)
-        *static_cast<T*>(target) = T(v);
+        *static_cast<Stored*>(target) = Stored(T(v));
     return true;
 }
 
-template <class T> bool StoreUnsigned(const char* text, int32 length, int radix, void* target)
+template <class T, class Stored = T>
+bool StoreUnsigned(const char* text, int32 length, int radix, void* target)
 {
     uint64 v = 0;
     if (!ReadUnsigned(text, length, radix, uint64(std::numeric_limits<T>::max()), v))
         return false;
     if (target)
-        *static_cast<T*>(target) = T(v);
+        *static_cast<Stored*>(target) = Stored(T(v));
     return true;
 }
 
@@ -149,6 +153,14 @@ bool PcreArg::ParseFloat(const char* text, int32 length, void* target)
     bool PcreArg::ParseUInt##r(const char* text, int32 length, void* target)                       \
     {                                                                                              \
         return StoreUnsigned<uint32>(text, length, r, target);                                     \
+    }                                                                                              \
+    bool PcreArg::ParseLong##r(const char* text, int32 length, void* target)                       \
+    {                                                                                              \
+        return StoreSigned<int32, long>(text, length, r, target);                                  \
+    }                                                                                              \
+    bool PcreArg::ParseULong##r(const char* text, int32 length, void* target)                      \
+    {                                                                                              \
+        return StoreUnsigned<uint32, unsigned long>(text, length, r, target);                      \
     }
 ZP_PCRE_RADIX_IMPL(10)
 ZP_PCRE_RADIX_IMPL(16)

@@ -230,7 +230,7 @@ bool PcreCppBase::FindAndSkip(PcreText& input, const PcreArg* args, int32 count)
 }
 
 bool PcreCppBase::Rewrite(StringA& out, const PcreText& rewrite, const PcreText& text,
-                          const int32* vector, int32 groups)
+                          const int32* vector, int32 groups, int32 patternGroups)
 {
     const char* s = rewrite.data();
     const int32 n = rewrite.size();
@@ -247,10 +247,12 @@ bool PcreCppBase::Rewrite(StringA& out, const PcreText& rewrite, const PcreText&
         if (c == '\\') {
             out.Append("\\", 1);
         } else if (c >= '0' && c <= '9') {
+            // A group of the pattern that took no part in the match (PCRE's count stops at the
+            // last group set) inserts nothing; only a group the pattern lacks is an error.
             int32 g = c - '0';
-            if (g >= groups)
+            if (g >= groups && g >= patternGroups)
                 return false;
-            if (vector[2 * g] >= 0 && vector[2 * g + 1] > vector[2 * g])
+            if (g < groups && vector[2 * g] >= 0 && vector[2 * g + 1] > vector[2 * g])
                 out.Append(text.data() + vector[2 * g], vector[2 * g + 1] - vector[2 * g]);
         } else {
             return false;
@@ -271,7 +273,7 @@ bool PcreCppBase::ReplaceFirst(const PcreText& rewrite, StringA& subject) const
     if (groups < 0)
         return false;
     StringA replacement;
-    if (!Rewrite(replacement, rewrite, text, vector, groups))
+    if (!Rewrite(replacement, rewrite, text, vector, groups, GetCaptureCount() + 1))
         return false;
     return subject.ReplaceEx(uint32(vector[0]), vector[1] - vector[0], replacement.GetPtr(), 0, -1);
 }
@@ -286,7 +288,7 @@ bool PcreCppBase::ReplaceFirst(const PcreText& rewrite, const PcreText& subject,
     if (groups < 0)
         return false;
     StringA result(subject.data(), uint32(vector[0]));
-    if (!Rewrite(result, rewrite, subject, vector, groups))
+    if (!Rewrite(result, rewrite, subject, vector, groups, GetCaptureCount() + 1))
         return false;
     result.Append(subject.data() + vector[1], subject.size() - vector[1]);
     output = std::move(result);
@@ -318,6 +320,7 @@ int32 PcreCppBase::ReplaceAllInto(const PcreText& rewrite, const PcreText& subje
     int32 lastEnd = -1;
     int32 count = 0;
     int32 vector[kVectorSize];
+    const int32 patternGroups = GetCaptureCount() + 1;
     while (start <= length) {
         int32 groups = Exec(m_plain, subject, start, false, vector);
         if (groups < 0)
@@ -339,7 +342,7 @@ int32 PcreCppBase::ReplaceAllInto(const PcreText& rewrite, const PcreText& subje
         if (vector[0] > start)
             out.Append(s + start, vector[0] - start);
         // A rewrite error only cuts this insertion short; the match still counts.
-        Rewrite(out, rewrite, subject, vector, groups);
+        Rewrite(out, rewrite, subject, vector, groups, patternGroups);
         ++count;
         lastEnd = vector[1];
         start = vector[1];
@@ -378,7 +381,7 @@ bool PcreCppBase::Extract(const PcreText& rewrite, const PcreText& text, StringA
     int32 groups = Exec(m_plain, text, 0, false, vector);
     if (groups < 0)
         return false;
-    return Rewrite(output, rewrite, text, vector, groups);
+    return Rewrite(output, rewrite, text, vector, groups, GetCaptureCount() + 1);
 }
 
 StringA PcreCppBase::EscapeMeta(const PcreText& text)

@@ -59,11 +59,28 @@ SQLValue SQLValue::Blob(const void* data, int32 length)
     return v;
 }
 
+SQLValue SQLValue::Text(const char* text, int32 length)
+{
+    SQLValue v(text);
+    v.m_u.text.length = length < 0 ? -1 : length;
+    return v;
+}
+
 const char* SQLValue::GetText() const
 {
     if (m_kind == SQLKindString)
         return reinterpret_cast<const StringA*>(m_u.str)->GetPtr();
-    return m_kind == SQLKindText ? m_u.text : nullptr;
+    return m_kind == SQLKindText ? m_u.text.data : nullptr;
+}
+
+size_t SQLValue::GetTextLength() const
+{
+    const char* text = GetText();
+    if (!text)
+        return 0;
+    if (m_kind == SQLKindText && m_u.text.length >= 0)
+        return size_t(m_u.text.length);
+    return std::strlen(text);
 }
 
 void SQLValue::Release()
@@ -144,7 +161,8 @@ bool SQLStatement::Bind(const SQLValue& value, int index)
             rc = sqlite3_bind_null(m_stmt, index);
             break;
         }
-        const size_t length = std::strlen(text);
+        // The known length: a text given with its byte count keeps what follows a NUL.
+        const size_t length = value.GetTextLength();
         if (length > 0x7FFFFFFF)
             return false;
         rc = sqlite3_bind_text(m_stmt, index, text, int(length), SQLITE_STATIC);

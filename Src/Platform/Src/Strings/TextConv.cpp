@@ -84,6 +84,21 @@ int32 Utf16ToUtf8(const wchar16* src, int32 srcLen, char* dst, int32 room, bool 
     return written;
 }
 
+namespace {
+
+// Replaces what cannot be read as the character its bytes meant (an overlong form, a lone
+// surrogate, a value past U+10FFFF, an unfinished sequence): never an ASCII character or U+0000,
+// so that a check on the wide text (a path, a name) sees what the bytes meant.
+constexpr uint32 kReplacement = 0xFFFD;
+
+// A low surrogate in its 3-byte form (ED B0..BF 80..BF) at p, within n bytes.
+inline bool LowSurrogateFormAt(const unsigned char* p, int32 n)
+{
+    return n >= 3 && p[0] == 0xED && (p[1] & 0xF0) == 0xB0 && (p[2] & 0xC0) == 0x80;
+}
+
+} // namespace
+
 int32 Utf8ToUtf16(const char* src, int32 srcLen, wchar16* dst, int32 room, bool terminate)
 {
     if (srcLen <= 0 || !src) {
@@ -91,11 +106,13 @@ int32 Utf8ToUtf16(const char* src, int32 srcLen, wchar16* dst, int32 room, bool 
             dst[0] = 0;
         return 0;
     }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(src);
     const bool write = room > 0 && dst;
     int32 written = 0;
-    int32 pending = 0; // continuation bytes still expected
-    int32 length = 0;  // bytes of the sequence being read (its lead byte's count)
-    uint32 unit = 0;   // bits gathered so far
+    int32 pending = 0;   // continuation bytes still expected
+    int32 length = 0;    // bytes of the sequence being read (its lead byte's count)
+    uint32 unit = 0;     // bits gathered so far
+    bool lowDue = false; // the last unit was a high surrogate whose low half follows
 
     auto overflow = [&]() {
         if (dst) {
@@ -114,31 +131,49 @@ int32 Utf8ToUtf16(const char* src, int32 srcLen, wchar16* dst, int32 room, bool 
     for (int32 i = 0; i < srcLen; ++i) {
         if (room > 0 && written >= room)
             return overflow();
-        const uint32 b = static_cast<unsigned char>(src[i]);
+        const uint32 b = bytes[i];
         if (b < 0x80) {
             // An ASCII byte abandons an unfinished sequence; its remaining continuation bytes
             // are then dropped as stray.
             pending = 0;
+            lowDue = false;
             emit(b);
         } else if (b < 0xC0) {
             if (pending == 0)
                 continue; // stray continuation byte
             unit = (unit << 6) | (b & 0x3F);
-            if (--pending == 0) {
-                if (length == 4 && unit >= 0x10000 && unit <= 0x10FFFF) {
-                    if (room > 0 && written + 2 > room)
-                        return overflow();
-                    emit(0xD800 + ((unit - 0x10000) >> 10));
-                    emit(0xDC00 + ((unit - 0x10000) & 0x3FF));
+            if (--pending != 0)
+                continue;
+            const bool wasLowDue = lowDue;
+            lowDue = false;
+            if (length == 2) {
+                emit(unit >= 0x80 ? unit : kReplacement);
+            } else if (length == 3) {
+                if (unit < 0x800) {
+                    emit(kReplacement); // overlong
+                } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    // The CESU-8 form of a pair: a high half directly followed by a low one.
+                    lowDue = LowSurrogateFormAt(bytes + i + 1, srcLen - i - 1);
+                    emit(lowDue ? unit : kReplacement);
+                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    emit(wasLowDue ? unit : kReplacement);
                 } else {
-                    emit(unit & 0xFFFF);
+                    emit(unit);
                 }
+            } else if (length == 4 && unit >= 0x10000 && unit <= 0x10FFFF) {
+                if (room > 0 && written + 2 > room)
+                    return overflow();
+                emit(0xD800 + ((unit - 0x10000) >> 10));
+                emit(0xDC00 + ((unit - 0x10000) & 0x3FF));
+            } else {
+                emit(kReplacement); // overlong, past U+10FFFF or a 5- to 8-byte form
             }
         } else if (pending > 0) {
-            // A lead byte inside a sequence: the unfinished unit goes out with the bits gathered
-            // so far and this lead byte is dropped (its continuation bytes become stray).
-            emit(unit & 0xFFFF);
+            // A lead byte inside a sequence: the unfinished sequence gives one replacement and
+            // this lead byte is dropped (its continuation bytes become stray).
+            emit(kReplacement);
             pending = 0;
+            lowDue = false;
         } else {
             int32 ones = 0;
             while (ones < 8 && (b & (0x80u >> ones)))

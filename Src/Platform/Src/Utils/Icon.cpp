@@ -143,7 +143,8 @@ bool Icon::Render(Offscreen& dest, bool byScale) const
             if (decoded.GetWidth() == dest.GetWidth() && decoded.GetHeight() == dest.GetHeight())
                 ok = dest.Blit(0, 0, dest.GetWidth(), dest.GetHeight(), decoded, 0, 0, 0);
             else
-                ok = dest.CopyScaled(decoded, 5);
+                ok = dest.StretchBlit(0, 0, dest.GetWidth(), dest.GetHeight(), decoded, 0, 0,
+                                      decoded.GetWidth(), decoded.GetHeight(), 5);
         }
         if (!ok)
             ReportFalse(kFunction, __LINE__);

@@ -62,7 +62,10 @@ shared_ptr<Library> Library::Produce(const wchar16* name)
     const StringA narrow(name);
     void* module = os::LoadLibrary(narrow.GetPtr());
     if (!module) {
-        ZP_LOG(Log::Info, "<%s><%s> Failed, reason %d", "Platform", "zp::Library::Produce", 0);
+        // The loader's own message (a missing file, a missing symbol ...): Linux has no error
+        // number for it.
+        ZP_LOG(Log::Info, "<%s><%s> Failed, reason %s", "Platform", "zp::Library::Produce",
+               os::LibraryError());
         return shared_ptr<Library>();
     }
     shared_ptr<Library> library = make_shared<Library>(module);

@@ -4,6 +4,7 @@
 #include "Platform/Alloc/BlockAlloc.h"
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/IO/SystemLogger.h"
+#include "Platform/Internet/AsyncCall.h"
 #include "Platform/Internet/HTTPConnectionPool.h"
 #include "Platform/Math/ImageKernels.h"
 #include "Platform/PCRE/PcreCppBase.h"
@@ -130,6 +131,8 @@ void Platform::Shutdown(bool counted)
     // Only the last counted call tears down; an uncounted one always does.
     if (counted && --PlatformInternal::s_nesting != 0)
         return;
+    // One-shot calls still running get a bounded wait before any service they use goes.
+    AsyncCall::WaitForRunningCalls(10000);
     // The regular-expression wrapper and SQLite are cleaned up also without an instance.
     PcreCppBase::PcreLibDone();
     SQLDestroyLib();

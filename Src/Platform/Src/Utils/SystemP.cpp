@@ -147,9 +147,9 @@ void System::SetLastError(int32 category, int32 sysCode, int32 line, const char*
     CopyCut(record->m_details, details, ErrorInfo::kDetailsMax);
 }
 
-void System::CompactHeap()
+bool System::CompactHeap()
 {
-    ::malloc_trim(0);
+    return ::malloc_trim(0) == 1;
 }
 
 // --- Abort and messages ---

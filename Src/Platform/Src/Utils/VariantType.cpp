@@ -27,6 +27,19 @@ uint32 TupleSize(int32 kind)
     }
 }
 
+// Nesting of containers released recursively by one thread; deeper ones are released from a
+// list, so that a tree of any depth (a document of a million '[') fits in any thread's stack.
+// 64 levels cost a few KiB of stack and cover every tree the engine builds on purpose.
+constexpr uint32 kRecursiveReleaseDepth = 64;
+thread_local uint32 t_releaseDepth = 0;
+
+bool IsNonEmptyContainer(Variant& v)
+{
+    Variant::Array* a = v.GetArray();
+    Variant::Map* m = a ? nullptr : v.GetMap();
+    return (a && !a->empty()) || (m && !m->empty());
+}
+
 } // namespace
 
 void Variant::ConstructSlow()
@@ -88,6 +101,30 @@ void Variant::Construct()
     }
 }
 
+void Variant::TakeNestedContainers(Array& pending)
+{
+    auto take = [&pending](Variant& child) {
+        if (!IsNonEmptyContainer(child))
+            return;
+        // Grows by doubling (the core vector's own step is linear). Without room the child
+        // stays and is released recursively: only a failing allocator gets there.
+        uint64 capacity = pending.capacity();
+        if (pending.size() == capacity && !pending.reserve(capacity ? capacity * 2 : 16)) {
+            pending.clear_alloc_failed();
+            return;
+        }
+        if (pending.emplace_back(KInteger))
+            pending.back().move(child);
+    };
+    if (m_kind == KArray) {
+        for (uint64 i = 0; i < m_payload.array.size(); ++i)
+            take(m_payload.array[i]);
+    } else if (m_kind == KMap) {
+        for (auto& member : m_payload.tree)
+            take(member.second);
+    }
+}
+
 void Variant::Release()
 {
     switch (m_kind) {
@@ -95,10 +132,25 @@ void Variant::Release()
         m_payload.text.~StringA();
         break;
     case KArray:
-        m_payload.array.~Array();
-        break;
     case KMap:
-        m_payload.tree.~Map();
+        if (t_releaseDepth >= kRecursiveReleaseDepth) {
+            // Each container taken from the list gives up its own nested containers before it
+            // is destroyed, so the destructors below never nest more than one level.
+            Array pending;
+            TakeNestedContainers(pending);
+            while (!pending.empty()) {
+                Variant node(KInteger);
+                node.move(pending.back());
+                pending.pop_back();
+                node.TakeNestedContainers(pending);
+            }
+        }
+        ++t_releaseDepth;
+        if (m_kind == KArray)
+            m_payload.array.~Array();
+        else
+            m_payload.tree.~Map();
+        --t_releaseDepth;
         break;
     case KBytes:
         m_payload.bytes.~BinMem();

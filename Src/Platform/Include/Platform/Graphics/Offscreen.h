@@ -49,6 +49,31 @@ enum ColorType : uint16 {
     clrTypeBGR = 1,
 };
 
+// The globe projection handed to TransformBlt; its owner is the map database side. The renderer
+// reads the disc centre (destination pixels) and radius (pixels) and sets the per-row state to 1
+// at the start of every block row. Used by one render at a time.
+class GlobeProjection
+{
+public:
+    virtual ~GlobeProjection() = default;
+    // The geographic point (integer geographic units) at offset (dx, dy) pixels from the disc
+    // centre; false when the offset lies off the globe.
+    virtual bool ScreenToGeo(int32 dx, int32 dy, int32& x, int32& y) = 0;
+
+    int32 m_centreX = 0, m_centreY = 0;
+    int32 m_radius = 0;
+    int32 m_rowState = 0;
+};
+
+// The geographic extent of a globe's source image.
+struct GeoImageBounds
+{
+    int32 xMin = 0, yMin = 0, xMax = 0, yMax = 0; // geographic units
+    int32 xRange = 0, yRange = 0;                 // extents in geographic units
+    int32 width = 0, height = 0;                  // pixels
+    uint8 xReversed = 0, yReversed = 0;           // 1: pixels run from the maximum down
+};
+
 class PlatformBitmap;
 // The handle of a platform bitmap (null for none).
 using HBitmap = PlatformBitmap*;
@@ -217,9 +242,83 @@ public:
     // 24 and 32 bits only (false with code 9 otherwise); amount is clamped to [0, 1].
     bool Tint(uint32 colour, float amount);
 
-    // --- Qt boundary (smooth scaling) ---
-    // The whole source scaled to the whole of this image; filter 5 and above is smooth.
-    bool CopyScaled(const Offscreen& source, int32 filter);
+    // --- Scaled copies, rotations, the globe and in-place edits ---
+    // The destination clipping of the copies as stand-alone procedures over an image of
+    // width x height: with a source origin, with a source origin moved by the truncated scaled
+    // amount (fx, fy: source pixels per destination pixel), and without a source. False when
+    // nothing is left. They clip the destination only.
+    static bool ClipBlitRect(int32 width, int32 height, int32& x, int32& y, int32& w, int32& h,
+                             int32& sx, int32& sy);
+    static bool ClipBlitRect(int32 width, int32 height, int32& x, int32& y, int32& w, int32& h,
+                             int32& sx, int32& sy, float fx, float fy);
+    static bool ClipBlitRect(int32 width, int32 height, int32& x, int32& y, int32& w, int32& h);
+
+    // Scaled copies of the source rectangle (sx, sy, sw, sh) into (x, y, w, h). type: 0 nearest,
+    // 1 bilinear, 2 cubic B-spline; 3 to 18 the resampler's filters (24/32 bits). Nothing is
+    // read outside the source: destination pixels whose source position lies outside it are
+    // left as they were.
+    bool StretchBlit(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx,
+                     int32 sy, int32 sw, int32 sh, int32 type);
+    // The clipped request the stretch kernels take (defined beside them).
+    struct StretchArgs;
+    bool AlphaStretchBlt(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx,
+                         int32 sy, int32 sw, int32 sh, int32 type, float opacity);
+    // Writes only where the 8-bit mask (read at destination coordinates) is non-zero.
+    bool MaskStretchBlit(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx,
+                         int32 sy, int32 sw, int32 sh, const Offscreen& mask);
+    // 16 bits: source positions wrap around the source; phases are fractions of its size.
+    bool TileStretchBlit(int32 x, int32 y, int32 w, int32 h, const Offscreen& source, int32 sx,
+                         int32 sy, int32 sw, int32 sh, float hPhase, float vPhase, int32 type);
+    // The whole image scaled by (fx, fy) in place (bilinear); sizes rounded half away from zero.
+    bool Scale(float fx, float fy);
+
+    // The source turned by angle (radians) about the destination point (cx, cy), where its
+    // centre lands. type: 0 nearest, 1 bilinear, 2 cubic B-spline.
+    bool RotateBlt(double cx, double cy, double angle, const Offscreen& source, int32 type);
+    // A 32-bit source blended by its alpha into a 16-bit image (type 1).
+    bool AlphaRotateBlt(int32 x, int32 y, double angle, const Offscreen& source, int32 type);
+    // Turned and scaled (16 bits, type 1, source and destination of one size).
+    bool RotateScaleBlt(float hScale, float vScale, int32 cx, int32 cy, double angle,
+                        const Offscreen& source, int32 type);
+    // The box a turned source covers on this image (left and top at least 0, cut at the right
+    // and bottom edges).
+    void GetRotatedBounds(double cx, double cy, double sine, double cosine, const Offscreen& source,
+                          int32& left, int32& top, int32& width, int32& height) const;
+    // rect out: {left, top, right, bottom} in pixels; centre in 1/1024 pixel, scales x 1024.
+    void GetRotatedScaledBounds(int32 cx, int32 cy, double sine, double cosine, int32 hScale,
+                                int32 vScale, int32* rect) const;
+
+    // Point samplers on this image (positions from its top-left pixel; strides as named).
+    uint32 Sample_Bilinear8(float x, float y, uint32 stride, bool bgr) const;
+    uint32 Sample_Bicubic8(float x, float y, uint32 stride, bool bgr) const;
+    uint32 Sample_Bilinear16(float x, float y, uint32 stridePixels) const;
+    uint32 Sample_Bicubic16(float x, float y, uint32 stridePixels) const;
+    uint32 Sample_BilinearFx16(int32 x, int32 y, uint32 stridePixels) const;
+    uint32 Sample_Bilinear24(float x, float y, uint32 stride, int32 bytesPerPixel,
+                             bool alpha) const;
+    uint32 Sample_Bicubic24(float x, float y, uint32 stride, int32 bytesPerPixel) const;
+    uint32 Sample_BilinearFx24(int32 x, int32 y, uint32 stride, int32 bytesPerPixel,
+                               bool alpha) const;
+
+    // The globe: the geo-referenced source drawn as a globe of the projection's radius about its
+    // centre, with a halo ring of haloWidth pixels fading haloColour into this image. type: 0
+    // nearest, 1 and 2 bilinear where the globe is large enough to need it.
+    bool TransformBlt(const Offscreen& source, GlobeProjection& projection,
+                      const GeoImageBounds& bounds, int32 type, int32 haloWidth, uint32 haloColour);
+
+    // In-place edits.
+    bool ScaleAlpha(int32 x, int32 y, int32 w, int32 h, float factor);
+    bool ScrollLeft(int32 n);
+    bool ScrollRight(int32 n);
+    bool ScrollUp(int32 n);
+    bool ScrollDown(int32 n);
+    bool Scroll(int32 dx, int32 dy);
+    bool ReduceColorBits(int32 shift);
+    bool Colorize(uint32 colour);
+    // output becomes an 8-bit image of this size with 255 at the ends of the level's contours.
+    bool TraceContour(uint16 level, Offscreen& output) const;
+    // The cell walk the contour kernels take (defined beside them).
+    struct ContourCells;
 
     // --- Image input and output (OffscreenIO.cpp, OffscreenBmp.cpp; codecs in ImageCodec.h) ---
     // Load parameters: memory set gives a memory image of colorType and align; clear, a system
@@ -329,6 +428,36 @@ private:
     void FillPattern16(int32 dx, int32 dy, int32 w, int32 h, int32 phase, int32 rowOffset,
                        uint8* marks);
     void FillPattern24(int32 dx, int32 dy, int32 w, int32 h, uint32 colour);
+
+    // Stretch, rotation and contour kernels.
+    void StretchBlit_Nearest8(const StretchArgs& a, const Offscreen& src);
+    void StretchBlit_Nearest16(const StretchArgs& a, const Offscreen& src);
+    void StretchBlit_Nearest24(const StretchArgs& a, const Offscreen& src);
+    void StretchBlit_Bilinear8(const StretchArgs& a, const Offscreen& src);
+    void StretchBlit_Bilinear16(const StretchArgs& a, const Offscreen& src);
+    void StretchBlit_Bilinear24(const StretchArgs& a, const Offscreen& src);
+    void StretchBlit_Bicubic8(const StretchArgs& a, const Offscreen& src);
+    void StretchBlit_Bicubic16(const StretchArgs& a, const Offscreen& src);
+    void StretchBlit_Bicubic24(const StretchArgs& a, const Offscreen& src);
+    bool StretchBlit_Resample24(const StretchArgs& a, const Offscreen& src, int32 type);
+    void TileStretchBlit_Bilinear16(const StretchArgs& a, const Offscreen& src, float hPhase,
+                                    float vPhase);
+    void MaskStretchBlit_Bilinear16(const StretchArgs& a, const Offscreen& src,
+                                    const Offscreen& mask);
+    void MaskStretchBlit_Bilinear24(const StretchArgs& a, const Offscreen& src,
+                                    const Offscreen& mask);
+    bool AlphaStretchBlt_Bicubic24(const StretchArgs& a, const Offscreen& src, float opacity);
+    void RotateBlt_Nearest8(double cx, double cy, double angle, const Offscreen& src);
+    void RotateBlt_Nearest16(double cx, double cy, double angle, const Offscreen& src);
+    void RotateBlt_Nearest24(double cx, double cy, double angle, const Offscreen& src);
+    void RotateBlt_Filtered8(double cx, double cy, double angle, const Offscreen& src, int32 type);
+    void RotateBlt_Filtered16(double cx, double cy, double angle, const Offscreen& src, int32 type);
+    void RotateBlt_Filtered24(double cx, double cy, double angle, const Offscreen& src, int32 type);
+    void AlphaRotateBlt_Bilinear16(int32 cx, int32 cy, double angle, const Offscreen& src);
+    void RotateScaleBlt_Bilinear16(float hScale, float vScale, int32 cx, int32 cy, double angle,
+                                   const Offscreen& src);
+    bool TraceContour8(uint16 level, ContourCells& cells, Offscreen& result) const;
+    bool TraceContour16(uint16 level, ContourCells& cells, Offscreen& result) const;
 
     HBitmap m_hBitmap = nullptr;
     uint8* m_pData = nullptr;

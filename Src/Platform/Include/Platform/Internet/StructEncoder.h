@@ -11,6 +11,7 @@
 //   zigzag   (n << 1) ^ (n >> 63)
 
 #include "Platform/IO/MemStream.h"
+#include "Platform/Internet/Varint.h"
 #include "Platform/STL/stl_vector.h"
 #include "Platform/Strings/StringA.h"
 
@@ -40,7 +41,7 @@ public:
     // Empties a nested encoder's buffer.
     void Clear();
 
-    static uint64 ZigZag(int64 v) { return (uint64(v) << 1) ^ uint64(v >> 63); }
+    static uint64 ZigZag(int64 v) { return ZigZag64(v); }
 
     bool WriteVarint32(uint32 v) { return WriteVarint64(v); }
     bool WriteVarint64(uint64 v);

@@ -7,7 +7,8 @@
 // in chunks (as they arrive) and hands out the tree at the end. A failed conversion gives the
 // integer 0 and an error text (the parser's text, then "\n#Error location: <file>:<code>" when a
 // structural check failed: a duplicate key, a scalar as the whole document, a container that
-// could not grow). One thread per object.
+// could not grow, a text the tree cannot hold or nesting past kMaxDepth; the last two also append
+// "\n#Error reason: <why>"). One thread per object.
 
 #include "Platform/JSON/YajlParser.h"
 #include "Platform/STL/stl_deque.h"
@@ -20,6 +21,11 @@ class JsonToVariantConverter : public YajlParser::IYajlListener, public zpAlloc
 {
 public:
     JsonToVariantConverter() = default;
+
+    // Containers open at once. A document nested deeper is refused: code that walks a tree
+    // recursively (copies, comparisons, the writer) must fit in a thread's stack, and no reply
+    // of a service nests more than a few dozen levels.
+    static constexpr uint32 kMaxDepth = 10000;
 
     static Variant FromStream(Stream& input, StringA& error);
 
@@ -36,13 +42,17 @@ public:
 
     int32 GetErrorCode() const { return m_errorCode; }
     Variant& GetRoot() { return m_root; }
-    // Appends "\n#Error location: <file>:<code>" with this converter's code.
+    // Appends "\n#Error location: <file>:<code>" with this converter's code (and the reason,
+    // when the failed check gave one).
     void AppendErrorLocation(StringA& error) const;
 
 private:
     enum State : int32 { KValueDue = 1, KInArray = 2, KInMap = 3 };
 
-    bool Fail(int32 code);
+    bool Fail(int32 code, const char* reason = nullptr);
+    // A text the tree can hold: the core's strings end at a NUL, so a text holding U+0000 would
+    // be cut (and two keys that differ after it would collide). Sets the reason otherwise.
+    bool Holdable(const char* text, size_t length);
     // A new empty value of the kind in the current map (under the pending key) or array; null
     // when it cannot be placed (the error code is set).
     Variant* NewValue(int32 kind);
@@ -50,6 +60,7 @@ private:
     bool EndContainer(int32 state);
 
     int32 m_errorCode = 0;
+    const char* m_reason = nullptr;
     Variant m_root{Variant::KInteger};
     deque<Variant*> m_stack;
     StringA m_key;

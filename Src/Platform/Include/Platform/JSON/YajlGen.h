@@ -42,7 +42,9 @@ public:
 
     YajlGen OpenObject();
     YajlGen OpenArray();
-    // Inside an object: the key when one is due, else the value. Text must be valid UTF-8.
+    // Inside an object: the key when one is due, else the value. Text must be valid UTF-8, or
+    // hold UTF-16 surrogates as 3-byte sequences (what a lone "\udc00" reads as): a pair of them
+    // is written as its 4-byte UTF-8, a lone one as a "\u" escape, so the output stays UTF-8.
     bool WriteString(const char* text, uint32 length);
     bool WriteInteger(int64 value);
     // Non-finite values are refused. Written in the C locale with up to 20 significant digits,

@@ -78,7 +78,7 @@ public:
                                          double& bearing);
 
     // Cosine of a latitude in radians through the calling thread's memo of member type T: the
-    // memorised cosine while the latitude stays within 0.00175 rad of the memorised one.
+    // memorised cosine when the latitude is the memorised one, else computed and memorised.
     template <typename T = double> static double CachedCosLatitude(double latitudeRad);
 
     // Coordinate units to radians (int: x 1.745329251994e-7; float, double: x pi/180).

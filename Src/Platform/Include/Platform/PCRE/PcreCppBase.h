@@ -137,9 +137,11 @@ public:
     PcreArg(unsigned short* p) : PcreArg(p, ParseUShort10) {}
     PcreArg(int* p) : PcreArg(p, ParseInt10) {}
     PcreArg(unsigned int* p) : PcreArg(p, ParseUInt10) {}
-    // 64-bit integers are not converted: a match that fills one reports no match.
-    PcreArg(long* p) : PcreArg(p, ParseFail) {}
-    PcreArg(unsigned long* p) : PcreArg(p, ParseFail) {}
+    // long and unsigned long take the 32-bit range (what they hold where the core was written)
+    // and store into the variable; 64-bit integers are not converted: a match that fills one
+    // reports no match.
+    PcreArg(long* p) : PcreArg(p, ParseLong10) {}
+    PcreArg(unsigned long* p) : PcreArg(p, ParseULong10) {}
     PcreArg(long long* p) : PcreArg(p, ParseFail) {}
     PcreArg(unsigned long long* p) : PcreArg(p, ParseFail) {}
     PcreArg(double* p) : PcreArg(p, ParseDouble) {}
@@ -159,6 +161,12 @@ public:
     static PcreArg CRadix(unsigned short* p) { return PcreArg(p, ParseUShort0); }
     static PcreArg CRadix(int* p) { return PcreArg(p, ParseInt0); }
     static PcreArg CRadix(unsigned int* p) { return PcreArg(p, ParseUInt0); }
+    static PcreArg Hex(long* p) { return PcreArg(p, ParseLong16); }
+    static PcreArg Hex(unsigned long* p) { return PcreArg(p, ParseULong16); }
+    static PcreArg Octal(long* p) { return PcreArg(p, ParseLong8); }
+    static PcreArg Octal(unsigned long* p) { return PcreArg(p, ParseULong8); }
+    static PcreArg CRadix(long* p) { return PcreArg(p, ParseLong0); }
+    static PcreArg CRadix(unsigned long* p) { return PcreArg(p, ParseULong0); }
 
     bool Parse(const char* text, int32 length) const { return m_parser(text, length, m_target); }
 
@@ -173,7 +181,9 @@ public:
     static bool ParseShort##r(const char* text, int32 length, void* target);                       \
     static bool ParseUShort##r(const char* text, int32 length, void* target);                      \
     static bool ParseInt##r(const char* text, int32 length, void* target);                         \
-    static bool ParseUInt##r(const char* text, int32 length, void* target);
+    static bool ParseUInt##r(const char* text, int32 length, void* target);                        \
+    static bool ParseLong##r(const char* text, int32 length, void* target);                        \
+    static bool ParseULong##r(const char* text, int32 length, void* target);
     ZP_PCRE_RADIX_PARSERS(10)
     ZP_PCRE_RADIX_PARSERS(16)
     ZP_PCRE_RADIX_PARSERS(8)
@@ -262,8 +272,9 @@ private:
     bool DoMatch(const PcreText& text, Anchor anchor, int32* consumed, const PcreArg* args,
                  int32 count) const;
     // Appends the rewrite of one match; false at a rewrite error (what came before stays).
+    // groups is PCRE's result for the match, patternGroups the pattern's groups + 1.
     static bool Rewrite(StringA& out, const PcreText& rewrite, const PcreText& text,
-                        const int32* vector, int32 groups);
+                        const int32* vector, int32 groups, int32 patternGroups);
     int32 ReplaceAllInto(const PcreText& rewrite, const PcreText& subject, StringA& out) const;
     void RecordError(const char* message);
 

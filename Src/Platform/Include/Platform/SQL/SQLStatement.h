@@ -54,7 +54,12 @@ public:
     SQLValue(int64 v) : m_kind(SQLKindInt64) { m_u.i64 = v; }
     SQLValue(uint64 v) : m_kind(SQLKindInt64) { m_u.i64 = int64(v); }
     SQLValue(double v) : m_kind(SQLKindDouble) { m_u.d = v; }
-    SQLValue(const char* text) : m_kind(SQLKindText) { m_u.text = text; }
+    // Kind 4 to the text's NUL.
+    SQLValue(const char* text) : m_kind(SQLKindText)
+    {
+        m_u.text.data = text;
+        m_u.text.length = -1;
+    }
     SQLValue(const Time& t) : m_kind(SQLKindTime) { m_u.i64 = t.GetTicks(); }
     SQLValue(const WgsPoint& p) : m_kind(SQLKindWgsPoint) { m_u.i64 = p.ToInt64(); }
     SQLValue(const WgsRect& r);
@@ -64,12 +69,16 @@ public:
     ~SQLValue();
 
     static SQLValue Blob(const void* data, int32 length);
+    // Kind 4 of a known byte count, NULs included: bound and stored whole.
+    static SQLValue Text(const char* text, int32 length);
 
     int32 GetKind() const { return m_kind; }
     int32 GetInt32() const { return m_u.i32; }
     int64 GetInt64() const { return m_u.i64; }
     double GetDouble() const { return m_u.d; }
     const char* GetText() const;
+    // Bytes of the text: the known count of a Text value, else up to the NUL (0 without text).
+    size_t GetTextLength() const;
     const void* GetBlob() const { return m_u.blob.data; }
     int32 GetBlobLength() const { return m_u.blob.length; }
     const int32* GetRect() const { return m_u.rect; }
@@ -82,7 +91,11 @@ private:
         int32 i32;
         int64 i64;
         double d;
-        const char* text;
+        struct
+        {
+            const char* data;
+            int32 length; // -1: up to the NUL
+        } text;
         int32 rect[4];
         struct
         {

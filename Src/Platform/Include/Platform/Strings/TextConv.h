@@ -12,13 +12,15 @@
 
 namespace zp {
 
-// A surrogate pair becomes one 4-byte sequence; a lone surrogate its 3-byte form (so it
-// round-trips); other units 1 to 3 bytes. A 0 unit ends the input.
+// A surrogate pair becomes one 4-byte sequence; a lone surrogate its 3-byte form (which
+// Utf8ToUtf16 reads as U+FFFD); other units 1 to 3 bytes. A 0 unit ends the input.
 int32 Utf16ToUtf8(const wchar16* src, int32 srcLen, char* dst, int32 room, bool terminate);
 
 // 4-byte sequences become a surrogate pair, CESU-8 pairs (two 3-byte surrogates) pass through
-// as the same pair. Stray continuation bytes are dropped; a lead byte that interrupts a sequence
-// emits the unfinished unit and is itself dropped.
+// as the same pair. What cannot be read as the character its bytes meant becomes U+FFFD, never
+// an ASCII character or U+0000: overlong forms (C0 AF is not '/'), surrogates that do not pair,
+// values past U+10FFFF, 5- to 8-byte forms, and a sequence interrupted by a lead byte (which is
+// itself dropped). Stray continuation bytes are dropped; an ASCII byte abandons a sequence.
 int32 Utf8ToUtf16(const char* src, int32 srcLen, wchar16* dst, int32 room, bool terminate);
 
 // Pairs become one value; lone surrogates stay as they are. -1 for a negative length or room.

@@ -52,16 +52,28 @@ public:
         const void* m_owner = nullptr;
     };
 
-    // Base of classes whose destructor must drop the single shots they posted.
+    // Base of classes whose destructor must drop the single shots they posted, keyed by the
+    // deriving object's address. The deriving class passes itself, CancellableSingleShot(this):
+    // the base keeps that pointer, which stays right through virtual inheritance (a base cannot
+    // find its derived object on its own while it is built or destroyed). Not copyable: a copy
+    // would be keyed by the original.
     template <class T> class CancellableSingleShot
     {
     public:
-        CancellableSingleShot() = default;
-        CancellableSingleShot(const CancellableSingleShot&) = default;
-        CancellableSingleShot& operator=(const CancellableSingleShot&) = default;
+        explicit CancellableSingleShot(const T* owner) : m_owner(owner) {}
+        template <class U = T> CancellableSingleShot()
+        {
+            static_assert(sizeof(U) == 0, "construct the base with the deriving object: "
+                                          "CancellableSingleShot(this)");
+        }
+        CancellableSingleShot(const CancellableSingleShot&) = delete;
+        CancellableSingleShot& operator=(const CancellableSingleShot&) = delete;
 
     protected:
         ~CancellableSingleShot();
+
+    private:
+        const void* m_owner;
     };
 
     // manager: none for the platform's main manager.
@@ -189,13 +201,9 @@ void CancelTimersOf(MultiTimer* manager, const void* owner);
 
 template <class T> EmulTimer::CancellableSingleShot<T>::~CancellableSingleShot()
 {
-    // The owner is the deriving object's address. It is computed from the base offset instead
-    // of a downcast, which is not allowed once T's own destructor has finished.
-    alignas(T) static char probe[1];
-    char* derived = probe;
-    char* base =
-        reinterpret_cast<char*>(static_cast<CancellableSingleShot*>(reinterpret_cast<T*>(derived)));
-    CancelTimersOf(static_cast<const void*>(reinterpret_cast<char*>(this) - (base - derived)));
+    // The stored address: T's own destructor has finished, so no conversion of this is made.
+    if (m_owner)
+        CancelTimersOf(m_owner);
 }
 
 } // namespace zp

@@ -34,6 +34,7 @@ class StringA;
 class BinFile;
 class Time;
 struct TLanguageCode;
+class CurlShareData;
 
 // The thread's last-error record, written by System::SetLastError.
 struct ErrorInfo
@@ -90,7 +91,6 @@ struct ThreadContext
 
 // The host's callback interface (implemented by the SDK; tests use a fake host). The platform owns
 // the object once it is handed over and calls Release at Shutdown.
-// The transfer-share slot comes with the HTTP engine that asks for it.
 class ExternalFunctions
 {
 public:
@@ -122,6 +122,10 @@ public:
     // 0 no proxy, 1 SOCKS5, 2 HTTP, 3 HTTPS, at address and port.
     virtual int32 GetProxy(StringA& address, int32& port) { return 0; }
     virtual void OnCertificatesSetUp() {}
+    // The libcurl share of every HTTP engine: a strong reference to the current share, a new one
+    // when the last has expired or was invalidated (the host keeps only a weak reference). The
+    // default is CurlShareData::Acquire; empty leaves the engines with private caches.
+    virtual shared_ptr<CurlShareData> GetCurlShareData();
     // Platform::Shutdown's last word to the host; the host frees itself here if it wants to.
     virtual void Release() {}
 };

@@ -158,8 +158,9 @@ public:
     static uint64 GetFreeVirtualMemory();
     static uint64 GetInitialFreeVirtualMemory();
     static int64 GetProcessPrivateBytes();
-    // Gives free heap pages back to the system (the memory manager's low-memory retry).
-    static void CompactHeap();
+    // Gives free heap pages back to the system (the memory manager's low-memory retry); true
+    // when memory was given back.
+    static bool CompactHeap();
     static uint32 GetFileBlockSize() { return 512; }
     // Selector 0: free bytes for the caller, 1: total bytes; -1 for others or a failed query.
     static int64 GetDiskSpace(const wchar16* path, int32 selector);
@@ -168,6 +169,8 @@ public:
     static int64 GetResFreeDiskSpace(int32 type);
     static int64 GetResTotalDiskSpace(int32 type);
     // There are no drive letters here: always 'Z', the answer for "no drive has free bytes".
+    // Any other letter would make a caller's "<letter>:" path a folder relative to the working
+    // directory.
     static wchar16 GetDriveWithMostSpace();
     // The monotonic counter (nanoseconds) and intervals of it.
     static int64 GetCounter();

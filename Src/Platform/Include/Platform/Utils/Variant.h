@@ -131,8 +131,11 @@ private:
     bool OwnsPayload() const { return m_kind == KText || m_kind >= KArray; }
     // The constructor's part for kinds with a payload object, and for invalid tags.
     void ConstructSlow();
-    // Destroys the payload of the current kind; the tag stays.
+    // Destroys the payload of the current kind; the tag stays. Trees of any depth: past a
+    // fixed nesting the containers below are taken apart level by level instead of recursively.
     void Release();
+    // Moves the non-empty arrays and maps held directly by this container to the end of pending.
+    void TakeNestedContainers(Array& pending);
     // Constructs an empty payload of the current kind.
     void Construct();
 

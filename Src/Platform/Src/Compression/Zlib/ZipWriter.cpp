@@ -95,6 +95,20 @@ bool Zip::CloseWriter()
 
 // The entry name of path: its base name (flatten) or its part below the base folder, compared
 // without regard to case; empty when it lies outside the base folder.
+// Opens a deflated entry. A name that is not ASCII is marked as UTF-8 (general purpose bit 11);
+// without the mark readers take it as code page 437 and show it garbled.
+static bool OpenEntry(zipFile writer, const StringA& utf8, const zip_fileinfo& info, int zip64)
+{
+    bool ascii = true;
+    for (const char* p = utf8.GetPtr(); *p; ++p)
+        ascii = ascii && static_cast<uint8>(*p) < 0x80;
+    const uLong flags = ascii ? 0 : 0x800;
+    // minizip's own defaults for the rest (raw deflate, made by 0).
+    return zipOpenNewFileInZip4_64(writer, utf8.GetPtr(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                   Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                   Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags, zip64) == ZIP_OK;
+}
+
 static StringW EntryNameOf(const wchar16* path, const wchar16* baseFolder, bool flatten)
 {
     StringW full(path);
@@ -132,8 +146,7 @@ bool Zip::AddFile(const wchar16* path, bool flatten)
     const StringA utf8(name);
     const int64 size = file.GetSize();
     const int zip64 = size >= 0xffffffffLL ? 1 : 0;
-    if (zipOpenNewFileInZip64(m_writer, utf8.GetPtr(), &info, nullptr, 0, nullptr, 0, nullptr,
-                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, zip64) != ZIP_OK) {
+    if (!OpenEntry(m_writer, utf8, info, zip64)) {
         zipCloseFileInZip(m_writer);
         return false;
     }
@@ -173,8 +186,7 @@ bool Zip::AddFolder(const wchar16* folderPath, bool flatten)
         if (!IsSafeEntryName(name.GetPtr()))
             return false;
         const StringA utf8(name);
-        if (zipOpenNewFileInZip64(m_writer, utf8.GetPtr(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) == ZIP_OK)
+        if (OpenEntry(m_writer, utf8, info, 0))
             zipCloseFileInZip(m_writer);
     }
 

@@ -11,30 +11,46 @@ namespace {
 
 const wchar16 kEmpty[1] = {0};
 
-int32 LastIndex(const wchar16* s, wchar16 ch)
-{
-    int32 found = -1;
-    for (int32 i = 0; s[i]; ++i)
-        if (s[i] == ch)
-            found = i;
-    return found;
-}
-
 uint32 Len(const wchar16* s)
 {
     return s ? str_detail::Length(s) : 0;
 }
 
+// The one rule for what separates path elements: '/' and '\\' alike.
 bool IsSep(wchar16 c)
 {
     return c == u'/' || c == u'\\';
+}
+
+// Index of the last separator, -1 without one.
+int32 LastSeparator(const wchar16* s)
+{
+    int32 found = -1;
+    for (int32 i = 0; s[i]; ++i)
+        if (IsSep(s[i]))
+            found = i;
+    return found;
+}
+
+// Index of the '.' that starts the extension: the last '.' of the last element, -1 when that
+// element has none (an extension never spans a separator).
+int32 ExtensionDot(const wchar16* s)
+{
+    int32 found = -1;
+    for (int32 i = 0; s[i]; ++i) {
+        if (s[i] == u'.')
+            found = i;
+        else if (IsSep(s[i]))
+            found = -1;
+    }
+    return found;
 }
 
 } // namespace
 
 void Path::KeepFileName(StringW& path)
 {
-    int32 i = LastIndex(path.GetPtr(), u'/');
+    int32 i = LastSeparator(path.GetPtr());
     if (i >= 0)
         path.Delete(0, static_cast<uint32>(i + 1));
 }
@@ -49,7 +65,7 @@ StringW Path::GetFileName(const wchar16* path)
 void Path::KeepFileTitle(StringW& path)
 {
     KeepFileName(path);
-    int32 i = LastIndex(path.GetPtr(), u'.');
+    int32 i = ExtensionDot(path.GetPtr());
     if (i >= 0)
         path.Truncate(static_cast<uint32>(i));
 }
@@ -63,7 +79,7 @@ StringW Path::GetFileTitle(const wchar16* path)
 
 void Path::KeepExtension(StringW& path)
 {
-    int32 i = LastIndex(path.GetPtr(), u'.');
+    int32 i = ExtensionDot(path.GetPtr());
     if (i < 0)
         path.Set(kEmpty);
     else
@@ -79,7 +95,7 @@ StringW Path::GetExtension(const wchar16* path)
 
 void Path::RemoveExtension(StringW& path)
 {
-    int32 i = LastIndex(path.GetPtr(), u'.');
+    int32 i = ExtensionDot(path.GetPtr());
     if (i >= 0)
         path.Truncate(static_cast<uint32>(i));
 }
@@ -93,7 +109,7 @@ StringW Path::WithoutExtension(const wchar16* path)
 
 void Path::RemoveFileName(StringW& path)
 {
-    int32 i = LastIndex(path.GetPtr(), u'/');
+    int32 i = LastSeparator(path.GetPtr());
     if (i >= 0)
         path.Truncate(static_cast<uint32>(i + 1));
 }
@@ -108,7 +124,7 @@ StringW Path::WithoutFileName(const wchar16* path)
 void Path::KeepLastElement(StringW& path)
 {
     uint32 n = path.GetLength();
-    if (n && path.GetPtr()[n - 1] == u'/')
+    if (n && IsSep(path.GetPtr()[n - 1]))
         path.Truncate(n - 1);
     KeepFileName(path);
 }
@@ -123,9 +139,9 @@ StringW Path::GetLastElement(const wchar16* path)
 void Path::KeepParentFolder(StringW& path)
 {
     uint32 n = path.GetLength();
-    if (n && path.GetPtr()[n - 1] == u'/')
+    if (n && IsSep(path.GetPtr()[n - 1]))
         path.Truncate(--n);
-    int32 i = LastIndex(path.GetPtr(), u'/');
+    int32 i = LastSeparator(path.GetPtr());
     if (i >= 0) {
         path.Truncate(static_cast<uint32>(i + 1));
         return;
@@ -235,7 +251,7 @@ StringW Path::GetCanonical(const wchar16* path)
 void Path::AddTrailingSlash(StringW& path)
 {
     uint32 n = path.GetLength();
-    if (!n || path.GetPtr()[n - 1] != u'/')
+    if (!n || !IsSep(path.GetPtr()[n - 1]))
         path.Append(u"/");
 }
 
@@ -261,7 +277,7 @@ const wchar16* Path::FindExtension(const wchar16* text)
 {
     if (!text)
         return kEmpty;
-    int32 i = LastIndex(text, u'.');
+    int32 i = ExtensionDot(text);
     return i >= 0 ? text + i + 1 : kEmpty;
 }
 
@@ -279,9 +295,9 @@ StringW Path::GetLastFolderName(const wchar16* path)
 {
     StringW s(path ? path : kEmpty);
     uint32 n = s.GetLength();
-    if (n && s.GetPtr()[n - 1] == u'/')
+    if (n && IsSep(s.GetPtr()[n - 1]))
         s.Truncate(--n);
-    int32 i = LastIndex(s.GetPtr(), u'/');
+    int32 i = LastSeparator(s.GetPtr());
     if (i < 0)
         return StringW();
     s.Delete(0, static_cast<uint32>(i + 1));

@@ -1,9 +1,9 @@
 #pragma once
 
 // String operations on paths (no file-system access except IsAbsolute's rule). Paths are UTF-16;
-// joins accept '\' and '/' and write '/'. The splitting helpers look for '/' only: bring a path
-// to '/' first with MakeSlashes. The extension is the text after the last '.' of the whole
-// string. Whole-path comparisons ignore case. Pure; any thread.
+// every helper takes '\' and '/' alike as separators, and joins write '/'. The extension is the
+// text after the last '.' of the last element (empty when that element has none; it never spans
+// a separator). Whole-path comparisons ignore case. Pure; any thread.
 
 #include "Platform/Strings/StringW.h"
 #include "Platform/Types.h"

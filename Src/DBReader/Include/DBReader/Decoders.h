@@ -1,0 +1,197 @@
+#pragma once
+
+// Decoders of the bit-coded numbers and geometry of area and link records:
+//   CAreasDecoder / CLinksDecoder   exponential-Golomb codes of order P with N classes
+//                                   (k one-bits, a zero-bit, then P + k bits; value
+//                                   2^P (2^k - 1) + those bits); links add raw coordinates,
+//                                   8-bit-group varints and a second-order predicted polyline
+//   CAreasDecoder_PFor              patched frame of reference: blocks of S values of w bits
+//                                   with up to 2^J - 1 exceptions carrying the high m - w bits
+//   THuffmanTable                   code trees of the location and building tables
+// Every read takes the bit span (data and its limit) and a bit position that it advances; a read
+// that would pass the limit fails. The Golomb decoders and the Huffman tables are built once
+// with the map and then only read (any threads); a PFor decoder serves one reader at a time.
+
+#include "DBReader/BitReader.h"
+
+#include "Platform/Alloc/MemMgr.h"
+#include "Platform/Math/WgsTypes.h"
+#include "Platform/STL/stl_vector.h"
+
+namespace DBReader {
+
+using zp::int32;
+using zp::uint16;
+
+// The record readers' source of 64-bit words for the word-source variants of the link reads.
+class IWordSource
+{
+public:
+    virtual ~IWordSource() = default;
+    // The next 8 bytes of the record as a little-endian word; false when they cannot be read.
+    virtual bool LoadWord(uint64& word) = 0;
+};
+
+// Bit cursors the decoders read through: a byte span with its position, or a 64-bit word with a
+// position counter (its low six bits index the word) refilled from a word source before every
+// bit whose position is a multiple of 64.
+struct TSpanCursor
+{
+    const TBitSpan& m_Span;
+    uint64& m_Pos;
+    bool Bit(uint32& out) { return ReadBit(m_Span, m_Pos, out); }
+    bool Bits(uint32 n, uint32& out) { return ReadBits32(m_Span, m_Pos, n, out); }
+};
+
+struct TWordCursor
+{
+    uint64& m_Word;
+    uint32& m_Pos;
+    IWordSource& m_Source;
+    bool Bit(uint32& out)
+    {
+        if ((m_Pos & 63) == 0 && !m_Source.LoadWord(m_Word))
+            return false;
+        out = static_cast<uint32>(m_Word >> (m_Pos & 63)) & 1u;
+        ++m_Pos;
+        return true;
+    }
+    bool Bits(uint32 n, uint32& out)
+    {
+        if (n > 32)
+            return false;
+        uint32 v = 0;
+        for (uint32 i = 0; i < n; ++i) {
+            uint32 b = 0;
+            if (!Bit(b))
+                return false;
+            v |= b << i;
+        }
+        out = v;
+        return true;
+    }
+};
+
+class CExpGolombDecoder : public zp::zpAlloc
+{
+public:
+    virtual ~CExpGolombDecoder() = default;
+
+    bool ReadValue(const TBitSpan& s, uint64& pos, uint32& out) const;
+    bool ReadUInt16(const TBitSpan& s, uint64& pos, uint16& out) const;
+    bool ReadUInt8(const TBitSpan& s, uint64& pos, uint8& out) const;
+    bool ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const;
+    // Word-source variants.
+    bool ReadValue(uint64& word, uint32& pos, IWordSource& source, uint32& out) const;
+    bool ReadUInt16(uint64& word, uint32& pos, IWordSource& source, uint16& out) const;
+    bool ReadUInt8(uint64& word, uint32& pos, IWordSource& source, uint8& out) const;
+    bool ReadSigned(uint64& word, uint32& pos, IWordSource& source, bool isSigned,
+                    int32& out) const;
+    uint32 GetEntryCount() const { return static_cast<uint32>(m_Table.size() / 4); }
+    // Entry i: base, mask, class number, bit count.
+    uint32 GetEntry(uint32 i, uint32 field) const { return m_Table[4 * i + field]; }
+
+protected:
+    bool BuildTable(uint16 order, uint16 classes);
+    template <class C> bool Value(C& c, uint32& out) const;
+    template <class C> bool Signed(C& c, bool isSigned, int32& out) const;
+
+    zp::vector<uint32> m_Table;
+};
+
+class CAreasDecoder : public CExpGolombDecoder
+{
+public:
+    // False when P < 2, N < 2 or memory is exhausted.
+    bool Init(uint16 order, uint16 classes) { return BuildTable(order, classes); }
+    // Two signed values dx, dy; x and y advance by them (running deltas).
+    bool ReadPoint(const TBitSpan& s, uint64& pos, int32& x, int32& y, zp::WgsPoint& out) const;
+};
+
+class CLinksDecoder : public CExpGolombDecoder
+{
+public:
+    bool Init(uint16 order, uint16 classes, uint8 widthA, uint8 widthB, uint8 extra);
+    // One selector bit, then B bits when it is 1, else A bits.
+    bool ReadCoordinate(const TBitSpan& s, uint64& pos, uint32& out) const;
+    bool ReadByte(const TBitSpan& s, uint64& pos, uint8& out) const;
+    // Groups of 8 bits: bits 1-7 payload (least significant group first), bit 0 = more follows.
+    bool ReadVarint(const TBitSpan& s, uint64& pos, uint32& out) const;
+    bool ReadVarint16(const TBitSpan& s, uint64& pos, uint16& out) const;
+    bool ReadSignedVarint(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const;
+    // count >= 2 points: two raw coordinates, a first delta, then second-order corrections.
+    bool DecodePolyline(zp::WgsPoint* points, uint32 count, const TBitSpan& s, uint64& pos) const;
+    uint8 GetExtra() const { return m_Extra; }
+
+    // Word-source variants (ReadValue, ReadUInt8, ReadUInt16, ReadSigned are the base's).
+    using CExpGolombDecoder::ReadSigned;
+    using CExpGolombDecoder::ReadUInt16;
+    using CExpGolombDecoder::ReadUInt8;
+    using CExpGolombDecoder::ReadValue;
+    bool ReadBit(uint64& word, uint32& pos, IWordSource& source, uint32& out) const;
+    bool ReadBits(uint64& word, uint32& pos, IWordSource& source, uint32 n, uint32& out) const;
+    bool ReadCoordinate(uint64& word, uint32& pos, IWordSource& source, uint32& out) const;
+    bool ReadByte(uint64& word, uint32& pos, IWordSource& source, uint8& out) const;
+    bool ReadVarint(uint64& word, uint32& pos, IWordSource& source, uint32& out) const;
+    bool ReadVarint16(uint64& word, uint32& pos, IWordSource& source, uint16& out) const;
+    bool ReadSignedVarint(uint64& word, uint32& pos, IWordSource& source, bool isSigned,
+                          int32& out) const;
+
+private:
+    template <class C> bool Coordinate(C& c, uint32& out) const;
+    template <class C> bool Varint(C& c, uint32& out) const;
+
+    uint8 m_WidthA = 0;
+    uint8 m_WidthB = 0;
+    uint8 m_Extra = 0;
+};
+
+class CAreasDecoder_PFor : public zp::zpAlloc
+{
+public:
+    virtual ~CAreasDecoder_PFor() = default;
+
+    // True when S is non-zero and 1 <= W <= 64.
+    bool SetParams(uint8 width, uint32 blockSize);
+    // exceptions: at least S values (length in bytes); not owned. Reads the first block header.
+    bool Start(const TBitSpan& stream, uint64* exceptions, uint32 exceptionsLength);
+    // The next value; all ones when a block header is invalid or the stream ended.
+    uint64 NextValue();
+    // Values as groups of W bits: bits 0 to W - 2 payload, bit W - 1 = more follows. Stops with
+    // all ones (and marks the stream as failed) at an invalid header or after 64 payload bits.
+    uint64 ReadVarint();
+    int32 ReadSigned(int32 base);
+    zp::WgsPoint ReadPoint(const zp::WgsPoint& base);
+    uint32 GetBytesUsed() const;
+    bool Failed() const { return m_Failed; }
+
+private:
+    bool ReadHeader();
+
+    uint32 m_BlockSize = 0;
+    uint8 m_Width = 0;
+    uint8 m_IndexWidth = 0;
+    uint8 m_WidthFieldWidth = 0;
+    TBitSpan m_Stream;
+    uint64 m_BitPos = 0;
+    uint8 m_BaseWidth = 0;
+    uint8 m_MaxWidth = 0;
+    uint32 m_Index = 0;
+    uint64* m_pExceptions = nullptr;
+    bool m_Failed = false;
+};
+
+struct THuffmanTable : public zp::zpAlloc
+{
+    zp::vector<uint16> m_Entries;
+    uint16 m_Internal = 0; // a
+    uint16 m_Leaves = 0;   // b
+
+    // Stored form: uint16 a, uint16 b, then 2a + b uint16 entries. False when shorter or out of
+    // memory.
+    bool Load(const uint8* data, uint64 size);
+    // Walks from node 0 reading bits; false at the limit or on an entry that leaves the table.
+    bool Decode(const TBitSpan& s, uint64& pos, uint16& symbol) const;
+};
+
+} // namespace DBReader

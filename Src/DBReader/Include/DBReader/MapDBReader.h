@@ -1,0 +1,370 @@
+#pragma once
+
+// CDBReader: the offline map database reader. One object holds what is read once per opened
+// map: the tables of the world-map header file (base values, languages and dictionaries, admin
+// countries, tile ISO table, lane patterns, decoders, data provider exceptions, abbreviations),
+// the storage that reaches tile bytes and a pool of record buffers. The record readers are its
+// methods (strings, admin areas; links, nodes and areas come with their own files).
+//
+// The process has one current reader (GetInstance). Consumers take a strong reference, read and
+// drop it; a reader whose last strong reference is gone is never revived.
+//
+// Threads: Create, OpenMaps and Close run while nobody reads; afterwards the header tables are
+// read-only and may be read from any thread. Storage reads are serialised by the storage lock,
+// string reads by the string lock, the buffer pool has its own lock. Installing readers
+// (SetInstance, destruction) and changing listeners must not overlap each other.
+
+#include "DBReader/Decoders.h"
+#include "DBReader/LanePatterns.h"
+#include "DBReader/LanguageUtils.h"
+#include "DBReader/Storage/Client/DBStorage.h"
+#include "DBReader/Storage/Header/MapBaseValues.h"
+#include "DBReader/Storage/Header/QTMapHeader.h"
+#include "DBReader/StringDecoder.h"
+
+#include "Platform/Math/SlotPool.h"
+#include "Platform/STL/stl_deque.h"
+#include "Platform/STL/stl_function.h"
+#include "Platform/STL/stl_map.h"
+#include "Platform/STL/stl_shared_ptr.h"
+#include "Platform/STL/stl_vector.h"
+#include "Platform/Strings/StringW.h"
+
+namespace DBReader {
+
+enum TMapDataTypes : int32 {
+    KMapDataLinks = 1,
+    KMapDataUFComposed = 2,
+    KMapDataNodes = 3,
+    KMapDataStrings = 5,
+    KMapDataTail2 = 6,
+    KMapDataLevelTable5 = 7,
+    KMapDataLevelTable6 = 8,
+    KMapDataAdminAreas = 11,
+    KMapDataTile = 15,
+    KMapDataTail3 = 16,
+    KMapDataLevelTable1 = 17,
+    KMapDataLevelTable2 = 18,
+    KMapDataLevelTable3 = 19,
+    KMapDataLevelTable4 = 20,
+    KMapDataTail1 = 21,
+};
+
+struct TTileHeader; // the parsed tile header of the tile-data reader
+
+class IAllocator
+{
+public:
+    virtual ~IAllocator() = default;
+    virtual void* Allocate(zp::uint64 bytes) = 0; // null when exhausted
+};
+
+class ITileAccess
+{
+public:
+    virtual ~ITileAccess() = default;
+    virtual bool InitTileAccess(uint8 mode, int32 context) = 0;
+    virtual const TTileHeader* GetTileHeader(uint32 tileId, bool* found, int32 context) = 0;
+    virtual bool RequestTiles(const zp::vector<uint32>& tileIds, int32 context) = 0;
+};
+
+// Passed to every read; neither pointer is owned.
+struct TReaderCustomization
+{
+    int32 m_Context = 0;
+    IAllocator* m_pAllocator = nullptr;
+    ITileAccess* m_pTileAccess = nullptr;
+};
+
+class IUpdateListener
+{
+public:
+    enum TUpdType : int32 { KUpd0 = 0, KUpd1, KUpd2, KUpd3, KUpd4, KUpd5, KUpd6 };
+
+    // Registers with the current reader when registerNow is set and a reader exists; atFront
+    // puts it first. The destructor removes it from the current reader's list.
+    IUpdateListener(bool registerNow, bool atFront);
+    virtual ~IUpdateListener();
+    virtual void OnUpdate(TUpdType type) = 0;
+};
+
+struct TAdminCountry
+{
+    uint32 m_CountryId = 0;
+    uint8 m_Info = 0;
+    uint16 m_Code = 0;
+    int32 m_SubCount = 0;
+    char m_Iso[4] = {};
+    bool m_Covered = false;
+};
+
+// Countries of a tile, per level (level list 0 = the deepest level).
+struct TTileIsoTable : public zp::zpAlloc
+{
+    struct TEntry
+    {
+        int32 m_Key; // row << 16 | column
+        int32 m_List;
+    };
+    zp::vector<uint8> m_Bytes;      // all lists' record numbers, each list 0-terminated
+    zp::vector<uint32> m_Ids;       // the parallel country ids, each list 0-terminated
+    zp::vector<uint32> m_ListStart; // first element of list i in both buffers
+    zp::vector<zp::vector<TEntry>*> m_Levels;
+    uint32 m_DeepestLevel = 0;
+
+    ~TTileIsoTable();
+    int32 FindList(uint32 tileId) const;
+};
+
+class CDBReader : public zp::zpAlloc
+{
+public:
+    explicit CDBReader(ILanguageUtils* languageUtils);
+    virtual ~CDBReader();
+    CDBReader(const CDBReader&) = delete;
+    CDBReader& operator=(const CDBReader&) = delete;
+
+    // --- virtual slots ---
+    // Creates the storage when there is none and reads the world-map header file. A corrupt
+    // file is logged and deleted (a regular file outside the resources root only).
+    virtual bool Create(const wchar16* headerPath, IDBStorageListener* storageListener);
+    // Opens the storage (installed maps and the online tile cache) and resizes its caches.
+    virtual bool OpenMaps(const wchar16* cacheFolder);
+    virtual void ReleaseStorage();
+    virtual TReaderCustomization GetReaderCustomization(int32 context);
+    virtual bool RegisterWMHeaderSection(CQTMapHeader& header);
+    virtual void NotifyListeners(IUpdateListener::TUpdType type);
+
+    void Close();
+    bool HasStorage() const { return m_pStorage != nullptr; }
+    bool IsClientSide() const { return true; }
+
+    // --- the process-wide current reader ---
+    static zp::shared_ptr<CDBReader> GetInstance();
+    static void SetInstance(const zp::shared_ptr<CDBReader>& reader);
+    // Whoever makes a reader inside a shared pointer sets its weak self reference.
+    void SetWeakSelf(const zp::shared_ptr<CDBReader>& self) { m_WeakSelf = self; }
+    zp::shared_ptr<CDBReader> SharedFromThis() const { return m_WeakSelf.Lock(); }
+
+    static bool ExtractMapVersionFromHeader(const wchar16* headerPath, uint32* mapVersion);
+    void GetConLinks(uint8 scheme, uint8* first, uint8* second) const;
+
+    // --- listeners ---
+    void AddListener(void* listener, bool atFront);
+    void RemoveListener(void* listener);
+    uint32 GetListenerCount() const { return m_ListenerCount; }
+    bool ListenerAllocationFailed() const { return m_ListenerAllocFailed; }
+
+    // --- raw reads (the tile-header reader replaces the seam below) ---
+    // The number of bytes read (> 0), 0 when nothing is there, -1 on error; under the storage
+    // lock.
+    int32 ReadMapData(uint32 tileOrRegion, uint32 offset, void* buffer, uint32 size,
+                      TMapDataTypes type, const TReaderCustomization& customization);
+    // 8 bytes at offset into word; offset advances by 8.
+    bool ReadMapByte(uint32 tile, uint32& offset, uint64& word, TMapDataTypes type,
+                     const TReaderCustomization& customization);
+    bool ResizeFileCaches(uint32 mainBlocks, uint32 auxBlocks, uint8 mode,
+                          const TReaderCustomization& customization);
+    bool RemoveOnlineTile(uint32 tileId);
+
+    // --- tile ids over the map's levels ---
+    uint32 FindTileTable(uint32 id, int32 dataType) const;
+    bool EnumTilesInRect(const qttools::TTileRect& r,
+                         const zp::function<bool, uint32, uint32>& callback, uint32 level) const;
+    bool GetTilesInRect(const qttools::TTileRect& r, zp::vector<uint32>& out,
+                        const TReaderCustomization& customization, bool checkAvailable,
+                        uint32 level) const;
+    bool HasTile(uint32 tileId, const TReaderCustomization& customization) const;
+    bool RequestTiles(const zp::vector<uint32>& tiles,
+                      const TReaderCustomization& customization) const;
+
+    // --- header tables ---
+    const CMapBaseValues* GetBaseValues() const { return m_pBaseValues; }
+    CStringReader* GetStringReader() const { return m_pStringReader; }
+    const CAreasDecoder* GetAreasDecoder() const { return m_pAreasDecoder; }
+    const CLinksDecoder* GetLinksDecoder() const { return m_pLinksDecoder; }
+    const THuffmanTable* GetBuildingPointsTable() const { return m_pBuildingPoints; }
+    const THuffmanTable* GetBuildingIndexesTable() const { return m_pBuildingIndexes; }
+    const THuffmanTable* GetLocationHuffman() const { return m_pLocationHuffman; }
+    uint32 GetMapVersion() const { return m_pBaseValues ? m_pBaseValues->m_MapVersion : 0; }
+
+    uint32 GetAdminCountryCount() const { return static_cast<uint32>(m_AdminCountries.size()); }
+    uint32 GetEntryIdByIndex(uint32 n) const;
+    const char* GetAdminCountryIso(uint32 n) const;
+    uint8 GetAdminCountryInfo(uint32 n) const;
+    bool GetAdminCountry(uint32 index, uint8* info, int32* code, const char** iso,
+                         int32* subCount) const;
+    uint32 FindAdminCountryById(uint32 id) const;
+    uint32 FindAdminCountryByIso(const char* code) const;
+    const char* FindIsoByCode(uint32 code) const;
+    void GetCoveredCountryIds(zp::deque<uint32>& out) const;
+    // Marks admin country record n (1-based) as covered by an installed map.
+    void SetCountryCovered(uint32 n, bool covered);
+    const uint8* FindCountryIndexesForTile(uint32 tileId) const;
+    const uint32* FindMapForTile(uint32 tileId) const;
+    bool IsTileCovered(uint32 tileId) const;
+    uint8 GetDataProvider(uint32 key) const;
+
+    uint32 GetLanguageCount() const;
+    uint32 GetBestLanguage(const zp::TLanguageCode& wanted, const uint8* mask) const;
+    uint32 GetPreferredLanguage(int32 arg, const uint8* mask) const;
+    const uint8* GetLanePatternText(uint32 n, uint16& length) const;
+    const zp::int16* GetLanePatternFirst(uint32 n, uint32& count) const;
+    const zp::int16* GetLanePatternSecond(uint32 n, uint32& count) const;
+
+    // --- strings (selector 0: the current map language; s >= 2: language s - 1) ---
+    const wchar16* ReadString(uint32 offset, uint32 tileId,
+                              const TReaderCustomization& customization, int32 languageSelector,
+                              TMapDataTypes dataType = KMapDataStrings);
+    const wchar16* ReadStringStreamed(uint32 offset, uint32 tileId,
+                                      const TReaderCustomization& customization,
+                                      int32 languageSelector,
+                                      TMapDataTypes dataType = KMapDataStrings);
+    const wchar16* ReadStringAllLanguages(uint32 offset, uint32 tileId, uint32& extraCount,
+                                          uint8* maskOut, const TReaderCustomization& customization,
+                                          TMapDataTypes dataType = KMapDataStrings);
+    // The best text for the current map language, then after its terminator the language tag
+    // and the phoneme (see CStringReader::KModePhoneme).
+    const wchar16* ReadStringAndPhoneme(uint32 offset, uint32 tileId, uint32 countryId,
+                                        const TReaderCustomization& customization,
+                                        TMapDataTypes dataType = KMapDataStrings);
+    // The texts best matching two languages: one of them when they are equal (folded, trimmed,
+    // case-insensitive) or one contains the other, else format (two "%s") applied to both.
+    const wchar16* ReadString_2Langs(uint32 offset, uint32 tileId,
+                                     const zp::TLanguageCode languages[2], const wchar16* format,
+                                     const TReaderCustomization& customization);
+    // The text whose language best matches a search query (one token, or after a leading U+0009
+    // zero-separated tokens up to an empty one). Null when no mask buffer can be had.
+    const wchar16* ReadStringAutoLang(uint32 offset, uint32 tileId, const wchar16* query,
+                                      int32 preferenceArg, bool& matched, int32& matchedSelector,
+                                      const TReaderCustomization& customization,
+                                      TMapDataTypes dataType = KMapDataStrings,
+                                      bool* sameLanguage = nullptr);
+    bool IsAbbreviationPair(const char* text, const char* fullForm) const;
+    bool IsAbbreviation(const char* text) const;
+    bool IsListedWord(const char* text) const;
+    uint32 GetStringCapacity() const;
+    // Slots 0 and 1 are shared by all threads, slots from 2 one buffer per thread. mode 0: the
+    // all-languages size, 1: one text, m > 1: m texts. Under the string lock.
+    wchar16* GetStringBuffer(uint32 slot, uint32 mode);
+    void FreeStringBuffers();
+
+    // --- administrative areas ---
+    bool LoadAdminArea(uint32 tileId, uint32 ref, zp::StringW& name, uint16& countryNumber,
+                       uint16& flags, int32* selector, const wchar16* query,
+                       const TReaderCustomization& customization);
+    bool LoadAdminArea_ChunkRead(uint32 tileId, uint32 ref, zp::StringW& name,
+                                 uint16& countryNumber, uint16& flags, int32* selector,
+                                 const TReaderCustomization& customization);
+    uint16 GetAdminAreaCountryId(uint32 ref, uint32 tileId,
+                                 const TReaderCustomization& customization);
+    // Receives (level, texts, count, language mask): level 0 the country's display name, then
+    // each requested level's name in all its languages (zero-terminated texts one after the
+    // other, count = languages, 0 for a one-language name; the mask as ReadStringAllLanguages
+    // gives it).
+    using TAdminNameSink = zp::function<void, uint32, const wchar16*, uint32, const uint8*>;
+    // The all-languages form: the names go to the sink instead of into one text. levels: bit
+    // 1 << k asks for level k.
+    bool LoadAdminArea(uint32 tileId, uint32 ref, uint16& countryNumber, uint16 levels,
+                       const TAdminNameSink& sink, const TReaderCustomization& customization);
+    bool AppendCountryParts(zp::StringW& name, uint16 countryNumber, uint16& flags);
+
+    zp::SlotPool& GetBufferPool() const { return m_BufferPool; }
+
+private:
+    friend class TStorageLock;
+    struct TListenerNode : public zp::zpAlloc
+    {
+        void* m_pListener = nullptr;
+        TListenerNode* m_pNext = nullptr;
+        TListenerNode* m_pPrev = nullptr;
+    };
+
+    bool ReadAdminCountries(zp::Stream& s);
+    bool ReadTileIso(zp::Stream& s);
+    bool ReadDataProviderExceptions(zp::Stream& s);
+    void FreeAdminCountries();
+    zp::TLanguageCode WantedLanguage(int32 selector) const;
+    bool ReadAdminRecord(uint32 tileId, uint32 ref, const TReaderCustomization& customization,
+                         uint32& country, uint32& levelBits, uint32 levelOffset[5]);
+    bool LoadAdminAreaImpl(uint32 tileId, uint32 ref, zp::StringW& name, uint16& countryNumber,
+                           uint16& flags, int32* selector, const wchar16* query,
+                           const TReaderCustomization& customization, bool chunked);
+    static void DeleteCorruptHeader(const wchar16* path);
+
+    CMapBaseValues* m_pBaseValues = nullptr;
+    CStringReader* m_pStringReader = nullptr;
+    CAreasDecoder* m_pAreasDecoder = nullptr;
+    CLinksDecoder* m_pLinksDecoder = nullptr;
+    THuffmanTable* m_pBuildingPoints = nullptr;
+    THuffmanTable* m_pBuildingIndexes = nullptr;
+    zp::deque<TAdminCountry> m_AdminCountries; // records never move as the table grows
+    TTileIsoTable* m_pTileIso = nullptr;
+    // data provider exceptions, ordered by key; equal keys keep their file order
+    struct TProviderException
+    {
+        uint32 m_Key;
+        uint8 m_Value;
+    };
+    zp::vector<TProviderException>* m_pProviderExceptions = nullptr;
+    IDBStorage* m_pStorage = nullptr;
+    ILanguageUtils* m_pLanguageUtils;
+    CLanePatterns* m_pLanePatterns = nullptr;
+    mutable zp::SlotPool m_BufferPool;
+    bool m_PoolReady = false;
+    // string cache: the two shared slot buffers and one buffer per thread (by thread id)
+    wchar16* m_StringSlots[2] = {nullptr, nullptr};
+    uint32 m_StringSlotSizes[2] = {0, 0};
+    zp::map<uint32, zp::pair<wchar16*, uint32>> m_ThreadStringBuffers;
+    zp::vector<uint32>* m_pMapTable = nullptr; // the region map headers' table (later issue)
+    THuffmanTable* m_pLocationHuffman = nullptr;
+    TListenerNode m_Sentinel;
+    uint32 m_ListenerCount = 0;
+    bool m_ListenerAllocFailed = false;
+    zp::weak_ptr<CDBReader> m_WeakSelf;
+};
+
+// A record buffer from a reader's pool; given back by the destructor. Any thread.
+class TReadBuffer
+{
+public:
+    explicit TReadBuffer(const CDBReader& reader) : m_pPool(&reader.GetBufferPool()) {}
+    explicit TReadBuffer(zp::shared_ptr<CDBReader> reader)
+        : m_pPool(reader ? &reader->GetBufferPool() : nullptr)
+    {
+    }
+    ~TReadBuffer()
+    {
+        if (m_pPool && m_pData)
+            m_pPool->Free(m_pData);
+    }
+    TReadBuffer(const TReadBuffer&) = delete;
+    TReadBuffer& operator=(const TReadBuffer&) = delete;
+
+    // Obtains or grows the buffer (contents kept); false when no memory.
+    bool Resize(zp::uint64 size);
+    zp::uint8* Get() const { return static_cast<zp::uint8*>(m_pData); }
+    zp::uint64 GetSize() const { return m_Size; }
+
+private:
+    zp::SlotPool* m_pPool;
+    void* m_pData = nullptr;
+    zp::uint64 m_Size = 0;
+};
+
+// Holds a reader's storage lock for a scope.
+class TStorageLock
+{
+public:
+    explicit TStorageLock(CDBReader& reader);
+    ~TStorageLock() { Unlock(); }
+    TStorageLock(const TStorageLock&) = delete;
+    TStorageLock& operator=(const TStorageLock&) = delete;
+    void Unlock();
+
+private:
+    IDBStorage* m_pStorage;
+    bool m_Held;
+};
+
+} // namespace DBReader

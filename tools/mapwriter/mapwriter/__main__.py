@@ -1,0 +1,69 @@
+"""mapwriter CLI:
+    python3 -m mapwriter --source osm:FILE | grid:W,H,SEED | replicate:FILE,N,M
+                         [--profile byte|bit] [--revision R] --out DIR
+
+The output folder remembers the hash of its inputs (the arguments, the input file's bytes and the
+writer's own sources) in ".mapwriter-inputs"; a run with the same inputs writes nothing again.
+"""
+import argparse
+import glob
+import hashlib
+import os
+import sys
+
+from . import sources, worldmap
+
+
+def parse_source(text):
+    kind, _, arg = text.partition(":")
+    if kind == "osm":
+        return sources.read_osm(arg)
+    if kind == "grid":
+        w, h, seed = (int(v) for v in arg.split(","))
+        return sources.grid(w, h, seed)
+    if kind == "replicate":
+        path, n, m = arg.rsplit(",", 2)
+        return sources.replicate(sources.read_osm(path), int(n), int(m))
+    raise SystemExit("unknown source kind: %s" % kind)
+
+
+def inputs_hash(args):
+    h = hashlib.sha256(repr((args.source, args.profile, args.revision)).encode())
+    kind, _, arg = args.source.partition(":")
+    path = arg if kind == "osm" else arg.rsplit(",", 2)[0] if kind == "replicate" else None
+    if path:
+        with open(path, "rb") as f:
+            h.update(f.read())
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name in sorted(glob.glob(os.path.join(here, "*.py"))):
+        with open(name, "rb") as f:
+            h.update(os.path.basename(name).encode() + f.read())
+    return h.hexdigest()
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(prog="mapwriter")
+    p.add_argument("--source", required=True)
+    p.add_argument("--profile", choices=("byte", "bit"), default="byte")
+    p.add_argument("--revision", type=int)
+    p.add_argument("--out", required=True)
+    args = p.parse_args(argv)
+    digest = inputs_hash(args)
+    stamp = os.path.join(args.out, ".mapwriter-inputs")
+    wm = None
+    if os.path.exists(stamp):
+        with open(stamp) as f:
+            cached = f.read().split()
+        if len(cached) == 2 and cached[0] == digest and os.path.exists(cached[1]):
+            print(cached[1])
+            return 0
+    wm = worldmap.WorldMap(parse_source(args.source), args.profile, args.revision)
+    path = wm.write(args.out)
+    with open(stamp, "w") as f:
+        f.write("%s %s\n" % (digest, path))
+    print(path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
