@@ -1,6 +1,7 @@
-// libFuzzer target for the protobuf-wire struct decoder. Each input is decoded three ways:
-// whole from memory, one byte per call (resuming), and as a bounded block; the first two must
-// agree on the result and, when it is complete, on the decoded record. Memory errors are the
+// libFuzzer target for the protobuf-wire struct decoder. Each input is decoded four ways:
+// whole from memory, one byte per call (resuming), as a bounded block, and twice into one
+// reused record; the first two must agree on the result and, when it is complete, on the
+// decoded record, and the reused record must read the same both times. Memory errors are the
 // sanitizers' to find. The corpus is also replayed by a normal test through this same function.
 
 #include "Platform/Alloc/BlockAlloc.h"
@@ -183,5 +184,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(block.Tell() <= static_cast<int64>(size), "bounded decode read past its block");
     if (r1 == CBDone)
         Check(r3 == CBDone, "a complete input failed as a bounded block");
+
+    // Reuse: the input decoded twice into one record, its arrays refilled in place the second
+    // time, gives the same result and the same record both times.
+    FuzzRecord reused;
+    _CBMainStructDecoderRef<FuzzRecord> reuseDecoder(reused, &mgr);
+    reuseDecoder.SetReuse(true);
+    BinMem firstPass(data, size, false);
+    int32 r4 = StructDecoder::DecodeAll(reuseDecoder, firstPass);
+    const std::string once = Describe(reused);
+    reused.seen = 0;
+    reused.messages = 0;
+    reuseDecoder.Reset();
+    BinMem secondPass(data, size, false);
+    int32 r5 = StructDecoder::DecodeAll(reuseDecoder, secondPass);
+    Check(r4 == r1 && r5 == r1, "a reused record changed the result");
+    if (r1 == CBDone)
+        Check(Describe(reused) == once, "a reused record reads differently the second time");
     return 0;
 }

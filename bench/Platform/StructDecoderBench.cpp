@@ -24,6 +24,19 @@ struct Place
     zp::vector<zp::uint32> tags;
     zp::StringA address;
     float rating = 0;
+
+    // Empties the place for reuse, keeping the memory of its texts and tags (what libprotobuf's
+    // generated Clear does).
+    void Clear()
+    {
+        id = 0;
+        name.SetLength(0);
+        lat = lon = 0;
+        category = 0;
+        tags.clear();
+        address.SetLength(0);
+        rating = 0;
+    }
 };
 
 bool PreparePlace(zp::StructDecoder& d, Place& p)
@@ -123,13 +136,13 @@ void DecodeReplyProtobuf(benchmark::State& state)
 BENCHMARK(DecodeReplyProtobuf)->Name("DecodeReply:libprotobuf");
 
 // One record decoded into again and again: libprotobuf keeps the memory of its cleared message;
-// our struct arrays append fresh elements, so the record's list is cleared first.
+// our decoder in reuse mode refills the record's places and their texts and tags in place.
 void DecodeReusedOurs(benchmark::State& state)
 {
     Reply reply;
     zp::_CBMainStructDecoderRef<Reply> decoder(reply, g_mgr);
+    decoder.SetReuse(true);
     for (auto _ : state) {
-        reply.places.clear();
         decoder.Reset();
         zp::BinMem in(Framed().data(), Framed().size(), false);
         if (zp::StructDecoder::DecodeAll(decoder, in) != zp::CBDone) {

@@ -196,6 +196,53 @@ TEST(Mat4, ProductsDeterminantsAndInversesAgainstEigenAndGlm)
     }
 }
 
+// Both ways to the inverse agree with Eigen: matrices whose pivots stay on the diagonal, and
+// ones where a leading element or minor is zero or below epsilon, so a row must be exchanged.
+template <typename T> void ExpectInversesLikeEigen(T epsilon, double tolerance)
+{
+    struct Case
+    {
+        const char* what;
+        void (*shape)(Eigen::Matrix4d&);
+    };
+    const Case cases[] = {
+        {"diagonal pivots", [](Eigen::Matrix4d&) {}},
+        {"zero first element", [](Eigen::Matrix4d& e) { e(0, 0) = 0; }},
+        {"singular leading 2x2",
+         [](Eigen::Matrix4d& e) { e.row(1).head(2) = 2 * e.row(0).head(2); }},
+        {"tiny first element", [](Eigen::Matrix4d& e) { e(0, 0) = 1e-9; }},
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> dist(-4.0, 4.0);
+    for (const Case& c : cases)
+        for (int n = 0; n < 50; ++n) {
+            Eigen::Matrix4d e;
+            for (int i = 0; i < 16; ++i)
+                e(i / 4, i % 4) = T(dist(rng)); // representable in T
+            c.shape(e);
+            if (std::fabs(e.determinant()) < 0.5)
+                continue;
+            Mat4<T> a;
+            for (int i = 0; i < 16; ++i)
+                a.m[i] = T(e(i / 4, i % 4));
+            Mat4<T> inv;
+            ASSERT_TRUE(a.Inverse(inv, epsilon)) << c.what;
+            const Eigen::Matrix4d expected = e.inverse();
+            for (int i = 0; i < 16; ++i)
+                ASSERT_NEAR(inv.m[i], expected(i / 4, i % 4),
+                            tolerance * (1 + std::fabs(expected(i / 4, i % 4))))
+                    << c.what << " element " << i;
+        }
+}
+
+TEST(Mat4, InversesOnAndOffTheDiagonalAgainstEigen)
+{
+    ExpectInversesLikeEigen<double>(1e-6, 1e-9);
+    // Gauss-Jordan takes the first pivot that reaches epsilon, so in float an epsilon below the
+    // rounding noise of an eliminated zero (here about 1e-6) would accept that noise as a pivot.
+    ExpectInversesLikeEigen<float>(1e-3f, 2e-3);
+}
+
 TEST(Mat4Builders, OrthoOfAScreen)
 {
     Mat4<float> m;

@@ -70,13 +70,31 @@ void* MemMgr::AllocTooLarge(uint64 size)
 
 void* MemMgr::AllocRetry(uint64 size)
 {
-    const uint64 n = size + kHeaderSize;
+    // Blocks waiting in this thread's cache are memory the heap can use again.
+    MemBlockCache::Trim();
+    const uint64 capacity = MemBlockCache::CapacityFor(size);
+    const uint64 n = capacity + kHeaderSize;
     void* raw = RetryLowMemory([n] { return std::malloc(n); });
     if (!raw) {
         AllocFail(n);
         return nullptr;
     }
+    ZP_MEM_POISON(static_cast<uint8*>(raw) + kHeaderSize + size, capacity - size);
     return TakeBlock(raw, size);
+}
+
+void MemMgr::FreeFirstSmall(void* raw, uint64 size)
+{
+    if (!MemBlockCache::MakeForThisThread()) {
+        std::free(raw);
+        return;
+    }
+    MemBlockCache::List& list = t_memBlockCache->m_lists[MemBlockCache::ClassOf(size)];
+    ZP_MEM_POISON(static_cast<uint8*>(raw) + kHeaderSize,
+                  MemBlockCache::ClassBytes(MemBlockCache::ClassOf(size)));
+    MemBlockCache::NextOf(raw) = list.m_head;
+    list.m_head = raw;
+    ++list.m_count;
 }
 
 void* MemMgr::Calloc(uint64 count, uint64 size)
@@ -100,16 +118,24 @@ void* MemMgr::Realloc(void* p, uint64 size)
         AllocFail(size);
         return nullptr;
     }
-    const uint64 n = size + kHeaderSize;
+    // A small size gets its whole class, so that the block may later wait in a cache.
+    const uint64 capacity = MemBlockCache::CapacityFor(size);
+    const uint64 n = capacity + kHeaderSize;
     void* oldRaw = RawFromUser(p);
     const uint64 oldSize = SizeOfRaw(oldRaw);
+    const uint64 oldCapacity = MemBlockCache::CapacityFor(oldSize);
+    ZP_MEM_UNPOISON(p, oldCapacity);
     void* raw = std::realloc(oldRaw, n);
-    if (!raw)
-        raw = RetryLowMemory([oldRaw, n] { return std::realloc(oldRaw, n); });
     if (!raw) {
+        MemBlockCache::Trim();
+        raw = RetryLowMemory([oldRaw, n] { return std::realloc(oldRaw, n); });
+    }
+    if (!raw) {
+        ZP_MEM_POISON(static_cast<uint8*>(p) + oldSize, oldCapacity - oldSize);
         AllocFail(n); // the old block stays valid and counted
         return nullptr;
     }
+    ZP_MEM_POISON(static_cast<uint8*>(raw) + kHeaderSize + size, capacity - size);
     m_counters.Sub(static_cast<int64>(oldSize));
     return TakeBlock(raw, size);
 }

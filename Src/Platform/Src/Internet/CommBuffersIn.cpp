@@ -65,7 +65,13 @@ int32 _CBStringADecoder::decode(CBInput& in, uint32 wireType)
         int32 r = ReadLength(in, 5);
         if (r != CBDone)
             return r;
-        if (!m_target->SetLength(static_cast<uint32>(m_length))) {
+        const uint32 length = static_cast<uint32>(m_length);
+        if (length != 0 && length < m_target->GetMaxSize()) {
+            // The text fits the buffer it has (a string refilled in place): what SetLength
+            // would do is to write the terminator. (A capacity above 1 is never the shared
+            // empty buffer.)
+            m_target->GetPtr()[length] = 0;
+        } else if (!m_target->SetLength(length)) {
             ResetLength();
             return CBFail;
         }
@@ -228,6 +234,7 @@ void StructDecoder::DestroyFields()
     m_count = 0;
     m_capacity = 0;
     m_current = nullptr;
+    m_recordHooks = 0;
     std::memset(m_direct, 0, sizeof(m_direct));
 }
 
@@ -280,7 +287,7 @@ void* StructDecoder::AllocDecoder(uint32 size)
     return p;
 }
 
-bool StructDecoder::Insert(uint32 number, uint32 size, const void* kind,
+bool StructDecoder::Insert(uint32 number, uint32 size, uint32 hooks, const void* kind,
                            _CBFieldDecoderBase* decoder)
 {
     if (m_count == m_capacity) {
@@ -298,7 +305,7 @@ bool StructDecoder::Insert(uint32 number, uint32 size, const void* kind,
     while (at > 0 && m_entries[at - 1].m_number > number)
         --at;
     std::memmove(m_entries + at + 1, m_entries + at, (m_count - at) * sizeof(Entry));
-    m_entries[at] = Entry{number, size, kind, decoder};
+    m_entries[at] = Entry{number, size, hooks, kind, decoder};
     ++m_count;
     // Entries from at on moved up by one: refresh their direct indexes.
     for (uint32 i = at; i < m_count && i < 255; ++i)
@@ -362,6 +369,7 @@ int32 StructDecoder::Begin(CBInput& in)
     }
     if (!OnPrepare())
         return Fail();
+    BeginRecord();
     m_state = StateFields;
     return ReadFields(in);
 }
@@ -384,7 +392,7 @@ int32 StructDecoder::ReadFields(CBInput& in)
                     if (used > m_remaining || m_tagReader.IsPartial())
                         return Fail();
                     m_remaining = 0;
-                    if (!OnEnd())
+                    if (!EndRecord())
                         return CBFail;
                     m_state = StateDone;
                     return CBDone;
@@ -400,7 +408,7 @@ int32 StructDecoder::ReadFields(CBInput& in)
             m_wireType = static_cast<uint32>(tag & 7);
             if (m_wireType == CBWireEndGroup) {
                 in.SetLimit(parentLimit);
-                if (!m_groupMode || !OnEnd())
+                if (!m_groupMode || !EndRecord())
                     return Fail();
                 m_state = StateDone;
                 return CBDone;
@@ -424,6 +432,23 @@ int32 StructDecoder::ReadFields(CBInput& in)
     return result;
 }
 
+bool StructDecoder::EndRecord()
+{
+    if (m_reuse && (m_recordHooks & kHookEnd))
+        for (uint32 i = 0; i < m_count; ++i)
+            if (m_entries[i].m_hooks & kHookEnd)
+                m_entries[i].m_decoder->OnRecordEnd();
+    return OnEnd();
+}
+
+void StructDecoder::BeginRecord()
+{
+    if (m_reuse && !m_emptiedByOwner && (m_recordHooks & kHookBegin))
+        for (uint32 i = 0; i < m_count; ++i)
+            if (m_entries[i].m_hooks & kHookBegin)
+                m_entries[i].m_decoder->OnRecordBegin();
+}
+
 bool StructDecoder::EndsShort(CBInput& in) const
 {
     // A nested record reads no further than its end: running short there is a tag or value cut
@@ -437,7 +462,11 @@ int32 StructDecoder::SkipRecord(CBInput& in)
         int32 r = m_skip.decode(in, CBWireLength);
         if (r == CBNeedData)
             return CBNeedData;
-        return r == CBFail ? Fail() : CBDone;
+        if (r == CBFail)
+            return Fail();
+        // Done, so that the next occurrence begins afresh instead of being skipped as well.
+        m_state = StateDone;
+        return CBDone;
     }
     for (;;) {
         if (!m_current) {

@@ -2,10 +2,12 @@
 
 // The core's one heap. Every block carries a 16-byte header whose last 8 bytes hold the
 // requested size, so the caller's pointer stays 16-byte aligned; the manager keeps exact
-// atomic counts of live bytes and peaks (64-bit, so they stay right past 2 GiB).
+// atomic counts of live bytes and peaks (64-bit, so they stay right past 2 GiB). Small blocks
+// are recycled through per-thread caches (MemBlockCache.h); the counts never include them.
 //
 // Threads: any thread may allocate and free at any time; no lock is taken.
 
+#include "Platform/Alloc/MemBlockCache.h"
 #include "Platform/Types.h"
 
 #include <atomic>
@@ -22,13 +24,16 @@ struct MemCounters
     std::atomic<int64> m_lastReported{0}; // peak at the last growth report
     std::atomic<int64> m_windowPeak{0};   // highest m_live since ResetWindowPeak
 
-    // Live bytes up by size; the peak rises to the new total and the window peak to live bytes
-    // read afresh (another thread may have moved it meanwhile).
+    // Live bytes up by size: the one locked operation of an allocation. Both peaks rise to the
+    // total this add produced, which is exact: live bytes only grow through adds, so the highest
+    // such total is the highest value live bytes reached. (Reading m_live again right after the
+    // locked add stalls the core for about as long as the add itself.) A peak is written only
+    // when exceeded.
     void Add(int64 size)
     {
-        const int64 previous = m_live.fetch_add(size);
-        RaiseTo(m_peak, previous + size);
-        RaiseTo(m_windowPeak, m_live.load(std::memory_order_relaxed));
+        const int64 now = m_live.fetch_add(size) + size;
+        RaiseTo(m_peak, now);
+        RaiseTo(m_windowPeak, now);
     }
     void Sub(int64 size) { m_live.fetch_sub(size); }
     // Swaps the last reported peak for the current peak when it grew by more than step bytes;
@@ -68,15 +73,30 @@ public:
     static MemMgr* GetInstance() { return s_instance; }
     static void SetInstance(MemMgr* mgr) { s_instance = mgr; }
 
-    // The common case (the runtime answers at once) is inline: one runtime call and the
-    // counters; failures go out of line.
+    // The common case (a waiting block of this thread, or the runtime answering at once) is
+    // inline: one atomic add on the live bytes and the peak checks; failures go out of line.
+    // Small requests get a block of their whole class (MemBlockCache).
     void* Alloc(uint64 size)
     {
-        if (size > UINT64_MAX - kHeaderSize)
+        if (size <= MemBlockCache::kSmallMax) {
+            MemBlockCache* cache = t_memBlockCache;
+            if (MemBlockCache::IsUsable(cache)) {
+                MemBlockCache::List& list = cache->m_lists[MemBlockCache::ClassOf(size)];
+                if (void* raw = list.m_head) {
+                    list.m_head = MemBlockCache::NextOf(raw);
+                    --list.m_count;
+                    ZP_MEM_UNPOISON(static_cast<uint8*>(raw) + kHeaderSize, size);
+                    return TakeBlock(raw, size);
+                }
+            }
+        } else if (size > UINT64_MAX - kHeaderSize) {
             return AllocTooLarge(size);
-        void* raw = std::malloc(size + kHeaderSize);
+        }
+        const uint64 capacity = MemBlockCache::CapacityFor(size);
+        void* raw = std::malloc(capacity + kHeaderSize);
         if (!raw)
             return AllocRetry(size);
+        ZP_MEM_POISON(static_cast<uint8*>(raw) + kHeaderSize + size, capacity - size);
         return TakeBlock(raw, size);
     }
     // Zeroed count x size bytes; null when the product overflows.
@@ -88,7 +108,24 @@ public:
         if (!p)
             return;
         uint8* raw = RawFromUser(p);
-        m_counters.Sub(static_cast<int64>(SizeOfRaw(raw)));
+        const uint64 size = SizeOfRaw(raw);
+        m_counters.Sub(static_cast<int64>(size));
+        if (size <= MemBlockCache::kSmallMax) {
+            MemBlockCache* cache = t_memBlockCache;
+            if (MemBlockCache::IsUsable(cache)) {
+                const uint32 k = MemBlockCache::ClassOf(size);
+                MemBlockCache::List& list = cache->m_lists[k];
+                if (list.m_count < list.m_limit) {
+                    ZP_MEM_POISON(p, MemBlockCache::ClassBytes(k));
+                    MemBlockCache::NextOf(raw) = list.m_head;
+                    list.m_head = raw;
+                    ++list.m_count;
+                    return;
+                }
+            } else if (!cache) {
+                return FreeFirstSmall(raw, size);
+            }
+        }
         std::free(raw);
     }
     // Release used when no platform exists: reports the block on Qt's debug output and returns
@@ -116,7 +153,8 @@ public:
 
 private:
     // Block layout: [8 bytes unused][8 bytes requested size][caller's bytes ...]; the runtime's
-    // blocks are 16-byte aligned, so the caller's pointer is too.
+    // blocks are 16-byte aligned, so the caller's pointer is too. The unused 8 bytes link a
+    // block waiting in a thread's cache.
     static uint8* RawFromUser(const void* p)
     {
         return static_cast<uint8*>(const_cast<void*>(p)) - kHeaderSize;
@@ -136,6 +174,8 @@ private:
     // low-memory retry, then the failure report).
     void* AllocTooLarge(uint64 size);
     void* AllocRetry(uint64 size);
+    // Free's path for the thread's first small release: makes the thread's cache.
+    void FreeFirstSmall(void* raw, uint64 size);
     void AllocFail(uint64 n);
 
     MemCounters m_counters;

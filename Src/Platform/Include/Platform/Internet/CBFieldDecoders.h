@@ -31,6 +31,13 @@ enum CBStepResult : int32 {
     CBDone = 2,
 };
 
+// Record hooks of a field decoder (reuse mode): emptied as its record begins, finished as it
+// ends.
+enum _CBRecordHook : uint32 {
+    kHookBegin = 1,
+    kHookEnd = 2,
+};
+
 enum _CBFieldType : uint32 {
     CBWireVarint = 0,
     CBWireFixed64 = 1,
@@ -216,6 +223,10 @@ public:
     virtual ~_CBFieldDecoderBase() = default;
     virtual int32 decode(CBInput& in, uint32 wireType) = 0;
     virtual void OnComplete() {}
+    // The enclosing record is prepared, before its first field (reuse mode only).
+    virtual void OnRecordBegin() {}
+    // The enclosing record has ended (reuse mode only).
+    virtual void OnRecordEnd() {}
 };
 
 // --- Numbers ---
@@ -532,11 +543,14 @@ template <class T> struct _CBvector
 };
 
 // A packed array (one length-delimited run of elements) appended to container C element by
-// element with the element decoder D. A count that cuts an element fails.
+// element with the element decoder D. A count that cuts an element fails. In reuse mode the
+// container is emptied (its memory kept) as its record begins, so each message refills it.
 template <class C, class D> class _CBFieldDecoderArray : public _CBLengthDecoder
 {
 public:
+    static constexpr uint32 kRecordHooks = kHookBegin;
     explicit _CBFieldDecoderArray(C* target) : m_target(target) {}
+    void OnRecordBegin() override { m_target->clear(); }
     int32 decode(CBInput& in, uint32 wireType) override
     {
         if (wireType != CBWireLength)

@@ -21,6 +21,17 @@
 // Every string, blob, packed-array and nested length is bounded by the bytes left in the
 // enclosing length-delimited record (and by the block given to DecodeSize).
 //
+// Reuse (SetReuse on a main decoder): for decoding message after message into one record without
+// giving its memory back each time. Arrays of structs then fill the elements their container
+// already holds, in order, before appending, and at the end of the enclosing record drop the
+// elements the message did not fill. A reused element is emptied first by its type's
+// `void Clear()` when it has one (which must empty every member, packed arrays included, and
+// should keep the memory of strings and arrays, which are refilled in place), else by assigning
+// a default element. In the main record and single nested structs, packed arrays are emptied
+// (memory kept) as the record begins and other members are filled over: one that the message
+// lacks keeps its value. Without reuse every occurrence appends, so messages decoded into one
+// record accumulate in its arrays.
+//
 // A decoder and its arena belong to one thread for the length of a decode.
 
 #include "Platform/Alloc/BlockAlloc.h"
@@ -92,6 +103,9 @@ public:
     bool Reset();
     int32 GetState() const { return m_state; }
     bool IsGroupMode() const { return m_groupMode; }
+    // Main decoders, between messages: reuse of the record's array elements (see above).
+    void SetReuse(bool reuse) { m_reuse = reuse; }
+    bool IsReuse() const { return m_reuse; }
 
     // --- Registration (inside OnPrepare). False when the arena gives no memory. ---
     bool AddField(uint32 number, bool* target)
@@ -188,7 +202,8 @@ protected:
     struct Entry
     {
         uint32 m_number;
-        uint32 m_size;      // bytes of the decoder's memory
+        uint32 m_size : 30; // bytes of the decoder's memory
+        uint32 m_hooks : 2; // the decoder's record hooks (kHookBegin, kHookEnd)
         const void* m_kind; // one address per decoder class
         _CBFieldDecoderBase* m_decoder;
     };
@@ -198,9 +213,23 @@ protected:
         static const char kind = 0;
         return &kind;
     }
+    // Decoders with record hooks declare kRecordHooks: kHookBegin when they have
+    // OnRecordBegin, kHookEnd when they have OnRecordEnd.
+    template <class D, class = void> struct RecordHooksOf : std::integral_constant<uint32, 0>
+    {
+    };
+    template <class D>
+    struct RecordHooksOf<D, std::void_t<decltype(D::kRecordHooks)>>
+        : std::integral_constant<uint32, D::kRecordHooks>
+    {
+    };
 
-    // A nested decoder shares its parent's arena.
+    // A nested decoder shares its parent's arena and follows its reuse mode.
     void ShareAllocator(BlockAllocMgr::PAllocator* allocator) { m_allocator = allocator; }
+    void ShareReuse(bool reuse) { m_reuse = reuse; }
+    // Array elements are emptied by their array before each occurrence: their own packed
+    // arrays need no emptying at the record's start.
+    void EmptiedByOwner() { m_emptiedByOwner = true; }
     BlockAllocMgr::PAllocator* GetAllocator() const { return m_allocator; }
     // Back to state 0 for a new target (nested decoders when their parent rebinds them).
     void Restart();
@@ -215,11 +244,16 @@ protected:
     }
     Entry* FindSorted(uint32 number);
     void* AllocDecoder(uint32 size);
-    bool Insert(uint32 number, uint32 size, const void* kind, _CBFieldDecoderBase* decoder);
+    bool Insert(uint32 number, uint32 size, uint32 hooks, const void* kind,
+                _CBFieldDecoderBase* decoder);
     void DestroyFields();
 
     // Registers decoder D for number, reusing the memory of a registered one when it fits.
     template <class D, class... A> bool Add(uint32 number, A&&... args);
+    // Add's other cases (a new number, or another member kind under it): out of line, so that
+    // the usual case inlines into the registration functions.
+    template <class D, class... A>
+    __attribute__((noinline)) bool AddOther(Entry* e, uint32 number, A&&... args);
 
 private:
     int32 Begin(CBInput& in);
@@ -231,6 +265,12 @@ private:
         m_state = StateFailed;
         return CBFail;
     }
+    // Reuse mode, the record prepared: packed arrays are emptied (not in array elements, which
+    // their array empties).
+    void BeginRecord();
+    // The record's fields are all read: in reuse mode the field decoders finish their targets
+    // (arrays of structs drop the elements left over), then the end hook runs.
+    bool EndRecord();
 
     int32 m_state = StateStart;
     Entry* m_entries = nullptr;   // sorted by field number, in the arena
@@ -239,16 +279,21 @@ private:
     uint32 m_capacity = 0;
     BlockAllocMgr::PAllocator* m_allocator = nullptr;
     bool m_groupMode;
-    uint64 m_remaining = 0; // bytes left in the current length-delimited record
-    uint32 m_wireType = 0;  // of the current field
+    bool m_reuse = false;
+    uint32 m_recordHooks = 0;      // record hooks of the entries, ORed (only reuse mode calls them)
+    bool m_emptiedByOwner = false; // array elements: emptied before each occurrence
+    uint64 m_remaining = 0;        // bytes left in the current length-delimited record
+    uint32 m_wireType = 0;         // of the current field
     _CBSizeDecoder m_tagReader;
     _CBFieldDecoderBase* m_current = nullptr;
     _CBSkipDecoder m_skip;
 };
 
-template <class D, class... A> bool StructDecoder::Add(uint32 number, A&&... args)
+template <class D, class... A>
+__attribute__((always_inline)) inline bool StructDecoder::Add(uint32 number, A&&... args)
 {
     static_assert(alignof(D) <= BlockAllocMgr::PAllocator::kGranule, "arena pieces align to 8");
+    m_recordHooks |= RecordHooksOf<D>::value;
     Entry* e = Find(number);
     if (e && e->m_kind == KindOf<D>()) {
         // The usual case: the same member kind rebound for the next occurrence.
@@ -257,10 +302,17 @@ template <class D, class... A> bool StructDecoder::Add(uint32 number, A&&... arg
         new (static_cast<void*>(same)) D(std::forward<A>(args)...);
         return true;
     }
+    return AddOther<D>(e, number, std::forward<A>(args)...);
+}
+
+template <class D, class... A> bool StructDecoder::AddOther(Entry* e, uint32 number, A&&... args)
+{
+    constexpr uint32 hooks = RecordHooksOf<D>::value;
     if (e && e->m_size >= sizeof(D)) {
         e->m_decoder->~_CBFieldDecoderBase();
         e->m_decoder = new (static_cast<void*>(e->m_decoder)) D(std::forward<A>(args)...);
         e->m_kind = KindOf<D>();
+        e->m_hooks = hooks;
         return true;
     }
     // A larger decoder never goes into a smaller one's memory: it gets its own piece.
@@ -272,10 +324,11 @@ template <class D, class... A> bool StructDecoder::Add(uint32 number, A&&... arg
         e->m_decoder->~_CBFieldDecoderBase();
         e->m_decoder = decoder;
         e->m_size = sizeof(D);
+        e->m_hooks = hooks;
         e->m_kind = KindOf<D>();
         return true;
     }
-    if (!Insert(number, sizeof(D), KindOf<D>(), decoder)) {
+    if (!Insert(number, sizeof(D), hooks, KindOf<D>(), decoder)) {
         decoder->~D();
         return false;
     }
@@ -290,16 +343,18 @@ public:
     using End = function<bool, T&>;
     using Begin = function<bool, T&, bool&>;
 
-    _CBStructDecoder(BlockAllocMgr::PAllocator* allocator, T* target, Prepare prepare, End end,
-                     Begin begin)
+    _CBStructDecoder(BlockAllocMgr::PAllocator* allocator, bool reuse, T* target, Prepare prepare,
+                     End end, Begin begin)
         : StructDecoder(false), m_target(target), m_prepare(std::move(prepare)),
           m_end(std::move(end)), m_begin(std::move(begin))
     {
         ShareAllocator(allocator);
+        ShareReuse(reuse);
     }
     // New target and hooks; the field table stays for the next prepare pass.
-    void Rebind(T* target, Prepare prepare, End end, Begin begin)
+    void Rebind(bool reuse, T* target, Prepare prepare, End end, Begin begin)
     {
+        ShareReuse(reuse);
         m_target = target;
         m_prepare = std::move(prepare);
         m_end = std::move(end);
@@ -318,51 +373,92 @@ private:
     Begin m_begin;
 };
 
+template <class T, class = void> struct _CBHasClear : std::false_type
+{
+};
+template <class T>
+struct _CBHasClear<T, std::void_t<decltype(std::declval<T&>().Clear())>> : std::true_type
+{
+};
+
 // Repeated nested structs: every occurrence appends one default element to the container
-// (vector or deque), removed again when the begin hook asks to skip it.
+// (vector or deque), removed again when the begin hook asks to skip it. In reuse mode an
+// occurrence fills the next element the container already holds, emptied first, and the end of
+// the enclosing record drops the elements not filled.
 template <class C, class T> class _CBStructArrayDecoder : public StructDecoder
 {
 public:
+    static constexpr uint32 kRecordHooks = kHookEnd;
     using Prepare = function<bool, StructDecoder&, T&>;
     using End = function<bool, T&>;
     using Begin = function<bool, T&, bool&>;
 
-    _CBStructArrayDecoder(BlockAllocMgr::PAllocator* allocator, C* container, Prepare prepare,
-                          End end, Begin begin)
+    _CBStructArrayDecoder(BlockAllocMgr::PAllocator* allocator, bool reuse, C* container,
+                          Prepare prepare, End end, Begin begin)
         : StructDecoder(false), m_container(container), m_prepare(std::move(prepare)),
           m_end(std::move(end)), m_begin(std::move(begin))
     {
         ShareAllocator(allocator);
+        ShareReuse(reuse);
+        EmptiedByOwner();
     }
-    void Rebind(C* container, Prepare prepare, End end, Begin begin)
+    void Rebind(bool reuse, C* container, Prepare prepare, End end, Begin begin)
     {
+        ShareReuse(reuse);
         m_container = container;
         m_prepare = std::move(prepare);
         m_end = std::move(end);
         m_begin = std::move(begin);
+        m_filled = 0;
         Restart();
     }
     bool OnBegin(bool& skip) override
     {
-        if (!m_container->emplace_back()) {
-            m_container->clear_alloc_failed();
-            return false;
+        const bool reused = IsReuse() && m_filled < m_container->size();
+        if (reused) {
+            T& element = (*m_container)[m_filled];
+            if constexpr (_CBHasClear<T>::value)
+                element.Clear();
+            else
+                element = T();
+            m_at = m_filled;
+        } else {
+            if (!m_container->emplace_back()) {
+                m_container->clear_alloc_failed();
+                return false;
+            }
+            m_at = m_container->size() - 1;
         }
-        if (!m_begin.empty() && !m_begin(m_container->back(), skip))
+        if (!m_begin.empty() && !m_begin((*m_container)[m_at], skip))
             return false;
-        if (skip)
-            m_container->pop_back();
+        if (!skip)
+            ++m_filled;
+        else if (!reused)
+            m_container->pop_back(); // a reused slot is filled again or dropped at the end
         return true;
     }
-    bool OnEnd() override { return m_end.empty() || m_end(m_container->back()); }
-    bool OnPrepare() override { return m_prepare.empty() || m_prepare(*this, m_container->back()); }
-    void* GetTarget() override { return m_container->size() ? &m_container->back() : nullptr; }
+    bool OnEnd() override { return m_end.empty() || m_end((*m_container)[m_at]); }
+    bool OnPrepare() override
+    {
+        return m_prepare.empty() || m_prepare(*this, (*m_container)[m_at]);
+    }
+    void* GetTarget() override
+    {
+        return m_at < m_container->size() ? &(*m_container)[m_at] : nullptr;
+    }
+    void OnRecordEnd() override
+    {
+        while (m_container->size() > m_filled)
+            m_container->pop_back();
+    }
 
 private:
     C* m_container;
     Prepare m_prepare;
     End m_end;
     Begin m_begin;
+    uint64 m_at = 0;     // index of the element being filled
+    uint64 m_filled = 0; // elements filled since the enclosing record began (reuse mode)
 };
 
 template <class T>
@@ -373,10 +469,10 @@ bool StructDecoder::AddStruct(uint32 number, T* target, CBPrepareHook<T> prepare
     Entry* e = Find(number);
     if (e && e->m_kind == KindOf<D>()) {
         static_cast<D*>(e->m_decoder)
-            ->Rebind(target, std::move(prepare), std::move(end), std::move(begin));
+            ->Rebind(m_reuse, target, std::move(prepare), std::move(end), std::move(begin));
         return true;
     }
-    return Add<D>(number, m_allocator, target, std::move(prepare), std::move(end),
+    return Add<D>(number, m_allocator, m_reuse, target, std::move(prepare), std::move(end),
                   std::move(begin));
 }
 
@@ -388,10 +484,10 @@ bool StructDecoder::AddStructArray(uint32 number, C* container, CBPrepareHook<T>
     Entry* e = Find(number);
     if (e && e->m_kind == KindOf<D>()) {
         static_cast<D*>(e->m_decoder)
-            ->Rebind(container, std::move(prepare), std::move(end), std::move(begin));
+            ->Rebind(m_reuse, container, std::move(prepare), std::move(end), std::move(begin));
         return true;
     }
-    return Add<D>(number, m_allocator, container, std::move(prepare), std::move(end),
+    return Add<D>(number, m_allocator, m_reuse, container, std::move(prepare), std::move(end),
                   std::move(begin));
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/Math/Quaternion.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace zp {
@@ -123,8 +124,71 @@ template <typename T> void Mat4<T>::AddRowMultiple(uint32 dst, uint32 src, T fac
         m[4 * dst + c] = T(m[4 * dst + c] + factor * m[4 * src + c]);
 }
 
+namespace {
+
+// The inverse by cofactors (Laplace expansion over the 2x2 minors of rows 0-1 and 2-3), for
+// floating types when Gauss-Jordan below would keep every pivot on the diagonal: then both give
+// the same inverse up to rounding, and this one has no chain of dependent divisions (one
+// reciprocal instead of four, the rest independent products). Gauss-Jordan's pivot at step i,
+// with no row exchanged before, is D(i+1) / D(i), the ratio of leading principal minors, so it
+// stays on the diagonal when |D(i+1)| >= epsilon |D(i)| for each i (D(0) = 1). False, with m
+// untouched, when a pivot would be zero, below epsilon or NaN, or when the determinant's
+// reciprocal is not finite; the caller then runs Gauss-Jordan for its exact behaviour.
+template <typename T> bool InverseByCofactors(T* m, T epsilon)
+{
+    const T a0 = m[0] * m[5] - m[1] * m[4];
+    const T a1 = m[0] * m[6] - m[2] * m[4];
+    const T a2 = m[0] * m[7] - m[3] * m[4];
+    const T a3 = m[1] * m[6] - m[2] * m[5];
+    const T a4 = m[1] * m[7] - m[3] * m[5];
+    const T a5 = m[2] * m[7] - m[3] * m[6];
+    const T b0 = m[8] * m[13] - m[9] * m[12];
+    const T b1 = m[8] * m[14] - m[10] * m[12];
+    const T b2 = m[8] * m[15] - m[11] * m[12];
+    const T b3 = m[9] * m[14] - m[10] * m[13];
+    const T b4 = m[9] * m[15] - m[11] * m[13];
+    const T b5 = m[10] * m[15] - m[11] * m[14];
+    const T d1 = m[0];
+    const T d2 = a0;
+    const T d3 = m[8] * a3 - m[9] * a1 + m[10] * a0;
+    const T det = a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0;
+    // Written so that NaN fails every test.
+    const bool diagonal = d1 != T(0) && d2 != T(0) && d3 != T(0) && det != T(0) &&
+                          std::fabs(d1) >= epsilon && std::fabs(d2) >= epsilon * std::fabs(d1) &&
+                          std::fabs(d3) >= epsilon * std::fabs(d2) &&
+                          std::fabs(det) >= epsilon * std::fabs(d3);
+    const T r = T(1) / det;
+    if (!diagonal || !std::isfinite(r))
+        return false;
+    // Row by row as four-lane products (the arithmetic of each element is the plain one: no
+    // fused operations, no reassociation). V: four T.
+    typedef T V __attribute__((vector_size(4 * sizeof(T))));
+    const V sb5 = {b5, b5, a5, a5}, sb4 = {b4, b4, a4, a4}, sb3 = {b3, b3, a3, a3};
+    const V sb2 = {b2, b2, a2, a2}, sb1 = {b1, b1, a1, a1}, sb0 = {b0, b0, a0, a0};
+    const V c0 = {m[4], -m[0], m[12], -m[8]}, c1 = {m[5], -m[1], m[13], -m[9]};
+    const V c2 = {m[6], -m[2], m[14], -m[10]}, c3 = {m[7], -m[3], m[15], -m[11]};
+    const V rows[4] = {
+        c1 * sb5 - c2 * sb4 + c3 * sb3,
+        -c0 * sb5 + c2 * sb2 - c3 * sb1,
+        c0 * sb4 - c1 * sb2 + c3 * sb0,
+        -c0 * sb3 + c1 * sb1 - c2 * sb0,
+    };
+    for (int i = 0; i < 4; ++i) {
+        const V row = rows[i] * r;
+        for (int j = 0; j < 4; ++j)
+            m[4 * i + j] = row[j];
+    }
+    return true;
+}
+
+} // namespace
+
 template <typename T> bool Mat4<T>::Inverse(T epsilon)
 {
+    if constexpr (std::is_floating_point<T>::value) {
+        if (InverseByCofactors(m, epsilon))
+            return true;
+    }
     // Every row operation is applied to A (this) and to R (from the identity) alike; the loops
     // are written out on the 4x8 pair so that they inline, with the arithmetic of the row
     // operations unchanged: row d += f * row s, element by element in T.
