@@ -445,6 +445,22 @@ TEST_F(StructDecoderTest, ConsecutiveAndTruncatedMessages)
     EXPECT_EQ(StructDecoder::DecodeAll(dec2, part), CBNeedData);
 }
 
+// A wide string whose bytes have not all arrived stays terminated at its length: its UTF-8 bytes
+// wait in the buffer below the terminator, never over it, so a record that never completes leaves
+// no unterminated text behind (a length read by scanning stays inside the buffer).
+TEST_F(StructDecoderTest, WideStringAwaitingItsBytesStaysTerminated)
+{
+    for (uint8 arrived = 0; arrived < 9; ++arrived) {
+        StringW w(u"an earlier value, longer than the new one");
+        _CBStringWDecoder dec(&w);
+        std::string bytes = std::string(1, char(9)) + std::string("123456789", arrived);
+        BinMem data(bytes.data(), bytes.size(), false);
+        CBInput in(data);
+        EXPECT_EQ(dec.decode(in, CBWireLength), CBNeedData) << "arrived " << int(arrived);
+        EXPECT_LE(w.GetLength(), 10u) << "arrived " << int(arrived);
+    }
+}
+
 TEST_F(StructDecoderTest, DecodeSizeBoundsTheBlock)
 {
     Wire m = Msg().Str(2, "abc").End();

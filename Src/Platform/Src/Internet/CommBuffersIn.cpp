@@ -92,8 +92,10 @@ int32 _CBStringWDecoder::decode(CBInput& in, uint32 wireType)
         int32 r = ReadLength(in, 5);
         if (r != CBDone)
             return r;
-        // count + 1 units: the UTF-8 bytes wait in the upper half of this same buffer.
-        if (m_length > 0x7FFFFFFEu || !m_target->SetLength(static_cast<uint32>(m_length))) {
+        // count + 2 units: the UTF-8 bytes wait in the upper half of this same buffer, below
+        // the terminator of the count + 1 units the string holds meanwhile, so a record cut
+        // short leaves a terminated (if meaningless) string rather than one ending in UTF-8.
+        if (m_length > 0x7FFFFFFDu || !m_target->SetLength(static_cast<uint32>(m_length + 1))) {
             ResetLength();
             return CBFail;
         }

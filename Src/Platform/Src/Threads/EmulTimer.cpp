@@ -18,7 +18,7 @@ EmulTimer::~EmulTimer()
         ScopedLock lock(m_sync);
         m_interval.store(kStopped);
         manager = GetManager();
-        if (manager)
+        if (manager && !m_unregistered)
             manager->RemoveTimer(this);
     }
     // Outside our own lock: the callback we may be waiting for can still call Stop on us.
@@ -112,7 +112,10 @@ bool StartSingleShot(uint32 delayMs, const EmulTimer::TSingleShotProc& proc, Mul
         const char* slash = strrchr(file, '/');
         snprintf(timer->m_name, sizeof timer->m_name, "%s:%u", slash ? slash + 1 : file, line);
     }
-    if (!timer->Start(delayMs, false, true)) {
+    // A new timer has no registration yet: it is appended without searching for one.
+    MultiTimer* target = timer->GetManager();
+    timer->m_singleShot.store(true);
+    if (!target || !target->AddTimer(timer, delayMs)) {
         delete timer;
         return false;
     }

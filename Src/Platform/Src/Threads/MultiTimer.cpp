@@ -132,6 +132,7 @@ EmulTimer* MultiTimer::TakeSingleShots(bool matchOwner, const void* owner)
         EmulTimer* t = m_entries[i].plain;
         if (t && t->m_selfDeleting && (!matchOwner || t->m_proc.GetObject() == owner)) {
             EraseAt(i);
+            t->m_unregistered = true;
             t->m_nextDoomed = doomed;
             doomed = t;
             continue;
@@ -217,10 +218,14 @@ void MultiTimer::OnTimer()
             continue;
         }
         if (t->IsSingleShot()) {
-            // Stopped before it fires; its registration (at the cursor) goes, so the cursor
-            // stands on the next one.
+            // Stopped before it fires; its registration (at the cursor) is emptied in place and
+            // the cursor moves on. Emptied entries are dropped in one sweep when the pass ends,
+            // so a pass over many single shots stays linear.
             t->m_interval.store(Timer::kStopped);
-            EraseAt(m_cursor);
+            t->m_unregistered = t->m_selfDeleting;
+            ReleaseEntry(m_entries[m_cursor]);
+            ++m_cursor;
+            m_emptied = true;
         }
         m_inFlight = t;
         m_sync.Unlock();
@@ -242,6 +247,17 @@ void MultiTimer::OnTimer()
             // Not running any more: the next round finds it stopped and moves on.
         }
         release(r);
+    }
+    if (m_emptied) {
+        uint32 kept = 0;
+        for (uint32 i = 0; i < m_entries.Size(); ++i) {
+            const TTimerEntry& e = m_entries[i];
+            if (e.key || e.plain || e.ctxBlock || e.ctxPointer)
+                m_entries[kept++] = e;
+        }
+        while (m_entries.Size() > kept)
+            m_entries.Erase(m_entries.Size() - 1);
+        m_emptied = false;
     }
     m_busy = false;
     m_passThread = 0;

@@ -110,6 +110,10 @@ private:
     ThreadSync m_sync; // Start and Stop
     char m_name[kNameMax + 1] = {};
     EmulTimer* m_nextDoomed = nullptr; // list of single shots the manager destroys after unlocking
+    // A single shot whose registration its manager already dropped (fired or cancelled); set
+    // under the manager's lock on the thread that then destroys it, so the destructor skips the
+    // search for a registration that is gone.
+    bool m_unregistered = false;
 };
 
 class MultiTimer : public Timer::PTimerObserver, public zpAlloc
@@ -182,6 +186,7 @@ private:
     bool m_hostDriven = false;
     std::atomic<uint32> m_interval{Timer::kStopped};
     bool m_busy = false;
+    bool m_emptied = false; // a pass emptied single-shot entries in place (under m_sync)
     ThreadSync m_sync;
     ITimerClock* m_clock;
     uint32 m_stopCount = 0;          // Stop calls; a pass ends when one happens meanwhile

@@ -128,6 +128,12 @@ public:
     virtual shared_ptr<CurlShareData> GetCurlShareData();
     // Platform::Shutdown's last word to the host; the host frees itself here if it wants to.
     virtual void Release() {}
+
+    // --- Diagnostics the memory manager may hand to the host ---
+    // A number worth reporting (a memory total, in bytes).
+    virtual void ReportMemoryValue(uint64 value) {}
+    // An allocation of bytes made at file:line.
+    virtual void ReportAllocation(const char* file, uint32 line, uint64 bytes) {}
 };
 
 // Reports a call of a pure virtual function at the fatal level and aborts the process.
