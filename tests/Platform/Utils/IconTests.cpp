@@ -43,7 +43,7 @@ public:
         if (m_kind == 0)
             return shared_ptr<BlobData>();
         return make_shared<BlobData>(reinterpret_cast<const uint8*>(m_bytes.constData()),
-                                     static_cast<uint32>(m_bytes.size()), m_kind, true);
+                                     static_cast<uint32>(m_bytes.size()), m_kind, false);
     }
     int m_produced = 0;
 

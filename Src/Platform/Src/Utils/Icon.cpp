@@ -36,7 +36,7 @@ uint64 Icon::GetUid() const
 {
     if (!m_source)
         return 0;
-    return (static_cast<uint64>(m_source->GetSourceKind()) << 56) | m_source->GetIdentifier();
+    return m_source->GetSourceKey();
 }
 
 void Icon::GetSize(int32& width, int32& height) const
@@ -48,7 +48,7 @@ void Icon::GetSize(int32& width, int32& height) const
         ReportFalse(kFunction, __LINE__);
         return;
     }
-    switch (blob->GetKind()) {
+    switch (blob->GetTag()) {
     case BlobData::KKindVector: {
         // A stream over the blob's bytes, without copying them.
         BinMem image(blob->GetData(), blob->GetSize(), false);
@@ -62,16 +62,27 @@ void Icon::GetSize(int32& width, int32& height) const
         height = DoubleToInt<int32>(h);
         return;
     }
-    case BlobData::KKindPng:
-        if (!Offscreen::GetPngSize(blob->GetData(), blob->GetSize(), width, height)) {
-            width = height = 0;
+    case BlobData::KKindPng: {
+        ImageInfo info;
+        if (!Offscreen::GetPNGInfo(blob->GetData(), blob->GetSize(), info)) {
             ReportFalse(kFunction, __LINE__);
+            return;
         }
+        width = info.nWidth;
+        height = info.nHeight;
         return;
-    case BlobData::KKindJpeg:
-        // No JPEG size query on this platform.
+    }
+    case BlobData::KKindJpeg: {
+        // No JPEG header reader on this platform: GetJPEGInfo always fails.
+        ImageInfo info;
+        if (Offscreen::GetJPEGInfo(blob->GetData(), blob->GetSize(), info)) {
+            width = info.nWidth;
+            height = info.nHeight;
+            return;
+        }
         ReportFalse(kFunction, __LINE__);
         return;
+    }
     case KKindRefused:
         ReportFalse(kFunction, __LINE__);
         return;
@@ -97,7 +108,7 @@ bool Icon::Render(Offscreen& dest, bool byScale) const
     if (!blob)
         return false;
     const bool systemBitmap = dest.IsSysOffscreen();
-    switch (blob->GetKind()) {
+    switch (blob->GetTag()) {
     case BlobData::KKindVector: {
         BinMem image(blob->GetData(), blob->GetSize(), false);
         VectorImageRenderer* renderer = VectorImageRenderer::GetCurrent();
@@ -120,14 +131,14 @@ bool Icon::Render(Offscreen& dest, bool byScale) const
     case BlobData::KKindJpeg:
     case BlobData::KKindPng: {
         Offscreen decoded;
-        const bool png = blob->GetKind() == BlobData::KKindPng;
+        const bool png = blob->GetTag() == BlobData::KKindPng;
         // Decoded at the target's depth, colour type and alignment (a memory image), then
         // copied or scaled into it.
         bool ok =
-            png ? decoded.DecodePng(blob->GetData(), blob->GetSize(), true, dest.GetColorDepth(),
-                                    dest.GetAlign(), dest.GetColorType())
-                : decoded.DecodeJpeg(blob->GetData(), blob->GetSize(), true, dest.GetColorDepth(),
-                                     dest.GetAlign(), dest.GetColorType());
+            png ? decoded.LoadPNG(blob->GetData(), blob->GetSize(), true, dest.GetColorDepth(),
+                                  dest.GetColorType(), dest.GetAlign())
+                : decoded.LoadJPEG(blob->GetData(), blob->GetSize(), true, dest.GetColorDepth(),
+                                   dest.GetColorType(), dest.GetAlign());
         if (ok) {
             if (decoded.GetWidth() == dest.GetWidth() && decoded.GetHeight() == dest.GetHeight())
                 ok = dest.Blit(0, 0, dest.GetWidth(), dest.GetHeight(), decoded, 0, 0, 0);

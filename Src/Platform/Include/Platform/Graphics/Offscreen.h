@@ -32,6 +32,9 @@ class QImage;
 
 namespace zp {
 
+class BinMem;
+class Stream;
+
 enum ColorDepth : int32 {
     clrDepth2 = 1,
     clrDepth16 = 4,
@@ -317,21 +320,70 @@ public:
     // The cell walk the contour kernels take (defined beside them).
     struct ContourCells;
 
-    // --- Qt boundary (decoding through Qt's image reader and smooth scaling) ---
-    // A colour depth of 0 means 24 bits. The result is a memory image.
-    bool DecodeJpeg(const uint8* data, uint32 size, bool memory, int32 colorDepth, uint16 align,
-                    uint16 colorType);
-    bool DecodePng(const uint8* data, uint32 size, bool memory, int32 colorDepth, uint16 align,
-                   uint16 colorType);
-    static bool GetPngSize(const uint8* data, uint32 size, int32& width, int32& height);
-    // No JPEG size query on this platform: always false.
-    static bool GetJpegSize(const uint8* data, uint32 size, int32& width, int32& height);
+    // --- Image input and output (OffscreenIO.cpp, OffscreenBmp.cpp; codecs in ImageCodec.h) ---
+    // Load parameters: memory set gives a memory image of colorType and align; clear, a system
+    // image (clrTypeBGR, alignment 4 whatever is passed). depth is the result's bits per pixel;
+    // 0 keeps a bitmap file's own depth, lets the Qt codec choose, and is 24 for JPEG and TGA.
+    // Loaders answer false and may leave the image partly made; savers need pixels (code 11).
+    enum : int32 {
+        KImageNone = 0,
+        KImageBMP = 1,
+        KImageJPEG = 2,
+        KImagePNG = 3,
+        KImageGIF = 4,
+        KImageTGA = 5,
+        KImageWebP = 6,
+    };
+    // The type of the encoded image at the stream's position (by its first 12 bytes at most);
+    // the position is left where it was.
+    static int32 DetectImageType(Stream& stream);
+    // By the path's extension (".bmp", ".jpg", ".jpeg", ".png", ".gif", ".tga", any letter
+    // case); the type loaded or 0.
+    int32 LoadFromFile(const wchar16* path, bool memory, int32 depth, uint16 colorType,
+                       uint16 align);
+    bool LoadImage(Stream& stream, bool memory, int32 depth, uint16 colorType, uint16 align);
+    bool LoadImageAs(Stream& stream, int32 format, bool memory, int32 depth, uint16 colorType,
+                     uint16 align);
+    bool LoadBMP(Stream& stream, bool memory, int32 depth, uint16 colorType, uint16 align);
+    bool LoadBMP(const wchar16* path, bool memory, int32 depth, uint16 colorType, uint16 align);
+    bool SaveBMP(Stream& stream) const;
+    bool SaveBMP(const wchar16* path) const;
+    bool LoadJPEG(const wchar16* path, bool memory, int32 depth, uint16 colorType, uint16 align);
+    // The bytes from the stream's position to its end.
+    bool LoadJPEG(Stream& stream, bool memory, int32 depth, uint16 colorType, uint16 align);
+    bool LoadJPEG(const uint8* data, uint32 size, bool memory, int32 depth, uint16 colorType,
+                  uint16 align);
+    // The file saver chooses the format by the path's extension.
+    bool SaveJPEG(const wchar16* path, int32 quality) const;
+    // size in: the block's capacity; out: the full encoded length (larger than the capacity
+    // when only a prefix fitted).
+    bool SaveJPEG(uint8* data, uint32& size, int32 quality) const;
+    bool SaveJPEG(BinMem& stream, int32 quality) const;
+    bool LoadPNG(const wchar16* path, bool memory, int32 depth, uint16 colorType, uint16 align);
+    bool LoadPNG(const uint8* data, uint32 size, bool memory, int32 depth, uint16 colorType,
+                 uint16 align);
+    bool LoadGIF(const wchar16* path, bool memory, int32 depth, uint16 colorType, uint16 align);
+    bool SavePNG(const wchar16* path) const;
+    bool SavePNG(uint8* data, uint32& size) const;
+    bool SavePNG(BinMem& stream) const;
+    bool LoadTGA(const wchar16* path, bool memory, int32 depth, uint16 colorType, uint16 align);
+    // Width, height and depth of a PNG as it decodes (32 bits, clrTypeBGR, alignment 4).
+    static bool GetPNGInfo(const uint8* data, uint32 size, ImageInfo& info);
+    // No JPEG header reader on this platform: always false.
+    static bool GetJPEGInfo(const uint8* data, uint32 size, ImageInfo& info);
+    static bool GetJPEGInfo(Stream& stream, ImageInfo& info);
+    // No WebP codec on this platform: each logs so and answers false.
+    bool LoadWebP(const wchar16* path, bool memory, int32 depth, uint16 colorType, uint16 align);
+    bool LoadWebP(Stream& stream, bool memory, int32 depth, uint16 colorType, uint16 align);
+    bool LoadWebP(const uint8* data, uint32 size, bool memory, int32 depth, uint16 colorType,
+                  uint16 align);
+    bool SaveWebP(const wchar16* path, int32 quality) const;
+    bool SaveWebP(uint8* data, uint32& size, int32 quality) const;
+    bool SaveWebP(BinMem& stream, int32 quality) const;
 
     ImageInfo m_Info;
 
 private:
-    bool Decode(const char* format, const uint8* data, uint32 size, bool memory, int32 colorDepth,
-                uint16 align, uint16 colorType);
     bool AttachHandle(HBitmap handle);
     uint32 NearestIndex(uint8 c0, uint8 c1, uint8 c2) const;
 

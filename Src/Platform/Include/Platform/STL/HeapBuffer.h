@@ -51,6 +51,14 @@ public:
         return true;
     }
 
+    // Frees the held data, then owns the given memory-manager block of size bytes.
+    void Adopt(void* data, uint64 size)
+    {
+        Resize(0);
+        m_data = static_cast<uint8*>(data);
+        m_size = data ? size : 0;
+    }
+
     uint8* GetData() const { return m_data; }
     uint64 GetSize() const { return m_size; }
 

@@ -1,0 +1,34 @@
+// libFuzzer target for the TGA reader, which reads files by path: each input is written to a
+// memory-backed file (memfd) and loaded through its /proc path. The input's last byte chooses
+// the depth and colour order. The corpus is also replayed by a normal test through this same
+// function.
+
+#include "Platform/Graphics/ImageCodec.h"
+#include "Platform/Graphics/Offscreen.h"
+#include "Platform/Utils/Platform.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+using namespace zp;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool started = Platform::GetInstance() != nullptr || Platform::Init(false);
+    static const int fd = memfd_create("tga", 0);
+    if (!started || fd < 0 || size > (1u << 22))
+        return 0;
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+        return 0;
+    const std::string narrow = "/proc/self/fd/" + std::to_string(fd);
+    const std::u16string path(narrow.begin(), narrow.end());
+    const uint8 sel = size ? data[size - 1] : 0;
+    static const int32 depths[] = {8, 16, 24, 32};
+    Offscreen image;
+    LoadTGA(path.c_str(), image, (sel & 0x80) == 0, depths[sel % 4], (sel >> 2) & 1,
+            static_cast<uint16>(1 + ((sel >> 3) & 3)));
+    return 0;
+}
