@@ -1,0 +1,263 @@
+// The cached font file: reading (format errors, truncated files, range rules), the coverage
+// lookup, and the builder checked against FreeType's character maps read directly.
+
+#include "TextTestSupport.h"
+
+#include <set>
+
+namespace {
+
+using namespace zp;
+using zptest::ChfBytes;
+
+const char* const KPrefix = "<Platform><zp::FontRenderer::LoadFont> ";
+
+bool LoadBytes(FontRenderer& renderer, const std::vector<uint8>& bytes)
+{
+    BinMem stream(bytes.data(), bytes.size(), false);
+    return renderer.LoadFont(stream, u"/nonexistent-tev-fonts/Font.sys", 0, 1.0f);
+}
+
+bool Logged(const std::string& message)
+{
+    // The whole message: "Invalid cached font file" must not match the version message.
+    const std::string full = KPrefix + message;
+    for (const std::string& line : zptest::LinesWith(full)) {
+        const size_t after = line.find(full) + full.size();
+        if (after == line.size() || line.compare(after, 2, " [") == 0 || line[after] == '\n')
+            return true;
+    }
+    return false;
+}
+
+using CacheTest = zptest::TextTest;
+
+TEST_F(CacheTest, ReaderCases)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8> bytes;
+        const char* message; // null: the load succeeds
+        int counts[FontRenderer::KStyleCount];
+    };
+    const std::vector<std::pair<uint16, uint16>> latin = {{0x20, 0x7F}, {0xA0, 0x100}};
+    const Case cases[] = {
+        {"header only", ChfBytes().bytes, "Unexpected style", {}},
+        {"ends after style 2", ChfBytes().Style(latin).Style({{0x41, 0x43}}).Style({}).bytes,
+         nullptr, {191, 2, 0, 0, 0, 0, 0}},
+        {"version 4", ChfBytes("CHFF", 4).Style(latin).bytes, "Invalid cached font file version", {}},
+        {"version 6", ChfBytes("CHFF", 6).Style(latin).bytes, "Invalid cached font file version", {}},
+        {"lower-case magic", ChfBytes("chff").Style(latin).bytes, "Invalid cached font file", {}},
+        {"short magic", {'C', 'H', 'F'}, "Invalid cached font file", {}},
+        {"no ranges", ChfBytes().Style({}).bytes, nullptr, {}},
+        {"end below first", ChfBytes().Style({{0x50, 0x40}}).bytes, "Fail to read range", {}},
+        {"empty range", ChfBytes().Style({{0x50, 0x50}}).bytes, "Fail to read range", {}},
+        {"descending", ChfBytes().Style({{0x50, 0x60}, {0x20, 0x30}}).bytes, "Fail to read range", {}},
+        {"overlapping", ChfBytes().Style({{0x20, 0x60}, {0x40, 0x70}}).bytes, "Fail to read range", {}},
+        {"touching", ChfBytes().Style({{0x20, 0x60}, {0x60, 0x70}}).bytes, "Fail to read range", {}},
+        {"cut inside a range",
+         [] {
+             std::vector<uint8> b = ChfBytes().Style({{0x20, 0x60}}).bytes;
+             b.resize(b.size() - 1);
+             return b;
+         }(),
+         "Fail to read range", {}},
+        {"all seven", ChfBytes().Style(latin).Style({}).Style({}).Style({}).Style({}).Style({{0x600, 0x700}}).Style({{1, 2}}).bytes,
+         nullptr, {191, 0, 0, 0, 0, 256, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zptest::ClearCapture();
+        FontRenderer renderer;
+        const bool ok = LoadBytes(renderer, c.bytes);
+        EXPECT_EQ(ok, c.message == nullptr);
+        if (c.message) {
+            EXPECT_TRUE(Logged(c.message)) << c.message;
+            continue;
+        }
+        for (int32 style = 0; style < FontRenderer::KStyleCount; ++style)
+            EXPECT_EQ(renderer.GetGlyphCount(style), c.counts[style]) << style;
+    }
+}
+
+TEST_F(CacheTest, CoverageLookup)
+{
+    FontRenderer renderer;
+    ASSERT_TRUE(LoadBytes(renderer, ChfBytes().Style({{0x20, 0x7F}, {0xA0, 0x100}, {0x400, 0x401}})
+                                        .Style({})
+                                        .bytes));
+    EXPECT_EQ(renderer.GetGlyphCount(0), 192);
+    const struct
+    {
+        uint16 c;
+        int32 slot;
+    } cases[] = {{0x1F, -1}, {0x20, 0}, {0x7E, 94}, {0x7F, -1}, {0x9F, -1}, {0xA0, 95},
+                 {0xFF, 190}, {0x100, -1}, {0x3FF, -1}, {0x400, 191}, {0x401, -1}, {0xFFFF, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(renderer.FindCharSlot(c.c, 0), c.slot) << std::hex << c.c;
+        EXPECT_EQ(renderer.FindCharSlot(c.c, 1), -1); // a style without ranges
+        EXPECT_EQ(renderer.FindCharSlot(c.c, 7), -1); // no such style
+    }
+}
+
+TEST_F(CacheTest, ScaleMustBePositive)
+{
+    for (float scale : {0.0f, -1.0f}) {
+        zptest::ClearCapture();
+        FontRenderer renderer;
+        BinMem stream;
+        const std::vector<uint8> bytes = ChfBytes().Style({{0x20, 0x7F}}).bytes;
+        stream.Write(bytes.data(), bytes.size());
+        EXPECT_FALSE(renderer.LoadFont(stream, u"/nonexistent-tev-fonts/Font.sys", 0, scale));
+        EXPECT_EQ(zptest::LinesWith("fScale > 0.f").size(), 1u);
+        EXPECT_EQ(renderer.GetEngineData(), nullptr);
+    }
+}
+
+TEST_F(CacheTest, StyleFileNames)
+{
+    const struct
+    {
+        const char16_t* base;
+        int32 style;
+        const char16_t* name;
+    } cases[] = {
+        {u"Font.sys", 0, u"Font-2.sys"},
+        {u"/a/Font.sys", 1, u"/a/Font-Bold2.sys"},
+        {u"Data\\Res\\Renderer\\Font.sys", 6, u"Data\\Res\\Renderer\\Font-Cambodian.sys"},
+        {u"/a.b/Font", 3, u"/a-Myanmar.b/Font"}, // the last "." of the whole path
+        {u"Font", 4, u"Font-Ethiopia."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::u16string(FontRenderer::GetStyleFileName(c.base, c.style).GetPtr()),
+                  std::u16string(c.name));
+}
+
+// Code points below U+FFFF that the font maps to a glyph, from its character map.
+std::set<uint32> Coverage(FT_Library library, const char* path)
+{
+    std::set<uint32> covered;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path, 0, &face) != 0)
+        return covered;
+    FT_UInt index = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0;
+         c = FT_Get_Next_Char(face, c, &index))
+        if (c < 0xFFFF)
+            covered.insert(static_cast<uint32>(c));
+    FT_Done_Face(face);
+    return covered;
+}
+
+void ExpectStyleCovers(const FontRenderer& renderer, int32 style, const std::set<uint32>& covered)
+{
+    int32 expectedSlot = 0;
+    int32 mismatches = 0;
+    for (uint32 c = 0; c < 0xFFFF; ++c) {
+        const int32 slot = renderer.FindCharSlot(static_cast<uint16>(c), style);
+        const bool has = covered.count(c) != 0;
+        if (has != (slot != -1) || (has && slot != expectedSlot))
+            ++mismatches;
+        if (has)
+            ++expectedSlot;
+    }
+    EXPECT_EQ(mismatches, 0) << "style " << style;
+    EXPECT_EQ(renderer.GetGlyphCount(style), static_cast<int32>(covered.size()));
+}
+
+TEST_F(CacheTest, BuilderMatchesCharacterMaps)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, const char*>> styles;
+        std::vector<int> blocks; // range-count positions expected in the file, in order
+    };
+    const Case cases[] = {
+        {"default set", {{0, zptest::KDejaVu}, {1, zptest::KDejaVuBold}}, {0, 1}},
+        {"multi-style, italic missing",
+         {{0, zptest::KDejaVu},
+          {1, zptest::KDejaVuBold},
+          {3, zptest::KNotoMyanmar},
+          {4, zptest::KNotoEthiopic},
+          {5, zptest::KNotoArabic},
+          {6, zptest::KNotoKhmer}},
+         {0, 1, 2, 3, 4, 5, 6}},
+        {"only Arabic above style 0", {{0, zptest::KDejaVu}, {5, zptest::KNotoArabic}},
+         {0, 1, 2, 3, 4, 5}},
+    };
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zptest::TempFolder folder;
+        zptest::PlaceStyles(folder, c.styles);
+        FontRenderer builder;
+        ASSERT_TRUE(FontRenderer::BuildCachedFontFile(builder, folder.Folder().c_str()));
+        EXPECT_EQ(builder.GetEngineData(), nullptr); // the builder's own engine data is gone
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Fonts2.chf.tmp"));
+
+        // The blocks: one per style up to the last present one, empty for missing styles.
+        const std::vector<uint8> bytes = zptest::ReadFileBytes(folder.Path() + "/Fonts2.chf");
+        ASSERT_GE(bytes.size(), 6u);
+        size_t at = 6;
+        int blocks = 0;
+        while (at + 2 <= bytes.size()) {
+            const uint32 n = bytes[at] | (bytes[at + 1] << 8);
+            at += 2 + 4 * n;
+            ++blocks;
+        }
+        EXPECT_EQ(at, bytes.size());
+        EXPECT_EQ(blocks, static_cast<int>(c.blocks.size()));
+
+        FontRenderer renderer;
+        ASSERT_TRUE(zptest::LoadFamily(renderer, folder));
+        for (int32 style = 0; style < FontRenderer::KStyleCount; ++style) {
+            const char* font = nullptr;
+            for (const auto& s : c.styles)
+                if (s.first == style)
+                    font = s.second;
+            ExpectStyleCovers(renderer, style, font ? Coverage(library, font) : std::set<uint32>());
+            EXPECT_EQ(renderer.GetEngineData()->GetFace(style) != nullptr, font != nullptr);
+            EXPECT_EQ(renderer.GetLoadedStyle(style), font ? style : 0);
+        }
+    }
+    FT_Done_FreeType(library);
+}
+
+TEST_F(CacheTest, BuilderFailsWithoutPartialFile)
+{
+    zptest::TempFolder folder;
+    const std::u16string missing = folder.Folder() + u"absent/";
+    FontRenderer builder;
+    EXPECT_FALSE(FontRenderer::BuildCachedFontFile(builder, missing.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/absent/Fonts2.chf"));
+
+    // A style file that is not a font: the build fails and leaves no "Fonts2.chf".
+    zptest::PlaceStyles(folder, {{0, zptest::KDejaVu}});
+    FILE* f = fopen((folder.Path() + "/Font-Bold2.sys").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("not a font", f);
+    fclose(f);
+    EXPECT_FALSE(FontRenderer::BuildCachedFontFile(builder, folder.Folder().c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Fonts2.chf"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Fonts2.chf.tmp"));
+}
+
+TEST_F(CacheTest, LoadedFacesAreUsedByTheBuilder)
+{
+    zptest::TempFolder folder;
+    zptest::PlaceStyles(folder, {{0, zptest::KDejaVu}});
+    FontRenderer first;
+    ASSERT_TRUE(FontRenderer::BuildCachedFontFile(first, folder.Folder().c_str()));
+    FontRenderer renderer;
+    ASSERT_TRUE(zptest::LoadFamily(renderer, folder));
+    const int32 count = renderer.GetGlyphCount(0);
+    ASSERT_TRUE(FontRenderer::BuildCachedFontFile(renderer, folder.Folder().c_str()));
+    EXPECT_NE(renderer.GetEngineData(), nullptr); // its own engine data stays
+    ASSERT_TRUE(zptest::LoadFamily(renderer, folder));
+    EXPECT_EQ(renderer.GetGlyphCount(0), count);
+}
+
+} // namespace
