@@ -114,6 +114,7 @@ bool FontRenderer::ReadCachedFontFile(Stream& stream)
             if (!stream.Read(r.first) || !stream.Read(r.end) || r.end <= r.first ||
                 static_cast<int32>(r.first) <= previousEnd) {
                 LogLoad("Fail to read range");
+                ranges.resize(i); // keeps only what was read whole and valid
                 return false;
             }
             previousEnd = r.end;
