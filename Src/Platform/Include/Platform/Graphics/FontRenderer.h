@@ -55,7 +55,8 @@ public:
         int32 style = 0;      // 0 to 6
         // Caches indexed by FreeType glyph index (page = index / 512): advances in pixels and
         // (top, bottom) pairs; 0 means not computed yet. The tables hold enough pages for the
-        // face's glyph count; pages are allocated on first use.
+        // face's glyph count; pages are allocated on first use. An advance page is followed by
+        // 512 bits that mark measured zero advances (combining marks).
         vector<uint8*> advancePages;
         vector<int16*> extentPages;
         // Set once the entry's metrics and tables belong to the loaded faces; a successful load

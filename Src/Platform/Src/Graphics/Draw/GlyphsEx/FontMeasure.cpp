@@ -26,18 +26,27 @@ int32 FontRenderer::GetAdvance(TSizeEntry* entry, uint16 ch, int32 glyphIndex)
     if (!face)
         return -1;
     // Glyph indices beyond the table (none with a well-formed face) are measured every time.
+    // A page holds 512 advances; behind them, 64 bytes of "measured" bits tell a measured 0
+    // (combining marks) from a value not computed yet, so marks are not loaded on every use.
     const uint64 page = static_cast<uint64>(glyphIndex) >> 9;
     uint8* cached = nullptr;
+    uint8* known = nullptr;
+    uint8 bit = 0;
     if (glyphIndex >= 0 && page < entry->advancePages.size()) {
         uint8*& p = entry->advancePages[page];
         if (!p) {
-            p = static_cast<uint8*>(CoreCalloc(KPageSize, 1));
+            p = static_cast<uint8*>(CoreCalloc(KPageSize + KPageSize / 8, 1));
             if (!p)
                 return 0;
         }
-        cached = p + (glyphIndex & (KPageSize - 1));
+        const int32 at = glyphIndex & (KPageSize - 1);
+        cached = p + at;
         if (*cached != 0)
             return *cached;
+        known = p + KPageSize + (at >> 3);
+        bit = static_cast<uint8>(1u << (at & 7));
+        if (*known & bit)
+            return 0;
     }
     SyncSize(face, entry->size);
     if (FT_Load_Char(face, ch, FT_LOAD_IGNORE_TRANSFORM) != 0)
@@ -54,6 +63,8 @@ int32 FontRenderer::GetAdvance(TSizeEntry* entry, uint16 ch, int32 glyphIndex)
     // The cache holds 8 bits: 256 pixels and more are measured each time.
     if (cached && advance > 0 && advance < 256)
         *cached = static_cast<uint8>(advance);
+    else if (known && advance == 0)
+        *known |= bit;
     return advance;
 }
 
@@ -107,7 +118,10 @@ int32 FontRenderer::MeasureText(const wchar16* text, int32 maxChars, int32 maxWi
     const wchar16* str = text;
     int32 length;
     if (!hasSegment) {
-        length = maxChars >= 0 ? maxChars : static_cast<int32>(StringW(text).GetLength());
+        length = maxChars;
+        if (length < 0)
+            for (length = 0; text[length]; ++length) {
+            }
     } else {
         str = split.GetPtr();
         length = static_cast<int32>(split.GetLength());
