@@ -239,6 +239,31 @@ TEST_F(RendererTest, LargeAdvancesAreNotCached)
         EXPECT_EQ(current->advancePages[dash >> 9][dash & 511], dashAdvance);
 }
 
+TEST_F(RendererTest, ZeroAdvancesAreRemembered)
+{
+    // The Myanmar asat has no advance and is not in the non-spacing table: its 0 is measured
+    // once, then answered from the page's measured bits.
+    Entry*& current = m_owner->CurrentEntry();
+    ASSERT_TRUE(m_owner->GetGlyph(current, 20, 3));
+    FT_Face face = m_owner->GetFace(current);
+    const int32 gi = static_cast<int32>(FT_Get_Char_Index(face, 0x103A));
+    ASSERT_NE(gi, 0);
+    FT_Face own = OwnFace(zptest::KNotoMyanmar, 20);
+    ASSERT_EQ(OwnAdvance(own, 0x103A), 0);
+    EXPECT_EQ(m_owner->GetAdvance(current, 0x103A, gi), 0);
+    const uint8* page = current->advancePages[gi >> 9];
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page[gi & 511], 0);
+    EXPECT_NE(page[512 + ((gi & 511) >> 3)] & (1 << (gi & 7)), 0);
+    EXPECT_EQ(m_owner->GetAdvance(current, 0x103A, gi), 0);
+    // Memory: 6 bytes per range, 16 per page slot, 512 per advance page.
+    int32 expected = 0;
+    for (int32 style = 0; style < FontRenderer::KStyleCount; ++style)
+        expected += 6 * static_cast<int32>(m_owner->GetRanges(style).size());
+    expected += 16 * static_cast<int32>(current->advancePages.size()) + 512;
+    EXPECT_EQ(m_owner->GetMemoryUsage(), expected);
+}
+
 TEST_F(RendererTest, ReloadEmptiesCaches)
 {
     Entry*& current = m_owner->CurrentEntry();
