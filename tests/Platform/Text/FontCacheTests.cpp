@@ -226,6 +226,91 @@ TEST_F(CacheTest, BuilderMatchesCharacterMaps)
     FT_Done_FreeType(library);
 }
 
+// A minimal TrueType font written here: glyphs without outlines, one UCS-4 character map of the
+// given groups (first, last code point), glyph indices numbered from 1 across the groups.
+std::vector<uint8> TinyFont(const std::vector<std::pair<uint32, uint32>>& groups)
+{
+    uint32 glyphs = 1;
+    for (const auto& g : groups)
+        glyphs += g.second - g.first + 1;
+    struct Table
+    {
+        const char* tag;
+        std::vector<uint8> data;
+    };
+    auto u16 = [](std::vector<uint8>& v, uint32 x) {
+        v.push_back(uint8(x >> 8));
+        v.push_back(uint8(x));
+    };
+    auto u32 = [&](std::vector<uint8>& v, uint32 x) {
+        u16(v, x >> 16);
+        u16(v, x & 0xFFFF);
+    };
+    std::vector<uint8> cmap, glyf(4, 0), head, hhea, hmtx, loca, maxp;
+    u16(cmap, 0), u16(cmap, 1), u16(cmap, 3), u16(cmap, 10), u32(cmap, 12);
+    u16(cmap, 12), u16(cmap, 0), u32(cmap, 16 + 12 * uint32(groups.size())), u32(cmap, 0);
+    u32(cmap, uint32(groups.size()));
+    uint32 next = 1;
+    for (const auto& g : groups) {
+        u32(cmap, g.first), u32(cmap, g.second), u32(cmap, next);
+        next += g.second - g.first + 1;
+    }
+    u32(head, 0x10000), u32(head, 0x10000), u32(head, 0), u32(head, 0x5F0F3CF5), u16(head, 3);
+    u16(head, 1000);
+    for (int i = 0; i < 4; ++i)
+        u32(head, 0); // created, modified
+    u16(head, 0), u16(head, 0xFF38), u16(head, 600), u16(head, 800); // bounding box
+    u16(head, 0), u16(head, 8), u16(head, 2), u16(head, 0), u16(head, 0);
+    u32(hhea, 0x10000), u16(hhea, 800), u16(hhea, 0xFF38), u16(hhea, 0), u16(hhea, 600);
+    u16(hhea, 0), u16(hhea, 0), u16(hhea, 600), u16(hhea, 1), u16(hhea, 0), u16(hhea, 0);
+    for (int i = 0; i < 5; ++i)
+        u16(hhea, 0); // reserved, metric data format
+    u16(hhea, glyphs);
+    for (uint32 i = 0; i < glyphs; ++i)
+        u16(hmtx, 600), u16(hmtx, 0);
+    for (uint32 i = 0; i <= glyphs; ++i)
+        u16(loca, 0);
+    u32(maxp, 0x10000), u16(maxp, glyphs);
+    for (int i = 0; i < 13; ++i)
+        u16(maxp, i == 4 ? 2 : 0);
+    std::vector<Table> tables = {{"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea},
+                                 {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
+    std::vector<uint8> font;
+    u32(font, 0x10000), u16(font, uint32(tables.size())), u16(font, 64), u16(font, 2);
+    u16(font, uint32(tables.size()) * 16 - 64);
+    uint32 offset = 12 + 16 * uint32(tables.size());
+    for (const Table& t : tables) {
+        font.insert(font.end(), t.tag, t.tag + 4);
+        u32(font, 0), u32(font, offset), u32(font, uint32(t.data.size()));
+        offset += (uint32(t.data.size()) + 3) & ~3u;
+    }
+    for (const Table& t : tables) {
+        font.insert(font.end(), t.data.begin(), t.data.end());
+        font.resize((font.size() + 3) & ~size_t(3), 0);
+    }
+    return font;
+}
+
+TEST_F(CacheTest, RunReachingFFFFIsNotWritten)
+{
+    zptest::TempFolder folder;
+    const std::vector<uint8> font = TinyFont({{0x41, 0x43}, {0x100, 0x100}, {0xFFFC, 0xFFFF}});
+    FILE* f = fopen((folder.Path() + "/Font-2.sys").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(font.data(), 1, font.size(), f);
+    fclose(f);
+    FontRenderer builder;
+    ASSERT_TRUE(FontRenderer::BuildCachedFontFile(builder, folder.Folder().c_str()));
+    const std::vector<uint8> bytes = zptest::ReadFileBytes(folder.Path() + "/Fonts2.chf");
+    const std::vector<uint8> expected = ChfBytes().Style({{0x41, 0x44}, {0x100, 0x101}}).bytes;
+    EXPECT_EQ(bytes, expected);
+    FontRenderer renderer;
+    ASSERT_TRUE(zptest::LoadFamily(renderer, folder));
+    EXPECT_NE(FT_Get_Char_Index(renderer.GetEngineData()->GetFace(0), 0xFFFF), 0u);
+    EXPECT_EQ(renderer.FindCharSlot(0xFFFF, 0), -1);
+    EXPECT_EQ(renderer.FindCharSlot(0x100, 0), 3);
+}
+
 TEST_F(CacheTest, BuilderFailsWithoutPartialFile)
 {
     zptest::TempFolder folder;
