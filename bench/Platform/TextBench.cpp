@@ -77,7 +77,8 @@ void MakeLabels()
         std::vector<const char*> names, kinds;
     };
     const std::vector<Script> scripts = {
-        {0, {"Main", "Church", "Mill", "Station", "Harbour", "Oak", "Vine", "Bridge"},
+        {0,
+         {"Main", "Church", "Mill", "Station", "Harbour", "Oak", "Vine", "Bridge"},
          {"Street", "Road", "Lane", "Avenue", "Way"}},
         {0, {"Αθηνάς", "Ερμού", "Πατησίων", "Σταδίου"}, {"Οδός", "Λεωφόρος"}},
         {0, {"Ленина", "Мира", "Гагарина", "Пушкина"}, {"улица", "проспект"}},
@@ -89,8 +90,8 @@ void MakeLabels()
     std::mt19937 rng(7);
     for (int32 i = 0; i < KLabels; ++i) {
         const Script& s = scripts[rng() % scripts.size()];
-        std::string text = std::string(s.kinds[rng() % s.kinds.size()]) + " " +
-                           s.names[rng() % s.names.size()];
+        std::string text =
+            std::string(s.kinds[rng() % s.kinds.size()]) + " " + s.names[rng() % s.names.size()];
         if (s.face == 0)
             text += " " + std::to_string(rng() % 200);
         g.labels.push_back({U16(text), s.face});
@@ -178,7 +179,8 @@ void Measure_harfbuzz(benchmark::State& state)
         int64 total = 0;
         for (const Label& l : g.labels) {
             hb_buffer_clear_contents(buffer);
-            hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(l.text.c_str()), -1, 0, -1);
+            hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(l.text.c_str()), -1, 0,
+                                -1);
             hb_buffer_guess_segment_properties(buffer);
             hb_shape(g.fonts[l.face], buffer, nullptr, 0);
             unsigned int count = 0;

@@ -109,10 +109,9 @@ TEST_F(BidiTest, TransformCases)
         std::u16string in;
         std::u16string out;
     } cases[] = {
-        {u"a[b]c", u"abc"},                                // brackets dropped
-        {u"a^{b}~c", u"abc"},
-        {u"a)b)c", u"a)\u200Fb)c"},                        // one mark, after the first ")"
-        {u"x\u0001y", u"xy"},                              // controls dropped
+        {u"a[b]c", u"abc"},                                      // brackets dropped
+        {u"a^{b}~c", u"abc"},        {u"a)b)c", u"a)\u200Fb)c"}, // one mark, after the first ")"
+        {u"x\u0001y", u"xy"},                                    // controls dropped
         {arabic, IcuVisual(arabic)},
     };
     for (const auto& c : cases) {
@@ -169,8 +168,9 @@ TEST_F(BidiTest, MarkedSegmentIsShaped)
 
     const std::u16string text = u"\u0007" + arabic + u"\u0007";
     std::vector<int32> advances(count + 4, -7);
-    EXPECT_EQ(renderer.MeasureText(text.c_str(), -1, 10000, nullptr, advances.data(), nullptr, nullptr),
-              expected);
+    EXPECT_EQ(
+        renderer.MeasureText(text.c_str(), -1, 10000, nullptr, advances.data(), nullptr, nullptr),
+        expected);
     for (unsigned int i = 0; i < count; ++i)
         EXPECT_EQ(advances[i], expectedAdvances[i]) << i;
 

@@ -44,27 +44,55 @@ TEST_F(CacheTest, ReaderCases)
     const std::vector<std::pair<uint16, uint16>> latin = {{0x20, 0x7F}, {0xA0, 0x100}};
     const Case cases[] = {
         {"header only", ChfBytes().bytes, "Unexpected style", {}},
-        {"ends after style 2", ChfBytes().Style(latin).Style({{0x41, 0x43}}).Style({}).bytes,
-         nullptr, {191, 2, 0, 0, 0, 0, 0}},
-        {"version 4", ChfBytes("CHFF", 4).Style(latin).bytes, "Invalid cached font file version", {}},
-        {"version 6", ChfBytes("CHFF", 6).Style(latin).bytes, "Invalid cached font file version", {}},
+        {"ends after style 2",
+         ChfBytes().Style(latin).Style({{0x41, 0x43}}).Style({}).bytes,
+         nullptr,
+         {191, 2, 0, 0, 0, 0, 0}},
+        {"version 4",
+         ChfBytes("CHFF", 4).Style(latin).bytes,
+         "Invalid cached font file version",
+         {}},
+        {"version 6",
+         ChfBytes("CHFF", 6).Style(latin).bytes,
+         "Invalid cached font file version",
+         {}},
         {"lower-case magic", ChfBytes("chff").Style(latin).bytes, "Invalid cached font file", {}},
         {"short magic", {'C', 'H', 'F'}, "Invalid cached font file", {}},
         {"no ranges", ChfBytes().Style({}).bytes, nullptr, {}},
         {"end below first", ChfBytes().Style({{0x50, 0x40}}).bytes, "Fail to read range", {}},
         {"empty range", ChfBytes().Style({{0x50, 0x50}}).bytes, "Fail to read range", {}},
-        {"descending", ChfBytes().Style({{0x50, 0x60}, {0x20, 0x30}}).bytes, "Fail to read range", {}},
-        {"overlapping", ChfBytes().Style({{0x20, 0x60}, {0x40, 0x70}}).bytes, "Fail to read range", {}},
-        {"touching", ChfBytes().Style({{0x20, 0x60}, {0x60, 0x70}}).bytes, "Fail to read range", {}},
+        {"descending",
+         ChfBytes().Style({{0x50, 0x60}, {0x20, 0x30}}).bytes,
+         "Fail to read range",
+         {}},
+        {"overlapping",
+         ChfBytes().Style({{0x20, 0x60}, {0x40, 0x70}}).bytes,
+         "Fail to read range",
+         {}},
+        {"touching",
+         ChfBytes().Style({{0x20, 0x60}, {0x60, 0x70}}).bytes,
+         "Fail to read range",
+         {}},
         {"cut inside a range",
          [] {
              std::vector<uint8> b = ChfBytes().Style({{0x20, 0x60}}).bytes;
              b.resize(b.size() - 1);
              return b;
          }(),
-         "Fail to read range", {}},
-        {"all seven", ChfBytes().Style(latin).Style({}).Style({}).Style({}).Style({}).Style({{0x600, 0x700}}).Style({{1, 2}}).bytes,
-         nullptr, {191, 0, 0, 0, 0, 256, 1}},
+         "Fail to read range",
+         {}},
+        {"all seven",
+         ChfBytes()
+             .Style(latin)
+             .Style({})
+             .Style({})
+             .Style({})
+             .Style({})
+             .Style({{0x600, 0x700}})
+             .Style({{1, 2}})
+             .bytes,
+         nullptr,
+         {191, 0, 0, 0, 0, 256, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,15 +112,14 @@ TEST_F(CacheTest, ReaderCases)
 TEST_F(CacheTest, CoverageLookup)
 {
     FontRenderer renderer;
-    ASSERT_TRUE(LoadBytes(renderer, ChfBytes().Style({{0x20, 0x7F}, {0xA0, 0x100}, {0x400, 0x401}})
-                                        .Style({})
-                                        .bytes));
+    ASSERT_TRUE(LoadBytes(
+        renderer, ChfBytes().Style({{0x20, 0x7F}, {0xA0, 0x100}, {0x400, 0x401}}).Style({}).bytes));
     EXPECT_EQ(renderer.GetGlyphCount(0), 192);
     const struct
     {
         uint16 c;
         int32 slot;
-    } cases[] = {{0x1F, -1}, {0x20, 0}, {0x7E, 94}, {0x7F, -1}, {0x9F, -1}, {0xA0, 95},
+    } cases[] = {{0x1F, -1},  {0x20, 0},   {0x7E, 94},  {0x7F, -1},   {0x9F, -1},  {0xA0, 95},
                  {0xFF, 190}, {0x100, -1}, {0x3FF, -1}, {0x400, 191}, {0x401, -1}, {0xFFFF, -1}};
     for (const auto& c : cases) {
         EXPECT_EQ(renderer.FindCharSlot(c.c, 0), c.slot) << std::hex << c.c;
@@ -184,7 +211,8 @@ TEST_F(CacheTest, BuilderMatchesCharacterMaps)
           {5, zptest::KNotoArabic},
           {6, zptest::KNotoKhmer}},
          {0, 1, 2, 3, 4, 5, 6}},
-        {"only Arabic above style 0", {{0, zptest::KDejaVu}, {5, zptest::KNotoArabic}},
+        {"only Arabic above style 0",
+         {{0, zptest::KDejaVu}, {5, zptest::KNotoArabic}},
          {0, 1, 2, 3, 4, 5}},
     };
     FT_Library library = nullptr;
@@ -258,7 +286,7 @@ std::vector<uint8> TinyFont(const std::vector<std::pair<uint32, uint32>>& groups
     u32(head, 0x10000), u32(head, 0x10000), u32(head, 0), u32(head, 0x5F0F3CF5), u16(head, 3);
     u16(head, 1000);
     for (int i = 0; i < 4; ++i)
-        u32(head, 0); // created, modified
+        u32(head, 0);                                                // created, modified
     u16(head, 0), u16(head, 0xFF38), u16(head, 600), u16(head, 800); // bounding box
     u16(head, 0), u16(head, 8), u16(head, 2), u16(head, 0), u16(head, 0);
     u32(hhea, 0x10000), u16(hhea, 800), u16(hhea, 0xFF38), u16(hhea, 0), u16(hhea, 600);

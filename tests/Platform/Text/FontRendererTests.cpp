@@ -169,7 +169,8 @@ TEST_F(RendererTest, MeasureTextFitCountAndExtents)
     int32 size = 0;
     for (int32 s = 10; s < 40 && size == 0; ++s) {
         ASSERT_TRUE(m_owner->GetGlyph(current, s, 0));
-        if (m_owner->GetAdvance(current, u'0', FT_Get_Char_Index(m_owner->GetFace(current), '0')) == 12)
+        if (m_owner->GetAdvance(current, u'0', FT_Get_Char_Index(m_owner->GetFace(current), '0')) ==
+            12)
             size = s;
     }
     ASSERT_NE(size, 0) << "no size gives '0' an advance of 12";
@@ -203,9 +204,9 @@ TEST_F(RendererTest, MarksAndMarkersCountZero)
     Entry*& current = m_owner->CurrentEntry();
     ASSERT_TRUE(m_owner->GetGlyph(current, 20, 0));
     int32 advances[3] = {7, 7, 7};
-    EXPECT_EQ(m_owner->MeasureText(u"\u05B0\u05B4\u05B8", -1, 1000, nullptr, advances, nullptr,
-                                     nullptr),
-              0);
+    EXPECT_EQ(
+        m_owner->MeasureText(u"\u05B0\u05B4\u05B8", -1, 1000, nullptr, advances, nullptr, nullptr),
+        0);
     for (int32 a : advances)
         EXPECT_EQ(a, 0);
     // A marker that is the last character marks nothing and counts 0.
@@ -220,7 +221,7 @@ TEST_F(RendererTest, LargeAdvancesAreNotCached)
     Entry*& current = m_owner->CurrentEntry();
     ASSERT_TRUE(m_owner->GetGlyph(current, 255, 0));
     FT_Face own = OwnFace(zptest::KDejaVu, 255);
-    const uint32 wide = u'\u2014' ; // the em dash: one em, 255 px here
+    const uint32 wide = u'\u2014'; // the em dash: one em, 255 px here
     const int32 expected = OwnAdvance(own, u'W');
     ASSERT_GE(OwnAdvance(own, wide), 250);
     FT_Face face = m_owner->GetFace(current);
@@ -269,7 +270,8 @@ TEST_F(RendererTest, ReloadEmptiesCaches)
     Entry*& current = m_owner->CurrentEntry();
     ASSERT_TRUE(m_owner->GetGlyph(current, 20, 0));
     Entry* entry = current;
-    const int32 width = m_owner->MeasureText(u"Street", -1, 1000, nullptr, nullptr, nullptr, nullptr);
+    const int32 width =
+        m_owner->MeasureText(u"Street", -1, 1000, nullptr, nullptr, nullptr, nullptr);
     bool anyPage = false;
     for (uint8* p : entry->advancePages)
         anyPage = anyPage || p != nullptr;
@@ -287,7 +289,8 @@ TEST_F(RendererTest, ReloadEmptiesCaches)
     int32 expected = 0;
     for (char c : std::string("Street"))
         expected += OwnAdvance(bold, static_cast<uint32>(c));
-    EXPECT_EQ(m_owner->MeasureText(u"Street", -1, 1000, nullptr, nullptr, nullptr, nullptr), expected);
+    EXPECT_EQ(m_owner->MeasureText(u"Street", -1, 1000, nullptr, nullptr, nullptr, nullptr),
+              expected);
     EXPECT_NE(expected, width);
 }
 
@@ -314,7 +317,8 @@ TEST_F(RendererTest, StyleWithRangesButNoFile)
     Offscreen image;
     ASSERT_TRUE(image.AllocImage(40, 40, 32, clrTypeBGR, 4));
     ASSERT_TRUE(m_owner->GetGlyph(current, 20, 0));
-    EXPECT_TRUE(m_owner->DrawText(u"aA", 2, 30, 0, 1.0f, 0.0f, image, 0xFF000000, 0, 0, Rect(), false));
+    EXPECT_TRUE(
+        m_owner->DrawText(u"aA", 2, 30, 0, 1.0f, 0.0f, image, 0xFF000000, 0, 0, Rect(), false));
 }
 
 TEST_F(RendererTest, StateSaverRestoresEntries)

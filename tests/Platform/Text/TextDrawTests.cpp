@@ -69,17 +69,43 @@ TEST_F(BlendTest, BlendChar24Values)
         uint8 after[4];
     };
     const Case cases[] = {
-        {"translucent onto clear alpha", 32, {10, 20, 30, 128}, {0, 0, 0, 0}, 255, false,
+        {"translucent onto clear alpha",
+         32,
+         {10, 20, 30, 128},
+         {0, 0, 0, 0},
+         255,
+         false,
          {uint8((10 * 32640) >> 16), uint8((20 * 32640) >> 16), uint8((30 * 32640) >> 16), 127}},
-        {"opaque", 32, {200, 100, 50, 255}, {0, 50, 100, 200}, 128, false,
-         {uint8((200 * 128) >> 8), uint8((100 * 128 + 50 * 127) >> 8), uint8((50 * 128 + 100 * 127) >> 8),
-          uint8((255 * 128 + 200 * 127) >> 8)}},
-        {"alpha 0 is opaque", 32, {200, 100, 50, 0}, {0, 50, 100, 200}, 128, false,
-         {uint8((200 * 128) >> 8), uint8((100 * 128 + 50 * 127) >> 8), uint8((50 * 128 + 100 * 127) >> 8),
-          uint8((200 * 127) >> 8)}},
-        {"opaque onto clear alpha", 32, {1, 2, 3, 255}, {9, 9, 9, 0}, 255, false,
+        {"opaque",
+         32,
+         {200, 100, 50, 255},
+         {0, 50, 100, 200},
+         128,
+         false,
+         {uint8((200 * 128) >> 8), uint8((100 * 128 + 50 * 127) >> 8),
+          uint8((50 * 128 + 100 * 127) >> 8), uint8((255 * 128 + 200 * 127) >> 8)}},
+        {"alpha 0 is opaque",
+         32,
+         {200, 100, 50, 0},
+         {0, 50, 100, 200},
+         128,
+         false,
+         {uint8((200 * 128) >> 8), uint8((100 * 128 + 50 * 127) >> 8),
+          uint8((50 * 128 + 100 * 127) >> 8), uint8((200 * 127) >> 8)}},
+        {"opaque onto clear alpha",
+         32,
+         {1, 2, 3, 255},
+         {9, 9, 9, 0},
+         255,
+         false,
          {uint8((1 * 255 + 9 * 0) >> 8), uint8((2 * 255) >> 8), uint8((3 * 255) >> 8), 255}},
-        {"replace", 32, {1, 2, 3, 200}, {9, 9, 9, 9}, 128, true, {1, 2, 3, uint8((200 * 128) >> 8)}},
+        {"replace",
+         32,
+         {1, 2, 3, 200},
+         {9, 9, 9, 9},
+         128,
+         true,
+         {1, 2, 3, uint8((200 * 128) >> 8)}},
         {"replace 24", 24, {1, 2, 3, 200}, {9, 9, 9, 77}, 128, true, {1, 2, 3, 77}},
         {"opaque 24", 24, {255, 255, 255, 255}, {0, 0, 0, 77}, 255, false, {254, 254, 254, 77}},
     };
@@ -131,11 +157,9 @@ TEST_F(BlendTest, HaloOffsets)
         float c, s;
         int32 a[2], b[2];
     } cases[] = {
-        {3, 0.0f, 1.0f, {0, 3}, {-3, 0}},   // 90 degrees, exactly
-        {3, 1.0f, 0.0f, {3, 0}, {0, 3}},
-        {5, 0.6f, 0.8f, {3, 4}, {-4, 3}},
-        {1, -0.7071f, 0.7071f, {-1, 1}, {-1, -1}},
-        {0, 0.5f, 0.5f, {0, 0}, {0, 0}},
+        {3, 0.0f, 1.0f, {0, 3}, {-3, 0}}, // 90 degrees, exactly
+        {3, 1.0f, 0.0f, {3, 0}, {0, 3}},           {5, 0.6f, 0.8f, {3, 4}, {-4, 3}},
+        {1, -0.7071f, 0.7071f, {-1, 1}, {-1, -1}}, {0, 0.5f, 0.5f, {0, 0}, {0, 0}},
     };
     for (const auto& c : cases) {
         int32 a[2], b[2];
@@ -162,8 +186,8 @@ protected:
     {
         TextTest::SetUp();
         m_owner.reset(new FontRenderer);
-        zptest::PlaceStyles(m_folder, {{0, zptest::KDejaVu}, {3, zptest::KNotoMyanmar},
-                                       {5, zptest::KNotoArabic}});
+        zptest::PlaceStyles(
+            m_folder, {{0, zptest::KDejaVu}, {3, zptest::KNotoMyanmar}, {5, zptest::KNotoArabic}});
         ASSERT_TRUE(FontRenderer::BuildCachedFontFile(*m_owner, m_folder.Folder().c_str()));
         ASSERT_TRUE(zptest::LoadFamily(*m_owner, m_folder));
         ASSERT_EQ(FT_Init_FreeType(&m_library), 0);
@@ -287,8 +311,10 @@ TEST_F(DrawTest, PicturesMatchReference)
         {"Latin 32", u"Tarvune Street 12", u"Tarvune Street 12", zptest::KDejaVu, 32, 1, 0, 0},
         {"Arabic 16", u"\u0007" + arabic + u"\u0007", arabic, zptest::KDejaVu, 16, 1, 0, 0},
         {"Arabic 32", u"\u0007" + arabic + u"\u0007", arabic, zptest::KDejaVu, 32, 1, 0, 0},
-        {"Myanmar 16", zptest::U16("မြန်မာ"), zptest::U16("မြန်မာ"), zptest::KNotoMyanmar, 16, 1, 0, 0},
-        {"Myanmar 32", zptest::U16("မြန်မာ"), zptest::U16("မြန်မာ"), zptest::KNotoMyanmar, 32, 1, 0, 0},
+        {"Myanmar 16", zptest::U16("မြန်မာ"), zptest::U16("မြန်မာ"), zptest::KNotoMyanmar, 16, 1, 0,
+         0},
+        {"Myanmar 32", zptest::U16("မြန်မာ"), zptest::U16("မြန်မာ"), zptest::KNotoMyanmar, 32, 1, 0,
+         0},
         {"halo", u"Halo 7", u"Halo 7", zptest::KDejaVu, 24, 1, 0, 2},
         {"rotated 30", u"Turn", u"Turn", zptest::KDejaVu, 24, k30c, k30s, 0},
         {"rotated 90 halo", u"Up", u"Up", zptest::KDejaVu, 24, 0, 1, 1},
@@ -306,8 +332,8 @@ TEST_F(DrawTest, PicturesMatchReference)
         Fill(ref, background);
         FontRenderer::TSizeEntry*& current = m_owner->CurrentEntry();
         ASSERT_TRUE(m_owner->GetGlyph(current, c.size, 0));
-        ASSERT_TRUE(m_owner->DrawText(c.draw.c_str(), x, y, 0, c.c, c.s, ours, textColour,
-                                        c.halo, haloColour, Rect(), false));
+        ASSERT_TRUE(m_owner->DrawText(c.draw.c_str(), x, y, 0, c.c, c.s, ours, textColour, c.halo,
+                                      haloColour, Rect(), false));
 
         FT_Face face = OwnFace(c.font, c.size);
         for (char16_t ch : c.glyphs)
@@ -362,7 +388,7 @@ TEST_F(DrawTest, HebrewPointsSitOnTheFollowingLetter)
     Fill(ref, 255);
     // Visual order: qamats, then alef, then a Latin letter.
     ASSERT_TRUE(m_owner->DrawText(u"\u05B8\u05D0x", x, y, 0, 1.0f, 0.0f, ours, 0xFF000000, 0, 0,
-                                    Rect(), false));
+                                  Rect(), false));
 
     FT_Face face = OwnFace(zptest::KDejaVu, size);
     const FT_Matrix identity = {0x10000, 0, 0, 0x10000};

@@ -82,7 +82,8 @@ private:
 };
 
 // Copies the fonts into the folder under their style file names (base "Font.sys").
-inline void PlaceStyles(const TempFolder& folder, const std::vector<std::pair<int, const char*>>& styles)
+inline void PlaceStyles(const TempFolder& folder,
+                        const std::vector<std::pair<int, const char*>>& styles)
 {
     for (const auto& s : styles) {
         const zp::StringW name = zp::FontRenderer::GetStyleFileName(u"Font.sys", s.first);

@@ -24,7 +24,7 @@ struct TFontBuffer
 struct TFTData : public zpAlloc
 {
     FT_Library library = nullptr;
-    FT_Face* faces = nullptr;                      // 7 entries, null for missing styles
+    FT_Face* faces = nullptr;                       // 7 entries, null for missing styles
     FT_Matrix transform = {0x10000, 0, 0, 0x10000}; // 16.16, set by text drawing
     FT_MemoryRec_ memory = {};                      // callbacks into the core heap
     FT_Stroker stroker = nullptr;

@@ -112,7 +112,8 @@ public:
     // --- The family ---
     // Reads the cached font file from the stream's start, then loads the faces of the style files
     // named after fontFilePath that exist. reserved is not used; fScale must be above 0.
-    bool LoadFont(Stream& cachedFontFile, const wchar16* fontFilePath, int32 reserved, float fScale);
+    bool LoadFont(Stream& cachedFontFile, const wchar16* fontFilePath, int32 reserved,
+                  float fScale);
     // Drops the faces and the engine data; size entries and ranges stay.
     virtual void Unload();
     // Writes folder + "Fonts2.chf" (folder ends with a path separator) from the style files of
@@ -177,8 +178,7 @@ public:
     static void BlendChar24Ex(const uint8* coverage, Offscreen& target, const Rect& clip,
                               const Rect& glyphRect, const uint8 colour[4]);
     // The halo offsets A and B (x, y) for a halo width and the text direction (cos, sin).
-    static void GetHaloOffsets(int32 width, float cosAngle, float sinAngle, int32 a[2],
-                               int32 b[2]);
+    static void GetHaloOffsets(int32 width, float cosAngle, float sinAngle, int32 a[2], int32 b[2]);
     // The four colour bytes of a 32-bit colour in a target's channel order (ColorType).
     static void GetColourBytes(uint32 colour, uint16 colorType, uint8 out[4]);
 
@@ -192,8 +192,8 @@ protected:
     bool CreateEngineData(bool withStroker);
     bool TakeParserCollection();
     void DropParserCollection();
-    int32 GetExtents(TSizeEntry* entry, FT_FaceRec_* face, uint16 ch, int32 glyphIndex,
-                     int16& top, int16& bottom);
+    int32 GetExtents(TSizeEntry* entry, FT_FaceRec_* face, uint16 ch, int32 glyphIndex, int16& top,
+                     int16& bottom);
 
     const char* m_suffixes[KStyleCount];
     vector<CharRange> m_ranges[KStyleCount];
@@ -221,8 +221,8 @@ public:
 
 private:
     SlotPool m_pool;
-    ThreadSync m_lock;                 // guards m_built
-    vector<ICUBidiParser*> m_built;    // every block constructed as a parser
+    ThreadSync m_lock;              // guards m_built
+    vector<ICUBidiParser*> m_built; // every block constructed as a parser
 };
 
 } // namespace zp

@@ -136,8 +136,7 @@ int32 ICUBidiParser::Transform(const wchar16* text, int32 length, wchar16* out)
     int32 kept = 0;
     for (int32 i = 0; i < n; ++i) {
         const wchar16 c = out[i];
-        if (c < 0x20 || c == u'[' || c == u']' || c == u'^' || c == u'{' || c == u'}' ||
-            c == u'~')
+        if (c < 0x20 || c == u'[' || c == u']' || c == u'^' || c == u'{' || c == u'}' || c == u'~')
             continue;
         out[kept++] = c;
     }
@@ -280,8 +279,8 @@ bool FontRenderer::Shape(TShapingData& data, FontRenderer& renderer, FT_Face fac
             return false;
     }
     hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(data.visualText.GetPtr()), -1,
-                        0, -1);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(data.visualText.GetPtr()), -1, 0,
+                        -1);
     hb_buffer_guess_segment_properties(buffer);
     hb_shape(data.font, buffer, nullptr, 0);
     unsigned int count = 0;

@@ -206,8 +206,8 @@ bool FontRenderer::BuildCachedFontFile(FontRenderer& renderer, const wchar16* fo
                     ok = out.Write(static_cast<uint16>(0));
                 continue;
             }
-            if (created &&
-                !renderer.m_data->LoadFont(GetStyleFileName(base.GetPtr(), style).GetPtr(), style)) {
+            if (created && !renderer.m_data->LoadFont(
+                               GetStyleFileName(base.GetPtr(), style).GetPtr(), style)) {
                 ok = false;
                 break;
             }

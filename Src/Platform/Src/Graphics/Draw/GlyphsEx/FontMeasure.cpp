@@ -185,7 +185,8 @@ int32 FontRenderer::MeasureText(const wchar16* text, int32 maxChars, int32 maxWi
                 advances[i] = count;
             continue;
         }
-        const wchar16 ch = hasSegment && i >= segStart + shaped ? str[i + segLength - shaped] : str[i];
+        const wchar16 ch =
+            hasSegment && i >= segStart + shaped ? str[i + segLength - shaped] : str[i];
         if (!hasSegment && ch == 0x0007) {
             if (advances)
                 advances[i] = 0;

@@ -294,8 +294,8 @@ bool TFTData::LoadFont(const wchar16* path, int32 style)
         } else if (buffers) {
             BinFile file;
             const int64 size = file.Open(path, FileRead) ? file.GetSize() : -1;
-            uint8* data = size > 0 ? static_cast<uint8*>(CoreAlloc(static_cast<uint64>(size)))
-                                   : nullptr;
+            uint8* data =
+                size > 0 ? static_cast<uint8*>(CoreAlloc(static_cast<uint64>(size))) : nullptr;
             if (data && file.Read(data, static_cast<uint64>(size)) == static_cast<uint64>(size)) {
                 buffers[style].data = data;
                 buffers[style].size = static_cast<uint64>(size);

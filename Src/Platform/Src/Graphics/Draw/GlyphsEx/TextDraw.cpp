@@ -33,8 +33,8 @@ Rect ClampClip(const Offscreen& target, const Rect& clip)
 // Calls pixel(p, h) for every covered pixel of the glyph rectangle inside the clip, p pointing
 // at the pixel's first byte. Coverage is read for every pixel of the rectangle in row order.
 template <class F>
-void ForEachCovered(const uint8* coverage, Offscreen& target, const Rect& clipIn,
-                    const Rect& glyph, uint32 bytesPerPixel, F pixel)
+void ForEachCovered(const uint8* coverage, Offscreen& target, const Rect& clipIn, const Rect& glyph,
+                    uint32 bytesPerPixel, F pixel)
 {
     const Rect clip = ClampClip(target, clipIn);
     uint8* const bits = target.GetImage();
@@ -132,7 +132,7 @@ void FontRenderer::BlendChar16(const uint8* coverage, Offscreen& target, const R
 }
 
 void FontRenderer::BlendChar24(const uint8* coverage, Offscreen& target, const Rect& clip,
-                       const Rect& glyph, const uint8 colour[4])
+                               const Rect& glyph, const uint8 colour[4])
 {
     System::Assert(target.GetColorDepth() >= clrDepthRGB,
                    "dstOffscreen.GetColorDepth() >= Offscreen::clrDepthRGB",
@@ -162,7 +162,7 @@ void FontRenderer::BlendChar24(const uint8* coverage, Offscreen& target, const R
 }
 
 void FontRenderer::BlendChar24Ex(const uint8* coverage, Offscreen& target, const Rect& clip,
-                       const Rect& glyph, const uint8 colour[4])
+                                 const Rect& glyph, const uint8 colour[4])
 {
     System::Assert(target.GetColorDepth() >= clrDepthRGB,
                    "dstOffscreen.GetColorDepth() >= Offscreen::clrDepthRGB",
@@ -180,10 +180,9 @@ void FontRenderer::BlendChar24Ex(const uint8* coverage, Offscreen& target, const
     });
 }
 
-bool FontRenderer::DrawText(const wchar16* text, int32 x, int32 y, int32 reserved,
-                            float cosAngle, float sinAngle, Offscreen& target, uint32 textColour,
-                            int32 haloWidth, uint32 haloColour, const Rect& clipArg,
-                            bool replaceColour)
+bool FontRenderer::DrawText(const wchar16* text, int32 x, int32 y, int32 reserved, float cosAngle,
+                            float sinAngle, Offscreen& target, uint32 textColour, int32 haloWidth,
+                            uint32 haloColour, const Rect& clipArg, bool replaceColour)
 {
     (void)reserved;
     if (!text)
@@ -286,17 +285,19 @@ bool FontRenderer::DrawText(const wchar16* text, int32 x, int32 y, int32 reserve
                 if (!packed.resize(static_cast<uint64>(bitmap.width) * bitmap.rows))
                     return false;
                 for (uint32 row = 0; row < bitmap.rows; ++row) {
-                    const uint8* from = bitmap.pitch > 0
-                                            ? bitmap.buffer + row * bitmap.pitch
-                                            : bitmap.buffer + (bitmap.rows - 1 - row) * -bitmap.pitch;
+                    const uint8* from =
+                        bitmap.pitch > 0 ? bitmap.buffer + row * bitmap.pitch
+                                         : bitmap.buffer + (bitmap.rows - 1 - row) * -bitmap.pitch;
                     for (uint32 col = 0; col < bitmap.width; ++col)
                         packed[row * bitmap.width + col] = from[col];
                 }
                 coverage = packed.data();
             }
             if (haloWidth != 0) {
-                const int32 shifts[4][2] = {
-                    {-offA[0], -offA[1]}, {offA[0], offA[1]}, {-offB[0], -offB[1]}, {offB[0], offB[1]}};
+                const int32 shifts[4][2] = {{-offA[0], -offA[1]},
+                                            {offA[0], offA[1]},
+                                            {-offB[0], -offB[1]},
+                                            {offB[0], offB[1]}};
                 for (const auto& d : shifts) {
                     Rect shifted = rect;
                     shifted.left += d[0];
