@@ -339,6 +339,33 @@ TEST_F(CacheTest, RunReachingFFFFIsNotWritten)
     EXPECT_EQ(renderer.FindCharSlot(0x100, 0), 3);
 }
 
+TEST_F(CacheTest, CorruptStyleFileFailsTheLoad)
+{
+    zptest::TempFolder folder;
+    zptest::PlaceStyles(folder, {{0, zptest::KDejaVu}, {1, zptest::KDejaVuBold}});
+    FontRenderer builder;
+    ASSERT_TRUE(FontRenderer::BuildCachedFontFile(builder, folder.Folder().c_str()));
+    FILE* f = fopen((folder.Path() + "/Font-Bold2.sys").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("not a font", f);
+    fclose(f);
+    zptest::ClearCapture();
+    FontRenderer renderer;
+    EXPECT_FALSE(zptest::LoadFamily(renderer, folder));
+    const std::string bold = folder.Path() + "/Font-Bold2.sys";
+    EXPECT_EQ(
+        zptest::LinesWith("<Platform><zp::TFTData::LoadFont> Font file " + bold + " corrupted !")
+            .size(),
+        1u);
+    EXPECT_EQ(
+        zptest::LinesWith("<Platform><zp::FontRenderer::LoadFont> FT data load failed: " + bold)
+            .size(),
+        1u);
+    EXPECT_EQ(renderer.GetEngineData(), nullptr); // no half-loaded family is left
+    FontRenderer::TSizeEntry* slot = nullptr;
+    EXPECT_FALSE(renderer.GetGlyph(slot, 20, 0));
+}
+
 TEST_F(CacheTest, BuilderFailsWithoutPartialFile)
 {
     zptest::TempFolder folder;
