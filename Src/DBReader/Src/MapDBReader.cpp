@@ -92,8 +92,7 @@ void CDBReader::Close()
     m_pBuildingPoints = nullptr;
     delete m_pBuildingIndexes;
     m_pBuildingIndexes = nullptr;
-    delete m_pMapTable;
-    m_pMapTable = nullptr;
+    FreeMapTable();
     delete m_pLocationHuffman;
     m_pLocationHuffman = nullptr;
 }
@@ -240,7 +239,7 @@ bool CDBReader::Create(const wchar16* headerPath, IDBStorageListener* storageLis
     m_pBaseValues = nullptr;
     if (header.Initialize(headerPath) && m_pBaseValues) {
         if (!m_pMapTable) {
-            m_pMapTable = new vector<uint32>;
+            m_pMapTable = new vector<TMapHeaderEntry*>;
             if (!m_pMapTable)
                 return false;
         }
@@ -258,7 +257,15 @@ bool CDBReader::OpenMaps(const wchar16* cacheFolder)
 {
     if (!m_pStorage || !m_pBaseValues || !m_pStorage->Open(cacheFolder, *m_pBaseValues))
         return false;
-    // The region map headers and the covered countries come with the region map reader.
+    int32 format = m_pBaseValues->SupportsFeature(8)   ? 3
+                   : m_pBaseValues->SupportsFeature(4) ? 2
+                                                       : 1;
+    bool wideTail2 = m_pBaseValues->SupportsFeature(5);
+    if (CInstalledMapsList* maps = m_pStorage->GetInstalledMaps()) {
+        MarkCoveredCountries(*maps);
+        if (!LoadMapHeaders(*maps, format, wideTail2))
+            return false;
+    }
     TStorageLock lock(*this);
     return m_pStorage->ResizeFileCaches(50, 10);
 }

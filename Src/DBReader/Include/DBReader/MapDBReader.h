@@ -20,7 +20,9 @@
 #include "DBReader/Storage/Client/DBStorage.h"
 #include "DBReader/Storage/Header/MapBaseValues.h"
 #include "DBReader/Storage/Header/QTMapHeader.h"
+#include "DBReader/Storage/Client/RegionMapHeaders.h"
 #include "DBReader/StringDecoder.h"
+#include "DBReader/TileHeader.h"
 
 #include "Platform/Math/SlotPool.h"
 #include "Platform/STL/stl_deque.h"
@@ -49,8 +51,6 @@ enum TMapDataTypes : int32 {
     KMapDataLevelTable4 = 20,
     KMapDataTail1 = 21,
 };
-
-struct TTileHeader; // the parsed tile header of the tile-data reader
 
 class IAllocator
 {
@@ -178,6 +178,17 @@ public:
     bool RequestTiles(const zp::vector<uint32>& tiles,
                       const TReaderCustomization& customization) const;
 
+    // --- region map headers (one entry per installed region, in list order) ---
+    // Rebuilds the map table from the installed regions (format 1, 2 or 3).
+    bool LoadMapHeaders(const CInstalledMapsList& maps, int32 format, bool wideTail2);
+    // Fills the regions' covered-country lists from their section 2 and marks the admin
+    // country records they cover. Always true.
+    bool MarkCoveredCountries(CInstalledMapsList& maps);
+    uint32 GetMapHeaderCount() const;
+    // index < GetMapHeaderCount()
+    const TMapEntry& GetMapHeader(uint32 index) const;
+    const zp::vector<uint16>& GetMapHeaderCountries(uint32 index) const;
+
     // --- header tables ---
     const CMapBaseValues* GetBaseValues() const { return m_pBaseValues; }
     CStringReader* GetStringReader() const { return m_pStringReader; }
@@ -291,6 +302,7 @@ private:
                            uint16& flags, int32* selector, const wchar16* query,
                            const TReaderCustomization& customization, bool chunked);
     static void DeleteCorruptHeader(const wchar16* path);
+    void FreeMapTable();
 
     CMapBaseValues* m_pBaseValues = nullptr;
     CStringReader* m_pStringReader = nullptr;
@@ -316,7 +328,7 @@ private:
     wchar16* m_StringSlots[2] = {nullptr, nullptr};
     uint32 m_StringSlotSizes[2] = {0, 0};
     zp::map<uint32, zp::pair<wchar16*, uint32>> m_ThreadStringBuffers;
-    zp::vector<uint32>* m_pMapTable = nullptr; // the region map headers' table (later issue)
+    zp::vector<TMapHeaderEntry*>* m_pMapTable = nullptr; // entries owned
     THuffmanTable* m_pLocationHuffman = nullptr;
     TListenerNode m_Sentinel;
     uint32 m_ListenerCount = 0;

@@ -18,6 +18,7 @@ using zp::wchar16;
 
 class CQTMapHeader;
 class CMapBaseValues;
+class CInstalledMapsList;
 
 // Hears of online tiles written and removed (the map tile cache implements it).
 class IDBStorageListener
@@ -43,6 +44,8 @@ public:
     virtual int32 ReadData(uint32 tileOrRegion, uint32 offset, void* buffer, uint32 size,
                            int32 dataType) = 0;
     virtual bool RemoveOnlineTile(uint32 tileId) = 0;
+    // The installed region maps; null for a storage without region files.
+    virtual CInstalledMapsList* GetInstalledMaps() { return nullptr; }
 
 protected:
     virtual ~IDBStorage() = default;
