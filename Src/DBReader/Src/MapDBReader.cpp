@@ -74,6 +74,7 @@ void CDBReader::Close()
     }
     delete m_pStringReader;
     m_pStringReader = nullptr;
+    FreeUFMgr();
     FreeAdminCountries();
     delete m_pBaseValues;
     m_pBaseValues = nullptr;
@@ -267,7 +268,10 @@ bool CDBReader::OpenMaps(const wchar16* cacheFolder)
             return false;
     }
     TStorageLock lock(*this);
-    return m_pStorage->ResizeFileCaches(50, 10);
+    if (!m_pStorage->ResizeFileCaches(50, 10))
+        return false;
+    FreeUFMgr(); // rebuilt from the new maps on its next use
+    return true;
 }
 
 void CDBReader::ReleaseStorage()
@@ -308,6 +312,14 @@ TStorageLock::TStorageLock(CDBReader& reader) : m_pStorage(reader.m_pStorage), m
     }
 }
 
+void TStorageLock::Lock()
+{
+    if (!m_Held && m_pStorage) {
+        m_pStorage->Lock();
+        m_Held = true;
+    }
+}
+
 void TStorageLock::Unlock()
 {
     if (m_Held) {
@@ -332,36 +344,6 @@ bool TReadBuffer::Resize(uint64 size)
 }
 
 // --- raw reads ---
-
-int32 CDBReader::ReadMapData(uint32 tileOrRegion, uint32 offset, void* buffer, uint32 size,
-                             TMapDataTypes type, const TReaderCustomization&)
-{
-    switch (type) {
-    case KMapDataLinks:
-    case KMapDataUFComposed:
-    case KMapDataNodes:
-    case KMapDataStrings:
-    case KMapDataTail2:
-    case KMapDataLevelTable5:
-    case KMapDataLevelTable6:
-    case KMapDataAdminAreas:
-    case KMapDataTile:
-    case KMapDataTail3:
-    case KMapDataLevelTable1:
-    case KMapDataLevelTable2:
-    case KMapDataLevelTable3:
-    case KMapDataLevelTable4:
-    case KMapDataTail1:
-        break;
-    default:
-        ZP_ASSERT(false, "DBReader::CDBReader::ReadMapData");
-        return -1;
-    }
-    if (!m_pStorage)
-        return 0;
-    TStorageLock lock(*this);
-    return m_pStorage->ReadData(tileOrRegion, offset, buffer, size, type);
-}
 
 bool CDBReader::ReadMapByte(uint32 tile, uint32& offset, uint64& word, TMapDataTypes type,
                             const TReaderCustomization& customization)
