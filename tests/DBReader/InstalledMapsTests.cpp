@@ -498,6 +498,18 @@ TEST_F(RegionHeaders, TableAndCoveredCountries)
     reader->GetCoveredCountryIds(covered);
     EXPECT_EQ(covered.size(), 2u);
 
+    // A region without a map header section gets an empty entry.
+    RegionFile d;
+    d.id = 4;
+    d.version = kWorld;
+    Put("d.cmap", d);
+    ASSERT_TRUE(list.Reload(kWorld));
+    ASSERT_TRUE(reader->LoadMapHeaders(list, 3, true));
+    ASSERT_EQ(reader->GetMapHeaderCount(), 3u);
+    for (uint32 i = 0; i < 3; ++i)
+        if (list.GetRegion(i)->m_RegionId == 4)
+            EXPECT_EQ(reader->GetMapHeader(i).m_Parts, 0u);
+
     // A region whose header does not parse fails the table.
     RegionFile c;
     c.id = 3;

@@ -5,6 +5,8 @@
 
 #include "HeaderBuilder.h"
 
+#include <map>
+
 namespace dbtest {
 
 struct RegionFile
@@ -45,6 +47,55 @@ inline uint32_t ReadU32At(const Bytes& b, size_t at)
 {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
            uint32_t(b[at + 3]) << 24;
+}
+
+} // namespace dbtest
+
+namespace dbtest {
+
+// A region-form tile: header (id, flags, sizes; section 6 with extra byte 7) and sections 0..6.
+inline Bytes MakeTile(uint32_t id, const std::map<int, Bytes>& sections)
+{
+    Writer w;
+    w.U32(id);
+    uint32_t flags = 0;
+    for (const auto& s : sections)
+        flags |= 1u << s.first;
+    w.Var(flags);
+    for (const auto& s : sections) {
+        if (s.first == 6)
+            w.U8(7);
+        w.Var(s.second.size());
+    }
+    for (const auto& s : sections)
+        w.b.insert(w.b.end(), s.second.begin(), s.second.end());
+    return w.b;
+}
+
+// A zone block of n tiles: presence bitmap, a varint size per present tile, the tiles' bytes.
+inline Bytes ZoneBlock(uint32_t n, const std::map<uint32_t, Bytes>& tiles)
+{
+    Writer w;
+    w.b.assign((n - 1) / 8 + 1, 0);
+    for (const auto& t : tiles)
+        w.b[t.first / 8] |= static_cast<uint8_t>(1u << (t.first % 8));
+    for (const auto& t : tiles)
+        w.Var(t.second.size());
+    for (const auto& t : tiles)
+        w.b.insert(w.b.end(), t.second.begin(), t.second.end());
+    return w.b;
+}
+
+// A zone list with its blocks (region section 1, world tiles section 10).
+inline Bytes ZoneList(const std::vector<std::pair<uint32_t, Bytes>>& zones)
+{
+    Writer w;
+    w.Var(zones.size());
+    for (const auto& z : zones)
+        w.Var(z.first).Var(z.second.size());
+    for (const auto& z : zones)
+        w.b.insert(w.b.end(), z.second.begin(), z.second.end());
+    return w.b;
 }
 
 } // namespace dbtest

@@ -38,8 +38,11 @@ bool CDBReader::LoadMapHeaders(const CInstalledMapsList& maps, int32 format, boo
             return false;
         }
         e->m_Entry.m_Region = i;
-        if (!region->m_File.Seek(region->m_MapHeader.m_Offset, SeekFromStart) ||
-            !ParseMapHeader(region->m_File, format, wideTail2, e->m_Entry))
+        // A region without a map header has no tables (its entry stays empty) rather than a
+        // header parsed from the start of the file.
+        if (region->m_MapHeader.m_Size != 0 &&
+            (!region->m_File.Seek(region->m_MapHeader.m_Offset, SeekFromStart) ||
+             !ParseMapHeader(region->m_File, format, wideTail2, e->m_Entry)))
             return false;
         e->m_Entry.m_MinX = region->m_MinX;
         e->m_Entry.m_MinY = region->m_MinY;
