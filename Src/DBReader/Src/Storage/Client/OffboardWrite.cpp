@@ -351,8 +351,7 @@ void TTilesDiskCache::DeliverNotifications()
     {
         ScopedLock lock(m_NotifyLock);
         records.swap(m_Pending);
-        failed = m_WriteFailed;
-        m_WriteFailed = false;
+        failed = m_WriteFailed.exchange(false);
     }
     IDBStorageListener* l = m_Client.GetListener();
     if (!l)

@@ -28,6 +28,8 @@
 #include "Platform/Strings/DString.h"
 #include "Platform/Utils/ThreadSync.h"
 
+#include <atomic>
+
 namespace DBReader {
 
 class CDBStorage_Client;
@@ -153,7 +155,7 @@ private:
     zp::ThreadSync m_NotifyLock; // lock 1
     zp::map<uint32, TWriteEntry> m_Writes;
     zp::vector<TNotification> m_Pending;
-    bool m_WriteFailed = false;
+    std::atomic<bool> m_WriteFailed{false}; // set by writers, taken by the delivery
     zp::vector<uint8> m_Work;
 };
 
