@@ -60,14 +60,17 @@ protected:
         std::filesystem::remove_all(root);
         zptest::PlatformTest::TearDown();
     }
-    // Writes the world header: the fixture's sections, then section 10 when world is given.
+    // Writes the world header: the fixture's sections but its world tiles, then section 10 when
+    // world is given.
     void WriteWorld(const std::string& fixture, const std::string& file, const Bytes* world)
     {
-        Bytes header = ReadFile(FixtureDir(fixture.c_str()) + "/" + file);
-        if (world) {
-            Bytes s = BuildHeader({{10, *world}});
-            header.insert(header.end(), s.begin(), s.end());
-        }
+        std::vector<TSection> sections;
+        for (const TSection& s : ParseSections(ReadFile(FixtureDir(fixture.c_str()) + "/" + file)))
+            if (s.id != 10)
+                sections.push_back(s);
+        if (world)
+            sections.push_back({10, *world});
+        Bytes header = BuildHeader(sections);
         worldPath = root + "/" + file;
         WriteFile(worldPath, header);
     }
