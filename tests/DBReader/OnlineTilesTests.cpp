@@ -182,6 +182,11 @@ TEST_F(OnlineTiles, AbortsRemovalsAndTwoTilesInOneZone)
               (std::vector<std::string>{"written " + std::to_string(a) + " 20",
                                         "aborted " + std::to_string(b),
                                         "aborted " + std::to_string(b) + " update"}));
+    // a file of the same name outside the cache folder is never touched
+    std::string elsewhere = root + "/" + ZonePath(zoneKey()).substr(cache.size());
+    WriteFile(elsewhere, Bytes(10, 1));
+    EXPECT_FALSE(update->RemoveZoneFile(Wide(elsewhere).c_str(), recognised));
+    EXPECT_TRUE(Exists(elsewhere));
     listener.allowRemove = false;
     EXPECT_FALSE(update->RemoveZoneFile(path.c_str(), recognised));
     listener.allowRemove = true;

@@ -14,6 +14,7 @@
 
 #include "Platform/IO/File/Files.h"
 #include "Platform/IO/File/FolderData.h"
+#include "Platform/IO/File/Path.h"
 #include "Platform/Threads/EmulTimer.h"
 #include "Platform/Utils/Log.h"
 #include "Platform/Utils/System.h"
@@ -371,6 +372,13 @@ bool TTilesDiskCache::RemoveZoneFile(const wchar16* path, bool& recognised)
     uint32 key = 0;
     recognised = ParseZoneFileName(path, key);
     if (!recognised)
+        return false;
+    // Only the zone's own file in the cache folder is ever deleted, whatever folder the caller
+    // names.
+    StringW own, given(path);
+    GetZoneFileName(key, own);
+    Path::MakeSlashes(given);
+    if (given.Compare(own.GetPtr()) != 0)
         return false;
     ScopedLock lock(m_WriteLock);
     TClientLock storage(m_Client);
