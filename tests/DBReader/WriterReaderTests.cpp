@@ -104,6 +104,30 @@ TEST_P(WriterReader, TilesOfTheWorldAndTwoRegions)
     while (reader->NextUFHeader(0, 0x5678, out))
         ++entries;
     EXPECT_EQ(entries, 3);
+
+    // The reader's forwarders to the storage.
+    EXPECT_EQ(reader->FindRegionByName(u"/any/folder/b.cmap"), 2u);
+    EXPECT_EQ(reader->GetMapFilesSize(), static_cast<int64>(ReadFile(maps + "a.cmap").size() +
+                                                            ReadFile(maps + "b.cmap").size()));
+    uint32 index = 0;
+    uint32 zone = reader->GetZoneKey(stored[0].id, &index);
+    uint32 count = 0;
+    EXPECT_TRUE(reader->EnumZoneTiles(zone, zp::function<bool, uint32>([&](uint32 id) {
+                                          uint32 i = 0;
+                                          EXPECT_EQ(reader->GetZoneKey(id, &i), zone);
+                                          EXPECT_EQ(i, count);
+                                          ++count;
+                                          return true;
+                                      })));
+    EXPECT_EQ(count, 5461u);
+    EXPECT_FALSE(
+        reader->EnumZoneTiles(zone, zp::function<bool, uint32>([](uint32) { return false; })));
+    EXPECT_EQ(reader->GetTileSource(stored[0].id), 2);
+    EXPECT_TRUE(reader->IsTileAvailable(stored[0].id));
+    EXPECT_FALSE(reader->StopOnMissingTile());
+    EXPECT_TRUE(reader->DeleteRegion(2));
+    EXPECT_FALSE(Exists(maps + "b.cmap"));
+    EXPECT_FALSE(reader->DeleteRegion(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, WriterReader, testing::Values("grid-byte", "grid-bit"));

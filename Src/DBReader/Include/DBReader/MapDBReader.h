@@ -195,6 +195,35 @@ public:
     bool RequestTiles(const zp::vector<uint32>& tiles,
                       const TReaderCustomization& customization) const;
 
+    // --- the storage's answers, forwarded (false, 3, 0 or nothing without a storage) ---
+    bool IsTileAvailable(uint32 tileId);
+    bool IsTileAvailable(const zp::WgsPoint& point, int32 level);
+    // 0 online cache, 1 region file, 2 world map, 3 not available.
+    int32 GetTileSource(uint32 tileId);
+    int32 GetTileSource(const zp::WgsPoint& point, int32 level);
+    // The zone key of a tile and its index inside the zone (0xFFFFFFFF without one).
+    uint32 GetZoneKey(uint32 tileId, uint32* index);
+    // The region id of a region file; the path's folder is ignored. 0 when none.
+    uint32 FindRegionByName(const wchar16* path);
+    int64 GetMapFilesSize();
+    void GetRegionsOfTile(uint32 tileId, zp::vector<uint32>& regionIds);
+    CInstalledMapsList* GetInstalledMaps();
+    void GetZoneFileName(uint32 zoneKey, zp::StringW& name);
+    const wchar16* GetZoneFileMask();
+    bool StopOnMissingTile();
+    // Every tile id of a zone in index order; false from the callback ends the walk (and the
+    // answer is false).
+    bool EnumZoneTiles(uint32 zoneId, const zp::function<bool, uint32>& callback);
+    // The storage's update operations, one to one (failure answers without a storage).
+    uint32 NewTileStart(uint32 tileId, uint32 size, bool isUpdate);
+    bool NewTileData(uint32 tileId, uint32 position, const void* data, uint32& length,
+                     bool isUpdate, uint32 start);
+    void AbortTile(uint32 tileId, bool isUpdate);
+    void PostNotifications();
+    bool DeleteRegion(int32 regionId);
+    bool DeleteAllRegions();
+    bool RemoveZoneFile(const wchar16* path, bool& recognised);
+
     // --- composed-link (UF) headers (built on first use after OpenMaps) ---
     bool InitUFMgr();
     // Frees an existing manager and builds it anew.
