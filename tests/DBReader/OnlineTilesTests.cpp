@@ -92,6 +92,9 @@ TEST_F(OnlineTiles, ChunksCommitNotifyAndReadBackAfterReopening)
     // an online tile's read limit is its zone file's end; the sections are clipped exactly
     EXPECT_EQ(Read(id, KMapDataTile, 0, 1300), tile);
     EXPECT_EQ(Read(id, KMapDataLinks, 0, 4096), Bytes(690, 2));
+    // opening again without a folder keeps the cache folder
+    ASSERT_TRUE(reader->OpenMaps(nullptr));
+    EXPECT_EQ(Read(id, KMapDataTile, 0, 1300), tile);
     reader.reset();
     ASSERT_TRUE(Open());
     int32 source = -1;
@@ -194,6 +197,7 @@ TEST_F(OnlineTiles, AbortsRemovalsAndTwoTilesInOneZone)
     EXPECT_FALSE(Exists(ZonePath(zoneKey())));
     EXPECT_EQ(listener.events.back(), "removed " + std::to_string(zoneKey()));
     EXPECT_TRUE(Read(a, KMapDataTile, 0, 16).empty());
+    EXPECT_TRUE(reader->GetStorage()->IsTileCacheIdle());
 }
 
 TEST_F(OnlineTiles, DiscardedTilesAreForgotten)

@@ -402,8 +402,11 @@ bool TTilesDiskCache::RemoveZoneFile(const wchar16* path, bool& recognised)
         l->OnZoneRemoved(key);
     if (!DeleteRegularFile(path))
         return false;
-    if (whole)
+    if (whole) {
+        if (e->value)
+            e->value->m_Online = 0; // the payload stays in the pool, unused
         m_pTable->remove(e);
+    }
     else if (e && e->value)
         e->value->m_Online = 0;
     return true;
