@@ -21,6 +21,7 @@ set(MAPWRITER_SOURCES
   ${MAPWRITER_DIR}/mapwriter/sources.py
   ${MAPWRITER_DIR}/mapwriter/strings.py
   ${MAPWRITER_DIR}/mapwriter/tileids.py
+  ${MAPWRITER_DIR}/mapwriter/tiles.py
   ${MAPWRITER_DIR}/mapwriter/worldmap.py
 )
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the map reader's fuzz targets from the map fixture writer's output
 plus deterministic mutations: fuzz/corpus/map_header, map_base_values, otm_loader and
-string_record. Run from anywhere with Debian's interpreter:
+string_record, region_map. Run from anywhere with Debian's interpreter:
     /usr/bin/python3 fuzz/make_map_corpus.py
 """
 import os
@@ -11,7 +11,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools", "mapwriter"))
 
-from mapwriter import basevalues, bits, container, sources, strings, worldmap  # noqa: E402
+from mapwriter import basevalues, bits, container, sources, strings, tiles, worldmap  # noqa: E402
 
 
 def write(folder, name, data):
@@ -118,3 +118,16 @@ for name, data in seeds.items():
     write("string_record", name + ".rec", data)
     for n, m in enumerate(mutations(data, name, 2)):
         write("string_record", "%s_mutation%d.rec" % (name, n), m)
+
+
+# --- region map files and tiles of the writer, both profiles ---
+for profile in ("byte", "bit"):
+    wm = worldmap.WorldMap(sources.grid(2, 2, 5), profile)
+    for name, data in wm.regions().items():
+        write("region_map", "%s_%s.cmap" % (profile, name), data)
+        for n, m in enumerate(mutations(data, profile + name, 3)):
+            write("region_map", "%s_%s_mutation%d.cmap" % (profile, name, n), m)
+    _, _, stored = wm.tile_set()
+    tid, secs = stored["w"][0]
+    write("region_map", "%s_tile.bin" % profile, tiles.tile(tid, secs))
+    write("region_map", "%s_tile_online.bin" % profile, tiles.tile(tid, {4: b"abc", 6: b"xy"}, 64))

@@ -8,6 +8,7 @@
 #include "../Platform/Utils/PlatformFixture.h"
 
 #include "DBReader/MapDBReader.h"
+#include "DBReader/Storage/Client/QTreeZones.h"
 
 #include "Platform/Strings/TextConv.h"
 
@@ -137,6 +138,8 @@ inline std::vector<uint32_t>& RemovedTiles()
     return removed;
 }
 
+// A storage of tiles assembled from TileData(): strings (kind 5), nodes (3), admin areas (11)
+// and links (1) become sections 0, 3, 5 and 6 of a region-form tile.
 class MemoryStorage : public IDBStorage, public zp::zpAlloc
 {
 public:
@@ -150,26 +153,72 @@ public:
         ++Created();
         return new MemoryStorage;
     }
+    MemoryStorage() { m_zones.Init(12, 3); }
+    static std::vector<uint8_t> Tile(uint32_t id)
+    {
+        const std::pair<int32_t, uint32_t> kinds[] = {
+            {KMapDataStrings, 0}, {KMapDataNodes, 3}, {KMapDataAdminAreas, 5}, {KMapDataLinks, 6}};
+        std::vector<uint8_t> head, body;
+        uint32_t flags = 0;
+        std::vector<uint32_t> sizes;
+        for (const auto& k : kinds) {
+            auto it = TileData().find({id, k.first});
+            if (it == TileData().end())
+                continue;
+            flags |= 1u << k.second;
+            body.insert(body.end(), it->second.begin(), it->second.end());
+            sizes.push_back(static_cast<uint32_t>(it->second.size()));
+        }
+        if (!flags)
+            return {};
+        auto var = [&head](uint32_t v) {
+            do {
+                uint8_t g = v & 0x7F;
+                v >>= 7;
+                head.push_back(v ? g | 0x80 : g);
+            } while (v);
+        };
+        for (int i = 0; i < 4; ++i)
+            head.push_back(static_cast<uint8_t>(id >> (8 * i)));
+        var(flags);
+        size_t n = 0;
+        for (uint32_t s = 0; s < 7; ++s)
+            if (flags >> s & 1) {
+                if (s == 6)
+                    head.push_back(0);
+                var(sizes[n++]);
+            }
+        head.insert(head.end(), body.begin(), body.end());
+        return head;
+    }
     void Release() override { delete this; }
     void Lock() override {}
     void Unlock() override {}
     bool RegisterHeaderSections(CQTMapHeader&) override { return true; }
     bool Open(const wchar16*, const CMapBaseValues&) override { return true; }
     bool ResizeFileCaches(uint32, uint32) override { return true; }
-    int32 ReadData(uint32 tile, uint32 offset, void* buffer, uint32 size, int32 type) override
+    uint32 ReadData(uint32 zone, uint32 index, uint32 offset, void* buffer, uint32 size,
+                    bool) override
     {
-        auto it = TileData().find({tile, type});
-        if (it == TileData().end() || offset >= it->second.size())
+        std::vector<uint8_t> tile = Tile(m_zones.GetTileIdInZone(zone, index));
+        if (offset >= tile.size())
             return 0;
-        uint32 n = std::min<uint32>(size, static_cast<uint32>(it->second.size() - offset));
-        std::memcpy(buffer, it->second.data() + offset, n);
-        return static_cast<int32>(n);
+        uint32 n = std::min<uint32>(size, static_cast<uint32>(tile.size() - offset));
+        std::memcpy(buffer, tile.data() + offset, n);
+        return n;
     }
+    bool IsTileAvailable(uint32 tile) override { return !Tile(tile).empty(); }
+    int32 GetLastTileSource() override { return 1; }
+    int32 GetTileSource(uint32 tile) override { return IsTileAvailable(tile) ? 1 : 3; }
+    const CQTreeZones& GetZones() override { return m_zones; }
     bool RemoveOnlineTile(uint32 tile) override
     {
         RemovedTiles().push_back(tile);
         return true;
     }
+
+private:
+    CQTreeZones m_zones;
 };
 
 // Countries from the writer's manifest (iso-codes): id = numeric code; names by alpha-3.

@@ -74,6 +74,7 @@ void CDBReader::Close()
     }
     delete m_pStringReader;
     m_pStringReader = nullptr;
+    FreeUFMgr();
     FreeAdminCountries();
     delete m_pBaseValues;
     m_pBaseValues = nullptr;
@@ -92,8 +93,7 @@ void CDBReader::Close()
     m_pBuildingPoints = nullptr;
     delete m_pBuildingIndexes;
     m_pBuildingIndexes = nullptr;
-    delete m_pMapTable;
-    m_pMapTable = nullptr;
+    FreeMapTable();
     delete m_pLocationHuffman;
     m_pLocationHuffman = nullptr;
 }
@@ -240,7 +240,7 @@ bool CDBReader::Create(const wchar16* headerPath, IDBStorageListener* storageLis
     m_pBaseValues = nullptr;
     if (header.Initialize(headerPath) && m_pBaseValues) {
         if (!m_pMapTable) {
-            m_pMapTable = new vector<uint32>;
+            m_pMapTable = new vector<TMapHeaderEntry*>;
             if (!m_pMapTable)
                 return false;
         }
@@ -258,9 +258,20 @@ bool CDBReader::OpenMaps(const wchar16* cacheFolder)
 {
     if (!m_pStorage || !m_pBaseValues || !m_pStorage->Open(cacheFolder, *m_pBaseValues))
         return false;
-    // The region map headers and the covered countries come with the region map reader.
+    int32 format = m_pBaseValues->SupportsFeature(8)   ? 3
+                   : m_pBaseValues->SupportsFeature(4) ? 2
+                                                       : 1;
+    bool wideTail2 = m_pBaseValues->SupportsFeature(5);
+    if (CInstalledMapsList* maps = m_pStorage->GetInstalledMaps()) {
+        MarkCoveredCountries(*maps);
+        if (!LoadMapHeaders(*maps, format, wideTail2))
+            return false;
+    }
     TStorageLock lock(*this);
-    return m_pStorage->ResizeFileCaches(50, 10);
+    if (!m_pStorage->ResizeFileCaches(50, 10))
+        return false;
+    FreeUFMgr(); // rebuilt from the new maps on its next use
+    return true;
 }
 
 void CDBReader::ReleaseStorage()
@@ -301,6 +312,14 @@ TStorageLock::TStorageLock(CDBReader& reader) : m_pStorage(reader.m_pStorage), m
     }
 }
 
+void TStorageLock::Lock()
+{
+    if (!m_Held && m_pStorage) {
+        m_pStorage->Lock();
+        m_Held = true;
+    }
+}
+
 void TStorageLock::Unlock()
 {
     if (m_Held) {
@@ -325,36 +344,6 @@ bool TReadBuffer::Resize(uint64 size)
 }
 
 // --- raw reads ---
-
-int32 CDBReader::ReadMapData(uint32 tileOrRegion, uint32 offset, void* buffer, uint32 size,
-                             TMapDataTypes type, const TReaderCustomization&)
-{
-    switch (type) {
-    case KMapDataLinks:
-    case KMapDataUFComposed:
-    case KMapDataNodes:
-    case KMapDataStrings:
-    case KMapDataTail2:
-    case KMapDataLevelTable5:
-    case KMapDataLevelTable6:
-    case KMapDataAdminAreas:
-    case KMapDataTile:
-    case KMapDataTail3:
-    case KMapDataLevelTable1:
-    case KMapDataLevelTable2:
-    case KMapDataLevelTable3:
-    case KMapDataLevelTable4:
-    case KMapDataTail1:
-        break;
-    default:
-        ZP_ASSERT(false, "DBReader::CDBReader::ReadMapData");
-        return -1;
-    }
-    if (!m_pStorage)
-        return 0;
-    TStorageLock lock(*this);
-    return m_pStorage->ReadData(tileOrRegion, offset, buffer, size, type);
-}
 
 bool CDBReader::ReadMapByte(uint32 tile, uint32& offset, uint64& word, TMapDataTypes type,
                             const TReaderCustomization& customization)

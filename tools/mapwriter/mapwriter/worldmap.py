@@ -2,7 +2,8 @@
 
 Section order respects what each section needs: 0 (base values) and 1 (languages) first, then
 2 (admin countries), 3 (OTM), 13 (abbreviations), 6 and 14 (need 0), 9 (needs 0 and 2), the
-decoder parameters 4 (bit profile) and 7 (byte profile), 5 (lane patterns), 12, and 10 (no zones).
+decoder parameters 4 (bit profile) and 7 (byte profile), 5 (lane patterns), 12, and 10 (the world
+map's own tiles).
 
 Beside the header the writer leaves, for the tests:
   strings.bin    the string records of the names, one after the other (a tile's string data)
@@ -10,10 +11,13 @@ Beside the header the writer leaves, for the tests:
                  escaped)
   countries.tsv  number, alpha-3, numeric code, name of each admin country record
   abbreviations.tsv, languages.tsv  what sections 13 and 1 hold
+  Data/Maps/a.cmap, b.cmap  two region maps holding tiles of the same zone as the world map
+  tiles.tsv      tile id, where it is stored (w world, a, b), its bytes in hex and its seven
+                 section sizes, one line per stored copy
 """
 import os
 
-from . import basevalues, container, sections, strings
+from . import basevalues, container, sections, strings, tiles, tileids
 
 
 def escape(text):
@@ -72,8 +76,73 @@ class WorldMap:
         out += [
             (5, sections.lane_patterns_section()),
             (12, sections.provider_exceptions_section()),
-            (10, sections.world_tiles_section()),
+            (10, self.world_tiles()),
         ]
+        return out
+
+    # --- tiles of one zone in the world map and two regions ---
+
+    def zone(self):
+        x0, y0, x1, y1 = self.source.box
+        c, r = tileids.tile_of_point((x0 + x1) // 2, (y0 + y1) // 2, 12)
+        zones = tiles.Zones(self.mbv.max_level, self.mbv.min_data_level)
+        key, _ = zones.zone_key(tileids.tile_id(c, r, 12))
+        return zones, key
+
+    def tile_set(self):
+        """{source: {index: (tile id, {section: bytes})}} for w (world), a and b: tile 6 lies in
+        the world and in a, tile 9 in a and b."""
+        zones, key = self.zone()
+        stored = {"w": [0, 1, 2, 3, 4, 5, 6], "a": [6, 7, 8, 9], "b": [9, 10, 11]}
+        out = {}
+        for source, indexes in stored.items():
+            out[source] = {}
+            for i in indexes:
+                tid = self.tile_in_zone(zones, key, i)
+                seed = (tid * 31 + ord(source)) & 0xFF
+                sections = {0: bytes((seed + k) & 0xFF for k in range(20 + i)),
+                            1: source.encode(),
+                            3: bytes((seed * 3 + k) & 0xFF for k in range(12)),
+                            5: bytes((seed * 5 + k) & 0xFF for k in range(10)),
+                            6: bytes((seed * 7 + k) & 0xFF for k in range(30 + 2 * i))}
+                out[source][i] = (tid, sections)
+        return zones, key, out
+
+    @staticmethod
+    def tile_in_zone(zones, key, index):
+        column, row, first = tiles.split(key)
+        e = zones.band(first)[1] - first
+        while index >= 4 ** e:
+            index -= 4 ** e
+            e -= 1
+        f = 1 << e
+        return tileids.tile_id((column << e) + index % f, (row << e) + index // f, first + e)
+
+    def zone_list_of(self, source):
+        zones, key, stored = self.tile_set()
+        blocks = {i: tiles.tile(tid, secs) for i, (tid, secs) in stored[source].items()}
+        return tiles.zone_list([(key, tiles.zone_block(zones.count(key), blocks))])
+
+    def world_tiles(self):
+        return self.zone_list_of("w")
+
+    def region_format(self):
+        mbv = self.mbv
+        return (3 if mbv.has(8) else 2 if mbv.has(4) else 1), mbv.has(5)
+
+    def regions(self):
+        fmt, wide = self.region_format()
+        parts = {"t1": [10, 20], "t2": [3, 4], "t3": [1, 1], "t4": [2, 2], "values": [7, 8],
+                 "t5": [5, 6], "t6": [9, 10], "tail1": 11, "tail2": 12}
+        number = self.country_number()
+        countries = b"".join(tiles.u16(v) for v in ([number - 1] if number else []))
+        uf = {"a": [[(0x1234, 1, 2, 3)], [(0x5678, 4, 5, 6), (0x5678, 7, 8, 9)]],
+              "b": [[(0x5678, 10, 11, 12)]]}
+        out = {}
+        for n, name in enumerate(("a", "b"), 1):
+            sections = [(1, self.zone_list_of(name)), (2, countries),
+                        (3, tiles.uf_section(uf[name])), (4, tiles.map_header(fmt, parts, wide))]
+            out[name] = tiles.region_file(n, self.mbv.map_version, self.source.box, sections)
         return out
 
     def file_name(self):
@@ -103,4 +172,16 @@ class WorldMap:
                 f.write("%d\t%s\t%s\n" % (key, short, full))
             for word in strings.LISTED_WORDS:
                 f.write("word\t%s\n" % word)
+        maps = os.path.join(folder, "Data", "Maps")
+        os.makedirs(maps, exist_ok=True)
+        for name, data in self.regions().items():
+            with open(os.path.join(maps, name + ".cmap"), "wb") as f:
+                f.write(data)
+        _, _, stored = self.tile_set()
+        with open(os.path.join(folder, "tiles.tsv"), "w", newline="\n") as f:
+            for source in ("w", "a", "b"):
+                for i, (tid, secs) in sorted(stored[source].items()):
+                    sizes = ",".join(str(len(secs.get(n, b""))) for n in range(7))
+                    f.write("%d\t%s\t%s\t%s\n" % (tid, source, tiles.tile(tid, secs).hex(),
+                                                     sizes))
         return os.path.join(folder, self.file_name())

@@ -18,9 +18,12 @@
 #include "DBReader/LanePatterns.h"
 #include "DBReader/LanguageUtils.h"
 #include "DBReader/Storage/Client/DBStorage.h"
+#include "DBReader/Storage/Client/RegionMapHeaders.h"
 #include "DBReader/Storage/Header/MapBaseValues.h"
 #include "DBReader/Storage/Header/QTMapHeader.h"
 #include "DBReader/StringDecoder.h"
+#include "DBReader/TileHeader.h"
+#include "DBReader/UFHeaderMgr.h"
 
 #include "Platform/Math/SlotPool.h"
 #include "Platform/STL/stl_deque.h"
@@ -50,8 +53,6 @@ enum TMapDataTypes : int32 {
     KMapDataTail1 = 21,
 };
 
-struct TTileHeader; // the parsed tile header of the tile-data reader
-
 class IAllocator
 {
 public:
@@ -66,6 +67,12 @@ public:
     virtual bool InitTileAccess(uint8 mode, int32 context) = 0;
     virtual const TTileHeader* GetTileHeader(uint32 tileId, bool* found, int32 context) = 0;
     virtual bool RequestTiles(const zp::vector<uint32>& tileIds, int32 context) = 0;
+};
+
+// Where the bytes of a read came from: 0 online tile cache, 1 region file, 2 world map, 3 none.
+struct TReadResult
+{
+    int32 m_Source = 3;
 };
 
 // Passed to every read; neither pointer is owned.
@@ -155,17 +162,27 @@ public:
     uint32 GetListenerCount() const { return m_ListenerCount; }
     bool ListenerAllocationFailed() const { return m_ListenerAllocFailed; }
 
-    // --- raw reads (the tile-header reader replaces the seam below) ---
-    // The number of bytes read (> 0), 0 when nothing is there, -1 on error; under the storage
-    // lock.
+    // --- raw reads ---
+    // size bytes at offset inside one kind of data of a tile (kinds 1, 3, 5, 11, 15) or of a
+    // region map (6, 7, 8, 16..21; the first argument is then a region index). Kind 2 (and 1
+    // at the composed-link level) take a tile id and select the UF table with the low 2 bits
+    // of size (0 or 1; size >> 2 is the byte count). Reads are clipped to their section. The
+    // number of bytes read (> 0), 0 when nothing is there, -1 on error. Any thread; under the
+    // storage lock, released only around a customization's tile access.
     int32 ReadMapData(uint32 tileOrRegion, uint32 offset, void* buffer, uint32 size,
-                      TMapDataTypes type, const TReaderCustomization& customization);
+                      TMapDataTypes type, const TReaderCustomization& customization,
+                      TReadResult* result = nullptr);
+    // The tile's header from storage: null when the tile exists but its header is invalid;
+    // found tells whether it exists.
+    TTileHeader* GetTileHeader(uint32 tileId, TTileHeader* header, bool* found,
+                               const TReaderCustomization& customization);
     // 8 bytes at offset into word; offset advances by 8.
     bool ReadMapByte(uint32 tile, uint32& offset, uint64& word, TMapDataTypes type,
                      const TReaderCustomization& customization);
     bool ResizeFileCaches(uint32 mainBlocks, uint32 auxBlocks, uint8 mode,
                           const TReaderCustomization& customization);
     bool RemoveOnlineTile(uint32 tileId);
+    IDBStorage* GetStorage() const { return m_pStorage; }
 
     // --- tile ids over the map's levels ---
     uint32 FindTileTable(uint32 id, int32 dataType) const;
@@ -177,6 +194,60 @@ public:
     bool HasTile(uint32 tileId, const TReaderCustomization& customization) const;
     bool RequestTiles(const zp::vector<uint32>& tiles,
                       const TReaderCustomization& customization) const;
+
+    // --- the storage's answers, forwarded (false, 3, 0 or nothing without a storage) ---
+    bool IsTileAvailable(uint32 tileId);
+    bool IsTileAvailable(const zp::WgsPoint& point, int32 level);
+    // 0 online cache, 1 region file, 2 world map, 3 not available.
+    int32 GetTileSource(uint32 tileId);
+    int32 GetTileSource(const zp::WgsPoint& point, int32 level);
+    // The zone key of a tile and its index inside the zone (0xFFFFFFFF without one).
+    uint32 GetZoneKey(uint32 tileId, uint32* index);
+    // The region id of a region file; the path's folder is ignored. 0 when none.
+    uint32 FindRegionByName(const wchar16* path);
+    int64 GetMapFilesSize();
+    void GetRegionsOfTile(uint32 tileId, zp::vector<uint32>& regionIds);
+    CInstalledMapsList* GetInstalledMaps();
+    void GetZoneFileName(uint32 zoneKey, zp::StringW& name);
+    const wchar16* GetZoneFileMask();
+    bool StopOnMissingTile();
+    // Every tile id of a zone in index order; false from the callback ends the walk (and the
+    // answer is false).
+    bool EnumZoneTiles(uint32 zoneId, const zp::function<bool, uint32>& callback);
+    // The storage's update operations, one to one (failure answers without a storage).
+    uint32 NewTileStart(uint32 tileId, uint32 size, bool isUpdate);
+    bool NewTileData(uint32 tileId, uint32 position, const void* data, uint32& length,
+                     bool isUpdate, uint32 start);
+    void AbortTile(uint32 tileId, bool isUpdate);
+    void PostNotifications();
+    bool DeleteRegion(int32 regionId);
+    bool DeleteAllRegions();
+    bool RemoveZoneFile(const wchar16* path, bool& recognised);
+
+    // --- composed-link (UF) headers (built on first use after OpenMaps) ---
+    bool InitUFMgr();
+    // Frees an existing manager and builds it anew.
+    bool ReinitUFMgr();
+    // out: key, value 1, value 2, value 3. Positions the table's cursor on the key's first
+    // entry.
+    bool FindUFHeader(uint32 table, uint32 key, uint32 out[4]);
+    bool NextUFHeader(uint32 table, uint32 key, uint32 out[4]);
+    void RewindUFHeader(uint32 table);
+    bool HasNextUFHeader(uint32 table, uint32 key);
+    bool FindUFRegion(uint32 table, uint32 key, uint32* region);
+    uint32 GetUFHeaderCount(uint32 table);
+    void FreeUFMgr();
+
+    // --- region map headers (one entry per installed region, in list order) ---
+    // Rebuilds the map table from the installed regions (format 1, 2 or 3).
+    bool LoadMapHeaders(const CInstalledMapsList& maps, int32 format, bool wideTail2);
+    // Fills the regions' covered-country lists from their section 2 and marks the admin
+    // country records they cover. Always true.
+    bool MarkCoveredCountries(CInstalledMapsList& maps);
+    uint32 GetMapHeaderCount() const;
+    // index < GetMapHeaderCount()
+    const TMapEntry& GetMapHeader(uint32 index) const;
+    const zp::vector<uint16>& GetMapHeaderCountries(uint32 index) const;
 
     // --- header tables ---
     const CMapBaseValues* GetBaseValues() const { return m_pBaseValues; }
@@ -291,6 +362,8 @@ private:
                            uint16& flags, int32* selector, const wchar16* query,
                            const TReaderCustomization& customization, bool chunked);
     static void DeleteCorruptHeader(const wchar16* path);
+    void FreeMapTable();
+    bool BuildUFMgr();
 
     CMapBaseValues* m_pBaseValues = nullptr;
     CStringReader* m_pStringReader = nullptr;
@@ -316,7 +389,8 @@ private:
     wchar16* m_StringSlots[2] = {nullptr, nullptr};
     uint32 m_StringSlotSizes[2] = {0, 0};
     zp::map<uint32, zp::pair<wchar16*, uint32>> m_ThreadStringBuffers;
-    zp::vector<uint32>* m_pMapTable = nullptr; // the region map headers' table (later issue)
+    zp::vector<TMapHeaderEntry*>* m_pMapTable = nullptr; // entries owned
+    TUFHeaderMgr* m_pUFMgr = nullptr;
     THuffmanTable* m_pLocationHuffman = nullptr;
     TListenerNode m_Sentinel;
     uint32 m_ListenerCount = 0;
@@ -361,6 +435,7 @@ public:
     TStorageLock(const TStorageLock&) = delete;
     TStorageLock& operator=(const TStorageLock&) = delete;
     void Unlock();
+    void Lock();
 
 private:
     IDBStorage* m_pStorage;

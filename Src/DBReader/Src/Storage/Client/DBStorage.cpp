@@ -1,34 +1,15 @@
-// The storage factory and the default storage without data.
+// The storage factory; the storage client is the default.
 
 #include "DBReader/Storage/Client/DBStorage.h"
-
-#include "Platform/Alloc/MemMgr.h"
-
-#include <mutex>
+#include "DBReader/Storage/Client/StorageClient.h"
 
 namespace DBReader {
 
 namespace {
 
-class CEmptyStorage : public IDBStorage, public zp::zpAlloc
+IDBStorage* DefaultFactory(IDBStorageListener* listener)
 {
-public:
-    void Release() override { delete this; }
-    void Lock() override { m_Lock.lock(); }
-    void Unlock() override { m_Lock.unlock(); }
-    bool RegisterHeaderSections(CQTMapHeader&) override { return true; }
-    bool Open(const wchar16*, const CMapBaseValues&) override { return true; }
-    bool ResizeFileCaches(uint32, uint32) override { return true; }
-    int32 ReadData(uint32, uint32, void*, uint32, int32) override { return 0; }
-    bool RemoveOnlineTile(uint32) override { return false; }
-
-private:
-    std::recursive_mutex m_Lock;
-};
-
-IDBStorage* DefaultFactory(IDBStorageListener*)
-{
-    return new CEmptyStorage;
+    return new CDBStorage_Client(listener);
 }
 
 TStorageFactory g_Factory = DefaultFactory;
