@@ -474,6 +474,9 @@ bool CGenericTilesCacheImpl::FlushZoneEntry(TTZoneTilesInfo& entry)
                          entry.unZoneId, SqlError(m_db), m_nameA.GetPtr());
             return false;
         }
+    } else if (entry.bDirty && !DeleteZoneRow(entry.unZoneId)) {
+        // Its last records were found invalid: the row on disk would bring them back.
+        return false;
     }
     entry.bDirty = false;
     entry.nFlushStamp = NowUtcSeconds();

@@ -449,6 +449,8 @@ bool CGenericTilesCacheImpl::IntegrityCheck()
     uint32 failPoint = 0;
     double dataTotal = 0;
     bool queryOk = false;
+    // The rows are checked as the cache holds them, changes not yet written included.
+    FlushZones(false);
     // Tile reads take the zone locks, so the storage lock is taken per read here, not for the
     // whole run: holding it across a zone lock would reverse the lock order.
     if (shared_ptr<SQLStatement> query = m_db ? m_db->Prepare("SELECT * FROM Zones") : nullptr) {
