@@ -200,7 +200,9 @@ private:
     void Lower(TAccess& access);
     // The index of the tile's valid record (invalid ones are removed), else -1; with create a
     // blank record is inserted and answered with created set.
-    int64 FindValid(TAccess& access, uint64 tileId, bool create, bool& created);
+    // checkPage false: the caller checks the first page's trailer itself.
+    int64 FindValid(TAccess& access, uint64 tileId, bool create, bool& created,
+                    bool checkPage = true);
     static int64 LowerBound(const zp::vector<TTileAccess>& tiles, uint64 tileId);
     int64 FindRecord(TTZoneTilesInfo& entry, uint64 tileId);
     void RemoveRecord(TTZoneTilesInfo& entry, uint64 tileId);

@@ -6,6 +6,7 @@
 #include "Platform/IO/MemStream.h"
 #include "Platform/Utils/System.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dp::cache {
@@ -191,55 +192,54 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& record, const uint8
         return false;
     }
     const uint32 payload = m_pageSize - kTrailer;
+    const uint64 P = m_pageSize;
     const int64 startEnd = m_endOffset.load();
-    int64 first = 0;
-    bool isNew = false;
-    AllocStoragePage(first, isNew);
-    vector<uint8> page;
-    page.resize(m_pageSize);
-    uint32 failPoint = page.size() == m_pageSize ? 0 : 2;
-    int64 offset = first;
-    uint32 pos = 0;
-    while (failPoint == 0) {
-        const uint32 remain = size - pos;
-        int64 next = -1;
-        bool nextNew = false;
-        if (remain > payload)
-            AllocStoragePage(next, nextNew);
-        ScopedLock lock(m_storageLock);
-        if (!m_storage.Seek(offset, SeekFromStart)) {
-            failPoint = 1;
-            break;
-        }
-        if (remain > payload) {
-            std::memcpy(page.data(), data + pos, payload);
-            PutTrailer(page.data() + payload, record.nCrc, record.unTileId, next);
-            if (m_storage.Write(page.data(), m_pageSize) != m_pageSize)
-                failPoint = 2;
-        } else if (isNew) {
-            // A new page at the end of the file: the payload's unused rest is zeros.
-            std::memcpy(page.data(), data + pos, remain);
-            std::memset(page.data() + remain, 0, payload - remain);
-            PutTrailer(page.data() + payload, record.nCrc, record.unTileId, -1);
-            if (m_storage.Write(page.data(), m_pageSize) != m_pageSize)
-                failPoint = 3;
-        } else {
-            // A reused page keeps its old bytes after the tile's end.
-            uint8 trailer[kTrailer];
-            PutTrailer(trailer, record.nCrc, record.unTileId, -1);
-            if (m_storage.Write(data + pos, remain) != remain)
-                failPoint = 3;
-            else if (payload > remain && !m_storage.Seek(payload - remain, SeekFromCurrent))
-                failPoint = 5;
-            else if (m_storage.Write(trailer, kTrailer) != kTrailer)
-                failPoint = 6;
-        }
-        if (failPoint != 0 || next < 0)
-            break;
-        pos += payload;
-        offset = next;
-        isNew = nextNew;
+    const uint32 count = PagesOf(size);
+    // The chain's pages are taken first (lowest free pages, else new ones at the end), its page
+    // images built in one buffer, and every run of adjacent pages written with one call.
+    vector<int64> pages;
+    vector<uint8> images;
+    uint32 failPoint = pages.resize(count) && images.resize(uint64(count) * P) ? 0 : 2;
+    bool lastIsNew = false;
+    for (uint32 i = 0; failPoint == 0 && i < count; ++i)
+        AllocStoragePage(pages[i], lastIsNew);
+    for (uint32 i = 0; failPoint == 0 && i < count; ++i) {
+        uint8* page = images.data() + uint64(i) * P;
+        const uint64 from = uint64(i) * payload;
+        const uint32 n = uint32(std::min<uint64>(payload, size - from));
+        std::memcpy(page, data + from, n);
+        std::memset(page + n, 0, payload - n);
+        PutTrailer(page + payload, record.nCrc, record.unTileId, i + 1 < count ? pages[i + 1] : -1);
     }
+    // A reused last page keeps its old bytes after the tile's end: written on its own.
+    const uint32 runPages = lastIsNew ? count : count - 1;
+    for (uint32 i = 0; failPoint == 0 && i < runPages;) {
+        uint32 j = i + 1;
+        while (j < runPages && pages[j] == pages[j - 1] + int64(P))
+            ++j;
+        ScopedLock lock(m_storageLock);
+        const uint64 bytes = uint64(j - i) * P;
+        if (!m_storage.Seek(pages[i], SeekFromStart))
+            failPoint = 1;
+        else if (m_storage.Write(images.data() + uint64(i) * P, bytes) != bytes)
+            failPoint = j == count ? 3 : 2;
+        i = j;
+    }
+    if (failPoint == 0 && !lastIsNew) {
+        const uint32 last = count - 1;
+        const uint32 n = size - last * payload;
+        const uint8* page = images.data() + uint64(last) * P;
+        ScopedLock lock(m_storageLock);
+        if (!m_storage.Seek(pages[last], SeekFromStart))
+            failPoint = 1;
+        else if (m_storage.Write(page, n) != n)
+            failPoint = 3;
+        else if (payload > n && !m_storage.Seek(payload - n, SeekFromCurrent))
+            failPoint = 5;
+        else if (m_storage.Write(page + payload, kTrailer) != kTrailer)
+            failPoint = 6;
+    }
+    const int64 first = count > 0 ? pages[0] : -1;
     if (failPoint == 0) {
         ScopedLock lock(m_storageLock);
         if (m_storage.Flush()) {
@@ -340,28 +340,51 @@ bool CGenericTilesCacheImpl::ReadChain(const TTileAccess& record, BinMem& out, u
 {
     const uint32 count = PagesOf(record.nSize);
     const uint32 payload = m_pageSize - kTrailer;
+    const int64 P = m_pageSize;
     out.SetSize(0);
-    if (!out.SetSize(int64(count) * m_pageSize))
+    if (!out.SetSize(int64(count) * P))
         return false;
     uint8* base = out.GetData();
     ZP_ASSERT(!(record.nFirstPage % System::GetFileBlockSize()),
               "dp::cache::CGenericTilesCacheImpl::GetCachedTile");
+    // Chains are mostly contiguous: one read takes as many of their pages as the file holds
+    // from the first page on; page i of that run lies at base + i * P until a link leaves it.
+    uint64 run = 0; // bytes of the contiguous read
+    if (IsPageOffset(record.nFirstPage)) {
+        const int64 room = m_endOffset.load() - record.nFirstPage;
+        const uint64 want = uint64(std::min<int64>(int64(count) * P, room / P * P));
+        ScopedLock lock(m_storageLock);
+        if (m_storage.Seek(record.nFirstPage, SeekFromStart)) {
+            const uint64 got = m_storage.Read(base, want);
+            run = got == uint64(-1) ? 0 : got / uint64(P) * uint64(P);
+        }
+    }
     uint64 pos = 0;
     int64 offset = record.nFirstPage;
+    bool contiguous = true;
     for (uint32 i = 0; i < count && offset >= 0; ++i) {
         if (!IsPageOffset(offset))
             break;
-        {
+        const uint64 inRun = uint64(i) * uint64(P);
+        uint8* page;
+        if (contiguous && offset == record.nFirstPage + int64(inRun) && inRun + uint64(P) <= run) {
+            page = base + inRun;
+        } else {
+            // Off the run: this and every later page are read where their payload goes.
+            contiguous = false;
+            page = base + pos;
             ScopedLock lock(m_storageLock);
             if (!m_storage.Seek(offset, SeekFromStart) ||
-                m_storage.Read(base + pos, m_pageSize) != m_pageSize)
+                m_storage.Read(page, uint64(P)) != uint64(P))
                 break;
         }
         if (pages)
             ++*pages;
-        const TTrailer t = ParseTrailer(base + pos + payload);
+        const TTrailer t = ParseTrailer(page + payload);
         if (t.tileId != record.unTileId || t.crc != record.nCrc)
             break;
+        if (page != base + pos)
+            std::memmove(base + pos, page, payload);
         pos += payload;
         offset = t.next;
     }
@@ -479,7 +502,7 @@ void CGenericTilesCacheImpl::MarkDirty(TTZoneTilesInfo& entry)
 }
 
 int64 CGenericTilesCacheImpl::FindValid(TAccess& access, uint64 tileId, bool create,
-                                        bool& created)
+                                        bool& created, bool checkPage)
 {
     created = false;
     TTZoneTilesInfo& entry = *access.entry;
@@ -488,7 +511,7 @@ int64 CGenericTilesCacheImpl::FindValid(TAccess& access, uint64 tileId, bool cre
         const TTileAccess& r = entry.tiles[uint64(i)];
         bool valid;
         if (r.nSize > 0) {
-            valid = CheckFirstPage(r);
+            valid = !checkPage || CheckFirstPage(r);
         } else {
             valid = (m_params.nLevelLimit >= 0 &&
                      LevelOfTileId(tileId) <= uint32(m_params.nLevelLimit)) ||
@@ -542,7 +565,8 @@ bool CGenericTilesCacheImpl::GetCachedTile(uint64 tileId, BinMem& out, uint32& u
     if (!AcquireZone(tileId, true, false, access))
         return false;
     bool created = false;
-    const int64 i = FindValid(access, tileId, false, created);
+    // The chain read below checks the first page's trailer itself.
+    const int64 i = FindValid(access, tileId, false, created, false);
     bool ok = false;
     if (i >= 0) {
         const TTileAccess r = access.entry->tiles[uint64(i)];
@@ -554,6 +578,11 @@ bool CGenericTilesCacheImpl::GetCachedTile(uint64 tileId, BinMem& out, uint32& u
             const uint32 crc = Crc32(out.GetData(), int32(out.GetSize()), 0);
             if (whole && crc == r.nCrc) {
                 ok = true;
+            } else if (out.GetSize() == 0) {
+                // The first page is not the record's (an invalid record): it goes quietly.
+                Raise(access);
+                RemoveRecord(*access.entry, tileId);
+                MarkDirty(*access.entry);
             } else {
                 DP_CACHE_LOG(Log::Error, kFn,
                              "error, toc crc %u != disk crc %u, tile id %I64u, data name %s.",
