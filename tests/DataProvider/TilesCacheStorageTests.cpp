@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 namespace tctest {
 namespace {
 
@@ -270,6 +273,67 @@ TEST_F(TilesCacheTest, FailedWriteCutsBackAndCalls)
     EXPECT_EQ(m_cache.GetStorageSize(), 512 + 4096);
     uint32 size = 0, uv = 0;
     EXPECT_FALSE(m_cache.GetTileInfo(TileAt(12, 21, 20), size, uv));
+}
+
+} // namespace
+} // namespace tctest
+
+namespace tctest {
+namespace {
+
+// Writers, readers and deleters on shared zones while the flush timer runs and a trim works:
+// nothing crashes (ASan), and every tile read is whole.
+TEST_F(TilesCacheTest, ConcurrentOperations)
+{
+    ASSERT_TRUE(Open(Settings(1, 1024, 4)));
+    auto filler = [](uint32 i) { return TileAt(12, 3000 + int32(i % 40), 3000 + int32(i / 40)); };
+    for (uint32 i = 0; i < 1600; ++i) // one page each
+        ASSERT_TRUE(Add(filler(i), 1004, i));
+    std::atomic<bool> bad{false};
+    auto worker = [&](uint32 seed) {
+        uint32 state = seed;
+        for (int k = 0; k < 400; ++k) {
+            state = state * 1664525u + 1013904223u;
+            // Half of the reads go to the tiles the trim deletes and moves.
+            const bool onFiller = (state >> 24) % 4 == 3 && (state >> 3) % 2 == 0;
+            const uint64 id = onFiller ? filler((state >> 8) % 1600)
+                                       : TileAt(12, 40 + int32(state >> 8) % 24,
+                                                40 + int32(state >> 16) % 6);
+            const uint32 size = 12 + (state >> 4) % 3000;
+            switch ((state >> 24) % 4) {
+            case 0:
+            case 1: {
+                std::vector<uint8_t> b = TileBytes(id, state, size);
+                m_cache.AddCachedTile(id, b.data(), size, state);
+                break;
+            }
+            case 2:
+                m_cache.DelCachedTile(id);
+                break;
+            default: {
+                zp::BinMem out;
+                uint32 uv = 0;
+                if (m_cache.GetCachedTile(id, out, uv) && out.GetSize() > 0 &&
+                    !IsSomeVersion(id, out.GetData(), uint32(out.GetSize())))
+                    bad = true;
+            }
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (uint32 t = 0; t < 4; ++t)
+        threads.emplace_back(worker, t + 1);
+    dp::cache::TTrimResult r;
+    int calls = 0;
+    do {
+        r = m_cache.TrimStorage(0.2, 2, false, true);
+        ++calls;
+    } while (r.nStatus == 0);
+    EXPECT_GT(r.nBytes, 0);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_FALSE(bad.load());
+    EXPECT_TRUE(m_cache.IntegrityCheck());
 }
 
 } // namespace

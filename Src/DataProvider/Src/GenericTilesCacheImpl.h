@@ -259,6 +259,10 @@ private:
     zp::BinFile m_storage;
     uint32 m_pageSize = TTilesCacheSettings::kDefaultPageSize;
     std::atomic<int64> m_endOffset{0};
+    // Tile writes between taking their pages and finishing: while any runs, the relocation
+    // does not declare pages orphans (a page just taken from the free list looks like one).
+    std::atomic<int32> m_writesInFlight{0};
+    std::atomic<uint64> m_reuseCount{0}; // pages taken from the free list (under its lock)
     zp::set<int64> m_freePages;
 
     CZonesCache* m_zonesCache = nullptr;
@@ -267,7 +271,7 @@ private:
     zp::ThreadSync m_storageLock;
     zp::ThreadSync m_freeLock;
     zp::ThreadSync m_timerLock; // OnTimer against closing
-    uint32 m_lastTrim = 0;
+    std::atomic<uint32> m_lastTrim{0}; // seconds since 1970 (UTC) of the last finished trim
     TTrimData m_trim;
     bool m_bOpen = false;
     bool m_bTimerLive = false;

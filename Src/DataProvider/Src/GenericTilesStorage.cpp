@@ -165,6 +165,7 @@ bool CGenericTilesCacheImpl::AllocStoragePage(int64& page, bool& isNew)
         auto first = m_freePages.begin();
         page = *first;
         m_freePages.erase(first);
+        m_reuseCount.fetch_add(1);
         isNew = false;
     }
     ZP_ASSERT(!(page % System::GetFileBlockSize()),
@@ -191,6 +192,12 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& record, const uint8
         DP_CACHE_LOG(Log::Info, kFn, "Invalid input");
         return false;
     }
+    struct TInFlight
+    {
+        explicit TInFlight(std::atomic<int32>& n) : count(n) { count.fetch_add(1); }
+        ~TInFlight() { count.fetch_sub(1); }
+        std::atomic<int32>& count;
+    } inFlight(m_writesInFlight);
     const uint32 payload = m_pageSize - kTrailer;
     const uint64 P = m_pageSize;
     const int64 startEnd = m_endOffset.load();
@@ -515,7 +522,7 @@ int64 CGenericTilesCacheImpl::FindValid(TAccess& access, uint64 tileId, bool cre
         } else {
             valid = (m_params.nLevelLimit >= 0 &&
                      LevelOfTileId(tileId) <= uint32(m_params.nLevelLimit)) ||
-                    r.nLastAccess >= m_lastTrim;
+                    r.nLastAccess >= m_lastTrim.load();
         }
         if (valid) {
             StoreAccess(entry.tiles[uint64(i)].nLastAccess, access.now);

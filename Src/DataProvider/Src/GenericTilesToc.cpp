@@ -176,7 +176,7 @@ bool CGenericTilesCacheImpl::OpenTocDb(bool exists)
                          version, m_params.nVersion, m_nameA.GetPtr());
             return false;
         }
-        m_lastTrim = lastTrim;
+        m_lastTrim.store(lastTrim);
     }
     if (!OpenZonesTable()) {
         DP_CACHE_LOG(Log::Error, kFn, "could not create zones table for data %s.",
@@ -302,8 +302,10 @@ uint64 CGenericTilesCacheImpl::GetMemoryUsage()
                      (sizeof(CZonesCache::_chunk_data) + 2 * sizeof(void*) + sizeof(uint64));
             auto* head = m_zonesCache->GetHead();
             auto* c = head;
-            for (uint32 i = 0; i < m_zonesCache->GetChunkCount(); ++i, c = c->next)
+            for (uint32 i = 0; i < m_zonesCache->GetChunkCount(); ++i, c = c->next) {
+                ReadLockGuard guard(c->value.lock);
                 total += c->value.tiles.capacity() * sizeof(TTileAccess);
+            }
         }
     }
     ScopedLock lock(m_freeLock);
@@ -495,10 +497,11 @@ void CGenericTilesCacheImpl::FlushZones(bool closing)
     auto* c = m_zonesCache->GetHead();
     for (uint32 i = 0; i < m_zonesCache->GetChunkCount(); ++i, c = c->next) {
         TTZoneTilesInfo& entry = c->value;
-        if (c->slot < 0 || !entry.bHasZone)
+        if (c->slot < 0)
             continue;
         WriteLockGuard guard(entry.lock);
-        if (entry.bDirty || (closing && entry.nFlushStamp < entry.nAccessStamp))
+        if (entry.bHasZone &&
+            (entry.bDirty || (closing && entry.nFlushStamp < entry.nAccessStamp)))
             FlushZoneEntry(entry);
     }
     if (m_transaction && m_transaction->IsOpen())

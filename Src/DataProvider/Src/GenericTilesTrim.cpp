@@ -265,6 +265,7 @@ TTrimResult CGenericTilesCacheImpl::TrimStorage(double fraction, uint32 budgetMs
         first.resize(uint64(P));
         again.resize(uint64(P));
         while (n > 0 && cursor > 0) {
+            const uint64 reuse = m_reuseCount.load();
             bool isFree;
             {
                 ScopedLock lock(m_freeLock);
@@ -309,8 +310,12 @@ TTrimResult CGenericTilesCacheImpl::TrimStorage(double fraction, uint32 budgetMs
                 }
                 if (!skip) {
                     if (orphan) {
-                        ++m_trim.nOrphanPages;
-                        InsertFreePage(cursor);
+                        // Not while a write may hold this page taken from the free list.
+                        ScopedLock lock(m_freeLock);
+                        if (m_writesInFlight.load() == 0 && m_reuseCount.load() == reuse) {
+                            ++m_trim.nOrphanPages;
+                            m_freePages.insert(cursor);
+                        }
                     }
                     n /= 2;
                 }
@@ -394,8 +399,8 @@ TTrimResult CGenericTilesCacheImpl::TrimFinish()
         }
     }
     WriteStorageHeader(false);
-    m_lastTrim = NowUtcSeconds();
-    if (!m_db || !m_db->ExecFormat("update Version set last_trim=%u", nullptr, m_lastTrim))
+    m_lastTrim.store(NowUtcSeconds());
+    if (!m_db || !m_db->ExecFormat("update Version set last_trim=%u", nullptr, m_lastTrim.load()))
         DP_CACHE_LOG(Log::Error, kFn, "Error updating last trim stamp: %s",
                      m_db ? m_db->GetLastError() : "Invalid DB");
     m_trim.Reset();
@@ -427,6 +432,13 @@ bool CGenericTilesCacheImpl::DropCache()
     const StringW folder(m_folder);
     const StringW name(m_name);
     const TTilesCacheSettings params(m_params);
+    {
+        // The flush timer stops first: its tick takes the zones lock, which the re-open below
+        // holds while it waits for the tick to end.
+        ScopedLock lock(m_timerLock);
+        m_bTimerLive = false;
+        Stop();
+    }
     bool ok;
     {
         ScopedLock zones(m_zonesLock);
