@@ -265,7 +265,10 @@ TTrimResult CGenericTilesCacheImpl::TrimStorage(double fraction, uint32 budgetMs
         first.resize(uint64(P));
         again.resize(uint64(P));
         while (n > 0 && cursor > 0) {
-            const uint64 reuse = m_reuseCount.load();
+            // Pages taken from the free list since this count mean a page may have been
+            // reused while it was looked at: no orphan is declared then.
+            uint64 reuse = m_reuseCount.load();
+            bool quiet = m_writesInFlight.load() == 0;
             bool isFree;
             {
                 ScopedLock lock(m_freeLock);
@@ -297,6 +300,10 @@ TTrimResult CGenericTilesCacheImpl::TrimStorage(double fraction, uint32 budgetMs
                         n = std::max<int64>(n - pages, 0);
                         skip = true;
                     } else {
+                        // After our own relocation's writes; a write still running may have
+                        // taken this page before and not written it yet.
+                        reuse = m_reuseCount.load();
+                        quiet = m_writesInFlight.load() == 0;
                         bool same;
                         {
                             ScopedLock lock(m_storageLock);
@@ -312,7 +319,7 @@ TTrimResult CGenericTilesCacheImpl::TrimStorage(double fraction, uint32 budgetMs
                     if (orphan) {
                         // Not while a write may hold this page taken from the free list.
                         ScopedLock lock(m_freeLock);
-                        if (m_writesInFlight.load() == 0 && m_reuseCount.load() == reuse) {
+                        if (quiet && m_reuseCount.load() == reuse) {
                             ++m_trim.nOrphanPages;
                             m_freePages.insert(cursor);
                         }
