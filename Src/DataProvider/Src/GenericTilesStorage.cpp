@@ -205,13 +205,14 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& record, const uint8
     // The chain's pages are taken first (lowest free pages, else new ones at the end), its page
     // images built in one buffer, and every run of adjacent pages written with one call.
     vector<int64> pages;
-    vector<uint8> images;
-    uint32 failPoint = pages.resize(count) && images.resize(uint64(count) * P) ? 0 : 2;
+    BinMem buffer; // not zero-filled: every byte of it is written below
+    uint32 failPoint = pages.resize(count) && buffer.SetSize(int64(count * P)) ? 0 : 2;
+    uint8* const images = buffer.GetData();
     bool lastIsNew = false;
     for (uint32 i = 0; failPoint == 0 && i < count; ++i)
         AllocStoragePage(pages[i], lastIsNew);
     for (uint32 i = 0; failPoint == 0 && i < count; ++i) {
-        uint8* page = images.data() + uint64(i) * P;
+        uint8* page = images + uint64(i) * P;
         const uint64 from = uint64(i) * payload;
         const uint32 n = uint32(std::min<uint64>(payload, size - from));
         std::memcpy(page, data + from, n);
@@ -228,14 +229,14 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& record, const uint8
         const uint64 bytes = uint64(j - i) * P;
         if (!m_storage.Seek(pages[i], SeekFromStart))
             failPoint = 1;
-        else if (m_storage.Write(images.data() + uint64(i) * P, bytes) != bytes)
+        else if (m_storage.Write(images + uint64(i) * P, bytes) != bytes)
             failPoint = j == count ? 3 : 2;
         i = j;
     }
     if (failPoint == 0 && !lastIsNew) {
         const uint32 last = count - 1;
         const uint32 n = size - last * payload;
-        const uint8* page = images.data() + uint64(last) * P;
+        const uint8* page = images + uint64(last) * P;
         ScopedLock lock(m_storageLock);
         if (!m_storage.Seek(pages[last], SeekFromStart))
             failPoint = 1;
