@@ -146,6 +146,49 @@ TEST_F(TilesCacheTest, UnreadableFilesAreDropped)
     }
 }
 
+TEST_F(TilesCacheTest, DamagedZonesTableDropsAtNextOpen)
+{
+    ASSERT_TRUE(Open());
+    for (int32 i = 0; i < 300; ++i) // enough zones for a table of several pages
+        ASSERT_TRUE(Add(TileAt(12, 2 * i, 0), 10));
+    m_cache.Close();
+    const int64 root = TocQuery(Toc(), "select rootpage from sqlite_master where name='Zones'");
+    const int64 pageSize = TocQuery(Toc(), "PRAGMA page_size");
+    ASSERT_GT(root, 1);
+    std::vector<uint8_t> toc = ReadFile(Toc());
+    ASSERT_GE(int64(toc.size()), root * pageSize);
+    std::fill(toc.begin() + (root - 1) * pageSize, toc.begin() + root * pageSize, 0xA5);
+    WriteFile(Toc(), toc);
+
+    ASSERT_TRUE(Open()); // the version still reads
+    std::vector<uint8_t> b;
+    EXPECT_FALSE(Get(TileAt(12, 0, 0), b));
+    EXPECT_FALSE(zptest::LinesWith("Error accessing zone").empty());
+    zptest::ClearCapture();
+    m_cache.Close();
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(zptest::LinesWith("Drop cache tc, reason 1").size(), 1u);
+    EXPECT_TRUE(m_cache.IsEmpty());
+    ASSERT_TRUE(Add(TileAt(12, 0, 0), 10));
+    EXPECT_TRUE(Same(TileAt(12, 0, 0), 10));
+}
+
+TEST_F(TilesCacheTest, DropDeletesLinksNotTheirTargets)
+{
+    ASSERT_TRUE(Open(Settings(1)));
+    m_cache.Close();
+    const std::string outside = m_dir + "/outside.bin";
+    WriteFile(outside, std::vector<uint8_t>(512, 0));
+    std::remove(Bin().c_str());
+    ASSERT_EQ(symlink(outside.c_str(), Bin().c_str()), 0);
+    ASSERT_TRUE(Open(Settings(2))); // version mismatch: both files go
+    EXPECT_EQ(zptest::LinesWith("Drop cache tc, reason 1").size(), 1u);
+    EXPECT_EQ(FileSize(outside), 512);
+    struct stat st;
+    ASSERT_EQ(lstat(Bin().c_str(), &st), 0);
+    EXPECT_FALSE(S_ISLNK(st.st_mode));
+}
+
 TEST(TilesCacheSettings, PageSizeAndDefaults)
 {
     const std::pair<uint32, uint32> pages[] = {{0, 4096}, {1, 512},     {512, 512}, {513, 1024},

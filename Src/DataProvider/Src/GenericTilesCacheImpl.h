@@ -254,7 +254,6 @@ private:
     zp::shared_ptr<zp::SQLTable> m_zonesTable;
     zp::shared_ptr<zp::SQLTransaction> m_transaction;
     zp::shared_ptr<zp::SQLStatement> m_upsert;
-    std::atomic<bool> m_tocCorrupt{false}; // a zone query met a damaged database: drop at open
 
     zp::BinFile m_storage;
     uint32 m_pageSize = TTilesCacheSettings::kDefaultPageSize;

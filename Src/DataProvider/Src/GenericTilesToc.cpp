@@ -12,6 +12,9 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace dp::cache {
 
@@ -19,7 +22,6 @@ using namespace zp;
 
 namespace {
 
-constexpr const char* kClass = "dp::cache::CGenericTilesCacheImpl::";
 
 constexpr const char* kUpsert =
     "INSERT INTO Zones(zone_id,accessed_timestamp,storage_pages,tiles) VALUES( ?, ?, ?, ? ) ON "
@@ -48,6 +50,33 @@ uint64 GetLE(const uint8* p, int bytes)
 bool FileExists(const StringW& path)
 {
     return Files::GetFileSize(path.GetPtr()) != -1;
+}
+
+// Tables of contents in which a zone query met a damaged database, by path: the next open of
+// the cache in this process drops it, also when another holder makes that open. Standard
+// containers: the set may outlive the platform.
+std::mutex& DamagedMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::set<std::u16string>& DamagedTocs()
+{
+    static std::set<std::u16string> s;
+    return s;
+}
+
+void MarkDamaged(const StringW& path)
+{
+    std::lock_guard<std::mutex> lock(DamagedMutex());
+    DamagedTocs().insert(std::u16string(path.GetPtr()));
+}
+
+bool TakeDamaged(const StringW& path)
+{
+    std::lock_guard<std::mutex> lock(DamagedMutex());
+    return DamagedTocs().erase(std::u16string(path.GetPtr())) > 0;
 }
 
 } // namespace
@@ -83,8 +112,6 @@ bool CGenericTilesCacheImpl::OpenCache(const wchar16* folder, const wchar16* nam
                                        const TTilesCacheSettings& settings)
 {
     static const char* const kFn = "dp::cache::CGenericTilesCacheImpl::OpenCache";
-    // A zone query that met a damaged table of contents asks for a drop at the next open.
-    const bool tocDamaged = m_tocCorrupt.exchange(false);
     CloseCache(true);
     m_params = settings;
     m_params.nPageSize = TTilesCacheSettings::RoundPageSize(settings.nPageSize);
@@ -94,6 +121,8 @@ bool CGenericTilesCacheImpl::OpenCache(const wchar16* folder, const wchar16* nam
     m_name = StringW(name);
     m_nameA = StringA(m_name);
     m_zones.Set(m_params);
+    // A zone query that met a damaged table of contents asked for a drop at this open.
+    const bool tocDamaged = TakeDamaged(GetTocPath());
     {
         StringW probe(m_folder);
         Path::Append(probe, u"x");
@@ -376,7 +405,7 @@ void CGenericTilesCacheImpl::NoteSqlError(const char*)
         return;
     const int code = sqlite3_errcode(m_db->GetHandle()) & 0xFF;
     if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-        m_tocCorrupt.store(true);
+        MarkDamaged(GetTocPath());
 }
 
 bool CGenericTilesCacheImpl::DeleteZoneRow(uint64 zoneId)
