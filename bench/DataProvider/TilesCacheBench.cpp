@@ -111,8 +111,8 @@ dp::cache::TTilesCacheSettings Settings()
 bool SetUp()
 {
     const char* tmp = std::getenv("TMPDIR");
-    g.dir = std::string((tmp && *tmp) ? tmp : "/tmp") + "/tarvune_tcbench_" +
-            std::to_string(getpid());
+    g.dir =
+        std::string((tmp && *tmp) ? tmp : "/tmp") + "/tarvune_tcbench_" + std::to_string(getpid());
     if (std::system(("mkdir -p '" + g.dir + "'").c_str()) != 0)
         return false;
     std::mt19937 rng(7);
@@ -383,12 +383,30 @@ void BM_TrimOurs(benchmark::State& state)
     state.counters["MiB_cut"] = cut / 1048576.0;
 }
 
-BENCHMARK(BM_WriteOurs)->Name("TilesCacheRW/Write:ours")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePeer)->Name("TilesCacheRW/Write:SQLite-blob-table")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadOurs)->Name("TilesCacheRW/Read:ours")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPeer)->Name("TilesCacheRW/Read:SQLite-blob-table")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedoOurs)->Name("TilesCacheRW/DeleteReAdd:ours")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedoPeer)->Name("TilesCacheRW/DeleteReAdd:SQLite-blob-table")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteOurs)
+    ->Name("TilesCacheRW/Write:ours")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePeer)
+    ->Name("TilesCacheRW/Write:SQLite-blob-table")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOurs)
+    ->Name("TilesCacheRW/Read:ours")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPeer)
+    ->Name("TilesCacheRW/Read:SQLite-blob-table")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedoOurs)
+    ->Name("TilesCacheRW/DeleteReAdd:ours")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedoPeer)
+    ->Name("TilesCacheRW/DeleteReAdd:SQLite-blob-table")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrimOurs)->Name("TilesCacheTrim")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -269,8 +269,9 @@ TEST_F(TilesCacheTest, ByteFlipsNeverGiveWrongBytes)
                 std::vector<uint8_t> got;
                 if (Get(CrashTile(i), got)) {
                     const bool rewritten = i == 7 && pass == 1; // by the first pass
-                    EXPECT_TRUE(got == (rewritten ? TileBytes(CrashTile(i), 2, 3000)
-                                                  : TileBytes(CrashTile(i), 1, 100 + 97 * uint32(i))))
+                    EXPECT_TRUE(got == (rewritten
+                                            ? TileBytes(CrashTile(i), 2, 3000)
+                                            : TileBytes(CrashTile(i), 1, 100 + 97 * uint32(i))))
                         << i;
                 }
             }

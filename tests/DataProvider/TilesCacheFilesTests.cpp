@@ -191,9 +191,9 @@ TEST_F(TilesCacheTest, DropDeletesLinksNotTheirTargets)
 
 TEST(TilesCacheSettings, PageSizeAndDefaults)
 {
-    const std::pair<uint32, uint32> pages[] = {{0, 4096}, {1, 512},     {512, 512}, {513, 1024},
-                                               {1000, 1024}, {4096, 4096}, {5000, 5120},
-                                               {32784, 33280}};
+    const std::pair<uint32, uint32> pages[] = {{0, 4096},    {1, 512},      {512, 512},
+                                               {513, 1024},  {1000, 1024},  {4096, 4096},
+                                               {5000, 5120}, {32784, 33280}};
     for (auto [in, out] : pages)
         EXPECT_EQ(Settings(1, in).nPageSize, out) << in;
     EXPECT_EQ(Settings(1, 0, 0).nZonesCacheSize, 256);
@@ -220,8 +220,8 @@ TEST_F(TilesCacheTest, HolderLifecycle)
     EXPECT_EQ(m_cache.GetParams().nPageSize, 4096u);
     // A folder that cannot be made: the open fails and leaves the holder empty.
     WriteFile(m_dir + "/file", {1});
-    EXPECT_FALSE(m_cache.Open(zp::StringW((m_dir + "/file/sub").c_str()).GetPtr(), u"tc",
-                              Settings()));
+    EXPECT_FALSE(
+        m_cache.Open(zp::StringW((m_dir + "/file/sub").c_str()).GetPtr(), u"tc", Settings()));
     EXPECT_FALSE(m_cache.IsOpen());
 }
 
@@ -258,9 +258,9 @@ TEST_F(TilesCacheTest, ZoneBlobs)
     struct Case
     {
         const char* what;
-        int cut;       // bytes to keep (-1: whole blob)
-        bool swap;     // records out of order
-        bool loads;    // tiles readable afterwards
+        int cut;    // bytes to keep (-1: whole blob)
+        bool swap;  // records out of order
+        bool loads; // tiles readable afterwards
         bool assertion;
     };
     const Case cases[] = {

@@ -176,9 +176,9 @@ TEST_F(TilesCacheTest, EmptyTileValidityAfterTrim)
     m_cache.Close();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(Toc().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "update Version set last_trim=4000000000", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "update Version set last_trim=4000000000", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     ASSERT_TRUE(Open());
     uint32 size = 0, uv = 0;
@@ -296,9 +296,9 @@ TEST_F(TilesCacheTest, ConcurrentOperations)
             state = state * 1664525u + 1013904223u;
             // Half of the reads go to the tiles the trim deletes and moves.
             const bool onFiller = (state >> 24) % 4 == 3 && (state >> 3) % 2 == 0;
-            const uint64 id = onFiller ? filler((state >> 8) % 1600)
-                                       : TileAt(12, 40 + int32(state >> 8) % 24,
-                                                40 + int32(state >> 16) % 6);
+            const uint64 id =
+                onFiller ? filler((state >> 8) % 1600)
+                         : TileAt(12, 40 + int32(state >> 8) % 24, 40 + int32(state >> 16) % 6);
             const uint32 size = 12 + (state >> 4) % 3000;
             switch ((state >> 24) % 4) {
             case 0:

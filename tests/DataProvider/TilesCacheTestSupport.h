@@ -87,8 +87,8 @@ inline int32 GetLevel(uint64 id)
 inline dp::cache::TTilesCacheSettings Settings(uint32 version = 1, uint32 pageSize = 4096,
                                                int32 zones = 0, int32 levelLimit = 17)
 {
-    return dp::cache::TTilesCacheSettings(version, pageSize, &GetLevel, &MakeKey, &SplitKey,
-                                          zones, zp::function<void>(), levelLimit);
+    return dp::cache::TTilesCacheSettings(version, pageSize, &GetLevel, &MakeKey, &SplitKey, zones,
+                                          zp::function<void>(), levelLimit);
 }
 
 // --- Files ---
@@ -120,7 +120,8 @@ inline int64 FileSize(const std::string& path)
 inline std::vector<uint8_t> ReadFile(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
 }
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)

@@ -5,7 +5,6 @@
 namespace tctest {
 namespace {
 
-
 class TilesCacheTrimTest : public TilesCacheTest
 {
 protected:
@@ -91,9 +90,9 @@ TEST_F(TilesCacheTrimTest, FreeTailIsCutWithoutMovingTiles)
     zptest::ClearCapture();
     // 0.24 asks for 577 pages; the free tail holds 600, all of which are cut.
     dp::cache::TTrimResult r = TrimAll(0.24, 0);
-    EXPECT_EQ(zptest::LinesWith("Already enough free pages for data tc, switch to relocate phase")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        zptest::LinesWith("Already enough free pages for data tc, switch to relocate phase").size(),
+        1u);
     EXPECT_EQ(r.nBytes, 600 * 512);
     EXPECT_EQ(m_cache.GetStorageSize(), end - 600 * 512);
     EXPECT_EQ(Survivors(512, 2400), 1800);

@@ -218,8 +218,7 @@ private:
 
     bool AllocStoragePage(int64& page, bool& isNew);
     bool WriteTileToStorage(TTileAccess& record, const zp::uint8* data, uint32 size);
-    bool FreeTilePages(int64 firstPage, uint32 pageCount, uint64 tileId, uint32 crc,
-                       int64* cursor);
+    bool FreeTilePages(int64 firstPage, uint32 pageCount, uint64 tileId, uint32 crc, int64* cursor);
     void InsertFreePage(int64 page);
     bool FlushZoneEntry(TTZoneTilesInfo& entry);
 
@@ -269,7 +268,7 @@ private:
     zp::ThreadSync m_zonesLock;
     zp::ThreadSync m_storageLock;
     zp::ThreadSync m_freeLock;
-    zp::ThreadSync m_timerLock; // OnTimer against closing
+    zp::ThreadSync m_timerLock;        // OnTimer against closing
     std::atomic<uint32> m_lastTrim{0}; // seconds since 1970 (UTC) of the last finished trim
     TTrimData m_trim;
     bool m_bOpen = false;

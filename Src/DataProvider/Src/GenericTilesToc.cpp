@@ -2,6 +2,7 @@
 // contents, the zone cache and the flushing of zone records.
 
 #include "GenericTilesCacheImpl.h"
+#include "TilesCacheBytes.h"
 
 #include "Platform/IO/File/Files.h"
 #include "Platform/IO/File/Path.h"
@@ -22,7 +23,6 @@ using namespace zp;
 
 namespace {
 
-
 constexpr const char* kUpsert =
     "INSERT INTO Zones(zone_id,accessed_timestamp,storage_pages,tiles) VALUES( ?, ?, ?, ? ) ON "
     "CONFLICT(zone_id) DO UPDATE SET accessed_timestamp= excluded.accessed_timestamp,"
@@ -31,20 +31,6 @@ constexpr const char* kUpsert =
 const char* SqlError(const shared_ptr<SQLDatabase>& db)
 {
     return db ? db->GetLastError() : "Invalid DB";
-}
-
-void PutLE(uint8* p, uint64 v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        p[i] = uint8(v >> (8 * i));
-}
-
-uint64 GetLE(const uint8* p, int bytes)
-{
-    uint64 v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= uint64(p[i]) << (8 * i);
-    return v;
 }
 
 bool FileExists(const StringW& path)
@@ -81,7 +67,8 @@ bool TakeDamaged(const StringW& path)
 
 } // namespace
 
-CGenericTilesCacheImpl::CGenericTilesCacheImpl() : EmulTimer(ThreadServices::GetBackgroundTimer(true))
+CGenericTilesCacheImpl::CGenericTilesCacheImpl()
+    : EmulTimer(ThreadServices::GetBackgroundTimer(true))
 {
 }
 
@@ -252,8 +239,7 @@ bool CGenericTilesCacheImpl::OpenZonesTable()
     }
     m_transaction = m_db->BeginTransaction(false, 0);
     if (!m_transaction) {
-        DP_CACHE_LOG(Log::Error, kFn,
-                     "could not create sqlite transaction ( sql %s ) for data %s.",
+        DP_CACHE_LOG(Log::Error, kFn, "could not create sqlite transaction ( sql %s ) for data %s.",
                      SqlError(m_db), m_nameA.GetPtr());
         return false;
     }
@@ -351,8 +337,7 @@ uint32 CGenericTilesCacheImpl::GetFreePageCount()
 // ---------------------------------------------------------------------------------------------
 // Zone records
 
-void CGenericTilesCacheImpl::EncodeTilesBlob(const vector<TTileAccess>& records,
-                                             vector<uint8>& out)
+void CGenericTilesCacheImpl::EncodeTilesBlob(const vector<TTileAccess>& records, vector<uint8>& out)
 {
     out.resize(records.size() * TTileAccess::kEncodedSize);
     uint8* p = out.data();
@@ -454,8 +439,8 @@ bool CGenericTilesCacheImpl::LoadZone(TTZoneTilesInfo& entry, uint64 zoneId, boo
             if (!DecodeTilesBlob(blob.GetData(), uint64(blob.GetSize()), entry.tiles,
                                  m_nameA.GetPtr())) {
                 DP_CACHE_LOG(Log::Error, kFn,
-                             "tiles access data was corrupted for zone id %I64u, data %s.",
-                             zoneId, m_nameA.GetPtr());
+                             "tiles access data was corrupted for zone id %I64u, data %s.", zoneId,
+                             m_nameA.GetPtr());
                 rowFailed = true;
                 return false;
             }
@@ -497,8 +482,7 @@ bool CGenericTilesCacheImpl::FlushZoneEntry(TTZoneTilesInfo& entry)
         for (const TTileAccess& r : entry.tiles)
             pages += PagesOf(r.nSize);
         SQLValue values[4] = {SQLValue(entry.unZoneId), SQLValue(entry.nAccessStamp),
-                              SQLValue(pages),
-                              SQLValue::Blob(blob.data(), int32(blob.size()))};
+                              SQLValue(pages), SQLValue::Blob(blob.data(), int32(blob.size()))};
         if (!m_upsert || !m_upsert->Execute_(SQLStatement::RowCallback(), values, 4)) {
             NoteSqlError(kFn);
             DP_CACHE_LOG(Log::Error, kFn, "Error updating zone %I64u entry: sql error %s, data %s.",
@@ -529,8 +513,7 @@ void CGenericTilesCacheImpl::FlushZones(bool closing)
         if (c->slot < 0)
             continue;
         WriteLockGuard guard(entry.lock);
-        if (entry.bHasZone &&
-            (entry.bDirty || (closing && entry.nFlushStamp < entry.nAccessStamp)))
+        if (entry.bHasZone && (entry.bDirty || (closing && entry.nFlushStamp < entry.nAccessStamp)))
             FlushZoneEntry(entry);
     }
     if (m_transaction && m_transaction->IsOpen())

@@ -1,6 +1,7 @@
 // The generic tiles cache: trimming the storage file and the integrity check.
 
 #include "GenericTilesCacheImpl.h"
+#include "TilesCacheBytes.h"
 
 #include "Platform/IO/MemStream.h"
 #include "Platform/Math/DoubleToInt.h"
@@ -43,14 +44,6 @@ private:
     uint32 m_budget;
     std::chrono::steady_clock::time_point m_start;
 };
-
-uint64 GetLE(const uint8* p, int bytes)
-{
-    uint64 v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= uint64(p[i]) << (8 * i);
-    return v;
-}
 
 } // namespace
 
@@ -454,8 +447,8 @@ bool CGenericTilesCacheImpl::DropCache()
         ok = OpenCache(folder.GetPtr(), name.GetPtr(), params);
     }
     for (TKept* k : kept) {
-        if (ok && !AddCachedTile(k->id, k->bytes.GetData(), uint32(k->bytes.GetSize()),
-                                 k->userValue))
+        if (ok &&
+            !AddCachedTile(k->id, k->bytes.GetData(), uint32(k->bytes.GetSize()), k->userValue))
             ok = false;
         delete k;
     }

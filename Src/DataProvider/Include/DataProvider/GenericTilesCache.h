@@ -25,8 +25,7 @@ class CGenericTilesCacheImpl;
 // back. They must agree: MakeKey(SplitKey(id)) == id, and ancestors are found by shifting x and y.
 using TTileLevelFn = zp::int32 (*)(zp::uint64 tileId);
 using TTileMakeKeyFn = zp::uint64 (*)(zp::int32 x, zp::int32 y, zp::uint32 level);
-using TTileSplitKeyFn = void (*)(zp::uint64 tileId, zp::int32& x, zp::int32& y,
-                                 zp::uint32& level);
+using TTileSplitKeyFn = void (*)(zp::uint64 tileId, zp::int32& x, zp::int32& y, zp::uint32& level);
 
 struct TTilesCacheSettings
 {
@@ -39,9 +38,8 @@ struct TTilesCacheSettings
     // Page size 0 becomes 4096, then it is rounded up to whole file blocks (512 bytes); zones
     // cache size 0 becomes 256. The callback is shared, not copied.
     TTilesCacheSettings(zp::uint32 version, zp::uint32 pageSize, TTileLevelFn getLevel,
-                        TTileMakeKeyFn makeKey, TTileSplitKeyFn splitKey,
-                        zp::int32 zonesCacheSize, zp::function<void> onStorageError,
-                        zp::int32 levelLimit);
+                        TTileMakeKeyFn makeKey, TTileSplitKeyFn splitKey, zp::int32 zonesCacheSize,
+                        zp::function<void> onStorageError, zp::int32 levelLimit);
 
     // The page size rule above, for one value.
     static zp::uint32 RoundPageSize(zp::uint32 pageSize);
