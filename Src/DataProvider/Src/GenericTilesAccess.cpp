@@ -41,7 +41,13 @@ bool CGenericTilesCacheImpl::AcquireZone(uint64 tileId, bool shared, bool create
         }
         access.entry = &chunk->value;
         access.entry->useCount.fetch_add(1);
+        // The entry names its zone from here on (under the zones lock), so that an operation
+        // finding it while it loads waits for that load instead of loading it again.
         loaded = found && access.entry->bHasZone && access.entry->unZoneId == zoneId;
+        if (!loaded) {
+            access.entry->unZoneId = zoneId;
+            access.entry->bHasZone = true;
+        }
         if (loaded && shared) {
             access.entry->lock.LockRead();
             access.exclusive = false;

@@ -411,8 +411,6 @@ bool CGenericTilesCacheImpl::LoadZone(TTZoneTilesInfo& entry, uint64 zoneId, boo
                                       uint32 now)
 {
     static const char* const kFn = "dp::cache::CGenericTilesCacheImpl::GetTileAccessData";
-    entry.unZoneId = zoneId;
-    entry.bHasZone = true;
     entry.tiles.clear();
     entry.bDirty = false;
     shared_ptr<SQLStatement> query =
