@@ -268,11 +268,12 @@ TEST_F(TilesCacheTest, ByteFlipsNeverGiveWrongBytes)
             for (int32 i = 0; i < kTiles; ++i) {
                 std::vector<uint8_t> got;
                 if (Get(CrashTile(i), got)) {
-                    const bool rewritten = i == 7 && pass == 1; // by the first pass
-                    EXPECT_TRUE(got == (rewritten
-                                            ? TileBytes(CrashTile(i), 2, 3000)
-                                            : TileBytes(CrashTile(i), 1, 100 + 97 * uint32(i))))
-                        << i;
+                    // Tile 7 was rewritten by the first pass; a table of contents too damaged
+                    // to take that write may still give the first version, whole.
+                    const bool first = got == TileBytes(CrashTile(i), 1, 100 + 97 * uint32(i));
+                    const bool second =
+                        i == 7 && pass == 1 && got == TileBytes(CrashTile(i), 2, 3000);
+                    EXPECT_TRUE(first || second) << i;
                 }
             }
             m_cache.IntegrityCheck();

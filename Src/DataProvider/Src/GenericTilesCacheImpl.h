@@ -272,7 +272,7 @@ private:
     std::atomic<uint32> m_lastTrim{0}; // seconds since 1970 (UTC) of the last finished trim
     TTrimData m_trim;
     bool m_bOpen = false;
-    bool m_bTimerLive = false;
+    std::atomic<bool> m_bTimerLive{false}; // the flush timer may tick (set under m_timerLock)
 };
 
 uint32 NowUtcSeconds();

@@ -40,6 +40,8 @@ bool CGenericTilesCacheImpl::OpenStorageDb(bool exists)
 
 bool CGenericTilesCacheImpl::ReadStorageHeader()
 {
+    // Lock order: the free list before the storage.
+    ScopedLock freeLock(m_freeLock);
     ScopedLock lock(m_storageLock);
     const int64 size = m_storage.GetSize();
     uint8 head[16];
@@ -53,7 +55,6 @@ bool CGenericTilesCacheImpl::ReadStorageHeader()
     if (pageSize == 0 || pageSize % kUnit != 0 || pageSize > kMaxPageSize)
         return false;
     m_pageSize = pageSize;
-    ScopedLock freeLock(m_freeLock);
     m_freePages.clear();
     if (count > 0) {
         if (end < int64(kUnit) || (end - kUnit) % pageSize != 0 || end > size ||
@@ -77,10 +78,11 @@ bool CGenericTilesCacheImpl::ReadStorageHeader()
 
 bool CGenericTilesCacheImpl::WriteStorageHeader(bool withList)
 {
+    // Lock order: the free list before the storage.
+    ScopedLock freeLock(m_freeLock);
     ScopedLock lock(m_storageLock);
     if (!m_storage.IsOpen())
         return false;
-    ScopedLock freeLock(m_freeLock);
     const int64 end = m_endOffset.load();
     const uint32 count = withList ? uint32(m_freePages.size()) : 0;
     uint8 head[kUnit] = {};

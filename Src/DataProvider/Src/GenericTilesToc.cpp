@@ -140,10 +140,7 @@ bool CGenericTilesCacheImpl::OpenCache(const wchar16* folder, const wchar16* nam
             return false;
     }
 
-    {
-        ScopedLock lock(m_timerLock);
-        m_bTimerLive = true;
-    }
+    m_bTimerLive.store(true); // no tick runs before Start
     if (!Start(500, false, false)) {
         CloseCache(false);
         return false;
@@ -259,10 +256,10 @@ bool CGenericTilesCacheImpl::OpenZonesTable()
 
 void CGenericTilesCacheImpl::CloseCache(bool flush)
 {
-    {
+    if (m_bTimerLive.load()) {
         // After this no timer callback touches the cache (one in flight finishes first).
         ScopedLock lock(m_timerLock);
-        m_bTimerLive = false;
+        m_bTimerLive.store(false);
         Stop();
     }
     if (flush && m_zonesCache && m_bOpen) {
@@ -522,7 +519,7 @@ void CGenericTilesCacheImpl::FlushZones(bool closing)
 void CGenericTilesCacheImpl::OnTimer()
 {
     ScopedLock lock(m_timerLock);
-    if (m_bTimerLive && m_pending.load() != 0)
+    if (m_bTimerLive.load() && m_pending.load() != 0)
         FlushZones(false);
 }
 

@@ -436,12 +436,14 @@ bool CGenericTilesCacheImpl::DropCache()
         // The flush timer stops first: its tick takes the zones lock, which the re-open below
         // holds while it waits for the tick to end.
         ScopedLock lock(m_timerLock);
-        m_bTimerLive = false;
+        m_bTimerLive.store(false);
         Stop();
     }
     bool ok;
     {
+        // The lock order of the trim's finish: zones, free list, storage.
         ScopedLock zones(m_zonesLock);
+        ScopedLock freeList(m_freeLock);
         ScopedLock storage(m_storageLock);
         DeleteCacheFiles();
         ok = OpenCache(folder.GetPtr(), name.GetPtr(), params);
