@@ -338,3 +338,48 @@ TEST_F(TilesCacheTest, ConcurrentOperations)
 
 } // namespace
 } // namespace tctest
+
+namespace tctest {
+namespace {
+
+// A trim that drops the whole cache while other threads read and write tiles: they wait for the
+// drop or run before it; nothing crashes and nothing reads back wrong.
+TEST_F(TilesCacheTest, DropWhileOperating)
+{
+    ASSERT_TRUE(Open(Settings(1, 512)));
+    for (int32 i = 0; i < 12000; ++i) // 0.9 of it is past the 10000-page limit
+        ASSERT_TRUE(Add(TileAt(12, 3000 + i % 100, 3000 + i / 100), 100));
+    std::atomic<bool> bad{false};
+    std::atomic<bool> stop{false};
+    auto worker = [&](uint32 seed) {
+        uint32 state = seed;
+        while (!stop.load()) {
+            state = state * 1664525u + 1013904223u;
+            const uint64 id = TileAt(12, 40 + int32(state >> 8) % 16, 40);
+            if ((state >> 24) % 2 == 0) {
+                std::vector<uint8_t> b = TileBytes(id, state, 12 + (state >> 4) % 1500);
+                m_cache.AddCachedTile(id, b.data(), uint32(b.size()), 0);
+            } else {
+                zp::BinMem out;
+                uint32 uv = 0;
+                if (m_cache.GetCachedTile(id, out, uv) && out.GetSize() > 0 &&
+                    !IsSomeVersion(id, out.GetData(), uint32(out.GetSize())))
+                    bad = true;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (uint32 t = 0; t < 3; ++t)
+        threads.emplace_back(worker, t + 7);
+    const dp::cache::TTrimResult r = m_cache.TrimStorage(0.9, 0, true, true);
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(zptest::LinesWith(": drop cache").size(), 1u);
+    EXPECT_GT(r.nBytes, 0);
+    EXPECT_FALSE(bad.load());
+    EXPECT_TRUE(m_cache.IntegrityCheck());
+}
+
+} // namespace
+} // namespace tctest

@@ -26,12 +26,14 @@ void StoreAccess(uint32& field, uint32 value)
 bool CGenericTilesCacheImpl::AcquireZone(uint64 tileId, bool shared, bool create, TAccess& access)
 {
     access.now = NowUtcSeconds();
-    const uint64 zoneId = m_zones.GetZoneId(tileId);
     bool loaded = false;
+    uint64 zoneId = 0;
     {
+        // The zone rule under the zones lock too: a drop re-opens (and re-sets it) under it.
         ScopedLock lock(m_zonesLock);
         if (!m_zonesCache)
             return false;
+        zoneId = m_zones.GetZoneId(tileId);
         CZonesCache::_chunk_data* chunk = nullptr;
         const bool found = m_zonesCache->get(zoneId, true, chunk);
         if (!chunk) {
@@ -200,7 +202,7 @@ bool CGenericTilesCacheImpl::GetCachedTile(uint64 tileId, BinMem& out, uint32& u
     const int64 i = FindValid(access, tileId, false, created, false);
     bool ok = false;
     if (i >= 0) {
-        const TTileAccess r = access.entry->tiles[uint64(i)];
+        const TTileAccess r = CopyRecord(access.entry->tiles[uint64(i)]);
         userValue = r.nUserValue;
         if (r.nSize == 0) {
             ok = true;

@@ -58,6 +58,19 @@ struct TTileAccess
     uint32 nUserValue = 0;
 };
 
+// A copy of a record read under a zone's shared lock, where other readers stamp the last access.
+inline TTileAccess CopyRecord(const TTileAccess& r)
+{
+    TTileAccess copy;
+    copy.unTileId = r.unTileId;
+    copy.nFirstPage = r.nFirstPage;
+    copy.nCrc = r.nCrc;
+    copy.nSize = r.nSize;
+    copy.nLastAccess = __atomic_load_n(&r.nLastAccess, __ATOMIC_RELAXED);
+    copy.nUserValue = r.nUserValue;
+    return copy;
+}
+
 // The zone rule: four level bands, each zone the subtree under one tile of its band's root level.
 class CQTreeZones
 {
@@ -160,6 +173,8 @@ public:
     // --- Trimming and integrity ---
     TTrimResult TrimStorage(double fraction, uint32 budgetMs, bool allowDrop, bool limit);
     bool DropCache();
+    // Under the zones lock: returns when no tile operation holds a zone entry.
+    void WaitForIdleZones();
     bool IntegrityCheck();
 
     // --- Zone cache and flushing ---

@@ -343,7 +343,7 @@ bool CGenericTilesCacheImpl::ChainHolds(uint64 tileId, int64 page)
     bool holds = false;
     const int64 i = FindValid(access, tileId, false, created);
     if (i >= 0) {
-        const TTileAccess r = access.entry->tiles[uint64(i)];
+        const TTileAccess r = CopyRecord(access.entry->tiles[uint64(i)]);
         int64 offset = r.nFirstPage;
         for (uint32 k = 0; k < PagesOf(r.nSize) && IsPageOffset(offset); ++k) {
             if (offset == page) {
@@ -443,6 +443,9 @@ bool CGenericTilesCacheImpl::DropCache()
     {
         // The lock order of the trim's finish: zones, free list, storage.
         ScopedLock zones(m_zonesLock);
+        // No new operation gets a zone now; those holding one finish before the zone cache
+        // goes (they may still need the free list and the storage, so those wait).
+        WaitForIdleZones();
         ScopedLock freeList(m_freeLock);
         ScopedLock storage(m_storageLock);
         DeleteCacheFiles();
@@ -455,6 +458,19 @@ bool CGenericTilesCacheImpl::DropCache()
         delete k;
     }
     return ok;
+}
+
+void CGenericTilesCacheImpl::WaitForIdleZones()
+{
+    ScopedLock lock(m_zonesLock);
+    for (bool busy = true; busy && m_zonesCache;) {
+        busy = false;
+        auto* c = m_zonesCache->GetHead();
+        for (uint32 i = 0; i < m_zonesCache->GetChunkCount(); ++i, c = c->next)
+            busy = busy || c->value.useCount.load() != 0;
+        if (busy)
+            std::this_thread::yield();
+    }
 }
 
 bool CGenericTilesCacheImpl::IntegrityCheck()
