@@ -25,7 +25,8 @@ class GeoFuzzCorpus : public ::testing::TestWithParam<CorpusTarget>
 
 TEST_P(GeoFuzzCorpus, Replays)
 {
-    const auto files = zptest::ReadCorpus(std::string(TARVUNE_GEO_CORPUS) + "/" + GetParam().folder);
+    const auto files =
+        zptest::ReadCorpus(std::string(TARVUNE_GEO_CORPUS) + "/" + GetParam().folder);
     ASSERT_FALSE(files.empty());
     zptest::ReplayCorpus(files, GetParam().entry, GetParam().prefixes);
 }
