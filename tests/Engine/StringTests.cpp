@@ -46,6 +46,10 @@ struct EditCase
 
 TEST_F(StringTest, EditTable)
 {
+    const auto trim = [](tev::IString& s) {
+        s.Trim();
+        return int32_t(0);
+    };
     const EditCase cases[] = {
         {"replace 1 at 1", u"xyz", [](tev::IString& s) { return int32_t(s.Replace(u"a", 1, 1)); },
          1, u"xaz", false},
@@ -67,36 +71,11 @@ TEST_F(StringTest, EditTable)
          u"abc", false},
         {"replace chars", u"a b-c", [](tev::IString& s) { return s.ReplaceChars(u" -", u'_'); }, 0,
          u"a_b_c", true},
-        {"trim", u"\t  ab c \r\n",
-         [](tev::IString& s) {
-             s.Trim();
-             return 0;
-         },
-         0, u"ab c", true},
-        {"trim blanks only", u"   ",
-         [](tev::IString& s) {
-             s.Trim();
-             return 0;
-         },
-         0, u"", false},
-        {"trim empty", u"",
-         [](tev::IString& s) {
-             s.Trim();
-             return 0;
-         },
-         0, u"", false},
-        {"trim marks", u"\u200Eab\u200F",
-         [](tev::IString& s) {
-             s.Trim();
-             return 0;
-         },
-         0, u"ab", false},
-        {"trim keeps nbsp", u"\u00A0a\u00A0",
-         [](tev::IString& s) {
-             s.Trim();
-             return 0;
-         },
-         0, u"\u00A0a\u00A0", false},
+        {"trim", u"\t  ab c \r\n", trim, 0, u"ab c", true},
+        {"trim blanks only", u"   ", trim, 0, u"", false},
+        {"trim empty", u"", trim, 0, u"", false},
+        {"trim marks", u"\u200Eab\u200F", trim, 0, u"ab", false},
+        {"trim keeps nbsp", u"\u00A0a\u00A0", trim, 0, u"\u00A0a\u00A0", false},
         {"delete to the end", u"abcdef",
          [](tev::IString& s) {
              s.Delete(2, 100);

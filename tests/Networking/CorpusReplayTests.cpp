@@ -3,10 +3,7 @@
 
 #include "../Platform/Utils/PlatformFixture.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include "CorpusReplay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -18,19 +15,9 @@ class HttpResponseCorpus : public zptest::PlatformTest
 
 TEST_F(HttpResponseCorpus, Replays)
 {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(TARVUNE_CORPUS))
-        files.push_back(entry.path());
+    const auto files = zptest::ReadCorpus(TARVUNE_CORPUS);
     ASSERT_FALSE(files.empty());
-    for (const auto& path : files) {
-        SCOPED_TRACE(path.string());
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(data.data(), data.size()), 0);
-        const size_t step = data.size() > 400 ? data.size() / 200 : 1;
-        for (size_t n = 0; n < data.size(); n += step)
-            LLVMFuzzerTestOneInput(data.data(), n);
-    }
+    zptest::ReplayCorpus(files, LLVMFuzzerTestOneInput, zptest::kSpreadPrefixes);
 }
 
 } // namespace

@@ -3,28 +3,11 @@
 
 #include "IOTestSupport.h"
 
-#include <dirent.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
+#include "CorpusReplay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
-
-std::vector<std::string> CorpusFiles()
-{
-    std::vector<std::string> files;
-    const std::string dir = TARVUNE_STRUCT_DECODER_CORPUS;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                files.push_back(dir + "/" + e->d_name);
-        closedir(d);
-    }
-    return files;
-}
 
 class StructDecoderCorpus : public zptest::PlatformTest
 {
@@ -32,22 +15,10 @@ class StructDecoderCorpus : public zptest::PlatformTest
 
 TEST_F(StructDecoderCorpus, Replays)
 {
-    std::vector<std::string> files = CorpusFiles();
+    const auto files = zptest::ReadCorpus(TARVUNE_STRUCT_DECODER_CORPUS);
     ASSERT_FALSE(files.empty());
-    for (const std::string& path : files) {
-        SCOPED_TRACE(path);
-        std::vector<uint8_t> data;
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF)
-                data.push_back(static_cast<uint8_t>(c));
-            std::fclose(f);
-        }
-        EXPECT_EQ(LLVMFuzzerTestOneInput(data.data(), data.size()), 0);
-        // Every prefix too: each is a truncated input the decoder must stop on cleanly.
-        for (size_t n = 0; n < data.size(); ++n)
-            LLVMFuzzerTestOneInput(data.data(), n);
-    }
+    // Every prefix too: each is a truncated input the decoder must stop on cleanly.
+    zptest::ReplayCorpus(files, LLVMFuzzerTestOneInput);
 }
 
 } // namespace

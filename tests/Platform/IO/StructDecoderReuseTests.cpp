@@ -2,7 +2,7 @@
 // refilled in place. A reused record must read exactly like a fresh one, keep its memory, and
 // drop what the latest message no longer holds.
 
-#include "IOTestSupport.h"
+#include "StructDecoderFixture.h"
 #include "WireWriter.h"
 
 #include "Platform/Internet/CommBuffersIn.h"
@@ -130,26 +130,15 @@ Wire BookWire(int k, int leaves, int groups)
     return m.End();
 }
 
-class StructDecoderReuseTest : public PlatformTest
+class StructDecoderReuseTest : public StructDecoderTest
 {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_mgr = new BlockAllocMgr(nullptr, 0, 65536, 0);
-    }
-    void TearDown() override
-    {
-        delete m_mgr;
-        PlatformTest::TearDown();
-    }
     int32 Decode(StructDecoder& dec, const Wire& w)
     {
         dec.Reset();
         BinMem in(w.b.data(), w.b.size(), false);
         return StructDecoder::DecodeAll(dec, in);
     }
-    BlockAllocMgr* m_mgr = nullptr;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // The protobuf-wire struct decoder: every member kind, resumption at every byte, skipping,
 // registration rules and the bounds that keep malformed input inside its records.
 
-#include "IOTestSupport.h"
+#include "StructDecoderFixture.h"
 #include "WireWriter.h"
 
 #include "Platform/Internet/CommBuffersIn.h"
@@ -155,24 +155,6 @@ Wire FullMessage()
         .End();
     return m;
 }
-
-// Decoders take their arena blocks from this manager, so that the tests do not depend on the
-// platform's own.
-class StructDecoderTest : public PlatformTest
-{
-protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_mgr = new BlockAllocMgr(nullptr, 0, 65536, 0);
-    }
-    void TearDown() override
-    {
-        delete m_mgr;
-        PlatformTest::TearDown();
-    }
-    BlockAllocMgr* m_mgr = nullptr;
-};
 
 TEST_F(StructDecoderTest, DecodesEveryMemberKind)
 {

@@ -4,7 +4,7 @@
 
 #include "StorageTestSupport.h"
 
-#include <dirent.h>
+#include "CorpusReplay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -19,22 +19,9 @@ class TARVUNE_CORPUS_SUITE : public zptest::PlatformTest
 
 TARVUNE_CORPUS_TEST(TARVUNE_CORPUS_SUITE)
 {
-    std::vector<std::string> files;
-    if (DIR* d = opendir(TARVUNE_CORPUS)) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                files.push_back(std::string(TARVUNE_CORPUS) + "/" + e->d_name);
-        closedir(d);
-    }
+    const auto files = zptest::ReadCorpus(TARVUNE_CORPUS);
     ASSERT_FALSE(files.empty());
-    for (const std::string& path : files) {
-        SCOPED_TRACE(path);
-        const zptest::Bytes data = zptest::ReadAll(path);
-        EXPECT_EQ(LLVMFuzzerTestOneInput(data.data(), data.size()), 0);
-        const size_t step = data.size() > 400 ? data.size() / 200 : 1;
-        for (size_t n = 0; n < data.size(); n += step)
-            LLVMFuzzerTestOneInput(data.data(), n);
-    }
+    zptest::ReplayCorpus(files, LLVMFuzzerTestOneInput, zptest::kSpreadPrefixes);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "TextTestSupport.h"
 
-#include <dirent.h>
+#include "CorpusReplay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -14,21 +14,9 @@ using FontCacheCorpus = zptest::TextTest;
 
 TEST_F(FontCacheCorpus, Replays)
 {
-    std::vector<std::string> files;
-    if (DIR* d = opendir(TARVUNE_CORPUS)) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                files.push_back(std::string(TARVUNE_CORPUS) + "/" + e->d_name);
-        closedir(d);
-    }
+    const auto files = zptest::ReadCorpus(TARVUNE_CORPUS);
     ASSERT_FALSE(files.empty());
-    for (const std::string& path : files) {
-        SCOPED_TRACE(path);
-        const std::vector<zp::uint8> data = zptest::ReadFileBytes(path);
-        EXPECT_EQ(LLVMFuzzerTestOneInput(data.data(), data.size()), 0);
-        for (size_t n = 0; n < data.size(); ++n)
-            LLVMFuzzerTestOneInput(data.data(), n);
-    }
+    zptest::ReplayCorpus(files, LLVMFuzzerTestOneInput);
 }
 
 } // namespace

@@ -11,37 +11,18 @@ namespace {
 using namespace zp;
 using Entry = FontRenderer::TSizeEntry;
 
-class RendererTest : public zptest::TextTest
+class RendererTest : public zptest::FamilyTest
 {
 protected:
     void SetUp() override
     {
-        TextTest::SetUp();
-        m_owner.reset(new FontRenderer);
-        zptest::PlaceStyles(m_folder, {{0, zptest::KDejaVu},
-                                       {1, zptest::KDejaVuBold},
-                                       {3, zptest::KNotoMyanmar},
-                                       {4, zptest::KNotoEthiopic},
-                                       {5, zptest::KNotoArabic},
-                                       {6, zptest::KNotoKhmer}});
-        ASSERT_TRUE(FontRenderer::BuildCachedFontFile(*m_owner, m_folder.Folder().c_str()));
-        ASSERT_TRUE(zptest::LoadFamily(*m_owner, m_folder));
-        ASSERT_EQ(FT_Init_FreeType(&m_library), 0);
-    }
-    void TearDown() override
-    {
-        FT_Done_FreeType(m_library);
-        m_owner.reset();
-        TextTest::TearDown();
-    }
-    // The same font opened by the test's own FreeType library at a pixel size.
-    FT_Face OwnFace(const char* path, int32 size)
-    {
-        FT_Face face = nullptr;
-        EXPECT_EQ(FT_New_Face(m_library, path, 0, &face), 0);
-        FT_Set_Pixel_Sizes(face, 0, size);
-        m_faces.push_back(face);
-        return face;
+        FamilyTest::SetUp();
+        BuildFamily({{0, zptest::KDejaVu},
+                     {1, zptest::KDejaVuBold},
+                     {3, zptest::KNotoMyanmar},
+                     {4, zptest::KNotoEthiopic},
+                     {5, zptest::KNotoArabic},
+                     {6, zptest::KNotoKhmer}});
     }
     int32 OwnAdvance(FT_Face face, uint32 c)
     {
@@ -60,12 +41,6 @@ protected:
         }
         return -1;
     }
-
-    zptest::TempFolder m_folder;
-    // Destroyed in TearDown, while the platform (its memory manager) still runs.
-    std::unique_ptr<FontRenderer> m_owner;
-    FT_Library m_library = nullptr;
-    std::vector<FT_Face> m_faces;
 };
 
 TEST_F(RendererTest, SizeEntriesAreKeyedByLowByteAndStyle)

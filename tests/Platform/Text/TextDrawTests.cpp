@@ -179,34 +179,13 @@ struct RefPen
     FT_UInt glyph;
 };
 
-class DrawTest : public zptest::TextTest
+class DrawTest : public zptest::FamilyTest
 {
 protected:
     void SetUp() override
     {
-        TextTest::SetUp();
-        m_owner.reset(new FontRenderer);
-        zptest::PlaceStyles(
-            m_folder, {{0, zptest::KDejaVu}, {3, zptest::KNotoMyanmar}, {5, zptest::KNotoArabic}});
-        ASSERT_TRUE(FontRenderer::BuildCachedFontFile(*m_owner, m_folder.Folder().c_str()));
-        ASSERT_TRUE(zptest::LoadFamily(*m_owner, m_folder));
-        ASSERT_EQ(FT_Init_FreeType(&m_library), 0);
-    }
-    void TearDown() override
-    {
-        for (FT_Face f : m_faces)
-            FT_Done_Face(f);
-        FT_Done_FreeType(m_library);
-        m_owner.reset();
-        TextTest::TearDown();
-    }
-    FT_Face OwnFace(const char* path, int32 size)
-    {
-        FT_Face face = nullptr;
-        EXPECT_EQ(FT_New_Face(m_library, path, 0, &face), 0);
-        FT_Set_Pixel_Sizes(face, 0, size);
-        m_faces.push_back(face);
-        return face;
+        FamilyTest::SetUp();
+        BuildFamily({{0, zptest::KDejaVu}, {3, zptest::KNotoMyanmar}, {5, zptest::KNotoArabic}});
     }
     static void Fill(Offscreen& image, uint8 value)
     {
@@ -275,12 +254,6 @@ protected:
             }
         return sum / (3.0 * a.GetWidth() * a.GetHeight());
     }
-
-    zptest::TempFolder m_folder;
-    // Destroyed in TearDown, while the platform (its memory manager) still runs.
-    std::unique_ptr<FontRenderer> m_owner;
-    FT_Library m_library = nullptr;
-    std::vector<FT_Face> m_faces;
 };
 
 TEST_F(DrawTest, PicturesMatchReference)

@@ -2,11 +2,13 @@
 
 // Shared helpers of the text tests: the platform fixture, a temporary font family folder built
 // at test time from the Debian font packages (DejaVu from fonts-dejavu-core, Noto from
-// fonts-noto-core), cached font files written byte by byte, and UTF-16 literals.
+// fonts-noto-core), cached font files written byte by byte, UTF-16 literals, and the fixture
+// of a renderer over such a family.
 
 #include "PlatformFixture.h"
 
 #include "Platform/Graphics/FontEngineData.h"
+#include "Platform/Graphics/FontRenderer.h"
 #include "Platform/Graphics/Offscreen.h"
 #include "Platform/IO/FileStream.h"
 #include "Platform/IO/MemStream.h"
@@ -15,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +149,48 @@ struct ChfBytes
 
 class TextTest : public PlatformTest
 {
+};
+
+// A renderer over a family that the test builds from fonts of its choice (BuildFamily, called
+// from SetUp), and a FreeType library of the test's own that opens the same fonts for reference
+// values (OwnFace).
+class FamilyTest : public TextTest
+{
+protected:
+    // Places the fonts under their style numbers, builds the cached font file and loads the
+    // family into a new renderer.
+    void BuildFamily(const std::vector<std::pair<int, const char*>>& styles)
+    {
+        m_owner.reset(new zp::FontRenderer);
+        PlaceStyles(m_folder, styles);
+        ASSERT_TRUE(zp::FontRenderer::BuildCachedFontFile(*m_owner, m_folder.Folder().c_str()));
+        ASSERT_TRUE(LoadFamily(*m_owner, m_folder));
+        ASSERT_EQ(FT_Init_FreeType(&m_library), 0);
+    }
+    void TearDown() override
+    {
+        for (FT_Face f : m_faces)
+            FT_Done_Face(f);
+        if (m_library)
+            FT_Done_FreeType(m_library);
+        m_owner.reset();
+        TextTest::TearDown();
+    }
+    // The font at path opened by the test's own library at a pixel size; closed in TearDown.
+    FT_Face OwnFace(const char* path, zp::int32 size)
+    {
+        FT_Face face = nullptr;
+        EXPECT_EQ(FT_New_Face(m_library, path, 0, &face), 0);
+        FT_Set_Pixel_Sizes(face, 0, size);
+        m_faces.push_back(face);
+        return face;
+    }
+
+    TempFolder m_folder;
+    // Destroyed in TearDown, while the platform (its memory manager) still runs.
+    std::unique_ptr<zp::FontRenderer> m_owner;
+    FT_Library m_library = nullptr;
+    std::vector<FT_Face> m_faces;
 };
 
 } // namespace zptest
