@@ -79,7 +79,9 @@ inline void ReplayCorpus(const std::vector<CorpusFile>& files, FuzzEntry entry,
 {
     for (const CorpusFile& file : files) {
         SCOPED_TRACE(file.path);
-        const uint8_t* data = file.bytes.data();
+        // Never a null pointer, even for an empty file: the fuzzing engine never passes one.
+        static const uint8_t kEmpty = 0;
+        const uint8_t* data = file.bytes.empty() ? &kEmpty : file.bytes.data();
         const size_t size = file.bytes.size();
         EXPECT_EQ(entry(data, size), 0);
         const size_t step = plan.StepFor(size);
