@@ -95,7 +95,8 @@ void ThickPolyline_ours(benchmark::State& state)
 
 void ThickPolyline_cairo(benchmark::State& state)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, KLineSize, KLineSize);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, KLineSize, KLineSize);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 0.63, 0.38, 0.19);
     cairo_set_line_width(cr, 6);
@@ -142,11 +143,17 @@ public:
     void FillVSpan(int32, int32, int32, uint32) override {}
     void FillRectSolid(const Rect&, uint32) override {}
     void DrawScanlineEx(const ActiveEdge&, const ActiveEdge&, int32, const Rect&,
-                        const FillBrush&) override {}
+                        const FillBrush&) override
+    {
+    }
     void Draft_DrawScanlineEx(const ActiveEdge&, const ActiveEdge&, int32, const Rect&,
-                              const FillBrush&) override {}
+                              const FillBrush&) override
+    {
+    }
     void DrawScanlineMaskedEx(const ActiveEdge&, const ActiveEdge&, int32, const Rect&,
-                              const FillBrush&) override {}
+                              const FillBrush&) override
+    {
+    }
     _PThickLineEngine* GetThickLineDraw() override { return nullptr; }
     bool Line(int32, int32, int32, int32) override { return false; }
     bool Polyline(const Point*, uint32) override { return false; }
@@ -193,13 +200,15 @@ void FillPolygon_ours(benchmark::State& state)
 
 void FillPolygon_cairo(benchmark::State& state)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, KPolySize, KPolySize);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, KPolySize, KPolySize);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     const auto polygons = Polygons();
     for (auto _ : state) {
         for (size_t i = 0; i < polygons.size(); ++i) {
-            cairo_set_fill_rule(cr, i % 2 == 0 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            cairo_set_fill_rule(cr,
+                                i % 2 == 0 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
             const uint32 c = static_cast<uint32>(i * 0x10203);
             cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
                                  ((c >> 16) & 0xFF) / 255.0);

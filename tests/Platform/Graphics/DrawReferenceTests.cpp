@@ -70,7 +70,10 @@ protected:
         new (&m_dc) TestDrawContext32();
         DrawTest::TearDown();
     }
-    int32 Ours(int32 x, int32 y) { return static_cast<int32>(m_dc.At(x + KGuard, y + KGuard) & 0xFF); }
+    int32 Ours(int32 x, int32 y)
+    {
+        return static_cast<int32>(m_dc.At(x + KGuard, y + KGuard) & 0xFF);
+    }
     void Clear() { m_dc.FillSolidRect(nullptr, 0xFF000000); }
     std::vector<Point> Shifted(const std::vector<Point>& pts)
     {
@@ -100,7 +103,8 @@ std::vector<Point> RandomPolyline(std::mt19937& rng, bool rightAngles)
             break;
         Point p(zp::DoubleToIntRound<int32>(nx), zp::DoubleToIntRound<int32>(ny));
         if (rightAngles) // keep the turn exact in integers
-            p = std::abs(std::cos(heading)) > 0.5 ? Point(p.x, pts.back().y) : Point(pts.back().x, p.y);
+            p = std::abs(std::cos(heading)) > 0.5 ? Point(p.x, pts.back().y)
+                                                  : Point(pts.back().x, p.y);
         if (p == pts.back())
             break;
         pts.push_back(p);
@@ -169,7 +173,8 @@ TEST_F(DrawReferenceTest, WidePolylinesMatchCairoStrokes)
             for (int32 y = 0; y < KSize && shown < 12; ++y)
                 for (int32 x = 0; x < KSize && shown < 12; ++x)
                     if (std::abs(Ours(x, y) - m_cairo.At(x, y)) > 40) {
-                        std::printf("[%d,%d ours %d cairo %d] ", x, y, Ours(x, y), m_cairo.At(x, y));
+                        std::printf("[%d,%d ours %d cairo %d] ", x, y, Ours(x, y),
+                                    m_cairo.At(x, y));
                         ++shown;
                     }
             std::printf("\n");
@@ -228,7 +233,8 @@ TEST_F(DrawReferenceTest, PlainPolygonsMatchCairoAliasedFills)
         ASSERT_TRUE(m_dc.Polygon(shifted.data(), static_cast<uint32>(shifted.size())));
         for (CairoCanvas* canvas : {&m_cairo, &smooth}) {
             cairo_t* cr = canvas->Begin();
-            cairo_set_antialias(cr, canvas == &m_cairo ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+            cairo_set_antialias(cr, canvas == &m_cairo ? CAIRO_ANTIALIAS_NONE
+                                                       : CAIRO_ANTIALIAS_DEFAULT);
             cairo_set_fill_rule(cr, mode == 0 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
             for (const Point& p : pts)
                 cairo_line_to(cr, p.x + 0.5, p.y + 0.5);

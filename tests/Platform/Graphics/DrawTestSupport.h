@@ -46,7 +46,10 @@ public:
     }
     void MapColor(zp::uint32&) override {}
     zp::uint32 GetPixelValue(zp::int32 x, zp::int32 y) override { return *Word(x, y); }
-    void PutPixelValue(zp::int32 x, zp::int32 y, zp::uint32 mapped) override { *Word(x, y) = mapped; }
+    void PutPixelValue(zp::int32 x, zp::int32 y, zp::uint32 mapped) override
+    {
+        *Word(x, y) = mapped;
+    }
     void FillHSpan(zp::int32 x, zp::int32 y, zp::int32 length, zp::uint32 mapped) override
     {
         for (zp::int32 i = 0; i < length; ++i)
@@ -79,13 +82,13 @@ public:
     {
         FillBetweenEdges(l, r, y, b, brush);
     }
-    void Draft_DrawScanlineEx(const ActiveEdge& l, const ActiveEdge& r, zp::int32 y,
-                              const Rect& b, const FillBrush& brush) override
+    void Draft_DrawScanlineEx(const ActiveEdge& l, const ActiveEdge& r, zp::int32 y, const Rect& b,
+                              const FillBrush& brush) override
     {
         FillBetweenEdges(l, r, y, b, brush);
     }
-    void DrawScanlineMaskedEx(const ActiveEdge& l, const ActiveEdge& r, zp::int32 y,
-                              const Rect& b, const FillBrush& brush) override
+    void DrawScanlineMaskedEx(const ActiveEdge& l, const ActiveEdge& r, zp::int32 y, const Rect& b,
+                              const FillBrush& brush) override
     {
         FillBetweenEdges(l, r, y, b, brush);
     }

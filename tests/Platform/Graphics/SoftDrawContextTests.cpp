@@ -3,6 +3,8 @@
 
 #include "DrawTestSupport.h"
 
+#include "../STL/StlTestSupport.h"
+
 #include <set>
 
 namespace zptest {
@@ -236,8 +238,7 @@ TEST_P(PolygonCases, FillsThePixelsOfTheRule)
     const std::vector<Point> pts = Shift(c.points);
     EXPECT_TRUE(m_dc.Polygon(pts.data(), static_cast<uint32>(pts.size())));
     const auto inked = Inked();
-    if (!c.inked.empty())
-    {
+    if (!c.inked.empty()) {
         const std::set<std::pair<int32, int32>> expected(c.inked.begin(), c.inked.end());
         EXPECT_EQ(expected, inked);
     }
@@ -264,18 +265,27 @@ std::vector<Point> Pentagram()
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, PolygonCases,
-    ::testing::Values(
-        PolygonCase{"SquarePlain",
-                    {Point(0, 0), Point(4, 0), Point(4, 4), Point(0, 4), Point(0, 0)}, 1, 0,
-                    SquareFill(true), {}},
-        PolygonCase{"SquareAntialiased",
-                    {Point(0, 0), Point(4, 0), Point(4, 4), Point(0, 4), Point(0, 0)}, 1, 1,
-                    SquareFill(false), {}},
-        PolygonCase{"BowTieEvenOdd",
-                    {Point(0, 0), Point(8, 8), Point(8, 0), Point(0, 8), Point(0, 0)}, 0, 1,
-                    {}, {{4, 1}, {4, 7}}},
-        PolygonCase{"PentagramWindingFillsTheCentre", Pentagram(), 1, 1, {}, {}},
-        PolygonCase{"PentagramEvenOddLeavesTheCentre", Pentagram(), 0, 1, {}, {{20, 20}}}),
+    ::testing::Values(PolygonCase{"SquarePlain",
+                                  {Point(0, 0), Point(4, 0), Point(4, 4), Point(0, 4), Point(0, 0)},
+                                  1,
+                                  0,
+                                  SquareFill(true),
+                                  {}},
+                      PolygonCase{"SquareAntialiased",
+                                  {Point(0, 0), Point(4, 0), Point(4, 4), Point(0, 4), Point(0, 0)},
+                                  1,
+                                  1,
+                                  SquareFill(false),
+                                  {}},
+                      PolygonCase{"BowTieEvenOdd",
+                                  {Point(0, 0), Point(8, 8), Point(8, 0), Point(0, 8), Point(0, 0)},
+                                  0,
+                                  1,
+                                  {},
+                                  {{4, 1}, {4, 7}}},
+                      PolygonCase{"PentagramWindingFillsTheCentre", Pentagram(), 1, 1, {}, {}},
+                      PolygonCase{
+                          "PentagramEvenOddLeavesTheCentre", Pentagram(), 0, 1, {}, {{20, 20}}}),
     [](const ::testing::TestParamInfo<PolygonCase>& info) { return info.param.name; });
 
 TEST_F(SoftDrawContextTest, BowTieFillsTheSameUnderBothRules)
@@ -425,6 +435,22 @@ TEST_F(SoftDrawContextTest, TextureFillFromASavedStateFillsNothing)
     for (int32 y = 0; y < 40; ++y)
         for (int32 x = 0; x < 40; ++x)
             ASSERT_EQ(KPaper, m_dc.At(x + KGuard, y + KGuard));
+}
+
+TEST_F(SoftDrawContextTest, EdgeTableGrowthFailureIsReported)
+{
+    // The converter's first fill has to grow its edge table; when it cannot, the edges are left
+    // out and the fill says so.
+    const auto pts = Shift({Point(0, 0), Point(10, 0), Point(10, 10), Point(0, 10), Point(0, 0)});
+    m_dc.SetDrawQuality(1);
+    {
+        FailAllocScope fail(0);
+        EXPECT_FALSE(m_dc.Polygon(pts.data(), 5));
+    }
+    EXPECT_TRUE(Inked().empty());
+    EXPECT_TRUE(m_dc.Polygon(pts.data(), 5));
+    EXPECT_EQ(Box(0, 0, 9, 9), Inked());
+    EXPECT_EQ(0, m_dc.GuardDamage());
 }
 
 TEST_F(SoftDrawContextTest, MaskLimitsPolygonFills)

@@ -34,7 +34,10 @@ protected:
         DrawTest::TearDown();
     }
     // Red channel of an inner pixel (background 0: the coverage the line left).
-    int32 Red(int32 x, int32 y) { return static_cast<int32>(m_dc.At(x + KGuard, y + KGuard) & 0xFF); }
+    int32 Red(int32 x, int32 y)
+    {
+        return static_cast<int32>(m_dc.At(x + KGuard, y + KGuard) & 0xFF);
+    }
     void Polyline(std::vector<Point> pts, int32 width, uint32 colour = KWhite)
     {
         for (Point& p : pts)
@@ -94,8 +97,8 @@ TEST_F(ThickLineTest, RightAnglesGetRoundJoinsAndShallowTurnsMitres)
 {
     // 90 degrees: the outer corner lies outside the disc of radius 6 about the joint.
     Polyline({Point(10, 50), Point(50, 50), Point(50, 90)}, 12);
-    EXPECT_EQ(255, Red(52, 48));  // inside the disc
-    EXPECT_LT(Red(55, 44), 128);  // the square corner, outside it
+    EXPECT_EQ(255, Red(52, 48)); // inside the disc
+    EXPECT_LT(Red(55, 44), 128); // the square corner, outside it
     // 30 degrees: the mitre fills the outer wedge up to the joint's offset corners.
     m_dc.FillSolidRect(nullptr, 0xFF000000);
     Polyline({Point(10, 50), Point(50, 50), Point(90, 73)}, 12);
@@ -141,9 +144,9 @@ TEST_F(ThickLineTest, AlphaZeroIsOpaqueAndMidAlphaBlends)
 TEST_F(ThickLineTest, NothingLeavesTheClip)
 {
     // Lines crossing every side of the 100 x 100 clip, far beyond it.
-    Polyline({Point(-500, -300), Point(600, 400), Point(-200, 150), Point(50, -900),
-              Point(99, 2000)},
-             15);
+    Polyline(
+        {Point(-500, -300), Point(600, 400), Point(-200, 150), Point(50, -900), Point(99, 2000)},
+        15);
     Polyline({Point(-10, 99), Point(200, 99)}, 3);
     Polyline({Point(100, -10), Point(100, 200)}, 9);
     EXPECT_EQ(0, m_dc.GuardDamage());

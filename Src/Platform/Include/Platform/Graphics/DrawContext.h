@@ -152,8 +152,8 @@ public:
     }
     virtual bool BitBltFrom(int32 x, int32 y, int32 w, int32 h, Offscreen& source, int32 sx,
                             int32 sy) = 0;
-    virtual bool StretchBltFrom(const Point& p, int32 w, int32 h, Offscreen& source,
-                                const Point& s, int32 sw, int32 sh)
+    virtual bool StretchBltFrom(const Point& p, int32 w, int32 h, Offscreen& source, const Point& s,
+                                int32 sw, int32 sh)
     {
         return StretchBltFrom(p.x, p.y, w, h, source, s.x, s.y, sw, sh);
     }

@@ -76,13 +76,13 @@ public:
     {
         // The exact x is x + error / dy. The differences are 64-bit so that points anywhere in
         // the 32-bit plane step without overflow.
-        int32 x = 0;      // integer part of the exact x at the current scanline
-        int64 dx = 0;     // lower x minus x at insertion
-        int64 dy = 0;     // rows from insertion to maxY
-        int64 error = 0;  // remainder: (0, dy] moving right, [0, dy) moving left
-        int64 xFixed = 0; // 22.10, kept within [x, x + 1) pixel
-        int64 slope = 0;  // 22.10 per row
-        int32 maxY = 0;   // the edge is active while y < maxY
+        int32 x = 0;         // integer part of the exact x at the current scanline
+        int64 dx = 0;        // lower x minus x at insertion
+        int64 dy = 0;        // rows from insertion to maxY
+        int64 error = 0;     // remainder: (0, dy] moving right, [0, dy) moving left
+        int64 xFixed = 0;    // 22.10, kept within [x, x + 1) pixel
+        int64 slope = 0;     // 22.10 per row
+        int32 maxY = 0;      // the edge is active while y < maxY
         int32 direction = 0; // 1 when it runs towards larger y
         int32 nIdx = 0;
         uint32 currentZ = 0;
@@ -99,10 +99,10 @@ public:
         PTextureBrush* texture = nullptr;
     };
     using SpanCallback = void (SoftDrawContext::*)(int32 x1, int32 x2, int32 y, const Rect& bounds,
-                                                    const FillBrush& brush);
+                                                   const FillBrush& brush);
     using PairCallback = void (SoftDrawContext::*)(const ActiveEdge& left, const ActiveEdge& right,
-                                                    int32 y, const Rect& bounds,
-                                                    const FillBrush& brush);
+                                                   int32 y, const Rect& bounds,
+                                                   const FillBrush& brush);
 
     SoftDrawContext();
     ~SoftDrawContext() override;
@@ -203,8 +203,7 @@ public:
     using DrawContext::BitBltFrom;
     bool BitBltFrom(int32, int32, int32, int32, Offscreen&, int32, int32) override { return false; }
     using DrawContext::StretchBltFrom;
-    bool StretchBltFrom(int32, int32, int32, int32, Offscreen&, int32, int32, int32,
-                        int32) override
+    bool StretchBltFrom(int32, int32, int32, int32, Offscreen&, int32, int32, int32, int32) override
     {
         return false;
     }
@@ -256,8 +255,8 @@ public:
     // table or the active list could not grow (the fill went on with the edges it had).
     bool FillPolygonCore(const Point* points, uint32 count, SpanCallback span, PairCallback pair,
                          const FillBrush& brush, const uint16* depths, const Point* texCoords);
-    bool FillPolyPolygonCore(const Point* points, const uint32* counts, uint32 n,
-                             SpanCallback span, PairCallback pair, const FillBrush& brush);
+    bool FillPolyPolygonCore(const Point* points, const uint32* counts, uint32 n, SpanCallback span,
+                             PairCallback pair, const FillBrush& brush);
     void FillSpanClipped(int32 x1, int32 x2, int32 y, const Rect& bounds, const FillBrush& brush);
     void FillBetweenEdges(const ActiveEdge& left, const ActiveEdge& right, int32 y,
                           const Rect& bounds, const FillBrush& brush);

@@ -14,8 +14,8 @@
 // 28 the x position in 1/16 pixel, bits 29 and up the sub-scanline. Sorting the items as
 // unsigned numbers orders them by sub-scanline, then x, then direction. Every piece (segment
 // quad, cap, join) is entered with one orientation and each sub-scanline is swept with the
-// non-zero rule, so overlapping pieces cover their union. The fields are wide enough for any clip an
-// offscreen can have (the 32-bit layout of 11-bit rows and 12-bit columns is not used: it would
+// non-zero rule, so overlapping pieces cover their union. The fields are wide enough for any clip
+// an offscreen can have (the 32-bit layout of 11-bit rows and 12-bit columns is not used: it would
 // corrupt items beyond row 2047 or column 4095).
 //
 // Threads: the work area is shared by every engine of the process. Each polyline or segment
@@ -64,7 +64,7 @@ struct TThickLineData
     uint32 Histogram[256] = {}; // byte counts, then running offsets
     Vec2<int64> CapPoints[KHalfCircleSteps + 2];
     Vec2<int64> HalfCircle[KHalfCircleSteps]; // unit vectors 16.16 across the line's end
-    vector<Vec2<int64>> Points; // the polyline being drawn, 16.16
+    vector<Vec2<int64>> Points;               // the polyline being drawn, 16.16
     // One pixel row of the sweep (clip width + 2 cells, zero between rows): partial covered
     // lengths and the running difference of whole pixels.
     vector<int32> Cover;
@@ -113,8 +113,8 @@ protected:
     bool AddQuad(const Quad& q);
     bool AddPolygon(const FPoint* points, int32 count); // closed: last joins first
     // Items of the segment (pp, prev, cur) with its join; false when the buffer runs full.
-    bool AddSegment(const FPoint* pp, const FPoint& prev, const FPoint& cur, int64 hw,
-                    int32 width, Quad& quad, const Quad* previous);
+    bool AddSegment(const FPoint* pp, const FPoint& prev, const FPoint& cur, int64 hw, int32 width,
+                    Quad& quad, const Quad* previous);
     static Quad MakeQuad(const FPoint& prev, const FPoint& cur, int64 hw);
     // Draws points already in 16.16 under the work area's lock.
     void DrawFixed(const FPoint* points, int32 count, int32 width, uint32 colour);

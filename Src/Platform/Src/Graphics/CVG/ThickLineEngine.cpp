@@ -27,7 +27,10 @@ constexpr int32 KMaxSplits = 24;
 
 TThickLineData* s_processData = nullptr;
 
-int64 Abs64(int64 v) { return v < 0 ? -v : v; }
+int64 Abs64(int64 v)
+{
+    return v < 0 ? -v : v;
+}
 
 int32 ClampCoordinate(int32 v)
 {
@@ -77,13 +80,19 @@ int32 IntersectSegments(const Vec2<int64>& a0, const Vec2<int64>& a1, const Vec2
 
 } // namespace
 
-uint32 GetThickLineScratchSize() { return KScratchSize; }
+uint32 GetThickLineScratchSize()
+{
+    return KScratchSize;
+}
 
 // --- Work area -----------------------------------------------------------------------------------
 
 TThickLineData::TThickLineData() = default;
 
-TThickLineData::~TThickLineData() { Free(); }
+TThickLineData::~TThickLineData()
+{
+    Free();
+}
 
 bool TThickLineData::Init()
 {
@@ -120,9 +129,15 @@ void TThickLineData::Free()
     nItems = 0;
 }
 
-TThickLineData* TThickLineData::GetProcessInstance() { return s_processData; }
+TThickLineData* TThickLineData::GetProcessInstance()
+{
+    return s_processData;
+}
 
-void TThickLineData::SetProcessInstance(TThickLineData* data) { s_processData = data; }
+void TThickLineData::SetProcessInstance(TThickLineData* data)
+{
+    s_processData = data;
+}
 
 // --- Engine: set-up ------------------------------------------------------------------------------
 
@@ -163,7 +178,8 @@ bool _PThickLineEngine::AddEdge(const FPoint& p, const FPoint& q)
     // x in 1/16 pixel at the first centre, then one step per sub-scanline. Double precision
     // keeps the walk exact to far below 1/16 pixel over the longest edge a buffer can hold.
     const double slope = double(lower.x - upper.x) / double(lower.y - upper.y);
-    double x = (double(upper.x) + (double(first * 16384 + 8192) - double(upper.y)) * slope) / 4096.0;
+    double x =
+        (double(upper.x) + (double(first * 16384 + 8192) - double(upper.y)) * slope) / 4096.0;
     const double step = slope * 4.0;
     const double lo = m_clipLeft, hi = m_clipRight;
     uint64* out = m_pData->pItems + m_pData->nItems;
@@ -216,8 +232,7 @@ bool _PThickLineEngine::AddRoundCap(const FPoint& from, const FPoint& centre, in
     return AddPolygon(cap, steps + 2); // closed back to the first point
 }
 
-bool _PThickLineEngine::AddMiterJoin(const Quad& previous, const Quad& current,
-                                     const FPoint& joint)
+bool _PThickLineEngine::AddMiterJoin(const Quad& previous, const Quad& current, const FPoint& joint)
 {
     FPoint p1 = joint, p2 = joint;
     const int32 c1 = IntersectSegments(current.S1, current.E1, previous.S1, previous.E1, p1);
@@ -237,8 +252,7 @@ bool _PThickLineEngine::AddMiterJoin(const Quad& previous, const Quad& current,
     return AddPolygon(t1, 3) && AddPolygon(t2, 3);
 }
 
-_PThickLineEngine::Quad _PThickLineEngine::MakeQuad(const FPoint& prev, const FPoint& cur,
-                                                    int64 hw)
+_PThickLineEngine::Quad _PThickLineEngine::MakeQuad(const FPoint& prev, const FPoint& cur, int64 hw)
 {
     const FPoint d = cur - prev;
     int64 length;
@@ -434,8 +448,8 @@ void _PThickLineEngine::Emit(int64 column, int64 row, int64 count, int32 coverag
         end = right;
     if (end <= column || coverage <= 0)
         return;
-    FillSpan(static_cast<int32>(column), static_cast<int32>(row),
-             static_cast<int32>(end - column), coverage > 256 ? 256 : coverage);
+    FillSpan(static_cast<int32>(column), static_cast<int32>(row), static_cast<int32>(end - column),
+             coverage > 256 ? 256 : coverage);
 }
 
 void _PThickLineEngine::RenderItems()
@@ -529,7 +543,8 @@ void _PThickLineEngine24::FillSpan(int32 x, int32 y, int32 count, int32 coverage
 {
     if (count <= 0 || !m_pBits)
         return;
-    uint8* p = m_pBits + static_cast<int64>(y) * m_rowBytes + static_cast<int64>(x) * m_bytesPerPixel;
+    uint8* p =
+        m_pBits + static_cast<int64>(y) * m_rowBytes + static_cast<int64>(x) * m_bytesPerPixel;
     const int32 step = m_bytesPerPixel;
     if (coverage == 256 && !m_translucent) {
         for (int32 i = 0; i < count; ++i, p += step) {

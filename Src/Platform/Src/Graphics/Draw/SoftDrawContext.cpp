@@ -31,8 +31,8 @@ const SoftDrawContext::DrawState s_defaultState;
 // the all-zero rectangle, which as an inclusive clip would still admit pixel (0, 0).
 void ClipTo(DrawContext::Rect& r, const DrawContext::Rect& bounds, bool inclusive)
 {
-    const bool empty = inclusive ? (r.maxX < r.minX || r.maxY < r.minY)
-                                 : (r.maxX <= r.minX || r.maxY <= r.minY);
+    const bool empty =
+        inclusive ? (r.maxX < r.minX || r.maxY < r.minY) : (r.maxX <= r.minX || r.maxY <= r.minY);
     if (empty || !r.Intersect(bounds) ||
         (inclusive ? (r.maxX < r.minX || r.maxY < r.minY) : (r.maxX <= r.minX || r.maxY <= r.minY)))
         r = inclusive ? DrawContext::Rect(0, 0, -1, -1, false) : DrawContext::Rect();
@@ -146,8 +146,8 @@ bool SoftDrawContext::RestoreState(int32 count)
 
 bool SoftDrawContext::SetBrush(uint32 style, uint32 colour)
 {
-    System::Assert(style <= 1, "Style == bsSolid || Style == bsNull", "zp::SoftDrawContext::SetBrush",
-                   __FILE__, __LINE__);
+    System::Assert(style <= 1, "Style == bsSolid || Style == bsNull",
+                   "zp::SoftDrawContext::SetBrush", __FILE__, __LINE__);
     DrawState* s = State("zp::SoftDrawContext::SetBrush");
     if (s) {
         s->BrushStyle = style;
@@ -163,7 +163,8 @@ bool SoftDrawContext::SetTextureBrush(Offscreen* texture)
 
 bool SoftDrawContext::SetPen(uint32 style, uint32 width, uint32 colour)
 {
-    System::Assert(style <= 3 && style != 2, "Style == psSolid || Style == psDash || Style == psNull",
+    System::Assert(style <= 3 && style != 2,
+                   "Style == psSolid || Style == psDash || Style == psNull",
                    "zp::SoftDrawContext::SetPen", __FILE__, __LINE__);
     DrawState* s = State("zp::SoftDrawContext::SetPen");
     if (s) {
@@ -392,8 +393,8 @@ void SoftDrawContext::SetMask(Offscreen* mask, uint8 key)
     if (!mask)
         return;
     System::Assert(mask->GetColorDepth() == clrDepth256,
-                   "m_pMask->GetColorDepth() == Offscreen::clrDepth256", "zp::SoftDrawContext::SetMask",
-                   __FILE__, __LINE__);
+                   "m_pMask->GetColorDepth() == Offscreen::clrDepth256",
+                   "zp::SoftDrawContext::SetMask", __FILE__, __LINE__);
     m_nMaskKey = key;
     m_nMaskRowBytes = static_cast<int32>(mask->GetRowBytes());
 }

@@ -47,15 +47,17 @@ private:
     const Offscreen& m_image;
 };
 
-bool EmptyClip(const DrawContext::Rect& r) { return r.maxX < r.minX || r.maxY < r.minY; }
+bool EmptyClip(const DrawContext::Rect& r)
+{
+    return r.maxX < r.minX || r.maxY < r.minY;
+}
 
 } // namespace
 
 // --- Edge records --------------------------------------------------------------------------------
 
-void SoftDrawContext::BuildEdge(ActiveEdge& e, const Point* points, int32 idx,
-                                const uint16* depths, const Point* texCoords, int32 y,
-                                bool initial)
+void SoftDrawContext::BuildEdge(ActiveEdge& e, const Point* points, int32 idx, const uint16* depths,
+                                const Point* texCoords, int32 y, bool initial)
 {
     const Point& a = points[idx];
     const Point& b = points[idx + 1];
@@ -70,9 +72,10 @@ void SoftDrawContext::BuildEdge(ActiveEdge& e, const Point* points, int32 idx,
     e.direction = down ? 1 : 0;
     if (initial) {
         // The edge's x at row y, in single precision, truncated toward zero.
-        const float fx = ((static_cast<float>(L.y) - static_cast<float>(y)) * static_cast<float>(U.x) -
-                          (static_cast<float>(U.y) - static_cast<float>(y)) * static_cast<float>(L.x)) /
-                         (static_cast<float>(L.y) - static_cast<float>(U.y));
+        const float fx =
+            ((static_cast<float>(L.y) - static_cast<float>(y)) * static_cast<float>(U.x) -
+             (static_cast<float>(U.y) - static_cast<float>(y)) * static_cast<float>(L.x)) /
+            (static_cast<float>(L.y) - static_cast<float>(U.y));
         e.x = DoubleToInt<int32>(static_cast<double>(fx));
         e.dy = int64(L.y) - y;
     } else {
@@ -91,19 +94,21 @@ void SoftDrawContext::BuildEdge(ActiveEdge& e, const Point* points, int32 idx,
         if (initial) {
             System::Assert(zU > 0, "ActiveEdge.currentZ > 0", KInitialName, __FILE__, __LINE__);
         } else {
-            System::Assert(depths[idx] > 0, "pDepths[ eit->nIdx ] > 0", KUpdateName, __FILE__, __LINE__);
-            System::Assert(depths[idx + 1] > 0, "pDepths[ eit->nIdx + 1 ] > 0", KUpdateName, __FILE__,
+            System::Assert(depths[idx] > 0, "pDepths[ eit->nIdx ] > 0", KUpdateName, __FILE__,
                            __LINE__);
+            System::Assert(depths[idx + 1] > 0, "pDepths[ eit->nIdx + 1 ] > 0", KUpdateName,
+                           __FILE__, __LINE__);
         }
         const char* function = initial ? KInitialName : KUpdateName;
         e.currentZ = zU;
         e.c1 = static_cast<uint32>(H) * zU;
         if (!initial) {
             const bool fits = int64(e.c1) * zL < int64(uint32(0xFFFFFFFF));
-            System::Assert(fits,
-                           down ? "(int64)ActiveEdge.c1 * pDepths[ eit->nIdx + 1 ] < (int64)(uint32)0xffffffff"
-                                : "(int64)ActiveEdge.c1 * pDepths[ eit->nIdx ] < (int64)(uint32)0xffffffff",
-                           function, __FILE__, __LINE__);
+            System::Assert(
+                fits,
+                down ? "(int64)ActiveEdge.c1 * pDepths[ eit->nIdx + 1 ] < (int64)(uint32)0xffffffff"
+                     : "(int64)ActiveEdge.c1 * pDepths[ eit->nIdx ] < (int64)(uint32)0xffffffff",
+                function, __FILE__, __LINE__);
         }
         e.c1Numerator = zL * e.c1;
         e.c2 = static_cast<int32>(zL) - static_cast<int32>(zU);
