@@ -74,7 +74,7 @@ protected:
     {
         return static_cast<int32>(m_dc.At(x + KGuard, y + KGuard) & 0xFF);
     }
-    void Clear() { m_dc.FillSolidRect(nullptr, 0xFF000000); }
+    void Clear() { m_dc.ClearInner(0xFF000000); }
     std::vector<Point> Shifted(const std::vector<Point>& pts)
     {
         std::vector<Point> out(pts);

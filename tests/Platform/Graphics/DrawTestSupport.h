@@ -145,6 +145,14 @@ public:
         SetClipRect(&clip);
         return true;
     }
+    // Paints the inner area directly (the fill clip of a set clip rectangle stops one pixel
+    // short of its right and bottom bounds).
+    void ClearInner(zp::uint32 background)
+    {
+        for (zp::int32 y = KGuard; y < GetHeight() - KGuard; ++y)
+            for (zp::int32 x = KGuard; x < GetWidth() - KGuard; ++x)
+                *Word(x, y) = background;
+    }
     // Pixels of the guard band that are no longer the sentinel.
     int GuardDamage()
     {

@@ -295,7 +295,7 @@ TEST_F(SoftDrawContextTest, BowTieFillsTheSameUnderBothRules)
     m_dc.SetPolyFillMode(0);
     m_dc.Polygon(pts.data(), 5);
     const auto evenOdd = Inked();
-    m_dc.FillSolidRect(nullptr, KPaper);
+    m_dc.ClearInner(KPaper);
     m_dc.SetPolyFillMode(1);
     m_dc.Polygon(pts.data(), 5);
     EXPECT_EQ(evenOdd, Inked());
@@ -308,7 +308,7 @@ TEST_F(SoftDrawContextTest, PentagramCentreDependsOnTheRule)
     m_dc.SetPolyFillMode(1);
     m_dc.Polygon(pts.data(), 6);
     EXPECT_EQ(1u, Inked().count({20, 20}));
-    m_dc.FillSolidRect(nullptr, KPaper);
+    m_dc.ClearInner(KPaper);
     m_dc.SetPolyFillMode(0);
     m_dc.Polygon(pts.data(), 6);
     EXPECT_EQ(0u, Inked().count({20, 20}));
@@ -326,7 +326,7 @@ TEST_F(SoftDrawContextTest, InnerRingInBothDirections)
     };
     for (const Case& c : {Case{false, 0, false}, Case{false, 1, false}, Case{true, 0, false},
                           Case{true, 1, true}}) {
-        m_dc.FillSolidRect(nullptr, KPaper);
+        m_dc.ClearInner(KPaper);
         m_dc.SetPolyFillMode(c.mode);
         std::vector<Point> rings = {Point(2, 2), Point(30, 2), Point(30, 30), Point(2, 30),
                                     Point(2, 2)};
@@ -386,7 +386,7 @@ TEST_F(SoftDrawContextTest, FillBetweenEdgesUsesTheRemainders)
     };
     for (const Case& c : {Case{3, 0, 7, 0, 3, 6}, Case{3, 1, 7, 0, 4, 6}, Case{3, 0, 7, 2, 3, 7},
                           Case{-50, 0, 7, 0, 0, 6}}) {
-        m_dc.FillSolidRect(nullptr, KPaper);
+        m_dc.ClearInner(KPaper);
         left.x = c.lx + KGuard;
         left.error = c.lerr;
         right.x = c.rx + KGuard;

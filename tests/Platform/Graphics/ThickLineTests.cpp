@@ -80,7 +80,7 @@ TEST_F(ThickLineTest, NarrowLinesHaveNoCapsAndNotchAtCorners)
         bool capped;
     };
     for (const Case& c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
-        m_dc.FillSolidRect(nullptr, 0xFF000000);
+        m_dc.ClearInner(0xFF000000);
         Polyline({Point(10, 10), Point(30, 10), Point(30, 30)}, c.width);
         EXPECT_EQ(c.capped, Red(9, 10) != 0) << c.width;
         // The outer corner square beyond both quads: a notch for width 2, a round join from 3.
@@ -100,7 +100,7 @@ TEST_F(ThickLineTest, RightAnglesGetRoundJoinsAndShallowTurnsMitres)
     EXPECT_EQ(255, Red(52, 48)); // inside the disc
     EXPECT_LT(Red(55, 44), 128); // the square corner, outside it
     // 30 degrees: the mitre fills the outer wedge up to the joint's offset corners.
-    m_dc.FillSolidRect(nullptr, 0xFF000000);
+    m_dc.ClearInner(0xFF000000);
     Polyline({Point(10, 50), Point(50, 50), Point(90, 73)}, 12);
     // The outer side of the joint, 5 pixels across from it: covered without a gap.
     EXPECT_EQ(255, Red(50, 45));
@@ -117,7 +117,7 @@ TEST_F(ThickLineTest, RepeatedPointsAreSkipped)
     for (int32 y = 0; y < 100; ++y)
         for (int32 x = 0; x < 100; ++x)
             withRepeats.push_back(m_dc.At(x + KGuard, y + KGuard));
-    m_dc.FillSolidRect(nullptr, 0xFF000000);
+    m_dc.ClearInner(0xFF000000);
     Polyline({Point(10, 20), Point(60, 40), Point(60, 80)}, 5);
     size_t i = 0;
     for (int32 y = 0; y < 100; ++y)
@@ -133,7 +133,7 @@ TEST_F(ThickLineTest, AlphaZeroIsOpaqueAndMidAlphaBlends)
         int32 interior;
     };
     for (const Case& c : {Case{0x00FFFFFF, 255}, Case{0xFFFFFFFF, 255}, Case{0x80FFFFFF, 127}}) {
-        m_dc.FillSolidRect(nullptr, 0xFF000000);
+        m_dc.ClearInner(0xFF000000);
         Polyline({Point(10, 50), Point(90, 50)}, 8, c.colour);
         EXPECT_EQ(c.interior, Red(50, 50)) << std::hex << c.colour;
         // The alpha byte of the pixels is left alone.
@@ -152,7 +152,7 @@ TEST_F(ThickLineTest, NothingLeavesTheClip)
     EXPECT_EQ(0, m_dc.GuardDamage());
     EXPECT_GT(InkedCount(), 1000);
     // A clip moved by IntersectClipRect binds the wide lines too.
-    m_dc.FillSolidRect(nullptr, 0xFF000000);
+    m_dc.ClearInner(0xFF000000);
     m_dc.IntersectClipRect(zp::DrawContext::Rect(KGuard, KGuard, KGuard + 49, KGuard + 49, false));
     Polyline({Point(0, 25), Point(99, 25)}, 10);
     EXPECT_EQ(255, Red(49, 25));
@@ -177,25 +177,27 @@ TEST_F(ThickLineTest, PartialLineEndsAtTheFraction)
 // image and near the origin of a small one gives the same pixels.
 TEST_F(ThickLineTest, LargeClipsKeepTheirCoordinates)
 {
-    TestDrawContext32 big;
-    ASSERT_TRUE(big.Create(4300, 2200, true));
-    big.FillSolidRect(nullptr, 0xFF000000);
-    const Point ends[3] = {Point(4200, 2100), Point(4260, 2150), Point(4150, 2180)};
-    big.GetThickLineDraw()->DrawPolyline(ends, 3, 7, KWhite);
+    TestDrawContext32 big, small;
+    ASSERT_TRUE(big.CreateGuarded(4268, 2168, 0xFF000000)); // clip up to column 4283, row 2183
+    ASSERT_TRUE(small.CreateGuarded(150, 150, 0xFF000000));
     const Point near[3] = {Point(50, 50), Point(110, 100), Point(0, 130)};
-    TestDrawContext32 small;
-    ASSERT_TRUE(small.Create(150, 150, true));
-    small.FillSolidRect(nullptr, 0xFF000000);
-    small.GetThickLineDraw()->DrawPolyline(near, 3, 7, KWhite);
+    Point far[3], shifted[3];
+    for (int32 i = 0; i < 3; ++i) {
+        far[i] = Point(near[i].x + 4150, near[i].y + 2030);
+        shifted[i] = Point(near[i].x + KGuard, near[i].y + KGuard);
+    }
+    big.GetThickLineDraw()->DrawPolyline(far, 3, 7, KWhite);
+    small.GetThickLineDraw()->DrawPolyline(shifted, 3, 7, KWhite);
     int32 inked = 0;
     for (int32 y = 0; y < 150; ++y)
-        for (int32 x = 0; x < 150; ++x) {
-            const int32 bx = x + 4150, by = y + 2050;
-            const uint32 b = bx < 4300 && by < 2200 ? big.At(bx, by) : 0xFF000000;
-            ASSERT_EQ(small.At(x, y), b) << x << "," << y;
+        for (int32 x = 0; x < 130; ++x) {
+            const uint32 b = big.At(x + 4150, y + 2030);
+            ASSERT_EQ(small.At(x + KGuard, y + KGuard), b) << x << "," << y;
             inked += (b & 0xFF) != 0;
         }
     EXPECT_GT(inked, 500);
+    EXPECT_EQ(0, big.GuardDamage());
+    EXPECT_EQ(0, small.GuardDamage());
 }
 
 // A segment needing more crossings than the buffer holds is drawn in halves, and the rest of
@@ -203,13 +205,14 @@ TEST_F(ThickLineTest, LargeClipsKeepTheirCoordinates)
 TEST_F(ThickLineTest, OverlongSegmentsAreSplit)
 {
     TestDrawContext32 tall;
-    ASSERT_TRUE(tall.Create(60, 9000, true));
-    tall.FillSolidRect(nullptr, 0xFF000000);
-    const Point pts[3] = {Point(20, 10), Point(20, 8990), Point(50, 8990)};
+    ASSERT_TRUE(tall.CreateGuarded(60, 9000, 0xFF000000));
+    const Point pts[3] = {Point(KGuard + 20, KGuard + 10), Point(KGuard + 20, KGuard + 8990),
+                          Point(KGuard + 50, KGuard + 8990)};
     tall.GetThickLineDraw()->DrawPolyline(pts, 3, 10, KWhite);
     for (int32 y = 10; y < 8990; y += 7)
-        ASSERT_EQ(0xFFu, tall.At(20, y) & 0xFF) << y;
-    EXPECT_EQ(0xFFu, tall.At(40, 8990) & 0xFF); // the segment after the long one
+        ASSERT_EQ(0xFFu, tall.At(KGuard + 20, KGuard + y) & 0xFF) << y;
+    EXPECT_EQ(0xFFu, tall.At(KGuard + 40, KGuard + 8990) & 0xFF); // the segment after it
+    EXPECT_EQ(0, tall.GuardDamage());
 }
 
 // Two threads draw wide lines at once (one work area for the process) while the main thread
@@ -230,10 +233,8 @@ TEST_F(ThickLineTest, ConcurrentDrawsMatchSingleThreadedResults)
     };
     TestDrawContext32 ref[2], out[2];
     for (int32 i = 0; i < 2; ++i) {
-        ASSERT_TRUE(ref[i].Create(200, 200, true));
-        ASSERT_TRUE(out[i].Create(200, 200, true));
-        ref[i].FillSolidRect(nullptr, 0xFF000000);
-        out[i].FillSolidRect(nullptr, 0xFF000000);
+        ASSERT_TRUE(ref[i].CreateGuarded(200, 200, 0xFF000000));
+        ASSERT_TRUE(out[i].CreateGuarded(200, 200, 0xFF000000));
         draw(ref[i], 7 + i);
     }
     std::atomic<int32> running{2};
@@ -242,7 +243,7 @@ TEST_F(ThickLineTest, ConcurrentDrawsMatchSingleThreadedResults)
         workers[i] = std::thread([&, i] {
             zp::Platform::AttachThread(zp::Platform::GetInstance(), false, true);
             for (int32 round = 0; round < 3; ++round) {
-                out[i].FillSolidRect(nullptr, 0xFF000000);
+                out[i].ClearInner(0xFF000000);
                 draw(out[i], 7 + i);
             }
             zp::Platform::DetachThread();
@@ -262,10 +263,12 @@ TEST_F(ThickLineTest, ConcurrentDrawsMatchSingleThreadedResults)
     for (std::thread& t : workers)
         t.join();
     EXPECT_GT(borrows, 0);
-    for (int32 i = 0; i < 2; ++i)
-        for (int32 y = 0; y < 200; ++y)
-            for (int32 x = 0; x < 200; ++x)
+    for (int32 i = 0; i < 2; ++i) {
+        EXPECT_EQ(0, out[i].GuardDamage());
+        for (int32 y = 0; y < out[i].GetHeight(); ++y)
+            for (int32 x = 0; x < out[i].GetWidth(); ++x)
                 ASSERT_EQ(ref[i].At(x, y), out[i].At(x, y)) << i << ":" << x << "," << y;
+    }
 }
 
 TEST_F(ThickLineTest, WorkAreaOwnsItsBuffers)
