@@ -271,6 +271,21 @@ TEST_F(ThickLineTest, ConcurrentDrawsMatchSingleThreadedResults)
     }
 }
 
+TEST_F(ThickLineTest, EngineClipStaysInsideItsTarget)
+{
+    TestDrawContext32 dc;
+    ASSERT_TRUE(dc.Create(20, 20, true));
+    dc.FillSolidRect(nullptr, 0xFF000000);
+    zp::_PThickLineEngine* engine = dc.GetThickLineDraw();
+    const Point pts[3] = {Point(-40, 10), Point(60, 10), Point(10, 80)};
+    engine->SetClipRect(30, 30, 40, 40); // wholly outside: nothing
+    engine->DrawPolyline(pts, 3, 6, KWhite);
+    EXPECT_EQ(0xFF000000u, dc.At(10, 10));
+    engine->SetClipRect(-50, -50, 500, 500); // cut to the image
+    engine->DrawPolyline(pts, 3, 6, KWhite);
+    EXPECT_EQ(KWhite, dc.At(19, 10));
+}
+
 TEST_F(ThickLineTest, WorkAreaOwnsItsBuffers)
 {
     EXPECT_EQ(0x80000u, zp::GetThickLineScratchSize());

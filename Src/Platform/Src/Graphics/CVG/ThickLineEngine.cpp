@@ -149,9 +149,18 @@ bool _PThickLineEngine::Init()
 
 void _PThickLineEngine::SetClipRect(int32 left, int32 top, int32 right, int32 bottom)
 {
-    m_clipLeft = left * 16;
+    // Kept inside the target whatever the caller passes: the spans write without further checks.
+    if (m_pTarget) {
+        left = left < 0 ? 0 : left;
+        top = top < 0 ? 0 : top;
+        right = right >= m_pTarget->GetWidth() ? m_pTarget->GetWidth() - 1 : right;
+        bottom = bottom >= m_pTarget->GetHeight() ? m_pTarget->GetHeight() - 1 : bottom;
+    }
+    if (right < left || bottom < top)
+        left = top = right = bottom = -1; // empty: [0, 0) after scaling below
+    m_clipLeft = left < 0 ? 0 : left * 16;
     m_clipRight = (right + 1) * 16;
-    m_clipTop = top * 4;
+    m_clipTop = top < 0 ? 0 : top * 4;
     m_clipBottom = bottom * 4 + 4;
     if (m_pTarget) {
         m_rowBytes = static_cast<int32>(m_pTarget->GetRowBytes());
@@ -541,8 +550,8 @@ void _PThickLineEngine24::SetColor(uint32 colour)
 
 void _PThickLineEngine24::FillSpan(int32 x, int32 y, int32 count, int32 coverage)
 {
-    if (count <= 0 || !m_pBits)
-        return;
+    if (count <= 0 || !m_pBits || m_bytesPerPixel < 3)
+        return; // 24 and 32 bits only
     uint8* p =
         m_pBits + static_cast<int64>(y) * m_rowBytes + static_cast<int64>(x) * m_bytesPerPixel;
     const int32 step = m_bytesPerPixel;
