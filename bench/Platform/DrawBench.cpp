@@ -124,7 +124,10 @@ class BenchContext32 : public SoftDrawContext
 public:
     bool Create(int32 w, int32 h, bool) override
     {
-        return AllocImage(w, h, 32, clrTypeBGR, 4) && Setup();
+        if (!AllocImage(w, h, 32, clrTypeBGR, 4) || !Setup())
+            return false;
+        m_bits = GetImage();
+        return true;
     }
     bool Setup() override { return SetupBase(); }
     bool ApplySettings() override { return true; }
@@ -173,8 +176,9 @@ public:
 private:
     uint32* Word(int32 x, int32 y)
     {
-        return reinterpret_cast<uint32*>(GetImage() + static_cast<size_t>(y) * GetRowBytes()) + x;
+        return reinterpret_cast<uint32*>(m_bits + static_cast<size_t>(y) * m_nRowBytes) + x;
     }
+    uint8* m_bits = nullptr; // a memory image: the pixels stay put
 };
 
 void FillPolygon_ours(benchmark::State& state)

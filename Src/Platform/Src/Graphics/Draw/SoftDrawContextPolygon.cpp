@@ -147,7 +147,19 @@ void SoftDrawContext::BuildEdge(ActiveEdge& e, const Point* points, int32 idx, c
 
 void SoftDrawContext::SortActiveEdges()
 {
-    HeapSort(m_ActiveEdges.data(), m_ActiveEdges.data() + m_ActiveEdges.size(), EdgeBefore);
+    // In place by insertion: after a step the list is nearly in order (a few crossings or a few
+    // new edges), which insertion sorts in close to linear time.
+    ActiveEdge* e = m_ActiveEdges.data();
+    const uint64 n = m_ActiveEdges.size();
+    for (uint64 i = 1; i < n; ++i) {
+        if (!EdgeBefore(e[i], e[i - 1]))
+            continue;
+        const ActiveEdge moving = e[i];
+        uint64 j = i;
+        for (; j > 0 && EdgeBefore(moving, e[j - 1]); --j)
+            e[j] = e[j - 1];
+        e[j] = moving;
+    }
 }
 
 void SoftDrawContext::SetInitialActiveEdgesList(const Point* points, int32 y, const uint16* depths,
@@ -177,16 +189,16 @@ void SoftDrawContext::UpdateActiveEdgesList(const Point* points, int32 y, const 
 {
     int32 prevX = -2147483647;
     bool reorder = false;
+    // Ended edges are dropped and the rest moved up in one pass (the order is kept).
     ActiveEdge* edges = m_ActiveEdges.data();
-    uint64 n = m_ActiveEdges.size();
-    for (uint64 i = 0; i < n;) {
-        ActiveEdge& e = edges[i];
-        if (e.maxY <= y) {
-            m_ActiveEdges.erase(m_ActiveEdges.begin() + i);
-            edges = m_ActiveEdges.data();
-            --n;
+    const uint64 n = m_ActiveEdges.size();
+    uint64 kept = 0;
+    for (uint64 i = 0; i < n; ++i) {
+        if (edges[i].maxY <= y)
             continue;
-        }
+        if (kept != i)
+            edges[kept] = edges[i];
+        ActiveEdge& e = edges[kept++];
         if (e.dx > 0) {
             e.error += e.dx;
             if (e.error > e.dy) {
@@ -223,8 +235,8 @@ void SoftDrawContext::UpdateActiveEdgesList(const Point* points, int32 y, const 
             if (!depths)
                 e.currentZ = 1;
         }
-        ++i;
     }
+    m_ActiveEdges.resize(kept);
     bool added = false;
     const uint32 size = static_cast<uint32>(m_EdgeTable.size());
     while (m_nEdgeCursor < size && m_EdgeTable[m_nEdgeCursor].minY <= y) {
