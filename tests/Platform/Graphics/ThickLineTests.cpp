@@ -88,7 +88,12 @@ TEST_F(ThickLineTest, NarrowLinesHaveNoCapsAndNotchAtCorners)
             EXPECT_EQ(0, Red(30, 9));
         else if (c.width == 3)
             EXPECT_GT(Red(30, 9), 0);
-        EXPECT_EQ(255, Red(20, 9 + (c.width > 1 ? 0 : 1)) | (c.width == 1 ? 255 : 0));
+        // Width 1 covers half of rows 9 and 10; from width 2 row 9 is covered fully.
+        if (c.width == 1)
+            EXPECT_EQ(Red(20, 9), Red(20, 10)) << "half and half";
+        else
+            EXPECT_EQ(255, Red(20, 9));
+        EXPECT_GT(Red(20, 9), 100);
     }
     EXPECT_EQ(0, m_dc.GuardDamage());
 }
