@@ -38,8 +38,12 @@ TEST_F(SdkTest, ProducesTicksReleasesAndProducesAgain)
     WriteResources(dir.path());
     for (int round = 0; round < 2; ++round) {
         progress->events.clear();
-        tevImpl::TSdkResult r = SDK::Produce(Arguments());
+        tev::SetLastApiError(tev::KExist); // left by an earlier call of the client
+        tevImpl::TSdkArguments a = Arguments();
+        a.throwExceptions = round == 0;
+        tevImpl::TSdkResult r = SDK::Produce(a);
         ASSERT_EQ(r.code, 0) << round;
+        EXPECT_EQ(tev::GetLastApiError(), 0);
         ASSERT_NE(r.sdk, nullptr);
         EXPECT_EQ(tev::GetSdk(), r.sdk);
         EXPECT_TRUE(SDK::IsStarted());
@@ -80,6 +84,7 @@ TEST_F(SdkTest, ProducesTicksReleasesAndProducesAgain)
         EXPECT_FALSE(SDK::IsStarted());
         EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
         EXPECT_EQ(timer->listener, nullptr);
+        EXPECT_FALSE(tev::detail::g_apiExceptions.load());
     }
 }
 
@@ -163,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LanguageCase{u"", u"", 0, zp::TLanguageCode::Pack("eng")},
                       LanguageCase{u"deu", u"", 0, zp::TLanguageCode::Pack("deu")},
                       LanguageCase{u"en-US", u"de", 0, zp::TLanguageCode::Pack("eng")},
+                      LanguageCase{u"deu", u"en", 0, zp::TLanguageCode::Pack("deu")},
                       LanguageCase{u"12", u"", tev::KInvalidInput, 0},
                       LanguageCase{u"eng", u"%%", tev::KInvalidInput, 0}),
     IndexName<::testing::TestParamInfo<LanguageCase>>);

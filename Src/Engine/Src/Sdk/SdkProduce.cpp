@@ -201,7 +201,9 @@ TSdkResult SDK::Produce(const TSdkArguments& a)
 {
     if (s_instance)
         return {s_instance, tev::KExist};
+    // A new SDK starts from a clean last error, also after an earlier SDK of this process.
     tev::SetApiExceptionMode(a.throwExceptions != 0);
+    tev::SetLastApiError(tev::KNoError);
 
     const char16_t* resources = TextOf(a.resourcesRoot);
     const char16_t* data = TextOf(a.dataRoot);

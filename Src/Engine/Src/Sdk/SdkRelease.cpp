@@ -49,6 +49,7 @@ void SDK::Release()
     delete this;
     s_instance = nullptr;
     tev::SetSdk(nullptr);
+    tev::SetApiExceptionMode(false);
     ShutdownCore();
 }
 

@@ -50,6 +50,13 @@ void RunCrashLogTask()
     task.Init();
 }
 
+// The three-letter form of a two-letter tag; a tag without one stays as it is.
+zp::StringA ToInternal(const char* tag)
+{
+    zp::StringA converted = IsoTagToInternal(tag, true);
+    return converted.GetLength() != 0 ? converted : zp::StringA(tag);
+}
+
 bool ParseLanguage(const zp::StringA& tag)
 {
     zp::TLanguageCode code;
@@ -72,8 +79,8 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     zp::StringA ui(uiLanguage);
     zp::StringA voice(voiceLanguage);
     if (!ParseLanguage(ui) || !ParseLanguage(voice)) {
-        zp::StringA ui3 = IsoTagToInternal(uiLanguage, true);
-        zp::StringA voice3 = IsoTagToInternal(voiceLanguage, true);
+        zp::StringA ui3 = ToInternal(uiLanguage);
+        zp::StringA voice3 = ToInternal(voiceLanguage);
         if (!ParseLanguage(ui3) || !ParseLanguage(voice3)) {
             SDK_LOG(zp::Log::Error, "<%s><%s> Invalid languages SDK: %s, TTS: %s !", uiLanguage,
                     voiceLanguage);
