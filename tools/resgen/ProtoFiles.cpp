@@ -3,7 +3,11 @@
 
 #include "ResGen.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace resgen {
 
@@ -38,29 +42,58 @@ Bytes LanguageEntry(const char* tag, const std::vector<std::string>& texts)
 
 } // namespace
 
-bool WriteCountries(const std::string& outPath)
+bool WriteCountries(const std::string& isoCodesPath, const std::string& outPath)
 {
-    // The default country: codes, an empty address template, its place (0, 0) and the world.
-    Bytes country;
-    Field(country, 1, "ZZZ");
-    Field(country, 2, "ZZ");
-    Field(country, 3, "");
-    Field(country, 4, "");
-    Field(country, 6, FloatField(1, 0.0f) + FloatField(2, 0.0f));
-    Field(country, 7, FloatField(1, -180.0f) + FloatField(2, -90.0f) + FloatField(3, 180.0f) +
-                          FloatField(4, 90.0f));
-    VarintField(country, 8, 0);
-    // Names block: per country its name, NUL, the variant count 0.
-    const std::string name = "Unknown";
-    Bytes names = name;
-    names.push_back('\0');
-    names.push_back('\0');
+    // The countries of iso-codes in ascending order of their three-letter codes, then the
+    // default country "ZZZ" (which sorts last), each with its English name.
+    Bytes json;
+    if (!ReadFile(isoCodesPath, json))
+        return false;
+    const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+    if (doc.is_discarded() || !doc.contains("3166-1"))
+        return false;
+    std::map<std::string, std::pair<std::string, std::string>> countries; // alpha-3 -> (2, name)
+    for (const nlohmann::json& c : doc["3166-1"]) {
+        const std::string alpha3 = c.value("alpha_3", "");
+        const std::string alpha2 = c.value("alpha_2", "");
+        if (alpha3.size() == 3 && alpha2.size() == 2 && alpha3 != "ZZZ")
+            countries[alpha3] = {alpha2, c.value("name", "")};
+    }
+    if (countries.empty())
+        return false;
+
+    Bytes root;
+    Bytes names;
+    size_t longest = 0;
+    auto add = [&](const std::string& alpha3, const std::string& alpha2, const std::string& name,
+                   bool world) {
+        Bytes country;
+        Field(country, 1, alpha3);
+        Field(country, 2, alpha2);
+        Field(country, 3, "");
+        Field(country, 4, name);
+        if (world) {
+            // The default country: its place (0, 0) and the whole world.
+            Field(country, 6, FloatField(1, 0.0f) + FloatField(2, 0.0f));
+            Field(country, 7,
+                  FloatField(1, -180.0f) + FloatField(2, -90.0f) + FloatField(3, 180.0f) +
+                      FloatField(4, 90.0f));
+        }
+        Field(root, 1, country);
+        // Names block entry: the name, NUL, no variants.
+        names += name;
+        names.push_back('\0');
+        names.push_back('\0');
+        longest = std::max(longest, name.size());
+    };
+    for (const auto& c : countries)
+        add(c.first, c.second.first, c.second.second, false);
+    add("ZZZ", "ZZ", "Unknown", true);
+
     Bytes entry;
     Field(entry, 1, "eng");
     Field(entry, 2, names);
-    VarintField(entry, 3, name.size());
-    Bytes root;
-    Field(root, 1, country);
+    VarintField(entry, 3, longest);
     Field(root, 2, RawDeflate(Group(entry)));
     return WriteFile(outPath, "cdrs" + Group(root));
 }

@@ -16,8 +16,9 @@ bool ReadFile(const std::string& path, Bytes& bytes);
 bool WriteTranslations(const std::string& tablePath, const std::string& outPath);
 // "Icon.db": the B-tree table "icons" with a placeholder PNG under each built-in icon id.
 bool WriteIconDatabase(const std::string& outPath);
-// "Countries.proto": the default country "ZZZ" with its English name.
-bool WriteCountries(const std::string& outPath);
+// "Countries.proto": the countries of iso-codes' ISO 3166-1 list and the default country "ZZZ",
+// with their English names.
+bool WriteCountries(const std::string& isoCodesPath, const std::string& outPath);
 // "MapScheme.proto": one scheme with its English display name.
 bool WriteMapScheme(const std::string& outPath);
 // "Traffic.proto": the signature and an empty top-level group.

@@ -3,6 +3,7 @@
 // under ":/__TARVUNE_DATA__".
 //
 //   tarvune_resgen <output folder> <translations table> <style-0 font file> <CA bundle>
+//                  <iso-codes ISO 3166-1 JSON>
 
 #include "ResGen.h"
 
@@ -54,8 +55,10 @@ Bytes RawDeflate(const Bytes& in)
 int main(int argc, char** argv)
 {
     using namespace resgen;
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <out> <translations table> <font> <CA bundle>\n", argv[0]);
+    if (argc != 6) {
+        std::fprintf(stderr,
+                     "usage: %s <out> <translations table> <font> <CA bundle> <countries>\n",
+                     argv[0]);
         return 2;
     }
     const std::string out = argv[1];
@@ -70,7 +73,7 @@ int main(int argc, char** argv)
     } steps[] = {
         {"Translations.proto", WriteTranslations(argv[2], res + "Translations.proto")},
         {"Icon.db", WriteIconDatabase(res + "Icon.db")},
-        {"Countries.proto", WriteCountries(res + "Countries.proto")},
+        {"Countries.proto", WriteCountries(argv[5], res + "Countries.proto")},
         {"MapScheme.proto", WriteMapScheme(res + "MapScheme.proto")},
         {"Traffic.proto", WriteTraffic(res + "Traffic.proto")},
         {"Weather.proto", WriteWeather(res + "Weather.proto")},

@@ -122,12 +122,23 @@ TEST(EmbeddedResources, StructEncodedFilesAreCompleteRecords)
         const char* file;
         const char* magic;
     } cases[] = {
-        {"Data/Res/Translations.proto", ""},      {"Data/Res/Countries.proto", "cdrs"},
+        {"Data/Res/Translations.proto", ""},          {"Data/Res/Countries.proto", "cdrs"},
         {"Data/Res/MapScheme.proto", "tv_mapscheme"}, {"Data/Res/Traffic.proto", "t39traffic"},
         {"Data/Res/Weather.proto", "tv_weather"},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(IsFramedResource(Embedded(c.file), c.magic)) << c.file;
+
+    const QByteArray countries = Embedded("Data/Res/Countries.proto");
+    for (const char* code : {"\x0A\x03"
+                             "DEU\x12\x02"
+                             "DE",
+                             "\x0A\x03"
+                             "ZZZ\x12\x02"
+                             "ZZ"})
+        EXPECT_TRUE(countries.contains(code)) << code;
+    // "ZZZ" is the last record: its code comes after every other one.
+    EXPECT_GT(countries.indexOf("\x0A\x03ZZZ"), countries.indexOf("\x0A\x03ZWE"));
 
     // The style: the content header (type 6, item 275, the whole size), then the framed body.
     const QByteArray style = Embedded("Data/SceneRes/Basic.style");
@@ -157,7 +168,9 @@ TEST(EmbeddedResources, FontRangesAreTheFontsCharacterMap)
     ASSERT_GE(chf.size(), 8);
     ASSERT_FALSE(font.isEmpty());
     EXPECT_TRUE(chf.startsWith("CHFF"));
-    auto u16 = [&](int at) { return uint32_t(uint8_t(chf[at])) | uint32_t(uint8_t(chf[at + 1])) << 8; };
+    auto u16 = [&](int at) {
+        return uint32_t(uint8_t(chf[at])) | uint32_t(uint8_t(chf[at + 1])) << 8;
+    };
     EXPECT_EQ(u16(4), 5u);
     const uint32_t count = u16(6);
     ASSERT_EQ(chf.size(), int(8 + 4 * count)); // one style block, nothing after it

@@ -28,7 +28,7 @@ TEST(SdkVersionTag, AcceptsTheSameMajorNumberOnly)
         {u"tevSDK/2.0", tev::KExpired}, // another major number
         {u"tevSDK/0.9", tev::KExpired},
         {u"tevSDK/-1.0", tev::KExpired},
-        {u"tevSDK/x", tev::KExpired},   // no digits read as 0
+        {u"tevSDK/x", tev::KExpired}, // no digits read as 0
         {u"tevSDK/", tev::KExpired},
         {u"tevSDK/99999999999999999999999.0", tev::KExpired},
         {u"tevSDK 1.0", tev::KInvalidInput}, // no slash
@@ -96,8 +96,7 @@ TEST_F(SdkTest, ServiceAccessOnAStartedSdk)
             sdk.AddCurrentMapViewListener(&a);
             int view = 0;
             sdk.SetCurrentMapView(&view, true);
-            EXPECT_EQ(log, (std::vector<std::string>{"a:view<none", "b:view<none",
-                                                     "a:view<none"}));
+            EXPECT_EQ(log, (std::vector<std::string>{"a:view<none", "b:view<none", "a:view<none"}));
             EXPECT_EQ(sdk.GetCurrentMapView(), &view);
         }
         log.clear();

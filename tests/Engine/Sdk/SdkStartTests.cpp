@@ -193,10 +193,8 @@ TEST_P(SdkMissingFileTest, EndsTheStartNamingTheFile)
     EXPECT_EQ(tev::GetSdk(), nullptr);
     EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
     EXPECT_EQ(sink->Count(GetParam().logged), 1) << GetParam().logged;
-    EXPECT_EQ(sink->Count("Resource not found: "), std::string(GetParam().file) ==
-                                                           "Data/Res/WM_7_271.map"
-                                                       ? 0
-                                                       : 1);
+    EXPECT_EQ(sink->Count("Resource not found: "),
+              std::string(GetParam().file) == "Data/Res/WM_7_271.map" ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,11 +34,10 @@ namespace sdktest {
 inline const std::vector<std::string>& ResourceFiles()
 {
     static const std::vector<std::string> files = {
-        "Data/Res/Translations.proto",   "Data/Res/Icon.db",
-        "Data/Res/Countries.proto",      "Data/Res/MapScheme.proto",
-        "Data/Res/Traffic.proto",        "Data/Res/Renderer/Fonts2.chf",
-        "Data/Res/Renderer/Font-2.sys",  "Data/SceneRes/Basic.style",
-        "Data/Res/Weather.proto",        "Data/Res/WM_7_271.map",
+        "Data/Res/Translations.proto",  "Data/Res/Icon.db",          "Data/Res/Countries.proto",
+        "Data/Res/MapScheme.proto",     "Data/Res/Traffic.proto",    "Data/Res/Renderer/Fonts2.chf",
+        "Data/Res/Renderer/Font-2.sys", "Data/SceneRes/Basic.style", "Data/Res/Weather.proto",
+        "Data/Res/WM_7_271.map",
     };
     return files;
 }
@@ -71,8 +70,9 @@ inline void WriteResources(const QString& root, const std::string& skip = std::s
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name;
-        const std::string bytes =
-            name == "Data/Res/Translations.proto" ? TranslationsBytes() : std::string("placeholder");
+        const std::string bytes = name == "Data/Res/Translations.proto"
+                                      ? TranslationsBytes()
+                                      : std::string("placeholder");
         f.write(bytes.data(), qint64(bytes.size()));
     }
 }

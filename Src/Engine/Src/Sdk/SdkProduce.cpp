@@ -184,8 +184,8 @@ int32_t SDK::InitCore(const tev::Listener<tev::IApiCallLogger>& logSink,
 
     CreateDataFolders();
     if (zp::Platform::GetTimerService(true) && !zp::System::SetMinOpenedFileCount(kOpenFiles))
-        ZP_LOG(zp::Log::Error, "<%s><%s> System::SetMinOpenedFileCount failed for %u count",
-               "SDK", kInitCore, kOpenFiles);
+        ZP_LOG(zp::Log::Error, "<%s><%s> System::SetMinOpenedFileCount failed for %u count", "SDK",
+               kInitCore, kOpenFiles);
     return tev::KNoError;
 }
 
@@ -265,8 +265,8 @@ TSdkResult SDK::Produce(const TSdkArguments& a)
                            &sdk->m_data->m_localizations.Voice());
     zp::MemMgr* mem = zp::MemMgr::GetInstance();
     ZP_LOG(zp::Log::Info,
-           "<%s><%s> SDK alloc mem : %.2f MB, startup time: %.2f msec, free sys RAM %.2f MB",
-           "SDK", kProduce, mem ? double(mem->GetAllocated()) / 1048576.0 : 0.0,
+           "<%s><%s> SDK alloc mem : %.2f MB, startup time: %.2f msec, free sys RAM %.2f MB", "SDK",
+           kProduce, mem ? double(mem->GetAllocated()) / 1048576.0 : 0.0,
            double(zp::System::GetCounter() - started) / 1e6,
            double(zp::System::GetFreeVirtualMemory()) / 1048576.0);
     return {sdk, tev::KNoError};

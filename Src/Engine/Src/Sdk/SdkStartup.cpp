@@ -103,8 +103,7 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     // of type 16, the SDK settings (which make the online services controller).
     SDK_FAIL_IF(MakeService(d.m_resourceUpdater, "CResourceUpdater", tev::KNoMemory));
     SDK_FAIL_IF(MakeService(d.m_dataAcq, "TDataAcq", tev::KNoMemory));
-    SDK_FAIL_IF(MakeService(d.m_statistics16, "TOffboardDataTransferStatistics16",
-                            tev::KNoMemory));
+    SDK_FAIL_IF(MakeService(d.m_statistics16, "TOffboardDataTransferStatistics16", tev::KNoMemory));
     SDK_FAIL_IF(MakeService(d.m_sdkSettings, "CSdkSettings", tev::KNoMemory));
 
     // 8. Icon databases: the read-only one must exist; the read-write one is made under the
