@@ -121,6 +121,18 @@ TEST_F(SdkTest, ServiceAccessOnAStartedSdk)
     EXPECT_EQ(sdk.GetAlarmServiceCount(), 0u);
     ASSERT_TRUE(sdk.AddAlarmService(new tevImpl::CInertService("CAlarmService")));
 
+    // Transfer statistics by index: types 1, 2, 11, 38; any other index none.
+    const char* expected[] = {
+        "TOffboardDataTransferStatistics1", "TOffboardDataTransferStatistics2",
+        "TOffboardDataTransferStatistics11", "TOffboardDataTransferStatistics38"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(sdk.GetDataTransferStatistics(i), nullptr) << i;
+        EXPECT_STREQ(sdk.GetDataTransferStatistics(i)->GetName(), expected[i]);
+    }
+    EXPECT_EQ(sdk.GetDataTransferStatistics(4), nullptr);
+    EXPECT_EQ(sdk.GetDataTransferStatistics(-1), nullptr);
+    EXPECT_EQ(sink->Count("<RUNTIME ASSERTION><tevImpl::SDK::GetDataTransferStatistics> false"), 2);
+
     // Flags, the save policy, error texts.
     EXPECT_TRUE(sdk.IsTickEnabled());
     sdk.SetTickEnabled(false);
@@ -157,4 +169,19 @@ TEST_F(SdkTest, ServiceAccessOnAStartedSdk)
 
     sdk.Release();
     EXPECT_EQ(tev::GetSdk(), nullptr);
+}
+
+TEST(SdkLookups, BuiltInContentItemsAndRectangles)
+{
+    struct Case
+    {
+        uint32_t id;
+        int32_t type;
+        bool builtIn;
+    } cases[] = {{333, 2, true}, {275, 6, true}, {333, 6, false}, {275, 2, false}, {0, 0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(tevImpl::IsBuiltInContentItem(c.id, c.type), c.builtIn) << c.id << "/" << c.type;
+    const tevImpl::TRect r = tevImpl::RectFromOriginSize(10, -20, 30, 40);
+    EXPECT_EQ((std::vector<int32_t>{r.x0, r.y0, r.x1, r.y1}),
+              (std::vector<int32_t>{10, -20, 40, 20}));
 }

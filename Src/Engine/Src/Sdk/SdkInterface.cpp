@@ -9,6 +9,7 @@
 #include "Engine/ApiImpl/ResultTexts.h"
 
 #include "Platform/Utils/Platform.h"
+#include "Platform/Utils/System.h"
 
 #include "tev/Result.h"
 
@@ -279,6 +280,28 @@ void SDK::RemoveAlarmService(CInertService* service)
 uint64_t SDK::GetAlarmServiceCount()
 {
     return m_data ? m_data->m_alarmServices.size() : 0;
+}
+
+CInertService* SDK::GetDataTransferStatistics(int32_t index)
+{
+    // Indices into the statistics members (types 31, 1, 2, 11, 8, 38): never 31 or 8.
+    static constexpr int kMembers[4] = {1, 2, 3, 5};
+    if (index < 0 || index > 3) {
+        ZP_ASSERT(false, "tevImpl::SDK::GetDataTransferStatistics");
+        return nullptr;
+    }
+    return m_data ? m_data->m_statistics[kMembers[index]] : nullptr;
+}
+
+bool IsBuiltInContentItem(uint32_t id, int32_t type)
+{
+    return (id == 333 && type == 2) || (id == 275 && type == 6);
+}
+
+TRect RectFromOriginSize(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    // The core's integer arithmetic wraps (-fwrapv).
+    return {x, y, x + width, y + height};
 }
 
 void SDK::TickNow()

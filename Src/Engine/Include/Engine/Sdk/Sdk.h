@@ -115,6 +115,9 @@ public:
     // alone (it is not the SDK's to delete).
     void RemoveAlarmService(CInertService* service);
     uint64_t GetAlarmServiceCount();
+    // The transfer statistics of one service type by index: 0 type 1, 1 type 2, 2 type 11, 3 type
+    // 38; any other index asserts "false" and answers null.
+    CInertService* GetDataTransferStatistics(int32_t index);
     // The per-tick work of the SDK: the host callbacks' tick, run at once.
     void TickNow();
     // The shutdown queue could not get a block for a callback.
@@ -142,6 +145,16 @@ private:
     TSdkPrivateData* m_data = nullptr;
     zp::StringA m_errorTextUtf8; // the buffer of ErrorTextUtf8
 };
+
+// The content items built into the engine: (333, type 2) and (275, type 6).
+bool IsBuiltInContentItem(uint32_t id, int32_t type);
+
+// A rectangle from its origin and size: (x, y, x + width, y + height), 32-bit integers.
+struct TRect
+{
+    int32_t x0, y0, x1, y1;
+};
+TRect RectFromOriginSize(int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Compares the client's version tag with the engine's: 0 to accept, -15 when either tag has no
 // '/', -39 when their major numbers differ.
