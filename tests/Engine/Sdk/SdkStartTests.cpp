@@ -138,6 +138,12 @@ struct LanguageCase
     zp::uint32 uiLanguage; // packed, when started
 };
 
+void PrintTo(const LanguageCase& c, std::ostream* os)
+{
+    *os << "ui " << std::string(c.ui, c.ui + std::char_traits<char16_t>::length(c.ui)) << ", voice "
+        << std::string(c.voice, c.voice + std::char_traits<char16_t>::length(c.voice));
+}
+
 class SdkLanguageTest : public SdkTest, public ::testing::WithParamInterface<LanguageCase>
 {
 };
@@ -179,6 +185,11 @@ struct MissingCase
     const char* file;
     const char* logged;
 };
+
+void PrintTo(const MissingCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 class SdkMissingFileTest : public SdkTest, public ::testing::WithParamInterface<MissingCase>
 {
@@ -239,6 +250,12 @@ struct SavePolicyCase
     int32_t code;
 };
 
+void PrintTo(const SavePolicyCase& c, std::ostream* os)
+{
+    *os << "policy " << c.policy << (c.resourcesUnwritable ? ", resources unwritable" : "")
+        << (c.dataUnwritable ? ", data unwritable" : "");
+}
+
 class SdkSavePolicyTest : public SdkTest, public ::testing::WithParamInterface<SavePolicyCase>
 {
 };
@@ -288,6 +305,11 @@ struct FailureCase
     int32_t code;
     const char* logged; // null: the step logs nothing of its own
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.service << " answers " << c.injected;
+}
 
 class SdkServiceFailureTest : public SdkTest, public ::testing::WithParamInterface<FailureCase>
 {
