@@ -54,6 +54,8 @@ public:
     void Remove(ICurrentMapViewChangeListener* listener);
     // Tells every listener in list order, then records newView as current.
     void SetCurrent(const void* newView);
+    // Records newView as current without telling anyone.
+    void SetCurrentQuietly(const void* newView) { m_current = newView; }
     const void* GetCurrent() const { return m_current; }
     zp::uint64 GetCount() const { return m_listeners.size(); }
 

@@ -1,0 +1,65 @@
+#pragma once
+
+// TSdkPrivateData: every engine service of the SDK, owned here, created by SDK::Startup and
+// deleted by the SDK's release (services first, in SDK::Cleanup's order; what is left by the
+// destructor in reverse order of the members). Services of subsystems not built yet are inert
+// objects (Engine/ApiImpl/Inert) in the members their real services will take.
+//
+// Threads: main thread only.
+
+#include "Engine/ApiImpl/ExitQueue.h"
+#include "Engine/ApiImpl/Inert/InertServices.h"
+#include "Engine/ApiImpl/Localization.h"
+
+#include "Platform/Alloc/MemMgr.h"
+#include "Platform/STL/stl_vector.h"
+#include "Platform/Strings/StringW.h"
+#include "Platform/Utils/LanguageCode.h"
+
+namespace tevImpl {
+
+// The service types of the six transfer statistics start-up makes last, in member order.
+constexpr int32_t kLateStatisticsTypes[6] = {31, 1, 2, 11, 8, 38};
+
+struct TSdkPrivateData : public zp::zpAlloc
+{
+    TSdkPrivateData() = default;
+    ~TSdkPrivateData();
+    TSdkPrivateData(const TSdkPrivateData&) = delete;
+    TSdkPrivateData& operator=(const TSdkPrivateData&) = delete;
+
+    // Deletes the service and leaves null behind.
+    template <class T> static void Drop(T*& service)
+    {
+        delete service;
+        service = nullptr;
+    }
+
+    CInertService* m_iconService = nullptr;     // icon::Service
+    CInertService* m_dataAcq = nullptr;         // sdk_internal::TDataAcq
+    CInertService* m_resourceUpdater = nullptr; // sdk_internal::CResourceUpdater
+    CInertService* m_statistics16 = nullptr;    // TOffboardDataTransferStatistics, type 16
+    bool m_active = true;
+    bool m_tickEnabled = true;
+    int32_t m_applicationState = 0;
+    CInertService* m_overlayService = nullptr; // COverlayService
+    CInertService* m_contentStore = nullptr;   // CContentStore
+    CInertService* m_categories = nullptr;     // CGenericCategoriesMapping
+    CInertService* m_sdkSettings = nullptr;    // CSdkSettings
+    CInertService* m_statistics[6] = {};       // types of kLateStatisticsTypes
+    CInertService* m_onlineStorage = nullptr;  // COnlineDataStorage
+    CWorldMapDB* m_worldMap = nullptr;
+    CInertService* m_traffic = nullptr;         // CTraffic
+    CInertService* m_soundPrompt = nullptr;     // Sound::Prompt
+    CInertService* m_landmarks = nullptr;       // CLandmarkStoreMgr
+    CInertService* m_navigation = nullptr;      // CNavigationService
+    CInertService* m_position = nullptr;        // CPositionService
+    zp::vector<CInertService*> m_alarmServices; // owned
+    CSdkLocalizations m_localizations;          // UI, voice, speech recognition
+    zp::TLanguageCode m_currentLanguage;
+    zp::StringW m_errorText; // the text of the last GetErrorTextCopy
+    int32_t m_savePolicy = 3;
+    CCurrentMapViewListeners m_mapViewListeners;
+};
+
+} // namespace tevImpl

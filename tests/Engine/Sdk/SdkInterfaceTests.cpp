@@ -1,0 +1,187 @@
+// The version check in front of production, and the SDK's interface slots and service access on
+// a started SDK (each test its own process).
+
+#include "SdkTestSupport.h"
+
+#include "Engine/ApiImpl/Inert/InertServices.h"
+
+#include "Platform/Utils/Platform.h"
+
+#include "tev/Sdk.h"
+
+using namespace sdktest;
+using tevImpl::SDK;
+
+TEST(SdkVersionTag, AcceptsTheSameMajorNumberOnly)
+{
+    struct Case
+    {
+        const char16_t* tag;
+        int32_t code;
+    } cases[] = {
+        {u"tevSDK/1.0", 0},             // the engine's own tag
+        {u"tevSDK/1.7", 0},             // another minor number
+        {u"otherSDK/1.3", 0},           // the family is not compared
+        {u"tevSDK/ 1", 0},              // blanks before the number, no point
+        {u"tevSDK/+1.0", 0},            // a sign
+        {u"a/b/1.0", 0},                // the last slash counts
+        {u"tevSDK/2.0", tev::KExpired}, // another major number
+        {u"tevSDK/0.9", tev::KExpired},
+        {u"tevSDK/-1.0", tev::KExpired},
+        {u"tevSDK/x", tev::KExpired}, // no digits read as 0
+        {u"tevSDK/", tev::KExpired},
+        {u"tevSDK/99999999999999999999999.0", tev::KExpired},
+        {u"tevSDK 1.0", tev::KInvalidInput}, // no slash
+        {u"", tev::KInvalidInput},
+        {nullptr, tev::KInvalidInput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag ? std::string(c.tag, c.tag + std::char_traits<char16_t>::length(c.tag))
+                           : std::string("null"));
+        EXPECT_EQ(tevImpl::CheckVersionTag(c.tag), c.code);
+    }
+}
+
+TEST_F(SdkTest, RefusedTagProducesNothing)
+{
+    WriteResources(dir.path());
+    tev::StdString tag(u"tevSDK/2.0", -1);
+    tevImpl::TSdkResult r = tevImpl::CreateSdk(&tag, Arguments());
+    EXPECT_EQ(r.code, tev::KExpired);
+    EXPECT_EQ(r.sdk, nullptr);
+    EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+    EXPECT_TRUE(progress->events.empty());
+    // A later initialisation may try again.
+    tev::StdString good(u"tevSDK/1.4", -1);
+    r = tevImpl::CreateSdk(&good, Arguments());
+    ASSERT_EQ(r.code, 0);
+    r.sdk->Release();
+}
+
+namespace {
+
+class ViewListener : public tevImpl::ICurrentMapViewChangeListener
+{
+public:
+    ViewListener(tevImpl::CCurrentMapViewListeners& registry, std::vector<std::string>& log,
+                 std::string name)
+        : ICurrentMapViewChangeListener(registry), m_log(log), m_name(std::move(name))
+    {
+    }
+    void OnCurrentMapViewChanged(const void* now, const void* before) override
+    {
+        m_log.push_back(m_name + (now ? ":view" : ":none") + (before ? "<view" : "<none"));
+    }
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+};
+
+} // namespace
+
+TEST_F(SdkTest, ServiceAccessOnAStartedSdk)
+{
+    WriteResources(dir.path());
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    SDK& sdk = *r.sdk;
+
+    // Current map view listeners: registration order, duplicates, removal of every entry.
+    {
+        std::vector<std::string> log;
+        ViewListener a(*sdk.GetCurrentMapViewListeners(), log, "a");
+        {
+            ViewListener b(*sdk.GetCurrentMapViewListeners(), log, "b");
+            sdk.AddCurrentMapViewListener(&a);
+            int view = 0;
+            sdk.SetCurrentMapView(&view, true);
+            EXPECT_EQ(log, (std::vector<std::string>{"a:view<none", "b:view<none", "a:view<none"}));
+            EXPECT_EQ(sdk.GetCurrentMapView(), &view);
+        }
+        log.clear();
+        sdk.SetCurrentMapView(nullptr, true);
+        EXPECT_EQ(log, (std::vector<std::string>{"a:none<view", "a:none<view"}));
+        sdk.RemoveCurrentMapViewListener(&a);
+        log.clear();
+        sdk.SetCurrentMapView(&log, true);
+        EXPECT_TRUE(log.empty());
+        sdk.SetCurrentMapView(nullptr, false);
+        EXPECT_EQ(sdk.GetCurrentMapView(), nullptr);
+    }
+
+    // Alarm services: the SDK deletes only what its list holds.
+    auto* listed = new tevImpl::CInertService("CAlarmService");
+    auto* stranger = new tevImpl::CInertService("CAlarmService");
+    ASSERT_TRUE(sdk.AddAlarmService(listed));
+    sdk.RemoveAlarmService(stranger);
+    EXPECT_EQ(sdk.GetAlarmServiceCount(), 1u);
+    delete stranger; // still ours: the SDK left it alone
+    sdk.RemoveAlarmService(listed);
+    EXPECT_EQ(sdk.GetAlarmServiceCount(), 0u);
+    ASSERT_TRUE(sdk.AddAlarmService(new tevImpl::CInertService("CAlarmService")));
+
+    // Transfer statistics by index: types 1, 2, 11, 38; any other index none.
+    const char* expected[] = {
+        "TOffboardDataTransferStatistics1", "TOffboardDataTransferStatistics2",
+        "TOffboardDataTransferStatistics11", "TOffboardDataTransferStatistics38"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(sdk.GetDataTransferStatistics(i), nullptr) << i;
+        EXPECT_STREQ(sdk.GetDataTransferStatistics(i)->GetName(), expected[i]);
+    }
+    EXPECT_EQ(sdk.GetDataTransferStatistics(4), nullptr);
+    EXPECT_EQ(sdk.GetDataTransferStatistics(-1), nullptr);
+    EXPECT_EQ(sink->Count("<RUNTIME ASSERTION><tevImpl::SDK::GetDataTransferStatistics> false"), 2);
+
+    // Flags, the save policy, error texts.
+    EXPECT_TRUE(sdk.IsTickEnabled());
+    sdk.SetTickEnabled(false);
+    EXPECT_FALSE(sdk.IsTickEnabled());
+    EXPECT_FALSE(sdk.IsInactive());
+    sdk.SetActive(0);
+    EXPECT_TRUE(sdk.IsInactive());
+    sdk.SetActive(1);
+    EXPECT_FALSE(sdk.IsInactive());
+    sdk.SetApplicationState(1);
+    sdk.SetApplicationState(1);
+    sdk.SetSavePolicy(0);
+    EXPECT_EQ(sdk.GetSavePolicy(), 0);
+    const char16_t* copy = sdk.GetErrorTextCopy(-14, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::u16string(copy), std::u16string(sdk.ErrorText(-14, false)));
+    const std::u16string wide(sdk.ErrorText(-39, false));
+    EXPECT_EQ(wide, u"Expired");
+    EXPECT_EQ(std::string(sdk.ErrorTextUtf8(-39)), std::string(wide.begin(), wide.end()));
+
+    // Factories: a camera never attaches while no scene exists; unbuilt subsystems answer -45.
+    tev::ICamera* camera = reinterpret_cast<tev::ICamera*>(&sdk);
+    const tev::ICameraSettings* settings = nullptr;
+    EXPECT_EQ(sdk.CreateCamera(camera, *reinterpret_cast<const tev::ICameraSettings*>(&settings)),
+              tev::KNotFound);
+    EXPECT_EQ(camera, nullptr);
+    tev::IMarker* marker = reinterpret_cast<tev::IMarker*>(&sdk);
+    EXPECT_EQ(sdk.CreateMarker(marker), -45);
+    EXPECT_EQ(marker, nullptr);
+    tev::IString* text = nullptr;
+    ASSERT_EQ(sdk.CreateString(text), 0);
+    ASSERT_NE(text, nullptr);
+    text->Release();
+
+    sdk.Release();
+    EXPECT_EQ(tev::GetSdk(), nullptr);
+}
+
+TEST(SdkLookups, BuiltInContentItemsAndRectangles)
+{
+    struct Case
+    {
+        uint32_t id;
+        int32_t type;
+        bool builtIn;
+    } cases[] = {{333, 2, true}, {275, 6, true}, {333, 6, false}, {275, 2, false}, {0, 0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(tevImpl::IsBuiltInContentItem(c.id, c.type), c.builtIn) << c.id << "/" << c.type;
+    const tevImpl::TRect r = tevImpl::RectFromOriginSize(10, -20, 30, 40);
+    EXPECT_EQ((std::vector<int32_t>{r.x0, r.y0, r.x1, r.y1}),
+              (std::vector<int32_t>{10, -20, 40, 20}));
+}

@@ -1,0 +1,354 @@
+// Production, start-up and release of the SDK on a resource tree in a temporary folder. Each
+// test is a start/stop scenario of the process's one SDK; ctest runs each in its own process,
+// and LeakSanitizer checks at its end that nothing made by a failed or released start is left.
+
+#include "SdkTestSupport.h"
+
+#include "Engine/ApiImpl/Inert/InertServices.h"
+#include "Engine/ApiImpl/Localization.h"
+
+#include "Platform/Utils/Platform.h"
+
+#include "tev/Sdk.h"
+
+using namespace sdktest;
+using tevImpl::SDK;
+
+namespace {
+
+std::vector<std::string> s_shutdownOrder;
+bool s_sdkSeenInCallback = false;
+bool s_platformSeenInCallback = false;
+
+void FirstCallback()
+{
+    s_shutdownOrder.push_back("first");
+    s_sdkSeenInCallback = tev::GetSdk() != nullptr;
+    s_platformSeenInCallback = zp::Platform::HasInstance() != nullptr;
+}
+void SecondCallback()
+{
+    s_shutdownOrder.push_back("second");
+}
+
+} // namespace
+
+TEST_F(SdkTest, ProducesTicksReleasesAndProducesAgain)
+{
+    WriteResources(dir.path());
+    for (int round = 0; round < 2; ++round) {
+        progress->events.clear();
+        tev::SetLastApiError(tev::KExist); // left by an earlier call of the client
+        tevImpl::TSdkArguments a = Arguments();
+        a.throwExceptions = round == 0;
+        tevImpl::TSdkResult r = SDK::Produce(a);
+        ASSERT_EQ(r.code, 0) << round;
+        EXPECT_EQ(tev::GetLastApiError(), 0);
+        ASSERT_NE(r.sdk, nullptr);
+        EXPECT_EQ(tev::GetSdk(), r.sdk);
+        EXPECT_TRUE(SDK::IsStarted());
+        EXPECT_EQ(progress->events, (std::vector<std::string>{"start", "complete:0"}));
+        EXPECT_EQ(sink->Count("SDK alloc mem : "), round + 1);
+        // The folder set under the writable root.
+        for (const char* folder : {"Data/AudioRes", "Data/Temporary/Tiles", "Data/Tracks"})
+            EXPECT_TRUE(QDir(dir.path() + "/" + folder).exists()) << folder;
+
+        tev::TVersion v;
+        r.sdk->GetVersion(v);
+        EXPECT_EQ((std::vector<int>{v.m_major, v.m_minor, v.m_build, v.m_revision}),
+                  (std::vector<int>{7, 1, 23, 43}));
+        EXPECT_STREQ(v.m_sourceRevision, "9C0907E7");
+        EXPECT_EQ(r.sdk->GetSavePolicy(), 1);
+        EXPECT_NE(r.sdk->GetExtendedInterface(20100222), nullptr);
+        EXPECT_NE(r.sdk->GetExtendedInterface(20201202), nullptr);
+        EXPECT_EQ(r.sdk->GetExtendedInterface(0), nullptr);
+        EXPECT_EQ(r.sdk->GetProtoStrings()->GetCurrentLanguage().m_language,
+                  zp::TLanguageCode::Pack("eng"));
+        EXPECT_NE(r.sdk->GetWorldMapDB(), nullptr);
+
+        // The host's timer drives the main loop; the posted crash-log task runs on it.
+        ASSERT_NE(timer->listener, nullptr);
+        timer->Tick();
+        r.sdk->TickNow();
+        EXPECT_EQ(sink->Count("<Inert><CrashLogStartupTask>"), 1);
+
+        s_shutdownOrder.clear();
+        r.sdk->RegisterShutdownCallback(&FirstCallback);
+        r.sdk->RegisterShutdownCallback(nullptr); // an empty entry is skipped
+        r.sdk->RegisterShutdownCallback(&SecondCallback);
+        r.sdk->Release();
+        EXPECT_EQ(s_shutdownOrder, (std::vector<std::string>{"first", "second"}));
+        EXPECT_TRUE(s_sdkSeenInCallback);
+        EXPECT_TRUE(s_platformSeenInCallback);
+        EXPECT_EQ(tev::GetSdk(), nullptr);
+        EXPECT_FALSE(SDK::IsStarted());
+        EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+        EXPECT_EQ(timer->listener, nullptr);
+        EXPECT_FALSE(tev::detail::g_apiExceptions.load());
+    }
+}
+
+TEST_F(SdkTest, SecondProductionAnswersTheExistingSdk)
+{
+    WriteResources(dir.path());
+    tevImpl::TSdkResult first = SDK::Produce(Arguments());
+    ASSERT_EQ(first.code, 0);
+    progress->events.clear();
+    tevImpl::TSdkResult second = SDK::Produce(Arguments());
+    EXPECT_EQ(second.code, tev::KExist);
+    EXPECT_EQ(second.sdk, first.sdk);
+    EXPECT_TRUE(progress->events.empty());
+    EXPECT_TRUE(SDK::IsStarted());
+    // The client's initialisation path answers the same.
+    tev::StdString tag(u"tevSDK/1.0", -1);
+    EXPECT_EQ(tevImpl::CreateSdk(&tag, Arguments()).code, tev::KExist);
+    first.sdk->Release();
+    EXPECT_EQ(tev::GetSdk(), nullptr);
+}
+
+TEST_F(SdkTest, EmptyRootsAreRefusedWithoutStartingTheCore)
+{
+    tevImpl::TSdkArguments a = Arguments();
+    tev::StdString empty;
+    a.resourcesRoot = &empty;
+    a.dataRoot = nullptr;
+    EXPECT_EQ(SDK::Produce(a).code, tev::KInvalidInput);
+    EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+    EXPECT_TRUE(progress->events.empty());
+}
+
+TEST_F(SdkTest, NonEmptyExtensionIsNotSupported)
+{
+    WriteResources(dir.path());
+    tevImpl::TSdkArguments a = Arguments();
+    a.extension = [] {};
+    tevImpl::TSdkResult r = SDK::Produce(a);
+    EXPECT_EQ(r.code, tev::KNotSupported);
+    EXPECT_EQ(r.sdk, nullptr);
+    EXPECT_EQ(progress->events, (std::vector<std::string>{"start", "complete:-4"}));
+    EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+}
+
+// Languages: valid three-letter tags, two-letter ones converted, and texts that are no tag.
+struct LanguageCase
+{
+    const char16_t* ui;
+    const char16_t* voice;
+    int32_t code;
+    zp::uint32 uiLanguage; // packed, when started
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os)
+{
+    *os << "ui " << std::string(c.ui, c.ui + std::char_traits<char16_t>::length(c.ui)) << ", voice "
+        << std::string(c.voice, c.voice + std::char_traits<char16_t>::length(c.voice));
+}
+
+class SdkLanguageTest : public SdkTest, public ::testing::WithParamInterface<LanguageCase>
+{
+};
+
+TEST_P(SdkLanguageTest, ChoosesOrRefusesLanguages)
+{
+    WriteResources(dir.path());
+    tevImpl::TSdkArguments a = Arguments();
+    tev::StdString ui(GetParam().ui, -1);
+    tev::StdString voice(GetParam().voice, -1);
+    a.uiLanguage = &ui;
+    a.voiceLanguage = &voice;
+    tevImpl::TSdkResult r = SDK::Produce(a);
+    ASSERT_EQ(r.code, GetParam().code);
+    if (r.code != 0) {
+        EXPECT_EQ(r.sdk, nullptr);
+        EXPECT_EQ(sink->Count("Invalid languages SDK: "), 1);
+        EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+        EXPECT_EQ(progress->events.back(), "complete:-15");
+        return;
+    }
+    EXPECT_EQ(r.sdk->GetCurrentLanguage().m_language, GetParam().uiLanguage);
+    r.sdk->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SdkLanguageTest,
+    ::testing::Values(LanguageCase{u"", u"", 0, zp::TLanguageCode::Pack("eng")},
+                      LanguageCase{u"deu", u"", 0, zp::TLanguageCode::Pack("deu")},
+                      LanguageCase{u"en-US", u"de", 0, zp::TLanguageCode::Pack("eng")},
+                      LanguageCase{u"deu", u"en", 0, zp::TLanguageCode::Pack("deu")},
+                      LanguageCase{u"12", u"", tev::KInvalidInput, 0},
+                      LanguageCase{u"eng", u"%%", tev::KInvalidInput, 0}),
+    IndexName<::testing::TestParamInfo<LanguageCase>>);
+
+// Each missing required file (and the world map) ends the start with -36 and a line naming it.
+struct MissingCase
+{
+    const char* file;
+    const char* logged;
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class SdkMissingFileTest : public SdkTest, public ::testing::WithParamInterface<MissingCase>
+{
+};
+
+TEST_P(SdkMissingFileTest, EndsTheStartNamingTheFile)
+{
+    WriteResources(dir.path(), GetParam().file);
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    EXPECT_EQ(r.code, tev::KResourceMissing);
+    EXPECT_EQ(r.sdk, nullptr);
+    EXPECT_EQ(tev::GetSdk(), nullptr);
+    EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+    EXPECT_EQ(sink->Count(GetParam().logged), 1) << GetParam().logged;
+    EXPECT_EQ(sink->Count("Resource not found: "),
+              std::string(GetParam().file) == "Data/Res/WM_7_271.map" ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SdkMissingFileTest,
+    ::testing::Values(
+        MissingCase{"Data/Res/Translations.proto",
+                    "Resource not found: Data\\Res\\Translations.proto"},
+        MissingCase{"Data/Res/Icon.db", "Resource not found: Data\\Res\\Icon.db"},
+        MissingCase{"Data/Res/Countries.proto", "Resource not found: Data\\Res\\Countries.proto"},
+        MissingCase{"Data/Res/MapScheme.proto", "Resource not found: Data\\Res\\MapScheme.proto"},
+        MissingCase{"Data/Res/Traffic.proto", "Resource not found: Data\\Res\\Traffic.proto"},
+        MissingCase{"Data/Res/Renderer/Fonts2.chf",
+                    "Resource not found: Data\\Res\\Renderer\\Fonts2.chf"},
+        MissingCase{"Data/Res/Renderer/Font-2.sys",
+                    "Resource not found: Data\\Res\\Renderer\\Font-2.sys"},
+        MissingCase{"Data/SceneRes/Basic.style",
+                    "Resource not found: Data\\SceneRes\\Basic*.style"},
+        MissingCase{"Data/Res/Weather.proto", "Resource not found: Data\\Res\\Weather.proto"},
+        MissingCase{"Data/Res/WM_7_271.map", "World map init failed!"}),
+    [](const ::testing::TestParamInfo<MissingCase>& info) { return NameOf(info.param.file); });
+
+// Any file matching the style pattern satisfies it.
+TEST_F(SdkTest, StylePatternMatchesAnyBasicStyle)
+{
+    WriteResources(dir.path(), "Data/SceneRes/Basic.style");
+    QFile f(dir.path() + "/Data/SceneRes/BasicNight.style");
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Data/SceneRes"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    r.sdk->Release();
+}
+
+// Which root must be writable under each save policy; "unwritable" lies below a regular file.
+struct SavePolicyCase
+{
+    int32_t policy;
+    bool resourcesUnwritable;
+    bool dataUnwritable;
+    int32_t code;
+};
+
+void PrintTo(const SavePolicyCase& c, std::ostream* os)
+{
+    *os << "policy " << c.policy << (c.resourcesUnwritable ? ", resources unwritable" : "")
+        << (c.dataUnwritable ? ", data unwritable" : "");
+}
+
+class SdkSavePolicyTest : public SdkTest, public ::testing::WithParamInterface<SavePolicyCase>
+{
+};
+
+TEST_P(SdkSavePolicyTest, TestsTheRootsThePolicyNames)
+{
+    WriteResources(dir.path());
+    // Roots may not lie inside one another: the unwritable one is in a folder of its own.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    QFile blocker(other.path() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray good = dir.path().toUtf8();
+    const QByteArray bad = (other.path() + "/blocker/root").toUtf8();
+    tevImpl::TSdkArguments a = Arguments();
+    const QByteArray& res = GetParam().resourcesUnwritable ? bad : good;
+    const QByteArray& data = GetParam().dataUnwritable ? bad : good;
+    resourcesText.SetUtf8(res.constData(), int32_t(res.size()));
+    dataText.SetUtf8(data.constData(), int32_t(data.size()));
+    a.savePolicy = GetParam().policy;
+    tevImpl::TSdkResult r = SDK::Produce(a);
+    EXPECT_EQ(r.code, GetParam().code);
+    if (r.sdk) {
+        EXPECT_EQ(r.sdk->GetSavePolicy(), GetParam().policy);
+        r.sdk->Release();
+    }
+    EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/__tvtestRW__"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SdkSavePolicyTest,
+                         ::testing::Values(SavePolicyCase{1, true, false, 0},
+                                           SavePolicyCase{0, true, false, tev::KReadOnly},
+                                           SavePolicyCase{1, false, true, tev::KReadOnly},
+                                           SavePolicyCase{2, true, false, tev::KReadOnly},
+                                           SavePolicyCase{2, false, false, 0},
+                                           SavePolicyCase{0, false, false, 0}),
+                         IndexName<::testing::TestParamInfo<SavePolicyCase>>);
+
+// A service made to fail: its step's code ends the start, the listener completes with it, and
+// everything made before goes again.
+struct FailureCase
+{
+    const char* service;
+    int32_t injected;
+    int32_t code;
+    const char* logged; // null: the step logs nothing of its own
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.service << " answers " << c.injected;
+}
+
+class SdkServiceFailureTest : public SdkTest, public ::testing::WithParamInterface<FailureCase>
+{
+protected:
+    void TearDown() override { tevImpl::SetInertFailure("", 0); }
+};
+
+TEST_P(SdkServiceFailureTest, EndsTheStartWithItsCode)
+{
+    WriteResources(dir.path());
+    tevImpl::SetInertFailure(GetParam().service, GetParam().injected);
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    EXPECT_EQ(r.code, GetParam().code);
+    EXPECT_EQ(r.sdk, nullptr);
+    EXPECT_EQ(tev::GetSdk(), nullptr);
+    EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+    EXPECT_EQ(progress->events,
+              (std::vector<std::string>{"start", "complete:" + std::to_string(GetParam().code)}));
+    if (GetParam().logged)
+        EXPECT_EQ(sink->Count(GetParam().logged), 1);
+
+    // The same process starts again once the service works.
+    tevImpl::SetInertFailure("", 0);
+    r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    r.sdk->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SdkServiceFailureTest,
+    ::testing::Values(
+        FailureCase{"CResourceUpdater", -1, tev::KNoMemory, nullptr},
+        FailureCase{"icon::Service", -1, tev::KResourceMissing, "RO icon resource init failed"},
+        FailureCase{"COnlineDataStorage", -1, tev::KIo, "Online storage init failed"},
+        FailureCase{"CWorldMapDB", tev::KNotFound, tev::KNotFound, "World map init failed!"},
+        FailureCase{"CContentStore", -1, tev::KNoMemory, "Content manager init failed!"},
+        FailureCase{"CLandmarkStoreMgr", -1, tev::KIo, "Landmark service init failed"},
+        FailureCase{"CNavigationService", -1, tev::KNoMemory, "Navigation service init failed"},
+        FailureCase{"CTraffic", tev::KConnection, tev::KConnection, "Traffic init failed"},
+        FailureCase{"TOffboardDataTransferStatistics38", -1, tev::KNoMemory, nullptr},
+        FailureCase{"CGenericCategoriesMapping", -1, tev::KNoMemory, nullptr}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return NameOf(info.param.service); });

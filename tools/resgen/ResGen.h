@@ -1,0 +1,34 @@
+#pragma once
+
+// The default resource generator: writes the engine's start-up files from the readable sources
+// beside it, each in its own format. Every writer answers false when it could not write.
+
+#include "Wire.h"
+
+#include <string>
+
+namespace resgen {
+
+bool WriteFile(const std::string& path, const Bytes& bytes);
+bool ReadFile(const std::string& path, Bytes& bytes);
+
+// "Translations.proto" from a text table: lines "<id in hex>\t<English text>", '#' comments.
+bool WriteTranslations(const std::string& tablePath, const std::string& outPath);
+// "Icon.db": the B-tree table "icons" with a placeholder PNG under each built-in icon id.
+bool WriteIconDatabase(const std::string& outPath);
+// "Countries.proto": the countries of iso-codes' ISO 3166-1 list and the default country "ZZZ",
+// with their English names.
+bool WriteCountries(const std::string& isoCodesPath, const std::string& outPath);
+// "MapScheme.proto": one scheme with its English display name.
+bool WriteMapScheme(const std::string& outPath);
+// "Traffic.proto": the signature and an empty top-level group.
+bool WriteTraffic(const std::string& outPath);
+// "Weather.proto": the limits and an English translations record (no parameters, no conditions).
+bool WriteWeather(const std::string& outPath);
+// "Basic.style": the content header (type 6, item 275) and a style with one background layer.
+bool WriteBasicStyle(const std::string& outPath);
+// "Fonts2.chf" from the style-0 font (FontFile.cpp).
+// Writes folder + "Fonts2.chf" from the style files in folder (which ends with '/').
+bool WriteCachedFontFile(const std::string& folder);
+
+} // namespace resgen
