@@ -9,6 +9,7 @@
 #include "BenchMain.h"
 
 #include "DataProvider/GenericTilesCache.h"
+#include "QTreeTools/QTreeIdOps.h"
 
 #include "Platform/IO/MemStream.h"
 
@@ -25,58 +26,11 @@
 
 namespace {
 
-using zp::int32;
 using zp::uint32;
 using zp::uint64;
 
 constexpr int kTiles = 20000;
 constexpr int kBatch = 500;
-
-// The map's tile ids: 32-bit to level 12 (a marker bit above two bits per level), the 64-bit
-// form below it.
-uint64 MakeKey(int32 x, int32 y, uint32 level)
-{
-    const uint32 ux = uint32(x);
-    const uint32 uy = uint32(y);
-    if (level <= 12)
-        return uint64(uy << (level + 4) | 0x80000000u >> (2 * (12 - level)) | ux);
-    const uint32 s = level - 12;
-    const uint32 low = 0x80000000u | ((uy >> s) & 0x7FFF) << 16 | ((ux >> s) & 0xFFFF);
-    const uint32 high = (uy - ((uy >> s) << s)) | (ux - ((ux >> s) << s)) << 14 | s << 28;
-    return uint64(high) << 32 | low;
-}
-
-void SplitKey(uint64 id, int32& x, int32& y, uint32& level)
-{
-    const uint32 w = uint32(id);
-    const uint32 high = uint32(id >> 32);
-    int32 l = 0;
-    for (int32 k = 0; k <= 12; ++k) {
-        if (w & (0x80000000u >> (2 * k))) {
-            l = 12 - k;
-            break;
-        }
-    }
-    uint32 c = w & (0xFFFFFFFFu >> (28 - l));
-    uint32 r = (w & (0xFFFFFFFFu >> (25 - 2 * l))) >> (l + 4);
-    level = uint32(l);
-    if (high != 0) {
-        const uint32 s = high >> 28;
-        c = (c << s) + ((high >> 14) & 0x3FFF);
-        r = (r << s) + (high & 0x3FFF);
-        level += s;
-    }
-    x = int32(c);
-    y = int32(r);
-}
-
-int32 GetLevel(uint64 id)
-{
-    int32 x, y;
-    uint32 level;
-    SplitKey(id, x, y, level);
-    return int32(level);
-}
 
 struct TData
 {
@@ -104,7 +58,8 @@ void RemoveAll()
 
 dp::cache::TTilesCacheSettings Settings()
 {
-    return dp::cache::TTilesCacheSettings(1, 4096, &GetLevel, &MakeKey, &SplitKey, 0,
+    // No tile-id functions: the cache uses the map's.
+    return dp::cache::TTilesCacheSettings(1, 4096, nullptr, nullptr, nullptr, 0,
                                           zp::function<void>(), 17);
 }
 
@@ -121,7 +76,7 @@ bool SetUp()
         b = uint8_t(rng());
     for (int i = 0; i < kTiles; ++i) {
         // A block of level-15 tiles, as a map view's online tiles are: about 80 zones.
-        g.ids.push_back(MakeKey(40000 + i % 142, 20000 + i / 142, 15));
+        g.ids.push_back(qttools::BuildTileId64(40000 + i % 142, 20000 + i / 142, 15));
         g.sizes.push_back(2048 + rng() % (20480 - 2048 + 1));
         g.readOrder.push_back(i);
     }

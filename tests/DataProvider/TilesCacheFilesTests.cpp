@@ -225,28 +225,116 @@ TEST_F(TilesCacheTest, HolderLifecycle)
     EXPECT_FALSE(m_cache.IsOpen());
 }
 
+// A client's own grid: level in the top byte, then 28-bit signed row and column.
+uint64 GridKey(int32 x, int32 y, uint32 level)
+{
+    return uint64(level) << 56 | uint64(uint32(y) & 0xFFFFFFFu) << 28 | (uint32(x) & 0xFFFFFFFu);
+}
+
+int32 SignExtend28(uint64 v)
+{
+    return int32(uint32(v & 0xFFFFFFFu) << 4) >> 4;
+}
+
+void GridSplit(uint64 id, int32& x, int32& y, uint32& level)
+{
+    x = SignExtend28(id);
+    y = SignExtend28(id >> 28);
+    level = uint32(id >> 56);
+}
+
+int32 GridLevel(uint64 id)
+{
+    return int32(id >> 56);
+}
+
+// The zone of a tile is its ancestor at the root level of its band, in the scheme the settings
+// give, or in the map's scheme when they give none.
 TEST_F(TilesCacheTest, ZoneIds)
 {
-    ASSERT_TRUE(Open());
+    struct Scheme
+    {
+        const char* name;
+        dp::cache::TTileLevelFn level;
+        dp::cache::TTileMakeKeyFn make;
+        dp::cache::TTileSplitKeyFn split;
+        dp::cache::TTileMakeKeyFn ids; // how the test builds the ids of the cases
+    };
+    const Scheme schemes[] = {
+        {"none given", nullptr, nullptr, nullptr, &dp::cache::MapTileMakeKey},
+        {"the map's", &qttools::GetTileLevel64, &dp::cache::MapTileMakeKey,
+         &dp::cache::MapTileSplitKey, &dp::cache::MapTileMakeKey},
+        {"a client's grid", &GridLevel, &GridKey, &GridSplit, &GridKey},
+    };
     struct Case
     {
-        uint64 tile;
-        uint64 zone;
+        uint32 level;
+        int32 x, y;
+        uint32 zoneLevel;
+        int32 zoneX, zoneY;
     };
     const Case cases[] = {
-        {TileAt(12, 2049, 3000), TileAt(11, 1024, 1500)},
-        {TileAt(5, 37, 21), TileAt(3, 9, 5)},
-        {TileAt(2, 13, 7), TileAt(0, 3, 1)},
-        {TileAt(8, 300, 100), TileAt(7, 150, 50)},
-        {TileAt(17, 70000, 30000), TileAt(11, 70000 >> 6, 30000 >> 6)},
-        {1, 1},
+        {12, 2049, 3000, 11, 1024, 1500}, {5, 37, 21, 3, 9, 5},     {2, 13, 7, 0, 3, 1},
+        {8, 300, 100, 7, 150, 50},        {11, 5, 6, 11, 5, 6},      {0, 4, 2, 0, 4, 2},
+        {17, 70000, 30000, 11, 70000 >> 6, 30000 >> 6},
     };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(Add(c.tile, 10));
+    for (const Scheme& scheme : schemes) {
+        SCOPED_TRACE(scheme.name);
+        ASSERT_TRUE(Open(TTilesCacheSettings(1, 4096, scheme.level, scheme.make, scheme.split, 0,
+                                             zp::function<void>(), 17)));
+        for (const Case& c : cases) {
+            const uint64 tile = scheme.ids(c.x, c.y, c.level);
+            ASSERT_TRUE(Add(tile, 10));
+            uint64 zone = 0;
+            uint32 uv = 0;
+            EXPECT_TRUE(m_cache.GetZoneTileInfo(tile, zone, uv) == (c.level == c.zoneLevel));
+            EXPECT_EQ(zone, scheme.ids(c.zoneX, c.zoneY, c.zoneLevel)) << std::hex << tile;
+        }
         uint64 zone = 0;
         uint32 uv = 0;
-        m_cache.GetZoneTileInfo(c.tile, zone, uv);
-        EXPECT_EQ(zone, c.zone) << std::hex << c.tile;
+        ASSERT_TRUE(Add(1, 10));
+        EXPECT_TRUE(m_cache.GetZoneTileInfo(1, zone, uv));
+        EXPECT_EQ(zone, 1u);
+        ASSERT_TRUE(m_cache.DeleteCacheFiles());
+    }
+    // Negative coordinates of a client's grid: ancestors lie further west and south.
+    ASSERT_TRUE(Open(TTilesCacheSettings(1, 4096, &GridLevel, &GridKey, &GridSplit, 0,
+                                         zp::function<void>(), 17)));
+    uint64 zone = 0;
+    uint32 uv = 0;
+    m_cache.GetZoneTileInfo(GridKey(-3, -1, 12), zone, uv);
+    EXPECT_EQ(zone, GridKey(-2, -1, 11));
+}
+
+// The map's tile ids through the settings' function forms: they agree with QTreeTools, and a
+// value that is no id splits to (0, 0, 0).
+TEST(MapTileKeys, AgreeWithTheMapScheme)
+{
+    struct Case
+    {
+        uint32 level;
+        int32 x, y;
+    };
+    const Case cases[] = {{0, 5, 2}, {7, 700, 300}, {12, 24575, 12287}, {13, 49151, 24575},
+                          {17, 786431, 393215}};
+    for (const Case& c : cases) {
+        const uint64 id = dp::cache::MapTileMakeKey(c.x, c.y, c.level);
+        EXPECT_EQ(id, qttools::BuildTileId64(uint32(c.x), uint32(c.y), c.level));
+        EXPECT_EQ(qttools::GetTileLevel64(id), int32(c.level));
+        int32 x = -1, y = -1;
+        uint32 level = 99;
+        dp::cache::MapTileSplitKey(id, x, y, level);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(level, c.level);
+    }
+    for (uint64 notAnId : {uint64(0), uint64(1), uint64(0x40)}) {
+        int32 x = -1, y = -1;
+        uint32 level = 99;
+        dp::cache::MapTileSplitKey(notAnId, x, y, level);
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
+        EXPECT_EQ(level, 0u);
     }
 }
 

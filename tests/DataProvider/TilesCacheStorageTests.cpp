@@ -263,7 +263,8 @@ TEST_F(TilesCacheTest, SmallZoneCacheEvictsWithFlush)
 TEST_F(TilesCacheTest, FailedWriteCutsBackAndCalls)
 {
     int calls = 0;
-    dp::cache::TTilesCacheSettings s(1, 4096, &GetLevel, &MakeKey, &SplitKey, 0,
+    dp::cache::TTilesCacheSettings s(1, 4096, &qttools::GetTileLevel64, &dp::cache::MapTileMakeKey,
+                                     &dp::cache::MapTileSplitKey, 0,
                                      zp::function<void>([&calls]() { ++calls; }), 17);
     ASSERT_TRUE(Open(s));
     ASSERT_TRUE(Add(TileAt(12, 20, 20), 100));

@@ -1,10 +1,10 @@
 #pragma once
 
-// Support of the tiles cache tests: the map's tile-id scheme (a marker bit above two bits per
-// level; 32-bit ids to level 12, the 64-bit form below), a platform per test with a log
-// capture, a fresh temporary folder per test, deterministic tile contents.
+// Support of the tiles cache tests: settings with the map's tile ids, a platform per test with a
+// log capture, a fresh temporary folder per test, deterministic tile contents.
 
 #include "DataProvider/GenericTilesCache.h"
+#include "QTreeTools/QTreeIdOps.h"
 
 #include "../Platform/Utils/LogCapture.h"
 
@@ -30,64 +30,11 @@ using zp::int64;
 using zp::uint32;
 using zp::uint64;
 
-// --- The map's tile ids, written here from the scheme ---
-
-inline uint64 MakeKey(int32 x, int32 y, uint32 level)
-{
-    const uint32 ux = uint32(x);
-    const uint32 uy = uint32(y);
-    if (level <= 12)
-        return uint64(uy << (level + 4) | 0x80000000u >> (2 * (12 - level)) | ux);
-    const uint32 s = level - 12;
-    const uint32 low = 0x80000000u | ((uy >> s) & 0x7FFF) << 16 | ((ux >> s) & 0xFFFF);
-    const uint32 high = (uy - ((uy >> s) << s)) | (ux - ((ux >> s) << s)) << 14 | s << 28;
-    return uint64(high) << 32 | low;
-}
-
-inline int32 LevelOf32(uint32 w)
-{
-    for (int32 k = 0; k <= 12; ++k)
-        if (w & (0x80000000u >> (2 * k)))
-            return 12 - k;
-    return -1;
-}
-
-inline void SplitKey(uint64 id, int32& x, int32& y, uint32& level)
-{
-    const uint32 low = uint32(id);
-    const uint32 high = uint32(id >> 32);
-    const int32 l = LevelOf32(low);
-    if (l < 0) {
-        x = y = 0;
-        level = 0;
-        return;
-    }
-    uint32 c = low & (0xFFFFFFFFu >> (28 - l));
-    uint32 r = (low & (0xFFFFFFFFu >> (25 - 2 * l))) >> (l + 4);
-    uint32 L = uint32(l);
-    if (high != 0) {
-        const uint32 s = high >> 28;
-        c = (c << s) + ((high >> 14) & 0x3FFF);
-        r = (r << s) + (high & 0x3FFF);
-        L += s;
-    }
-    x = int32(c);
-    y = int32(r);
-    level = L;
-}
-
-inline int32 GetLevel(uint64 id)
-{
-    int32 x, y;
-    uint32 level;
-    SplitKey(id, x, y, level);
-    return int32(level);
-}
-
+// No tile-id functions: the cache uses the map's scheme.
 inline dp::cache::TTilesCacheSettings Settings(uint32 version = 1, uint32 pageSize = 4096,
                                                int32 zones = 0, int32 levelLimit = 17)
 {
-    return dp::cache::TTilesCacheSettings(version, pageSize, &GetLevel, &MakeKey, &SplitKey, zones,
+    return dp::cache::TTilesCacheSettings(version, pageSize, nullptr, nullptr, nullptr, zones,
                                           zp::function<void>(), levelLimit);
 }
 
@@ -226,7 +173,7 @@ protected:
 // point of the grid.
 inline uint64 TileAt(uint32 level, int32 x, int32 y)
 {
-    return MakeKey(x, y, level);
+    return qttools::BuildTileId64(uint32(x), uint32(y), level);
 }
 
 } // namespace tctest

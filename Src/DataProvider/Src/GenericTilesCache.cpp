@@ -1,6 +1,9 @@
-// The settings record, the facade, the zone rule and the level rule of tile ids.
+// The settings record, the facade, the zone rule, the map's tile-id functions and the level
+// rule of tile ids.
 
 #include "GenericTilesCacheImpl.h"
+
+#include "QTreeTools/QTreeIdOps.h"
 
 #include "Platform/IO/File/Path.h"
 #include "Platform/Utils/System.h"
@@ -166,44 +169,73 @@ const CQTreeZones::TBand CQTreeZones::s_bands[CQTreeZones::kBands] = {
     {0, 2, 21},
 };
 
+CQTreeZones::CQTreeZones()
+    : m_getLevel(&qttools::GetTileLevel64), m_build(&MapTileMakeKey), m_unbuild(&MapTileSplitKey)
+{
+}
+
 void CQTreeZones::Set(const TTilesCacheSettings& settings)
 {
-    m_getLevel = settings.pfnGetLevel;
-    m_build = settings.pfnMakeKey;
-    m_unbuild = settings.pfnSplitKey;
+    m_getLevel = settings.pfnGetLevel ? settings.pfnGetLevel : &qttools::GetTileLevel64;
+    m_build = settings.pfnMakeKey ? settings.pfnMakeKey : &MapTileMakeKey;
+    m_unbuild = settings.pfnSplitKey ? settings.pfnSplitKey : &MapTileSplitKey;
 }
 
-uint64 CQTreeZones::BuildID(int32 x, int32 y, uint32 level) const
+uint64 CQTreeZones::BuildTileId(unsigned int column, unsigned int row, unsigned int level) const
 {
-    return m_build ? m_build(x, y, level) : 0;
+    return m_build(int32(column), int32(row), level);
 }
 
-void CQTreeZones::UnbuildID(uint64 tileId, int32& x, int32& y, uint32& level) const
+bool CQTreeZones::SplitTileId(uint64 tileId, unsigned int& column, unsigned int& row,
+                              unsigned int& level) const
 {
-    x = y = 0;
-    level = 0;
-    if (m_unbuild)
-        m_unbuild(tileId, x, y, level);
+    int32 x = 0;
+    int32 y = 0;
+    uint32 l = 0;
+    m_unbuild(tileId, x, y, l);
+    column = uint32(x);
+    row = uint32(y);
+    level = l;
+    return m_getLevel(tileId) >= 0;
 }
 
-int32 CQTreeZones::GetLevel(uint64 tileId) const
+int CQTreeZones::GetTileLevel(uint64 tileId) const
 {
-    return m_getLevel ? m_getLevel(tileId) : int32(LevelOfTileId(tileId));
+    return m_getLevel(tileId);
 }
 
 uint64 CQTreeZones::GetZoneId(uint64 tileId) const
 {
     if (tileId == 1)
         return 1;
+    // A value the scheme gives no level maps to the zone of what it splits to: its records live
+    // and are dropped with that zone.
     int32 x = 0;
     int32 y = 0;
     uint32 level = 0;
-    UnbuildID(tileId, x, y, level);
+    m_unbuild(tileId, x, y, level);
     uint32 root = level >= 11 ? 11 : level <= 2 ? 0 : level < 7 ? 3 : 7;
     uint32 shift = level - root;
     if (shift > 31) // ids of levels the scheme cannot hold: the shift would be undefined
         shift = 31;
-    return BuildID(x >> shift, y >> shift, root);
+    // Coordinates are the scheme's signed values: a client's grid may hold negative ones, whose
+    // ancestors lie further west or south.
+    return m_build(x >> shift, y >> shift, root);
+}
+
+uint64 MapTileMakeKey(int32 x, int32 y, uint32 level)
+{
+    return qttools::BuildTileId64(uint32(x), uint32(y), level);
+}
+
+void MapTileSplitKey(uint64 tileId, int32& x, int32& y, uint32& level)
+{
+    qttools::TTileXY xy;
+    if (!qttools::DecodeTileId64(tileId, xy))
+        xy = qttools::TTileXY();
+    x = int32(xy.column);
+    y = int32(xy.row);
+    level = xy.level;
 }
 
 uint32 LevelOfTileId(uint64 tileId)

@@ -17,6 +17,8 @@
 
 #include "DataProvider/GenericTilesCache.h"
 
+#include "QTreeTools/QTreeZonesDef.h"
+
 #include "Platform/Containers/Cache/DataCache.h"
 #include "Platform/IO/FileStream.h"
 #include "Platform/SQL/SQLDatabase.h"
@@ -72,7 +74,9 @@ inline TTileAccess CopyRecord(const TTileAccess& r)
 }
 
 // The zone rule: four level bands, each zone the subtree under one tile of its band's root level.
-class CQTreeZones
+// The three tile-id operations forward to the open settings' functions (the map's scheme for any
+// the settings leave empty). Set at open, read-only afterwards: any thread may then ask.
+class CQTreeZones : public qttools::CQTreeZonesDef<uint64>
 {
 public:
     struct TBand
@@ -85,17 +89,22 @@ public:
     static const TBand s_bands[kBands];
     static constexpr uint32 kMaxTilesPerZone = 5461;
 
+    CQTreeZones();
     void Set(const TTilesCacheSettings& settings);
     // Tile id 1 is zone 1; otherwise the ancestor at the root level of the tile's band.
     uint64 GetZoneId(uint64 tileId) const;
-    uint64 BuildID(int32 x, int32 y, uint32 level) const;
-    void UnbuildID(uint64 tileId, int32& x, int32& y, uint32& level) const;
-    int32 GetLevel(uint64 tileId) const;
+
+    uint64 BuildTileId(unsigned int column, unsigned int row, unsigned int level) const override;
+    // False when the level function gives the id no level (< 0); column, row and level are
+    // still what the split function gave.
+    bool SplitTileId(uint64 tileId, unsigned int& column, unsigned int& row,
+                     unsigned int& level) const override;
+    int GetTileLevel(uint64 tileId) const override;
 
 private:
-    TTileLevelFn m_getLevel = nullptr;
-    TTileMakeKeyFn m_build = nullptr;
-    TTileSplitKeyFn m_unbuild = nullptr;
+    TTileLevelFn m_getLevel;
+    TTileMakeKeyFn m_build;
+    TTileSplitKeyFn m_unbuild;
 };
 
 // The level of a tile id by the map's scheme: the top four bits add to the level found from the

@@ -124,7 +124,7 @@ bool CGenericTilesCacheImpl::TrimCollect(uint32 pagesToFind)
             SQLOutValue out[2] = {SQLOut(zoneId), SQLOut(blob)};
             if (!statement.GetRow(out, 2))
                 return false;
-            if (zoneId == 1 || m_zones.GetLevel(zoneId) == 0)
+            if (zoneId == 1 || m_zones.GetTileLevel(zoneId) == 0)
                 return true;
             vector<TTileAccess> tiles;
             if (!DecodeTilesBlob(blob.GetData(), uint64(blob.GetSize()), tiles, m_nameA.GetPtr()))
@@ -426,9 +426,9 @@ bool CGenericTilesCacheImpl::DropCache()
             delete k;
     };
     keep(1);
-    for (int32 y = 0; y <= 2; ++y)
-        for (int32 x = 0; x <= 5; ++x)
-            keep(m_zones.BuildID(x, y, 0));
+    for (uint32 y = 0; y <= 2; ++y)
+        for (uint32 x = 0; x <= 5; ++x)
+            keep(m_zones.BuildTileId(x, y, 0));
     const StringW folder(m_folder);
     const StringW name(m_name);
     const TTilesCacheSettings params(m_params);

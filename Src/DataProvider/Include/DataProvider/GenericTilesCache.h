@@ -23,9 +23,16 @@ class CGenericTilesCacheImpl;
 
 // The tiling scheme of a cache's client: level of a tile id, id of (x, y, level), and the split
 // back. They must agree: MakeKey(SplitKey(id)) == id, and ancestors are found by shifting x and y.
+// A function the settings leave empty is the map's tile-id scheme's (qttools::GetTileLevel64,
+// MapTileMakeKey, MapTileSplitKey).
 using TTileLevelFn = zp::int32 (*)(zp::uint64 tileId);
 using TTileMakeKeyFn = zp::uint64 (*)(zp::int32 x, zp::int32 y, zp::uint32 level);
 using TTileSplitKeyFn = void (*)(zp::uint64 tileId, zp::int32& x, zp::int32& y, zp::uint32& level);
+
+// The map's tile ids (QTreeTools) in the form of the settings' functions. x is the column, y the
+// row; levels 0 to 17. A value that is no tile id splits to (0, 0, 0). Any thread.
+zp::uint64 MapTileMakeKey(zp::int32 x, zp::int32 y, zp::uint32 level);
+void MapTileSplitKey(zp::uint64 tileId, zp::int32& x, zp::int32& y, zp::uint32& level);
 
 struct TTilesCacheSettings
 {
@@ -33,7 +40,8 @@ struct TTilesCacheSettings
     static constexpr zp::int32 kDefaultZonesCacheSize = 256;
     static constexpr zp::int32 kDefaultLevelLimit = 17;
 
-    // Version 0, page size 4096, zones cache 256, no tile-id functions, no callback, limit 17.
+    // Version 0, page size 4096, zones cache 256, no tile-id functions (the map's scheme is
+    // used), no callback, limit 17.
     TTilesCacheSettings();
     // Page size 0 becomes 4096, then it is rounded up to whole file blocks (512 bytes); zones
     // cache size 0 becomes 256. The callback is shared, not copied.
