@@ -33,6 +33,11 @@ protected:
 
 } // namespace
 
+TEST(SdkInitTag, TheClientsCopyIsTheEnginesTag)
+{
+    EXPECT_EQ(std::u16string(tev::kSdkVersionTag), std::u16string(SDK::GetVersionTag()));
+}
+
 TEST_F(InitializeSdkTest, SetsTheProcessWideSdk)
 {
     WriteResources(dir.path());

@@ -58,7 +58,7 @@ TEST_F(SdkTest, ScratchStringsConvertTexts)
     // A moved hold gives the lock back once; a later accessor takes it again on another thread.
     {
         auto first = sdk.GetScratchApiString(u"first");
-        tevImpl::TScratchHold<tev::IString> moved(std::move(first));
+        tevImpl::CScratchHold<tev::IString> moved(std::move(first));
         EXPECT_FALSE(first);
         EXPECT_EQ(TextOf(moved->c_str()), u"first");
         moved.Release();

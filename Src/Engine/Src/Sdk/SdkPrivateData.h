@@ -59,7 +59,8 @@ struct TSdkPrivateData : public zp::zpAlloc
     CSdkLocalizations m_localizations;          // UI, voice, speech recognition
     zp::TLanguageCode m_currentLanguage;
     zp::StringW m_errorText; // the text of the last GetErrorTextCopy
-    TScratchStrings m_scratch; // shared conversion strings, each under its own lock
+    // Shared conversion strings, each under its own lock (any thread).
+    TScratchStrings m_scratch;
     int32_t m_savePolicy = 3;
     CCurrentMapViewListeners m_mapViewListeners;
 };

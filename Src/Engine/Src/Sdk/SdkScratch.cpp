@@ -8,7 +8,7 @@
 
 namespace tevImpl {
 
-TScratchHold<tev::IString> SDK::GetScratchApiString(const char* utf8)
+CScratchHold<tev::IString> SDK::GetScratchApiString(const char* utf8)
 {
     if (!m_data)
         return {};
@@ -19,7 +19,7 @@ TScratchHold<tev::IString> SDK::GetScratchApiString(const char* utf8)
     return {s.m_apiString, s.m_apiLock};
 }
 
-TScratchHold<tev::IString> SDK::GetScratchApiString(const char16_t* text)
+CScratchHold<tev::IString> SDK::GetScratchApiString(const char16_t* text)
 {
     if (!m_data)
         return {};
@@ -30,12 +30,12 @@ TScratchHold<tev::IString> SDK::GetScratchApiString(const char16_t* text)
     return {s.m_apiString, s.m_apiLock};
 }
 
-TScratchHold<zp::StringW> SDK::GetScratchCoreString(const tev::IString& text)
+CScratchHold<zp::StringW> SDK::GetScratchCoreString(const tev::IString& text)
 {
     return GetScratchCoreString(text.c_str());
 }
 
-TScratchHold<zp::StringW> SDK::GetScratchCoreString(const char16_t* text)
+CScratchHold<zp::StringW> SDK::GetScratchCoreString(const char16_t* text)
 {
     if (!m_data)
         return {};

@@ -127,10 +127,10 @@ public:
     // --- Scratch strings (any thread, while the SDK lives) ---
     // The scratch string set from the text (null: empty) with its lock held until the hold is
     // released; other threads asking meanwhile wait. Without private data the hold is empty.
-    TScratchHold<tev::IString> GetScratchApiString(const char* utf8);
-    TScratchHold<tev::IString> GetScratchApiString(const char16_t* text);
-    TScratchHold<zp::StringW> GetScratchCoreString(const tev::IString& text);
-    TScratchHold<zp::StringW> GetScratchCoreString(const char16_t* text);
+    CScratchHold<tev::IString> GetScratchApiString(const char* utf8);
+    CScratchHold<tev::IString> GetScratchApiString(const char16_t* text);
+    CScratchHold<zp::StringW> GetScratchCoreString(const tev::IString& text);
+    CScratchHold<zp::StringW> GetScratchCoreString(const char16_t* text);
 
     // The engine's copy of the interface version tag.
     static const char16_t* GetVersionTag() { return u"tevSDK/1.0"; }

@@ -2,7 +2,7 @@
 
 // The SDK's two shared scratch strings: a text handed out as a tev::IString, and a core wide
 // string used as a conversion buffer. Each has its own lock. An accessor takes the lock, fills
-// the string and hands both out in a TScratchHold, which keeps the lock until the holder lets it
+// the string and hands both out in a CScratchHold, which keeps the lock until the holder lets it
 // go (Release or destruction); so any thread may convert a text through them, one at a time.
 //
 // The locks are the core's critical sections, re-entrant for the thread that holds them: a
@@ -16,18 +16,18 @@
 namespace tevImpl {
 
 // A scratch string with its lock held. Movable, not copyable; an empty hold has no string.
-template <class T> class TScratchHold
+template <class T> class CScratchHold
 {
 public:
-    TScratchHold() = default;
+    CScratchHold() = default;
     // Takes over a lock the caller has just taken.
-    TScratchHold(T& text, zp::ThreadSync& lock) : m_text(&text), m_lock(&lock) {}
-    TScratchHold(TScratchHold&& other) noexcept : m_text(other.m_text), m_lock(other.m_lock)
+    CScratchHold(T& text, zp::ThreadSync& lock) : m_text(&text), m_lock(&lock) {}
+    CScratchHold(CScratchHold&& other) noexcept : m_text(other.m_text), m_lock(other.m_lock)
     {
         other.m_text = nullptr;
         other.m_lock = nullptr;
     }
-    TScratchHold& operator=(TScratchHold&& other) noexcept
+    CScratchHold& operator=(CScratchHold&& other) noexcept
     {
         if (this != &other) {
             Release();
@@ -38,9 +38,9 @@ public:
         }
         return *this;
     }
-    TScratchHold(const TScratchHold&) = delete;
-    TScratchHold& operator=(const TScratchHold&) = delete;
-    ~TScratchHold() { Release(); }
+    CScratchHold(const CScratchHold&) = delete;
+    CScratchHold& operator=(const CScratchHold&) = delete;
+    ~CScratchHold() { Release(); }
 
     // The string, null for an empty hold; valid until Release.
     T* Get() const { return m_text; }
