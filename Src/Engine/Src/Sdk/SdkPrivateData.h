@@ -10,6 +10,7 @@
 #include "Engine/ApiImpl/ExitQueue.h"
 #include "Engine/ApiImpl/Inert/InertServices.h"
 #include "Engine/ApiImpl/Localization.h"
+#include "Engine/Sdk/SdkScratch.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_vector.h"
@@ -58,6 +59,8 @@ struct TSdkPrivateData : public zp::zpAlloc
     CSdkLocalizations m_localizations;          // UI, voice, speech recognition
     zp::TLanguageCode m_currentLanguage;
     zp::StringW m_errorText; // the text of the last GetErrorTextCopy
+    // Shared conversion strings, each under its own lock (any thread).
+    TScratchStrings m_scratch;
     int32_t m_savePolicy = 3;
     CCurrentMapViewListeners m_mapViewListeners;
 };

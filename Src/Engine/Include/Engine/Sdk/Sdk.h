@@ -14,6 +14,7 @@
 
 #include "Engine/ApiImpl/ExitQueue.h"
 #include "Engine/ApiImpl/SdkFactories.h"
+#include "Engine/Sdk/SdkScratch.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/Strings/StringA.h"
@@ -122,6 +123,14 @@ public:
     void TickNow();
     // The shutdown queue could not get a block for a callback.
     bool HasBlockAllocationFailed() const { return m_blockAllocFailed; }
+
+    // --- Scratch strings (any thread, while the SDK lives) ---
+    // The scratch string set from the text (null: empty) with its lock held until the hold is
+    // released; other threads asking meanwhile wait. Without private data the hold is empty.
+    CScratchHold<tev::IString> GetScratchApiString(const char* utf8);
+    CScratchHold<tev::IString> GetScratchApiString(const char16_t* text);
+    CScratchHold<zp::StringW> GetScratchCoreString(const tev::IString& text);
+    CScratchHold<zp::StringW> GetScratchCoreString(const char16_t* text);
 
     // The engine's copy of the interface version tag.
     static const char16_t* GetVersionTag() { return u"tevSDK/1.0"; }
