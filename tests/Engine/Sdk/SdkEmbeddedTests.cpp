@@ -196,8 +196,9 @@ TEST(EmbeddedResources, FontRangesAreTheFontsCharacterMaps)
             const uint32_t first = u16(at);
             const uint32_t end = u16(at + 2);
             ASSERT_LT(first, end);
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_GT(first, previousEnd);
+            }
             previousEnd = end;
             for (uint32_t c = first; c < end; ++c)
                 covered[c] = true;

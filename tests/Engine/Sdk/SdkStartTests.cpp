@@ -328,8 +328,9 @@ TEST_P(SdkServiceFailureTest, EndsTheStartWithItsCode)
     EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
     EXPECT_EQ(progress->events,
               (std::vector<std::string>{"start", "complete:" + std::to_string(GetParam().code)}));
-    if (GetParam().logged)
+    if (GetParam().logged) {
         EXPECT_EQ(sink->Count(GetParam().logged), 1);
+    }
 
     // The same process starts again once the service works.
     tevImpl::SetInertFailure("", 0);
