@@ -4,6 +4,12 @@
 #include "RendererTestSupport.h"
 
 #include "Platform/Graphics/Offscreen.h"
+#include "Platform/Strings/DString.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+#include <fstream>
 
 #include <numeric>
 
@@ -61,6 +67,46 @@ TEST_F(RendererTest, DeletionWaitsForTheNextFrameAndTwiceIsRefused)
     EXPECT_EQ(gl.Calls("DeleteTextures"),
               std::vector<std::string>{"DeleteTextures(1,[" + std::to_string(name) + "])"});
     EXPECT_EQ(rnd->GetUsedMemory(), 0u);
+
+    // A release with a live context deletes at once.
+    const uint32 vb = rnd->CreateVertexBuffer(nullptr, 8);
+    gl.calls.clear();
+    rnd->ReleaseResources(true);
+    EXPECT_EQ(gl.Calls("DeleteBuffers"),
+              std::vector<std::string>{"DeleteBuffers(1,[" + std::to_string(vb) + "])"});
+}
+
+TEST_F(RendererTest, DestroyingWhileBatchingDrawsNothing)
+{
+    auto* other = new rtest::TestRenderer(gl.Table());
+    ASSERT_TRUE(other->Init(TContextPredicate()));
+    const std::vector<unsigned char> pixels = Bytes(64);
+    Texture2D(*other, 4, 4, EClr_RGBA32_8_8_8_8, pixels.data());
+    other->BeginBatching();
+    float pos[9] = {};
+    T3DPolygon p;
+    p.vertexCount = 3;
+    p.positions = pos;
+    ASSERT_TRUE(other->GetDefaultBatch()->Add3DPolygon(p, KPrimTriangles));
+    gl.calls.clear();
+    delete other; // deletes its texture in GL without reaching the (destroyed) draw path
+    EXPECT_EQ(gl.Count("DeleteTextures"), 1u);
+}
+
+TEST_F(RendererTest, UpdateTextureRegionAppliesThePendingBindFirst)
+{
+    const std::vector<unsigned char> pixels = Bytes(64);
+    const uint32 a = Texture2D(*rnd, 4, 4, EClr_RGBA32_8_8_8_8, pixels.data());
+    Texture2D(*rnd, 4, 4, EClr_RGBA32_8_8_8_8, pixels.data());
+    rnd->SetActiveTexture(a);
+    gl.calls.clear();
+    rnd->UpdateTextureRegion(TRect{3, 2, 1, 1}, EClr_RGBA32_8_8_8_8, pixels.data());
+    const std::vector<std::string> expected = {"BindTexture(3553," + std::to_string(a) + ")",
+                                               "TexSubImage2D(3553,0,3,2,2,1,6408,5121,ptr)"};
+    EXPECT_EQ(gl.calls, expected);
+    gl.calls.clear();
+    rnd->UpdateTextureRegion(TRect{0, 0, 1, 1}, 0x1234, pixels.data());
+    EXPECT_TRUE(gl.calls.empty());
 }
 
 TEST_F(RendererTest, CubeMapWithAFailingFaceLeavesNothing)
@@ -209,6 +255,56 @@ TEST_F(RendererTest, OffscreensOfOtherDepthsAreRefused)
     ASSERT_NE(name, KNone);
     EXPECT_EQ(Mgr().FindTexture(name)->size, 60);
     EXPECT_EQ(gl.images.back().format, GLenum(GL_RGB));
+}
+
+TEST_F(RendererTest, TexturesFromImageFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage png(5, 3, QImage::Format_RGB888);
+    png.fill(QColor(10, 20, 30));
+    const std::string pngPath = (dir.path() + "/a.png").toStdString();
+    ASSERT_TRUE(png.save(QString::fromStdString(pngPath)));
+    // A 2 x 2 uncompressed true-colour TGA (type 2, 24 bits, bottom-up rows of B,G,R).
+    const std::string tgaPath = (dir.path() + "/b.tga").toStdString();
+    {
+        const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+        std::ofstream f(tgaPath, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(header), sizeof header);
+        for (int i = 0; i < 4; ++i)
+            f.put(char(1)).put(char(2)).put(char(3));
+    }
+    struct Case
+    {
+        std::string path;
+        int32 kind;
+        GLsizei width;
+        bool created;
+    };
+    const Case cases[] = {{pngPath, 0, 5, true},
+                          {pngPath, 1, 5, true},
+                          {tgaPath, 4, 2, true},
+                          {pngPath, 5, 0, false},
+                          {pngPath + ".missing", 1, 0, false}};
+    for (const Case& c : cases) {
+        zp::StringW path;
+        path.Set(c.path.c_str());
+        gl.images.clear();
+        TTextureParams p;
+        const uint32 name = rnd->CreateTextureFromFiles(p, &path, c.kind, 24);
+        EXPECT_EQ(name != KNone, c.created) << c.path << " kind " << c.kind;
+        if (!c.created)
+            continue;
+        ASSERT_EQ(gl.images.size(), 1u);
+        EXPECT_EQ(gl.images[0].width, c.width);
+        EXPECT_EQ(gl.images[0].format, GLenum(GL_RGB));
+        if (c.kind != 4) {
+            EXPECT_EQ(gl.images[0].data[0], 10);
+            EXPECT_EQ(gl.images[0].data[2], 30);
+        } else {
+            EXPECT_EQ(gl.images[0].data[0], 3); // red first in GL's order
+        }
+    }
 }
 
 // Listeners are called outside the lock, so one may unregister itself from its callback.

@@ -11,6 +11,32 @@ namespace {
 
 using rtest::RendererTest;
 
+TEST(DrawCallTest, StreamsCountsAndLayoutKinds)
+{
+    auto stream = [](uint32 semantic, uint32 buffer) {
+        TVertexStream s;
+        s.semantic = semantic;
+        s.buffer = buffer;
+        return s;
+    };
+    TDrawCall call;
+    call.SetStream(0, stream(KSemPosition, KNone));
+    call.SetStream(2, stream(KSemColor, 5));
+    call.SetStream(9, stream(KSemNormal, KNone)); // ignored
+    EXPECT_EQ(call.streamCount, 3u);
+    EXPECT_EQ(call.GetAttributeMask(), uint32(KSemPosition | KSemColor));
+    EXPECT_TRUE(call.UsesBuffers());
+    EXPECT_FALSE(call.HasCustomLayout());
+    call.SetStream(1, stream(KSemColor, KNone)); // two colour streams
+    EXPECT_TRUE(call.HasCustomLayout());
+    call.ClearStream(2);
+    call.ClearStream(1);
+    EXPECT_EQ(call.streamCount, 1u);
+    EXPECT_FALSE(call.UsesBuffers());
+    call.SetStream(1, stream(KSemOther, KNone));
+    EXPECT_TRUE(call.HasCustomLayout());
+}
+
 TEST_F(RendererTest, FlagWordAndColourMode)
 {
     struct Step

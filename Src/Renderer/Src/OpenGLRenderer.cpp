@@ -72,6 +72,8 @@ COpenGLRenderer::COpenGLRenderer(const GlApi& gl) : m_gl(gl) {}
 
 COpenGLRenderer::~COpenGLRenderer()
 {
+    // The deriving draw path is already destroyed: pending batched geometry cannot be drawn.
+    AbandonBatching();
     if (m_pTextureMgr && ContextAlive()) {
         m_pTextureMgr->MoveAllObjectsToDeletionLists(true);
         m_pTextureMgr->DeleteObjectsInDeletionLists();

@@ -183,6 +183,8 @@ protected:
     bool ContextAlive() const { return m_predicate.empty() || m_predicate(); }
     // Flushes the default batch when batching is on (before any change that reaches GL).
     void FlushDefaultBatch();
+    // Switches batching off without drawing: for destructors, where the draw path is gone.
+    void AbandonBatching() { m_batching = false; }
 
     TRasterState m_raster, m_appliedRaster;
     TDepthStencilState m_depthStencil, m_appliedDepthStencil;
