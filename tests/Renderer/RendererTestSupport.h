@@ -1,7 +1,7 @@
 #pragma once
 
 // A renderer over the recording GL table: the GPU-object side is the real COpenGLRenderer; the
-// draw path records each TDrawCall with the requested state it was drawn under.
+// draw path records each TDrawCall (the state groups are applied by COpenGLRenderer itself) with the requested state it was drawn under.
 
 #include "../Platform/Utils/PlatformFixture.h"
 #include "RecordingGl.h"
@@ -41,10 +41,6 @@ public:
         }
         draws.push_back(r);
     }
-    void ApplyRasterState(bool) override {}
-    void ApplyDepthStencilState(bool) override {}
-    void ApplyBlendState(bool) override {}
-    void ApplyClearState(bool) override {}
     void SetVertexAttribute(renderer::int32, const renderer::TVertexStream&) override {}
     void ClearColorBuffer() override {}
     void ClearDepthBuffer() override {}

@@ -3,8 +3,8 @@
 // COpenGLRenderer: the OpenGL side of the renderer's GPU objects. Creates, fills, binds and
 // deletes textures, renderbuffers, framebuffers and buffer objects through the GlApi table it
 // was given, and reads pixels back. The draw path, the state application and the shader
-// programs are not part of this class yet: Draw, Apply*State, SetVertexAttribute and the clears
-// stay pure until they land.
+// programs are not part of this class yet: Draw, SetVertexAttribute and the clears stay pure
+// until they land. The four state groups are applied here (GlState.cpp).
 //
 // Threads: render thread only, with the host's context current.
 
@@ -22,6 +22,12 @@ struct TGlFormat
     GLenum type = 0;
 };
 bool GlFormatOf(uint32 colorFormat, TGlFormat& out);
+
+// GL values of the renderer's state codes (unknown codes: always, keep, zero, add).
+GLenum GlCompareFunc(uint32 code);
+GLenum GlStencilOp(uint32 code);
+GLenum GlBlendFactor(uint32 code);
+GLenum GlBlendEquation(uint32 code);
 
 class COpenGLRenderer : public CRenderer
 {
@@ -63,6 +69,10 @@ public:
     void UpdateBufferObject(uint32 name, bool isIndexBuffer, const void* data, uint32 offset,
                             uint32 size) override;
     void ActivateTextureUnit(int32 unit) override;
+    void ApplyRasterState(bool force) override;
+    void ApplyDepthStencilState(bool force) override;
+    void ApplyBlendState(bool force) override;
+    void ApplyClearState(bool force) override;
 
     uint64 GetRenderbufferCount() const { return m_renderbuffers.size(); }
 
