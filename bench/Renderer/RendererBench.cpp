@@ -37,8 +37,7 @@ const char* const KVertexShader =
     "attribute vec2 aPos; attribute vec4 aColor; varying vec4 vColor;\n"
     "void main() { vColor = aColor;\n"
     "  gl_Position = vec4(aPos.x / 640.0 - 1.0, aPos.y / 360.0 - 1.0, 0.0, 1.0); }\n";
-const char* const KFragmentShader =
-    "varying vec4 vColor; void main() { gl_FragColor = vColor; }\n";
+const char* const KFragmentShader = "varying vec4 vColor; void main() { gl_FragColor = vColor; }\n";
 
 struct Vertex
 {

@@ -142,8 +142,8 @@ TEST_F(RendererTest, ArrayAndVolumeTextures)
     };
     const std::vector<unsigned char> pixels = Bytes(64);
     const void* layers[1] = {pixels.data()};
-    for (const Case& c : {Case{KTex2DArray, 0, true}, Case{KTex2DArray, 1, false},
-                          Case{KTex3D, 1, false}}) {
+    for (const Case& c :
+         {Case{KTex2DArray, 0, true}, Case{KTex2DArray, 1, false}, Case{KTex3D, 1, false}}) {
         TTextureParams p;
         p.kind = c.kind;
         p.depth = c.layers;
@@ -379,9 +379,9 @@ TEST_F(RendererTest, FramebufferStatusMessagesAndDefaultRebind)
         bool created;
     };
     rnd->SetDefaultFramebuffer(7);
-    for (const Case& c : {Case{GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT, false},
-                          Case{GL_FRAMEBUFFER_UNSUPPORTED, false},
-                          Case{GL_FRAMEBUFFER_COMPLETE, true}}) {
+    for (const Case& c :
+         {Case{GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT, false},
+          Case{GL_FRAMEBUFFER_UNSUPPORTED, false}, Case{GL_FRAMEBUFFER_COMPLETE, true}}) {
         gl.framebufferStatus = c.status;
         gl.calls.clear();
         const uint32 fb = rnd->CreateFramebuffer(KNone, KNone, KNone);

@@ -71,8 +71,8 @@ TEST_F(GlContextTest, OffscreenTexturesReadBackPixelIdentical)
         uint16 order; // GL's channel order for the depth
     };
     const int32 w = 13, h = 7; // odd width: padded rows at 16 and 24 bits
-    for (const Case& c : {Case{16, zp::clrTypeBGR}, Case{24, zp::clrTypeRGB},
-                          Case{32, zp::clrTypeRGB}}) {
+    for (const Case& c :
+         {Case{16, zp::clrTypeBGR}, Case{24, zp::clrTypeRGB}, Case{32, zp::clrTypeRGB}}) {
         zp::Offscreen image(w, h, c.depth, zp::Offscreen::KKindMemory, c.order, 4);
         uint8_t* bits = image.GetImage();
         ASSERT_NE(bits, nullptr);

@@ -26,11 +26,11 @@ protected:
 TEST_F(GlStateTest, ForcedFrameStartSendsEverythingThenNothingRepeats)
 {
     rnd->BeginFrame(false);
-    for (const char* call : {"Enable(2884)", "CullFace(1029)", "FrontFace(2305)",
-                             "Disable(32823)", "Disable(3089)", "Disable(2929)", "DepthMask(1)",
-                             "DepthFunc(513)", "Disable(2960)", "StencilFunc(519,0,255)",
-                             "Disable(3042)", "BlendFuncSeparate(770,771,0,1)",
-                             "ClearColor(0,0,0,0)", "ClearDepthf(1)", "ClearStencil(0)"})
+    for (const char* call :
+         {"Enable(2884)", "CullFace(1029)", "FrontFace(2305)", "Disable(32823)", "Disable(3089)",
+          "Disable(2929)", "DepthMask(1)", "DepthFunc(513)", "Disable(2960)",
+          "StencilFunc(519,0,255)", "Disable(3042)", "BlendFuncSeparate(770,771,0,1)",
+          "ClearColor(0,0,0,0)", "ClearDepthf(1)", "ClearStencil(0)"})
         EXPECT_EQ(gl.Count(call), 1u) << call;
     EXPECT_TRUE(ApplyAll().empty());
 }
@@ -50,8 +50,7 @@ TEST_F(GlStateTest, OnlyChangedValuesReachGl)
         {[](IRenderer& r) { r.Enable(EPF_DepthTest); }, {"Enable(2929)", "DepthFunc(516)"}},
         {[](IRenderer& r) { r.SetScissor(1, 2, 3, 4); }, {"Enable(3089)", "Scissor(1,2,3,4)"}},
         {[](IRenderer& r) { r.SetCullFace(0); }, {"CullFace(1028)"}},
-        {[](IRenderer& r) { r.SetPolygonOffset(1, 2); },
-         {"PolygonOffset(1,2)", "Enable(32823)"}},
+        {[](IRenderer& r) { r.SetPolygonOffset(1, 2); }, {"PolygonOffset(1,2)", "Enable(32823)"}},
         {[](IRenderer& r) { r.SetClearColor(0xFF0000FFu); }, {"ClearColor(1,0,0,1)"}},
         {[](IRenderer& r) { r.SetColorMask(5); }, {"ColorMask(1,0,1,0)"}},
         {[](IRenderer& r) { r.SetStencilOp(1, 2, 99); }, {}},

@@ -170,8 +170,8 @@ TEST_F(PrimitiveBatchTest, RefusalsComeAfterTheFlush)
         uint32 vertices;
         uint32 mode;
     };
-    for (const Case& c : {Case{8192, KPrimTriangles}, Case{3, KPrimLineStrip},
-                          Case{3, KPrimTriangleFan}}) {
+    for (const Case& c :
+         {Case{8192, KPrimTriangles}, Case{3, KPrimLineStrip}, Case{3, KPrimTriangleFan}}) {
         CPrimitiveBatch batch(rnd, nullptr);
         rnd->draws.clear();
         ASSERT_TRUE(AddStrip(batch, Vertices(3, 0), {}, KPrimTriangles));

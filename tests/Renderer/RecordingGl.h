@@ -84,8 +84,10 @@ inline size_t PixelBytes(GLenum format, GLenum type)
     if (type == GL_UNSIGNED_SHORT_5_6_5 || type == GL_UNSIGNED_SHORT_4_4_4_4 ||
         type == GL_UNSIGNED_SHORT_5_5_5_1)
         return 2;
-    size_t channels = format == GL_RGBA ? 4 : format == GL_RGB ? 3
-                      : (format == GL_LUMINANCE_ALPHA || format == GL_RG) ? 2 : 1;
+    size_t channels = format == GL_RGBA                                   ? 4
+                      : format == GL_RGB                                  ? 3
+                      : (format == GL_LUMINANCE_ALPHA || format == GL_RG) ? 2
+                                                                          : 1;
     return type == GL_FLOAT ? channels * 4 : channels;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A renderer over the recording GL table: the GPU-object side is the real COpenGLRenderer; the
-// draw path records each TDrawCall (the state groups are applied by COpenGLRenderer itself) with the requested state it was drawn under.
+// draw path records each TDrawCall (the state groups are applied by COpenGLRenderer itself) with
+// the requested state it was drawn under.
 
 #include "../Platform/Utils/PlatformFixture.h"
 #include "RecordingGl.h"

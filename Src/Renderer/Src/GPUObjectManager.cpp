@@ -41,9 +41,10 @@ public:
     {
         if (!mgr.m_owner->UploadTextureImage(params, face, m_pixels[index]))
             return false;
-        mgr.m_creationBytes += int64((GetColorFormatBits(params.colorFormat) *
-                                          uint64(uint32(params.width)) + 31) / 32) *
-                               4 * params.height;
+        mgr.m_creationBytes +=
+            int64((GetColorFormatBits(params.colorFormat) * uint64(uint32(params.width)) + 31) /
+                  32) *
+            4 * params.height;
         return true;
     }
 
@@ -104,7 +105,8 @@ public:
         bool ok = false;
         if (m_kind == 0) {
             zp::BinFile file;
-            ok = file.Open(path, 2) && image.LoadImage(file, true, m_depth, DecodeOrder(m_depth), 4);
+            ok =
+                file.Open(path, 2) && image.LoadImage(file, true, m_depth, DecodeOrder(m_depth), 4);
         } else if (m_kind >= 1 && m_kind <= 3) {
             ok = zp::ImageCodec::LoadFile(path, image, true, m_depth, DecodeOrder(m_depth), 4);
         } else if (m_kind == 4) {
@@ -132,14 +134,20 @@ bool CGPUObjectManager::UploadOffscreen(const TTextureParams& params, int32 face
     p.width = image.GetWidth();
     p.height = image.GetHeight();
     switch (image.GetColorDepth()) {
-    case 16: p.colorFormat = EClr_RGB16_5_6_5; break;
-    case 24: p.colorFormat = EClr_RGB24_8_8_8; break;
-    case 32: p.colorFormat = EClr_RGBA32_8_8_8_8; break;
+    case 16:
+        p.colorFormat = EClr_RGB16_5_6_5;
+        break;
+    case 24:
+        p.colorFormat = EClr_RGB24_8_8_8;
+        break;
+    case 32:
+        p.colorFormat = EClr_RGBA32_8_8_8_8;
+        break;
     default:
         // No GL format matches the buffer of other depths: uploading it as 32-bit RGBA would
         // read past its end.
-        ZP_LOG(zp::Log::Warning, "<%s> CGPUObjectManager - offscreen depth %d not supported",
-               KFn, image.GetColorDepth());
+        ZP_LOG(zp::Log::Warning, "<%s> CGPUObjectManager - offscreen depth %d not supported", KFn,
+               image.GetColorDepth());
         return false;
     }
     // The upload reads rows at the offscreen's own alignment.
@@ -148,8 +156,9 @@ bool CGPUObjectManager::UploadOffscreen(const TTextureParams& params, int32 face
     const uint8* pixels = image.GetImage();
     if (!m_owner->UploadTextureImage(p, face, pixels))
         return false;
-    m_creationBytes += int64((GetColorFormatBits(p.colorFormat) * uint64(uint32(p.width)) + 31) /
-                             32) * 4 * p.height;
+    m_creationBytes +=
+        int64((GetColorFormatBits(p.colorFormat) * uint64(uint32(p.width)) + 31) / 32) * 4 *
+        p.height;
     return true;
 }
 
@@ -173,8 +182,12 @@ uint32 CGPUObjectManager::CreateTexture(const TTextureParams& params, IFaceSourc
     m_creationBytes = 0;
     bool ok = true;
     switch (params.kind) {
-    case KTex2D: ok = source.Fill(*this, params, 0, 0); break;
-    case KTex3D: ok = false; break; // only two-dimensional faces can be filled
+    case KTex2D:
+        ok = source.Fill(*this, params, 0, 0);
+        break;
+    case KTex3D:
+        ok = false;
+        break; // only two-dimensional faces can be filled
     case KTexCube:
         if (ascendingFaces) {
             for (int32 f = 0; f < 6 && ok; ++f)
@@ -220,9 +233,8 @@ uint32 CGPUObjectManager::CreateTextureFromOffscreens(const TTextureParams& para
     return CreateTexture(params, source, false);
 }
 
-uint32 CGPUObjectManager::CreateTextureFromStream(const TTextureParams& params,
-                                                  zp::Stream* stream, int32 decoder,
-                                                  int32 bitsPerPixel)
+uint32 CGPUObjectManager::CreateTextureFromStream(const TTextureParams& params, zp::Stream* stream,
+                                                  int32 decoder, int32 bitsPerPixel)
 {
     if (!stream || (decoder != 0 && decoder != 1))
         return KNone;
@@ -320,7 +332,8 @@ bool CGPUObjectManager::AddObjectToDeletionList(TRegistry& registry, uint32 name
 {
     auto it = registry.objects.find(name);
     if (it == registry.objects.end()) {
-        ZP_LOG(zp::Log::Warning, "<%s> CGPUObjectManager::AddObjectToDeletionList - id %u not found",
+        ZP_LOG(zp::Log::Warning,
+               "<%s> CGPUObjectManager::AddObjectToDeletionList - id %u not found",
                "renderer::CGPUObjectManager::AddObjectToDeletionList", name);
         return false;
     }
@@ -410,7 +423,8 @@ void CGPUObjectManager::SetActiveTexture(uint32 name)
         return;
     auto it = m_textures.objects.find(name);
     if (it == m_textures.objects.end()) {
-        ZP_LOG(zp::Log::Error, "<%s> CGPUObjectManager::SetActiveTexture failed to find %i texture!",
+        ZP_LOG(zp::Log::Error,
+               "<%s> CGPUObjectManager::SetActiveTexture failed to find %i texture!",
                "renderer::CGPUObjectManager::SetActiveTexture", int32(name));
         return;
     }
@@ -587,7 +601,8 @@ uint64 CGPUObjectManager::GetUsedMemory() const
 
 void CGPUObjectManager::PrintPeakMemoryUse() const
 {
-    ZP_LOG(zp::Log::Info, "<%s> GPU memory peak: %lld bytes (textures: %lld bytes) (buffers: %lld bytes)",
+    ZP_LOG(zp::Log::Info,
+           "<%s> GPU memory peak: %lld bytes (textures: %lld bytes) (buffers: %lld bytes)",
            "renderer::CGPUObjectManager::PrintPeakMemoryUse", static_cast<long long>(m_peak),
            static_cast<long long>(m_textures.bytes), static_cast<long long>(m_buffers.bytes));
 }

@@ -9,25 +9,33 @@ namespace renderer {
 
 GLenum GlCompareFunc(uint32 code)
 {
-    static const GLenum KFuncs[8] = {GL_NEVER,  GL_LESS,     GL_LEQUAL,   GL_GREATER,
-                                     GL_GEQUAL, GL_EQUAL,    GL_NOTEQUAL, GL_ALWAYS};
+    static const GLenum KFuncs[8] = {GL_NEVER,  GL_LESS,  GL_LEQUAL,   GL_GREATER,
+                                     GL_GEQUAL, GL_EQUAL, GL_NOTEQUAL, GL_ALWAYS};
     return code < 8 ? KFuncs[code] : GL_ALWAYS;
 }
 
 GLenum GlStencilOp(uint32 code)
 {
-    static const GLenum KOps[8] = {GL_KEEP, GL_ZERO,      GL_REPLACE,   GL_INCR,
+    static const GLenum KOps[8] = {GL_KEEP,      GL_ZERO, GL_REPLACE,   GL_INCR,
                                    GL_INCR_WRAP, GL_DECR, GL_DECR_WRAP, GL_INVERT};
     return code < 8 ? KOps[code] : GL_KEEP;
 }
 
 GLenum GlBlendFactor(uint32 code)
 {
-    static const GLenum KFactors[13] = {
-        GL_ZERO,      GL_ONE,                 GL_SRC_COLOR,      GL_ONE_MINUS_SRC_COLOR,
-        GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,      GL_ONE_MINUS_SRC_ALPHA,
-        GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_CONSTANT_COLOR,
-        GL_ONE_MINUS_CONSTANT_COLOR};
+    static const GLenum KFactors[13] = {GL_ZERO,
+                                        GL_ONE,
+                                        GL_SRC_COLOR,
+                                        GL_ONE_MINUS_SRC_COLOR,
+                                        GL_DST_COLOR,
+                                        GL_ONE_MINUS_DST_COLOR,
+                                        GL_SRC_ALPHA,
+                                        GL_ONE_MINUS_SRC_ALPHA,
+                                        GL_DST_ALPHA,
+                                        GL_ONE_MINUS_DST_ALPHA,
+                                        GL_SRC_ALPHA_SATURATE,
+                                        GL_CONSTANT_COLOR,
+                                        GL_ONE_MINUS_CONSTANT_COLOR};
     return code < 13 ? KFactors[code] : GL_ZERO;
 }
 
@@ -122,9 +130,9 @@ void COpenGLRenderer::ApplyDepthStencilState(bool force)
         Switch(m_gl, GL_STENCIL_TEST, r.stencilTest != 0);
         a.stencilTest = r.stencilTest;
     }
-    if (force || (r.stencilTest && (r.stencilFunc != a.stencilFunc ||
-                                    r.stencilRef != a.stencilRef ||
-                                    r.stencilReadMask != a.stencilReadMask))) {
+    if (force ||
+        (r.stencilTest && (r.stencilFunc != a.stencilFunc || r.stencilRef != a.stencilRef ||
+                           r.stencilReadMask != a.stencilReadMask))) {
         m_gl.StencilFunc(GlCompareFunc(r.stencilFunc), r.stencilRef, r.stencilReadMask);
         a.stencilFunc = r.stencilFunc;
         a.stencilRef = r.stencilRef;
@@ -134,8 +142,7 @@ void COpenGLRenderer::ApplyDepthStencilState(bool force)
         m_gl.StencilMask(r.stencilWriteMask);
         a.stencilWriteMask = r.stencilWriteMask;
     }
-    if (force || (r.stencilTest && (r.stencilFail != a.stencilFail ||
-                                    r.depthFail != a.depthFail ||
+    if (force || (r.stencilTest && (r.stencilFail != a.stencilFail || r.depthFail != a.depthFail ||
                                     r.stencilPass != a.stencilPass))) {
         m_gl.StencilOp(GlStencilOp(r.stencilFail), GlStencilOp(r.depthFail),
                        GlStencilOp(r.stencilPass));
@@ -166,8 +173,8 @@ void COpenGLRenderer::ApplyBlendState(bool force)
         a.srcAlpha = r.srcAlpha;
         a.dstAlpha = r.dstAlpha;
     }
-    if (force || (r.enabled && (r.colorEquation != a.colorEquation ||
-                                r.alphaEquation != a.alphaEquation))) {
+    if (force ||
+        (r.enabled && (r.colorEquation != a.colorEquation || r.alphaEquation != a.alphaEquation))) {
         m_gl.BlendEquationSeparate(GlBlendEquation(r.colorEquation),
                                    GlBlendEquation(r.alphaEquation));
         a.colorEquation = r.colorEquation;

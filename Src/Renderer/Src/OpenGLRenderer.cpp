@@ -26,7 +26,10 @@ GLint WrapOf(int32 code)
     return GL_REPEAT;
 }
 
-uint32 RoundUp(uint32 value, uint32 multiple) { return (value + multiple - 1) / multiple * multiple; }
+uint32 RoundUp(uint32 value, uint32 multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
 
 uint32 NextPowerOfTwo(uint32 v)
 {
@@ -135,8 +138,8 @@ void COpenGLRenderer::ApplyTextureFilter(const TTextureParams& params)
     if (params.noMipmaps)
         minFilter = params.linearMin ? GL_LINEAR : GL_NEAREST;
     else
-        minFilter = GL_NEAREST_MIPMAP_NEAREST + (params.linearMin ? 1 : 0) +
-                    (params.linearMip ? 2 : 0);
+        minFilter =
+            GL_NEAREST_MIPMAP_NEAREST + (params.linearMin ? 1 : 0) + (params.linearMip ? 2 : 0);
     m_gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
     m_gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, params.linearMag ? GL_LINEAR : GL_NEAREST);
 }
@@ -196,19 +199,17 @@ bool COpenGLRenderer::UploadTextureImage(const TTextureParams& params, int32 fac
             source = buffer;
         }
     }
-    const GLenum target = params.kind == KTexCube
-                              ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face)
-                              : GLenum(GL_TEXTURE_2D);
-    m_gl.TexImage2D(target, 0, gl.internalFormat, GLsizei(upWidth), GLsizei(upHeight), 0,
-                    gl.format, gl.type, source);
+    const GLenum target = params.kind == KTexCube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face)
+                                                  : GLenum(GL_TEXTURE_2D);
+    m_gl.TexImage2D(target, 0, gl.internalFormat, GLsizei(upWidth), GLsizei(upHeight), 0, gl.format,
+                    gl.type, source);
     zp::CoreFree(buffer);
     if (!params.noMipmaps)
         m_gl.GenerateMipmap(TargetOf(params.kind));
     return true;
 }
 
-void COpenGLRenderer::UpdateTextureRegion(const TRect& rect, uint32 colorFormat,
-                                          const void* pixels)
+void COpenGLRenderer::UpdateTextureRegion(const TRect& rect, uint32 colorFormat, const void* pixels)
 {
     TGlFormat gl;
     if (!GlFormatOf(colorFormat, gl))
@@ -301,7 +302,8 @@ uint32 COpenGLRenderer::LoadFramebuffer(const TFramebufferAttachments& attachmen
                                      attachments.stencilRenderbuffer);
     const GLenum status = m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
     switch (status) {
-    case GL_FRAMEBUFFER_COMPLETE: break;
+    case GL_FRAMEBUFFER_COMPLETE:
+        break;
     case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
         ZP_LOG(zp::Log::Warning, "<%s> IRenderer::CreateFramebuffer() Incomplete attachment.", fn);
         break;

@@ -100,8 +100,8 @@ bool CPrimitiveBatch::Add(const TSource& source, const TVertexLayout& layout)
 
     // A batch of points, lines or triangles draws indexed as soon as it holds indices, which
     // would hide un-indexed polygons: one kind per batch, a change of kind flushes.
-    const bool kindChange = mode != KPrimTriangleStrip && m_vertexCount > 0 &&
-                            indexed != (m_indexCount > 0);
+    const bool kindChange =
+        mode != KPrimTriangleStrip && m_vertexCount > 0 && indexed != (m_indexCount > 0);
     // Room is checked in vertices, bytes (packed vertices may be wider than 64 bytes) and in
     // the indices a strip join really appends.
     const uint64 verticesAfter = uint64(m_vertexCount) + n + 3;

@@ -90,7 +90,10 @@ void CRenderer::Disable(uint32 mask)
     m_flags &= ~mask;
 }
 
-void CRenderer::PushFlags() { m_savedFlags.push_back(m_flags); }
+void CRenderer::PushFlags()
+{
+    m_savedFlags.push_back(m_flags);
+}
 
 uint32 CRenderer::PopSavedFlags()
 {
@@ -511,8 +514,7 @@ CPrimitiveBatch* CRenderer::FindKeyedBatch(uint32 attributeMask) const
     for (uint64 i = 0; i < m_keyed.size(); ++i) {
         const TKeyedEntry& e = m_keyed[i];
         if (e.key == KFreeKey || e.mask != attributeMask || !(e.raster == m_raster) ||
-            !(e.depthStencil == m_depthStencil) || !(e.blend == m_blend) ||
-            !(e.shading == shading))
+            !(e.depthStencil == m_depthStencil) || !(e.blend == m_blend) || !(e.shading == shading))
             continue;
         bool same = true;
         for (int32 k = 0; k < KTexKinds && same; ++k)
@@ -530,8 +532,7 @@ void CRenderer::FlushUpToKey(int32 key)
         TKeyedEntry* next = nullptr;
         for (uint64 i = 0; i < m_keyed.size(); ++i) {
             TKeyedEntry& e = m_keyed[i];
-            if (e.key != KFreeKey && e.key > last && e.key <= key &&
-                (!next || e.key < next->key))
+            if (e.key != KFreeKey && e.key > last && e.key <= key && (!next || e.key < next->key))
                 next = &e;
         }
         if (!next)

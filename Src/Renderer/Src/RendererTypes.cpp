@@ -85,8 +85,8 @@ bool operator==(const TBlendState& a, const TBlendState& b)
 
 bool operator==(const TShadingState& a, const TShadingState& b)
 {
-    return a.colorMode == b.colorMode && a.envColor == b.envColor &&
-           a.arrayColor == b.arrayColor && a.alphaDiscard == b.alphaDiscard;
+    return a.colorMode == b.colorMode && a.envColor == b.envColor && a.arrayColor == b.arrayColor &&
+           a.alphaDiscard == b.alphaDiscard;
 }
 
 bool operator==(const TClearState& a, const TClearState& b)

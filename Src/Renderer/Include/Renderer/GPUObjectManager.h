@@ -41,8 +41,8 @@ public:
     uint32 CreateTextureFromOffscreens(const TTextureParams& params,
                                        zp::Offscreen* const* offscreens);
     // decoder 0: the general stream decoder, 1: JPEG.
-    uint32 CreateTextureFromStream(const TTextureParams& params, zp::Stream* stream,
-                                   int32 decoder, int32 bitsPerPixel);
+    uint32 CreateTextureFromStream(const TTextureParams& params, zp::Stream* stream, int32 decoder,
+                                   int32 bitsPerPixel);
     // fileKind 0: general decoder over a BinFile, 1-3: the image library, 4: TGA.
     uint32 CreateTextureFromFiles(const TTextureParams& params, const zp::StringW* paths,
                                   int32 fileKind, int32 bitsPerPixel);

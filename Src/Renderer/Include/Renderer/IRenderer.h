@@ -112,8 +112,7 @@ public:
                                            int32 decoder, int32 bitsPerPixel) = 0;
     virtual uint32 CreateTextureFromFiles(const TTextureParams& params, const zp::StringW* paths,
                                           int32 fileKind, int32 bitsPerPixel) = 0;
-    virtual void UpdateTextureRegion(const TRect& rect, uint32 colorFormat,
-                                     const void* pixels) = 0;
+    virtual void UpdateTextureRegion(const TRect& rect, uint32 colorFormat, const void* pixels) = 0;
     virtual bool DeleteTexture(uint32 name) = 0;
 
     // --- Renderbuffers and framebuffers ---

@@ -74,8 +74,7 @@ public:
     void SetStencilOp(uint32 stencilFail, uint32 depthFail, uint32 pass) override;
     void SetColorMask(uint32 mask) override { m_blend.colorMask = static_cast<uint8>(mask); }
     void SetBlendEquation(uint32 color, uint32 alpha) override;
-    void SetBlendFunc(uint32 srcColor, uint32 dstColor, uint32 srcAlpha,
-                      uint32 dstAlpha) override;
+    void SetBlendFunc(uint32 srcColor, uint32 dstColor, uint32 srcAlpha, uint32 dstAlpha) override;
     void SetBlendColor(float red, float green, float blue, float alpha) override;
 
     // --- Matrices ---
@@ -93,8 +92,8 @@ public:
                                    const void* const* pixels) override;
     uint32 CreateTextureFromOffscreens(const TTextureParams& params,
                                        zp::Offscreen* const* offscreens) override;
-    uint32 CreateTextureFromStream(const TTextureParams& params, zp::Stream* stream,
-                                   int32 decoder, int32 bitsPerPixel) override;
+    uint32 CreateTextureFromStream(const TTextureParams& params, zp::Stream* stream, int32 decoder,
+                                   int32 bitsPerPixel) override;
     uint32 CreateTextureFromFiles(const TTextureParams& params, const zp::StringW* paths,
                                   int32 fileKind, int32 bitsPerPixel) override;
     bool DeleteTexture(uint32 name) override;

@@ -35,8 +35,14 @@ enum EColorFormat : uint32 {
     EClr_RGBA32_8_8_8_8 = 0x4200,
 };
 
-inline uint32 GetColorFormatChannels(uint32 format) { return (format >> 12) & 0xF; }
-inline uint32 GetColorFormatBits(uint32 format) { return (format >> 4) & 0xFF; }
+inline uint32 GetColorFormatChannels(uint32 format)
+{
+    return (format >> 12) & 0xF;
+}
+inline uint32 GetColorFormatBits(uint32 format)
+{
+    return (format >> 4) & 0xFF;
+}
 
 // Texture kinds.
 enum : int32 { KTex2D = 0, KTexCube = 1, KTex2DArray = 2, KTex3D = 3, KTexKinds = 4 };

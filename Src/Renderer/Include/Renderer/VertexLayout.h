@@ -39,7 +39,10 @@ struct TVertexLayout
 // Modes equal and, per attribute, counts equal and (for present ones) type and normalized equal;
 // offsets are not compared.
 bool operator==(const TVertexLayout& a, const TVertexLayout& b);
-inline bool operator!=(const TVertexLayout& a, const TVertexLayout& b) { return !(a == b); }
+inline bool operator!=(const TVertexLayout& a, const TVertexLayout& b)
+{
+    return !(a == b);
+}
 
 class IPackedPolygon
 {
@@ -60,7 +63,10 @@ protected:
 };
 
 namespace detail {
-constexpr uint32 Align4(uint32 v) { return (v + 3u) & ~3u; }
+constexpr uint32 Align4(uint32 v)
+{
+    return (v + 3u) & ~3u;
+}
 constexpr uint32 AttrEnd(uint32 start, uint8 count, uint8 type)
 {
     return start + count * AttributeTypeSize(type);
