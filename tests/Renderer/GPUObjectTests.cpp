@@ -257,6 +257,20 @@ TEST_F(RendererTest, OffscreensOfOtherDepthsAreRefused)
     EXPECT_EQ(gl.images.back().format, GLenum(GL_RGB));
 }
 
+TEST_F(RendererTest, OffscreenRowsAreReadAtTheirOwnAlignment)
+{
+    // Alignment 1: 9-byte rows, repacked to GL's 4-byte rows.
+    zp::Offscreen image(3, 2, 24, zp::Offscreen::KKindMemory, zp::clrTypeRGB, 1);
+    for (uint32 i = 0; i < 18; ++i)
+        image.GetImage()[i] = uint8_t(i + 1);
+    zp::Offscreen* images[1] = {&image};
+    TTextureParams p;
+    ASSERT_NE(rnd->CreateTextureFromOffscreens(p, images), KNone);
+    const rtest::TexImage& uploaded = gl.images.back();
+    ASSERT_EQ(uploaded.data.size(), 24u);
+    EXPECT_EQ(uploaded.data[12], 10); // the second row starts with the tenth byte
+}
+
 TEST_F(RendererTest, TexturesFromImageFiles)
 {
     QTemporaryDir dir;

@@ -150,9 +150,8 @@ bool CGPUObjectManager::UploadOffscreen(const TTextureParams& params, int32 face
                image.GetColorDepth());
         return false;
     }
-    // The upload reads rows at the offscreen's own alignment.
-    if (image.GetAlign() != 0)
-        p.rowAlignment = image.GetAlign();
+    // The upload reads rows at the offscreen's own alignment (0: rows without padding).
+    p.rowAlignment = image.GetAlign() != 0 ? image.GetAlign() : 1;
     const uint8* pixels = image.GetImage();
     if (!m_owner->UploadTextureImage(p, face, pixels))
         return false;
