@@ -11,6 +11,10 @@
 
 using namespace zp;
 
+namespace {
+volatile double g_sink = 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool started = Platform::GetInstance() != nullptr || Platform::Init(false);
@@ -42,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sum += v;
     }
     list.Release();
-    static volatile double sink;
-    sink = sum; // keeps the walk
+    g_sink = sum; // keeps the walk
     return 0;
 }
