@@ -285,5 +285,64 @@ def write_fixture(out_dir):
         f.write("\n".join(meta) + "\n")
 
 
-if __name__ == "__main__":
+if __name__ == "__main__" and sys.argv[1] != "bench":
     write_fixture(sys.argv[1])
+
+
+def write_bench(out_dir, tile_count=50, per_tile=1000):
+    """The AreaScan benchmark's map in the bit profile: tile_count level-12 tiles, each with
+    per_tile small polygons (fan-triangulated) and per_tile buildings (second encoding).
+    Writes WM_bench.map (base values, building tables), tiles.tsv (id, rect, section sizes)
+    and sections.bin (each tile's area then building section)."""
+    import random
+    from . import basevalues, buildings, container
+    rng = random.Random(20261217)
+    mbv = basevalues.BaseValues("bit")
+    level = 12
+    size = tileids.SIZES[level]
+    raw = size >> 2
+    tiles, tile_areas, tile_buildings = [], [], []
+    for t in range(tile_count):
+        col = (-tileids.WORLD_X0) // size + t % 10
+        row = (-tileids.WORLD_Y0) // size + t // 10
+        rect = (tileids.WORLD_X0 + col * size, tileids.WORLD_Y0 + row * size,
+                tileids.WORLD_X0 + (col + 1) * size, tileids.WORLD_Y0 + (row + 1) * size)
+        tiles.append((tileids.tile_id(col, row, level), rect))
+        shapes = []
+        for i in range(per_tile):
+            n = rng.randrange(5, 13)
+            pts = regular_polygon(n, rng.randrange(20, 200), rng.randrange(200, raw - 200),
+                                  rng.randrange(200, raw - 200))
+            shapes.append((0, rng.randrange(0, 33), rng.randrange(0, 5000) if i % 3 == 0 else None,
+                           pts, fan(n)))
+        tile_areas.append(shapes)
+        blds = []
+        for i in range(per_tile):
+            w, h = rng.randrange(1, 8), rng.randrange(1, 8)
+            blds.append((1, (rng.randrange(0, 2000), rng.randrange(0, 2000)),
+                         [(w, 0), (0, h), (-w, 0)], 0, [(0, 1, 3), (3, 1, 2)], []))
+        tile_buildings.append(blds)
+    counts_p, counts_i = {}, {}
+    for blds in tile_buildings:
+        hp, hi = buildings.symbols(blds, True)
+        for s in hp:
+            counts_p[s] = counts_p.get(s, 0) + 1
+        for s in hi:
+            counts_i[s] = counts_i.get(s, 0) + 1
+    hp_code, hi_code = buildings.Huffman(counts_p), buildings.Huffman(counts_i)
+    os.makedirs(out_dir, exist_ok=True)
+    with open(os.path.join(out_dir, "WM_bench.map"), "wb") as f:
+        f.write(container.header_file([(0, mbv.mbv_section()),
+                                       (11, buildings.tables_section(hp_code, hi_code))]))
+    with open(os.path.join(out_dir, "sections.bin"), "wb") as data, \
+            open(os.path.join(out_dir, "tiles.tsv"), "w") as index:
+        for (tid, rect), shapes, blds in zip(tiles, tile_areas, tile_buildings):
+            a = section_2(shapes)
+            b = buildings.section(blds, True, hp_code, hi_code)
+            data.write(a + b)
+            index.write("%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n" % ((tid, level) + rect + (len(a), len(b))))
+
+
+if __name__ == "__main__" and len(sys.argv) > 2 and sys.argv[1] == "bench":
+    write_bench(sys.argv[2])
+    sys.exit(0)
