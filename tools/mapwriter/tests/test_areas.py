@@ -90,5 +90,17 @@ class Records(unittest.TestCase):
         self.assertEqual(len(out[1][5]), 5000)
 
 
+class EarClipping(unittest.TestCase):
+    def test_concave_polygon_is_covered(self):
+        from mapwriter import osmareas
+        l_shape = [(0, 0), (4, 0), (4, 1), (1, 1), (1, 3), (0, 3)]
+        tris = osmareas.ear_clip(l_shape)
+        self.assertEqual(len(tris), 4)
+        self.assertEqual(sum(abs(osmareas.cross(l_shape[a], l_shape[b], l_shape[c]))
+                             for a, b, c in tris), 2 * 6)
+        # A bow tie cannot be covered by its triangles: no triangulation.
+        self.assertIsNone(osmareas.ear_clip([(0, 0), (2, 2), (2, 0), (0, 2)]))
+
+
 if __name__ == "__main__":
     unittest.main()
