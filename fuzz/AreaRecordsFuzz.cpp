@@ -30,21 +30,21 @@ struct Areas : DBReader::IAreasProvider
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return mapfuzz::RunRecords(data, size, 1, [](DBReader::CDBReader& reader,
-                                                  const DBReader::TTileHeader& header,
-                                                  const uint8_t* section) {
-        mapfuzz::Blocks blocks;
-        DBReader::TReaderCustomization c;
-        c.m_pAllocator = &blocks;
-        Areas areas;
-        reader.LoadTileAreas(header, section, c, areas);
-        zp::int64 sum = 0;
-        for (const DBReader::TDrawArea* a : areas.added) {
-            for (zp::uint32 i = 0; i < a->m_usPointCount; ++i)
-                sum += a->m_pPoints[i].x;
-            for (zp::uint32 i = 0; i < a->m_uiTriangleIndexCount; ++i)
-                sum += a->m_pPoints[a->m_pTriangles[i]].y;
-        }
-        g_sink = sum; // keeps the walk
-    });
+    return mapfuzz::RunRecords(data, size, 1,
+                               [](DBReader::CDBReader& reader, const DBReader::TTileHeader& header,
+                                  const uint8_t* section) {
+                                   mapfuzz::Blocks blocks;
+                                   DBReader::TReaderCustomization c;
+                                   c.m_pAllocator = &blocks;
+                                   Areas areas;
+                                   reader.LoadTileAreas(header, section, c, areas);
+                                   zp::int64 sum = 0;
+                                   for (const DBReader::TDrawArea* a : areas.added) {
+                                       for (zp::uint32 i = 0; i < a->m_usPointCount; ++i)
+                                           sum += a->m_pPoints[i].x;
+                                       for (zp::uint32 i = 0; i < a->m_uiTriangleIndexCount; ++i)
+                                           sum += a->m_pPoints[a->m_pTriangles[i]].y;
+                                   }
+                                   g_sink = sum; // keeps the walk
+                               });
 }

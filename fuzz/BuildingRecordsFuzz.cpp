@@ -29,25 +29,25 @@ struct Buildings : DBReader::IBuildingsProvider
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return mapfuzz::RunRecords(data, size, 4, [](DBReader::CDBReader& reader,
-                                                  const DBReader::TTileHeader& header,
-                                                  const uint8_t* section) {
-        mapfuzz::Blocks blocks;
-        DBReader::TReaderCustomization c;
-        c.m_pAllocator = &blocks;
-        Buildings out;
-        reader.LoadTileBuildings(header, section, c, out);
-        zp::int64 sum = 0;
-        for (const auto& b : out.made) {
-            if (!b->m_pPoints)
-                continue;
-            for (zp::uint32 i = 0; i < b->m_usPointCount; ++i)
-                sum += b->m_pPoints[i].x;
-            for (zp::uint32 i = 0; i < b->m_usIndexCount; ++i)
-                sum += b->m_pPoints[(b->m_pIndices[i] - 1) / 2].y;
-            for (zp::uint32 i = 0; i < b->m_usEdgeSkipCount; ++i)
-                sum += b->m_pPoints[b->m_pEdgeSkips[i]].x;
-        }
-        g_sink = sum; // keeps the walk
-    });
+    return mapfuzz::RunRecords(data, size, 4,
+                               [](DBReader::CDBReader& reader, const DBReader::TTileHeader& header,
+                                  const uint8_t* section) {
+                                   mapfuzz::Blocks blocks;
+                                   DBReader::TReaderCustomization c;
+                                   c.m_pAllocator = &blocks;
+                                   Buildings out;
+                                   reader.LoadTileBuildings(header, section, c, out);
+                                   zp::int64 sum = 0;
+                                   for (const auto& b : out.made) {
+                                       if (!b->m_pPoints)
+                                           continue;
+                                       for (zp::uint32 i = 0; i < b->m_usPointCount; ++i)
+                                           sum += b->m_pPoints[i].x;
+                                       for (zp::uint32 i = 0; i < b->m_usIndexCount; ++i)
+                                           sum += b->m_pPoints[(b->m_pIndices[i] - 1) / 2].y;
+                                       for (zp::uint32 i = 0; i < b->m_usEdgeSkipCount; ++i)
+                                           sum += b->m_pPoints[b->m_pEdgeSkips[i]].x;
+                                   }
+                                   g_sink = sum; // keeps the walk
+                               });
 }

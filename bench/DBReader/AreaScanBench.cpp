@@ -180,8 +180,8 @@ bool SetUp()
                  "points BLOB, indices BLOB); BEGIN;",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(d.db, "INSERT INTO polys(kind, type, points, indices) VALUES(?,?,?,?)",
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(d.db, "INSERT INTO polys(kind, type, points, indices) VALUES(?,?,?,?)", -1,
+                       &insert, nullptr);
     auto put = [&](int kind, int type, const void* pts, size_t ptsBytes, const void* idx,
                    size_t idxBytes) {
         sqlite3_bind_int(insert, 1, kind);
@@ -210,8 +210,7 @@ bool SetUp()
     std::fprintf(stderr, "AreaScan: %zu tiles, %zu polygons, %zu section bytes\n", d.tiles.size(),
                  d.polygons, d.sections.size());
     benchmark::RegisterBenchmark("AreaScan:ours", AreaScan_ours)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AreaScan:sqlite", AreaScan_sqlite)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AreaScan:sqlite", AreaScan_sqlite)->Unit(benchmark::kMillisecond);
     return true;
 }
 

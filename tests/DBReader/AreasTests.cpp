@@ -292,19 +292,19 @@ TEST_P(Areas, BrokenSectionsFailAndRemoveTheTile)
     {
         TReaderCustomization c;
         TestAreas areas;
-        EXPECT_FALSE(reader->LoadTileAreas(Header(t, static_cast<uint32>(good.size())),
-                                           good.data(), c, areas));
+        EXPECT_FALSE(reader->LoadTileAreas(Header(t, static_cast<uint32>(good.size())), good.data(),
+                                           c, areas));
         TestAllocator alloc;
         c.m_pAllocator = &alloc;
         areas.refuse = true;
-        EXPECT_FALSE(reader->LoadTileAreas(Header(t, static_cast<uint32>(good.size())),
-                                           good.data(), c, areas));
+        EXPECT_FALSE(reader->LoadTileAreas(Header(t, static_cast<uint32>(good.size())), good.data(),
+                                           c, areas));
         EXPECT_TRUE(areas.added.empty());
         // A failed point allocation: logged, the records before it stay added.
         areas.refuse = false;
         alloc.failAfter = 1;
-        EXPECT_FALSE(reader->LoadTileAreas(Header(t, static_cast<uint32>(good.size())),
-                                           good.data(), c, areas));
+        EXPECT_FALSE(reader->LoadTileAreas(Header(t, static_cast<uint32>(good.size())), good.data(),
+                                           c, areas));
         EXPECT_EQ(areas.added.size(), 1u);
         EXPECT_GE(zptest::LinesWith("Memory allocation error!").size(), 1u);
     }

@@ -32,7 +32,8 @@ void Group(BinMem& out, const std::function<void(StructEncoder&)>& fill)
 }
 
 // A nested message as field `field` of parent.
-void Nested(StructEncoder& parent, zp::uint32 field, const std::function<void(StructEncoder&)>& fill)
+void Nested(StructEncoder& parent, zp::uint32 field,
+            const std::function<void(StructEncoder&)>& fill)
 {
     StructEncoder nested;
     nested.SetParent(&parent, field);

@@ -88,9 +88,9 @@ TEST_F(OrthographicGlobe, SampledPixelsShowTheProjectedSourceCell)
             long double lon = c[0], lat = c[1];
             if (rho > 0) {
                 const long double cc = std::asin(rho);
-                lat = std::asin(std::cos(cc) * std::sin(p0) +
-                                Y * std::sin(cc) * std::cos(p0) / rho) *
-                      180 / KPi;
+                lat =
+                    std::asin(std::cos(cc) * std::sin(p0) + Y * std::sin(cc) * std::cos(p0) / rho) *
+                    180 / KPi;
                 lon += std::atan2(X * std::sin(cc), rho * std::cos(cc) * std::cos(p0) -
                                                         Y * std::sin(cc) * std::sin(p0)) *
                        180 / KPi;
@@ -110,8 +110,8 @@ TEST_F(OrthographicGlobe, SampledPixelsShowTheProjectedSourceCell)
                 p[1] != static_cast<int32>(sy) / KCell) {
                 ++wrong;
                 ADD_FAILURE() << "pixel " << x << "," << y << " shows cell " << int(p[0]) << ","
-                              << int(p[1]) << ", the projection gives " << int32(sx / KCell)
-                              << "," << int32(sy / KCell);
+                              << int(p[1]) << ", the projection gives " << int32(sx / KCell) << ","
+                              << int32(sy / KCell);
             }
         }
         EXPECT_GT(checked, 30);

@@ -33,8 +33,7 @@ struct Exact
 
     bool Forward(long double lon, long double lat, long double& x, long double& y) const
     {
-        const long double l = (lon - lon0) * KPi / 180, p = lat * KPi / 180,
-                          p0 = lat0 * KPi / 180;
+        const long double l = (lon - lon0) * KPi / 180, p = lat * KPi / 180, p0 = lat0 * KPi / 180;
         if (std::sin(p0) * std::sin(p) + std::cos(p0) * std::cos(p) * std::cos(l) < 0)
             return false;
         x = R * std::cos(p) * std::sin(l);
@@ -47,8 +46,8 @@ struct Exact
                           p0 = lat0 * KPi / 180;
         lat = std::asin(std::cos(c) * std::sin(p0) + y * std::sin(c) * std::cos(p0) / rho) * 180 /
               KPi;
-        lon = lon0 + std::atan2(x * std::sin(c), rho * std::cos(c) * std::cos(p0) -
-                                                     y * std::sin(c) * std::sin(p0)) *
+        lon = lon0 + std::atan2(x * std::sin(c),
+                                rho * std::cos(c) * std::cos(p0) - y * std::sin(c) * std::sin(p0)) *
                          180 / KPi;
     }
 };
@@ -70,7 +69,7 @@ TEST(OrthographicProjection, CentreOffsetByMode)
     struct Case
     {
         int32 mode;
-        bool fromFloat;  // the centre comes from the floating-point set
+        bool fromFloat; // the centre comes from the floating-point set
         int32 modeAfter;
     } cases[] = {{0, false, 0}, {1, true, 2}, {2, false, 2}};
     for (const Case& c : cases) {
@@ -139,8 +138,8 @@ TEST(OrthographicProjection, ForwardCentreAndFarSide)
     {
         bool fx, fy;
         int32 sx, sy;
-    } flips[] = {{false, false, 1, 1}, {true, false, -1, 1}, {false, true, 1, -1},
-                 {true, true, -1, -1}};
+    } flips[] = {
+        {false, false, 1, 1}, {true, false, -1, 1}, {false, true, 1, -1}, {true, true, -1, -1}};
     for (const Flip& f : flips) {
         OrthographicProjection q = Make(s, 300, 0, 0, f.fx, f.fy);
         ASSERT_TRUE(q.GeoToScreen(30 * s, 30 * s, x, y));
@@ -229,8 +228,10 @@ TEST(OrthographicProjection, LongitudeJumpSwitchesToFloatingPoint)
     {
         int32 previous;
         bool replaced;
-    } cases[] = {{fixedLon - 9000000, false}, {fixedLon + 9000000, false},
-                 {fixedLon - 9000001, true},  {fixedLon + 9000001, true}};
+    } cases[] = {{fixedLon - 9000000, false},
+                 {fixedLon + 9000000, false},
+                 {fixedLon - 9000001, true},
+                 {fixedLon + 9000001, true}};
     for (const Case& c : cases) {
         p.SetMode(2);
         p.SetPreviousLongitude(c.previous);
@@ -254,8 +255,9 @@ TEST(OrthographicProjection, LongitudeJumpSwitchesToFloatingPoint)
 long double Separation(long double lon1, long double lat1, long double lon2, long double lat2)
 {
     const long double r = KPi / 180, p1 = lat1 * r, p2 = lat2 * r;
-    const long double h = std::pow(std::sin((p2 - p1) / 2), 2) +
-                          std::cos(p1) * std::cos(p2) * std::pow(std::sin((lon2 - lon1) * r / 2), 2);
+    const long double h =
+        std::pow(std::sin((p2 - p1) / 2), 2) +
+        std::cos(p1) * std::cos(p2) * std::pow(std::sin((lon2 - lon1) * r / 2), 2);
     return 2 * std::asin(std::sqrt(std::min(1.0L, h))) / r;
 }
 
@@ -276,7 +278,8 @@ TEST(OrthographicProjection, MatchesTheClosedFormsOverRandomPoints)
     std::mt19937 rng(20261217);
     std::uniform_int_distribution<int32> lonDist(-180 * s, 180 * s), latDist(-89 * s, 89 * s);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    long double worstFixed = 0, worstFixedPolar = 0, worstFloatLon = 0, worstFloatLat = 0, worstPx = 0;
+    long double worstFixed = 0, worstFixedPolar = 0, worstFloatLon = 0, worstFloatLat = 0,
+                worstPx = 0;
     for (int i = 0; i < 10000; ++i) {
         const int32 lon0 = lonDist(rng), lat0 = latDist(rng);
         OrthographicProjection p = Make(s, R, lon0, lat0);
@@ -291,8 +294,7 @@ TEST(OrthographicProjection, MatchesTheClosedFormsOverRandomPoints)
         e.Inverse(x, y, lonE, latE);
         int32 lon, lat;
         ASSERT_TRUE(p.ScreenToGeo(x, y, lon, lat));
-        const long double sep =
-            Separation(lon / (long double)s, lat / (long double)s, lonE, latE);
+        const long double sep = Separation(lon / (long double)s, lat / (long double)s, lonE, latE);
         long double& worst = std::fabs(latE) <= 80 ? worstFixed : worstFixedPolar;
         worst = std::max(worst, sep);
         float fl, fa;

@@ -82,8 +82,7 @@ int64_t Area2(const zp::WgsPoint* p, const uint16* idx, uint32 n)
 }
 
 // (extract, encoding)
-class OsmAreas : public ReaderTest,
-                 public testing::WithParamInterface<std::tuple<const char*, int>>
+class OsmAreas : public ReaderTest, public testing::WithParamInterface<std::tuple<const char*, int>>
 {
 protected:
     void SetUp() override

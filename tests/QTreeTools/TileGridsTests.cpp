@@ -83,8 +83,8 @@ TEST(TileGrids, WebMercatorRangesPullTheFarEdgesIn)
         TileRange expected;
     } cases[] = {
         {R(-H, -H, H, H), 1, {0, 0, 2, 2}},
-        {R(-H, -H, 0, H), 1, {0, 0, 1, 2}},           // east edge on the border: column 0 only
-        {R(-H, 0, H, H), 1, {0, 0, 2, 1}},            // south edge on the border: row 0 only
+        {R(-H, -H, 0, H), 1, {0, 0, 1, 2}}, // east edge on the border: column 0 only
+        {R(-H, 0, H, H), 1, {0, 0, 2, 1}},  // south edge on the border: row 0 only
         {R(-H - 0.5 * d1, -1, -H + 1, H), 1, {0, 0, 1, 2}}, // under a tile beyond: still 0
         {R(-H - 1.5 * d1, -1, -H + 1, H + 1.5 * d1), 1, {-1, -1, 1, 2}},
         {R(10, 10, 20, 20), 18, {131072, 131071, 131073, 131072}},

@@ -6,8 +6,8 @@
 // Both give the same records. A record that cannot be read fails the load, which then removes
 // the tile from the online tile cache.
 
-#include "DBReader/MapDBReader.h"
 #include "DBReader/MapDBReader_Area.h"
+#include "DBReader/MapDBReader.h"
 
 #include "DBReader/Decoders.h"
 #include "DBReader/Storage/Header/MapBaseValues.h"
@@ -23,6 +23,11 @@ namespace Log = zp::Log;
 using zp::WgsPoint;
 
 namespace {
+
+// The first two indices of a later roof or area triangle by its mode, as positions in the
+// previous triangle (a, b, c): mode 1 (a, b), 2 (b, c), 3 (a, c), 4 (b, a), 5 (c, b), 6 (c, a).
+// Mode 0 reads both; other modes leave them 0.
+constexpr zp::uint8 KModePairs[7][2] = {{0, 0}, {0, 1}, {1, 2}, {0, 2}, {1, 0}, {2, 1}, {2, 0}};
 
 constexpr uint32 KMaxPolylinePoints = 4000; // reported, the array keeps all
 constexpr uint32 KPForWidth = 16;
@@ -90,8 +95,8 @@ bool TileRectangle(const TAreaLoad& load, TDrawArea& a, const char* function)
         return false;
     }
     const qttools::TTileRect& r = load.rect;
-    const WgsPoint corners[5] = {{r.x0, r.y1}, {r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1},
-                                 {r.x0, r.y1}};
+    const WgsPoint corners[5] = {
+        {r.x0, r.y1}, {r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
     for (uint32 i = 0; i < 5; ++i) {
         p[i] = corners[i];
         Extend(a, p[i]);
@@ -121,8 +126,8 @@ WgsPoint* AllocPoints(const TAreaLoad& load, TDrawArea& a, uint32 stored, bool p
 
 // --- encoding 1 ---
 
-bool ReadArea_1(const CAreasDecoder& d, const TBitSpan& span, uint64& pos,
-                const TAreaLoad& load, TDrawArea& a, bool polygon, int32& runX, int32& runY)
+bool ReadArea_1(const CAreasDecoder& d, const TBitSpan& span, uint64& pos, const TAreaLoad& load,
+                TDrawArea& a, bool polygon, int32& runX, int32& runY)
 {
     const char* function = polygon ? "DBReader::CDBReader::ReadPolygonArea_1"
                                    : "DBReader::CDBReader::ReadPolylineArea_1";
@@ -292,19 +297,13 @@ bool ReadArea(CAreasDecoder_PFor& d, bool polygon, const TAreaLoad& load, TDrawA
         uint32 mode = 0;
         if (!d.ReadRawBits(3, mode))
             return false;
-        switch (mode) {
-        case 0:
+        if (mode == 0) {
             if (!next(cur[0]) || !next(cur[1]))
                 return false;
-            break;
-        case 1: cur[0] = prev[0], cur[1] = prev[1]; break;
-        case 2: cur[0] = prev[1], cur[1] = prev[2]; break;
-        case 3: cur[0] = prev[0], cur[1] = prev[2]; break;
-        case 4: cur[0] = prev[1], cur[1] = prev[0]; break;
-        case 5: cur[0] = prev[2], cur[1] = prev[1]; break;
-        case 6: cur[0] = prev[2], cur[1] = prev[0]; break;
-        default: break; // 7: both stay 0
-        }
+        } else if (mode <= 6) {
+            cur[0] = prev[KModePairs[mode][0]];
+            cur[1] = prev[KModePairs[mode][1]];
+        } // 7: both stay 0
         if (!next(cur[2]))
             return false;
     }
@@ -316,8 +315,7 @@ bool ReadArea(CAreasDecoder_PFor& d, bool polygon, const TAreaLoad& load, TDrawA
 } // namespace
 
 bool CDBReader::LoadTileAreas(const TTileHeader& header, const uint8* section,
-                              const TReaderCustomization& customization,
-                              IAreasProvider& provider)
+                              const TReaderCustomization& customization, IAreasProvider& provider)
 {
     const CMapBaseValues* mbv = m_pBaseValues;
     if (!customization.m_pAllocator || !mbv)
@@ -334,8 +332,8 @@ bool CDBReader::LoadTileAreas(const TTileHeader& header, const uint8* section,
         return false; // a level the map does not have: the raw unit would leave 32 bits
     const uint32 nameTile = mbv->GetDataTileId(header.m_uiID, 5);
     const bool second = mbv->SupportsFeature(4);
-    const char* loadFunction = second ? "DBReader::CDBReader::LoadTileAreas_2"
-                                      : "DBReader::CDBReader::LoadTileAreas_1";
+    const char* loadFunction =
+        second ? "DBReader::CDBReader::LoadTileAreas_2" : "DBReader::CDBReader::LoadTileAreas_1";
 
     // One record per call of read (polygon), false when it could not be read.
     auto readAll = [&](uint32 polygons, uint32 polylines, auto&& read) -> int32 {
@@ -389,15 +387,15 @@ bool CDBReader::LoadTileAreas(const TTileHeader& header, const uint8* section,
     } else {
         CAreasDecoder_PFor d;
         zp::uint64 exceptions[KPForBlock]; // 64 bytes
-        if (!d.SetParams(KPForWidth, KPForBlock) ||
-            !d.Start(span, exceptions, sizeof exceptions))
+        if (!d.SetParams(KPForWidth, KPForBlock) || !d.Start(span, exceptions, sizeof exceptions))
             return false; // the stream could not be set up: the tile stays
         const zp::uint64 polygons = d.NextValue(), polylines = d.NextValue();
         if (d.Failed() || polygons > 0xFFFF || polylines > 0xFFFF) {
             result = -1;
         } else {
-            result = readAll(static_cast<uint32>(polygons), static_cast<uint32>(polylines),
-                             [&](bool polygon, TDrawArea& a) { return ReadArea(d, polygon, load, a); });
+            result =
+                readAll(static_cast<uint32>(polygons), static_cast<uint32>(polylines),
+                        [&](bool polygon, TDrawArea& a) { return ReadArea(d, polygon, load, a); });
             endMatches = !d.Failed() && d.GetBytesUsed() == size;
         }
     }

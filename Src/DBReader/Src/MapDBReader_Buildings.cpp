@@ -5,8 +5,8 @@
 // Every symbol is a Huffman symbol of the points (Hp) or indexes (Hi) table. The bytes consumed
 // must equal the section's size. A failed building load leaves the tile where it is.
 
-#include "DBReader/MapDBReader.h"
 #include "DBReader/MapDBReader_Buildings.h"
+#include "DBReader/MapDBReader.h"
 
 #include "DBReader/Decoders.h"
 #include "DBReader/Storage/Header/MapBaseValues.h"
@@ -25,6 +25,10 @@ namespace Log = zp::Log;
 using zp::WgsPoint;
 
 namespace {
+
+// The first two indices of a later roof triangle by its mode, as positions in the previous
+// triangle (a, b, c): mode 1 (a, b), 2 (b, c), 3 (a, c), 4 (b, a), 5 (c, b), 6 (c, a).
+constexpr zp::uint8 KModePairs[7][2] = {{0, 0}, {0, 1}, {1, 2}, {0, 2}, {1, 0}, {2, 1}, {2, 0}};
 
 constexpr double KUnitsPerDegree = 3200000.0;
 
@@ -189,19 +193,14 @@ bool ReadOutlineBuilding(TBuildingRead& r, TOutlineDrawBuilding& b, uint32 kind)
                     uint16 mode = 0;
                     if (!r.Hi(mode))
                         return false;
-                    switch (mode & 0xFF) {
-                    case 0:
+                    const zp::uint32 m8 = mode & 0xFF;
+                    if (m8 == 0) {
                         if (!r.Hi(cur[0]) || !r.Hi(cur[1]))
                             return false;
-                        break;
-                    case 1: cur[0] = prev[0], cur[1] = prev[1]; break;
-                    case 2: cur[0] = prev[1], cur[1] = prev[2]; break;
-                    case 3: cur[0] = prev[0], cur[1] = prev[2]; break;
-                    case 4: cur[0] = prev[1], cur[1] = prev[0]; break;
-                    case 5: cur[0] = prev[2], cur[1] = prev[1]; break;
-                    case 6: cur[0] = prev[2], cur[1] = prev[0]; break;
-                    default: break; // both stay 0
-                    }
+                    } else if (m8 <= 6) {
+                        cur[0] = prev[KModePairs[m8][0]];
+                        cur[1] = prev[KModePairs[m8][1]];
+                    } // any other mode: both stay 0
                     if (!r.Hi(cur[2]))
                         return false;
                 }
@@ -241,7 +240,8 @@ bool ReadOutlineBuilding(TBuildingRead& r, TOutlineDrawBuilding& b, uint32 kind)
             if (!skips)
                 return false;
             if (DeriveEdgeSkips(p, n, skips) != count) {
-                ZP_LOG(Log::Error, "<%s><%s> Invalid population of edge skips! Tile center: %lf, %lf",
+                ZP_LOG(Log::Error,
+                       "<%s><%s> Invalid population of edge skips! Tile center: %lf, %lf",
                        "DBReader", "DBReader::CDBReader::ReadOutlineBuilding",
                        ((static_cast<zp::int64>(r.rect.x0) + r.rect.x1) / 2) / KUnitsPerDegree,
                        ((static_cast<zp::int64>(r.rect.y0) + r.rect.y1) / 2) / KUnitsPerDegree);

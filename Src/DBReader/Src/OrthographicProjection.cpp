@@ -160,8 +160,8 @@ bool OrthographicProjection::ScreenToGeo(int32 x, int32 y, int32& lon, int32& la
     const float cc = static_cast<float>(4294967296.0 - static_cast<double>(sinC * sinC));
     const int64 cosC = zp::DoubleToInt64(static_cast<double>(zp::FastInvSqrt(cc) * cc));
 
-    const int64 latArg64 = ((f.m_sinLat0 * cosC) >> 16) +
-                           (static_cast<int64>(b) * f.m_cosLat0 * sinC) / rho;
+    const int64 latArg64 =
+        ((f.m_sinLat0 * cosC) >> 16) + (static_cast<int64>(b) * f.m_cosLat0 * sinC) / rho;
     const int32 phi = zp::FixedAsin(static_cast<int32>(latArg64));
     lat = AngleToUnits(phi, s);
 
@@ -199,8 +199,8 @@ bool OrthographicProjection::ScreenToGeo(int32 x, int32 y, int32& lon, int32& la
     return true;
 }
 
-template <> bool OrthographicParams<float>::ScreenToGeo(int32 x, int32 y, float& lon,
-                                                        float& lat) const
+template <>
+bool OrthographicParams<float>::ScreenToGeo(int32 x, int32 y, float& lon, float& lat) const
 {
     const float s = m_unitsPerDegree;
     const int32 a = m_flipX ? -x : x;
@@ -219,8 +219,8 @@ template <> bool OrthographicParams<float>::ScreenToGeo(int32 x, int32 y, float&
     const float f = 1.0f - static_cast<float>(sinC * sinC);
     const float cosC = zp::FastInvSqrt(f) * f;
 
-    float arg = static_cast<float>(b * sinC * m_cosLat0 / rho +
-                                   static_cast<double>(m_sinLat0) * cosC);
+    float arg =
+        static_cast<float>(b * sinC * m_cosLat0 / rho + static_cast<double>(m_sinLat0) * cosC);
     arg = arg < -1.0f ? -1.0f : (arg > 1.0f ? 1.0f : arg);
     lat = static_cast<float>(std::asin(static_cast<double>(arg)) * KRadToDeg * s);
 
