@@ -404,6 +404,13 @@ zp::WgsPoint CAreasDecoder_PFor::ReadPoint(const zp::WgsPoint& base)
     return p;
 }
 
+bool CAreasDecoder_PFor::ReadRawBits(uint32 n, uint32& out)
+{
+    if (m_Failed || !ReadBits32(m_Stream, m_BitPos, n, out))
+        return m_Failed = true, false;
+    return true;
+}
+
 uint32 CAreasDecoder_PFor::GetBytesUsed() const
 {
     return m_BitPos == 0 ? 0 : static_cast<uint32>((m_BitPos - 1) / 8 + 1);

@@ -164,6 +164,9 @@ public:
     zp::WgsPoint ReadPoint(const zp::WgsPoint& base);
     uint32 GetBytesUsed() const;
     bool Failed() const { return m_Failed; }
+    // n (at most 32) raw bits from the stream between values: they precede a block header that
+    // is not read yet. False (and the stream failed) at its end.
+    bool ReadRawBits(uint32 n, uint32& out);
 
 private:
     bool ReadHeader();

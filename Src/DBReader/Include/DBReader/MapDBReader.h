@@ -123,6 +123,9 @@ struct TTileIsoTable : public zp::zpAlloc
     int32 FindList(uint32 tileId) const;
 };
 
+class IAreasProvider;
+class IBuildingsProvider;
+
 class CDBReader : public zp::zpAlloc
 {
 public:
@@ -257,6 +260,15 @@ public:
     const THuffmanTable* GetBuildingPointsTable() const { return m_pBuildingPoints; }
     const THuffmanTable* GetBuildingIndexesTable() const { return m_pBuildingIndexes; }
     const THuffmanTable* GetLocationHuffman() const { return m_pLocationHuffman; }
+
+    // --- area and building records (MapDBReader_Area.h, MapDBReader_Buildings.h) ---
+    // section: the tile's area (section 1) or building (section 4) bytes, of the header's size.
+    // Any thread; the consumer and the allocator belong to the caller.
+    bool LoadTileAreas(const TTileHeader& header, const uint8* section,
+                       const TReaderCustomization& customization, IAreasProvider& provider);
+    bool LoadTileBuildings(const TTileHeader& header, const uint8* section,
+                           const TReaderCustomization& customization,
+                           IBuildingsProvider& provider);
     uint32 GetMapVersion() const { return m_pBaseValues ? m_pBaseValues->m_MapVersion : 0; }
 
     uint32 GetAdminCountryCount() const { return static_cast<uint32>(m_AdminCountries.size()); }
