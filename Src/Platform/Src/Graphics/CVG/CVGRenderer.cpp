@@ -96,6 +96,9 @@ bool CCVGRenderer::ReadImageSize(float& width, float& height)
 
 bool CCVGRenderer::PrepareTarget(Offscreen& target, int32 width, int32 height)
 {
+    // An image of no or negative size (a broken or empty file) has nothing to draw on.
+    if (width <= 0 || height <= 0)
+        return false;
     const bool allocated =
         m_systemTarget ? target.AllocSysImage(width, height, clrDepthRGBA)
                        : target.AllocImage(width, height, target.GetColorDepth(),
