@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace zp;
 using zptest::Bytes;
@@ -266,6 +268,49 @@ TEST_F(CvgRenderTest, TargetsMustBe32BitsUnlessTheSystemFlagMakesThem)
     }
 }
 
+TEST_F(CvgRenderTest, ColoursLandInTheTargetsOwnChannelOrder)
+{
+    const struct
+    {
+        uint16 type;
+        int32 redByte, blueByte;
+    } cases[] = {{clrTypeBGR, 2, 0}, {clrTypeRGB, 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Offscreen target;
+        ASSERT_TRUE(target.AllocImage(2, 2, clrDepthRGBA, c.type, 4));
+        ScopedLock lock(Renderer().GetLock());
+        Renderer().SetColorMode(0, 0, 0);
+        Renderer().SetSystemTarget(false);
+        ASSERT_TRUE(Renderer().PrepareTarget(target, 2, 2));
+        Renderer().GetCurrentMgr()->SetColor(0xFF0010, 1.0f);
+        cairo_paint(Renderer().GetCurrentMgr()->GetContext());
+        cairo_surface_flush(Renderer().GetCurrentMgr()->GetSurface());
+        const uint8* px = target.GetImage();
+        EXPECT_EQ(px[c.redByte], 0xFF);
+        EXPECT_EQ(px[1], 0x00);
+        EXPECT_EQ(px[c.blueByte], 0x10);
+        EXPECT_EQ(px[3], 0xFF);
+    }
+}
+
+TEST_F(CvgRenderTest, TargetsOfNoSizeOrBeyondCairosSidesAreNotAllocated)
+{
+    const struct
+    {
+        int32 w, h;
+    } cases[] = {{0, 5}, {5, 0}, {-3, 5}, {40000, 1}, {1, 32768}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        Offscreen target;
+        ASSERT_TRUE(target.AllocImage(2, 2, clrDepthRGBA, clrTypeBGR, 4));
+        ScopedLock lock(Renderer().GetLock());
+        Renderer().SetSystemTarget(false);
+        EXPECT_FALSE(Renderer().PrepareTarget(target, c.w, c.h));
+        EXPECT_EQ(target.GetWidth(), 2);
+    }
+}
+
 TEST_F(CvgRenderTest, PostProcessStraightensAlphaAndBleedsIntoTransparentNeighbours)
 {
     Offscreen target;
@@ -293,6 +338,54 @@ TEST_F(CvgRenderTest, PostProcessStraightensAlphaAndBleedsIntoTransparentNeighbo
     const float larger[2] = {30.0f, 30.0f};
     EXPECT_TRUE(Renderer().PostProcess(target, larger));
     EXPECT_EQ(zptest::LinesWith("zp::CCVGRenderer::PostProcess").size(), 1u);
+}
+
+TEST_F(CvgRenderTest, PostProcessMatchesThePerPixelRuleOnMixedRows)
+{
+    // Mostly settled pixels (alpha 0 or 255) with translucent ones at every column position, so
+    // that runs of settled pixels of every length are skipped.
+    const int32 w = 37, h = 5;
+    Offscreen target;
+    ASSERT_TRUE(target.AllocImage(w, h, clrDepthRGBA, clrTypeRGB, 4));
+    target.Lock();
+    uint8* px = target.GetImage();
+    uint32 seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int32 i = 0; i < w * h; ++i) {
+        const uint32 pick = next() % 8;
+        const uint8 a = pick < 3 ? 0 : pick < 6 ? 255 : uint8(1 + next() % 254);
+        for (int32 k = 0; k < 3; ++k)
+            px[i * 4 + k] = uint8(std::min<uint32>(a, next() % 256)); // premultiplied
+        px[i * 4 + 3] = a;
+    }
+    // The rule, pixel by pixel in row order, over a copy.
+    std::vector<uint8> expected(px, px + w * h * 4);
+    for (int32 y = 0; y < h; ++y) {
+        for (int32 x = 0; x < w; ++x) {
+            uint8* p = &expected[(y * w + x) * 4];
+            const int32 f = p[3];
+            if (f == 0 || f == 255)
+                continue;
+            for (int32 k = 0; k < 3; ++k)
+                p[k] = uint8((255 * p[k] + f / 2 + (f - 255) * 255) / f);
+            const int32 nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int32 n = 0; n < 4; ++n) {
+                if (nx[n] < 0 || nx[n] >= w || ny[n] < 0 || ny[n] >= h)
+                    continue;
+                uint8* q = &expected[(ny[n] * w + nx[n]) * 4];
+                if (q[3] == 0)
+                    std::copy(p, p + 3, q);
+            }
+        }
+    }
+    target.Unlock();
+    const float size[2] = {float(w), float(h)};
+    ScopedLock lock(Renderer().GetLock());
+    Renderer().SetColorMode(0, 0, 0);
+    ASSERT_TRUE(Renderer().PostProcess(target, size));
+    target.Lock();
+    EXPECT_EQ(std::vector<uint8>(px, px + w * h * 4), expected);
+    target.Unlock();
 }
 
 TEST_F(CvgRenderTest, VectorImageRendererEntriesDrawThroughTheInstalledRenderer)

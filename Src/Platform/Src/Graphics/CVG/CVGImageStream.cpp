@@ -76,7 +76,6 @@ bool CZlibCompressedCVGImageStream::CopyFrom(Stream& source, int64 sourceOffset,
     if (!packed.CopyFrom(source, packedOffset, 0, packedLength) ||
         packed.GetSize() != static_cast<int64>(packedLength))
         return false;
-    // The target block may have moved: SetSize above was the last change to this stream.
     return Zip::Uncompress(packed.GetData(), packedLength, target, room, false, nullptr);
 }
 

@@ -9,6 +9,11 @@
 #include "Platform/Utils/System.h"
 
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace zp {
 
@@ -18,6 +23,52 @@ CCVGRenderer* s_processRenderer = nullptr;
 int32 RoundHalfAway(double v)
 {
     return DoubleToIntRound<int32>(v);
+}
+
+// Fills count 32-bit pixels with one value.
+void FillPixels(uint32* row, int32 count, uint32 value)
+{
+    int32 x = 0;
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi32(static_cast<int32>(value));
+    for (; x + 4 <= count; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), v);
+#endif
+    for (; x < count; ++x)
+        row[x] = value;
+}
+
+// The first pixel at or after x whose alpha lies between 1 and 254, or count. The post-processing
+// touches only those, and most pixels of an icon are fully transparent or opaque.
+int32 NextTranslucent(const uint8* row, int32 x, int32 count)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32(0xFF);
+    auto settled = [&](int32 at) {
+        __m128i px;
+        std::memcpy(&px, row + static_cast<uint64>(at) * 4, sizeof px);
+        const __m128i alpha = _mm_srli_epi32(px, 24);
+        return _mm_or_si128(_mm_cmpeq_epi32(alpha, zero), _mm_cmpeq_epi32(alpha, full));
+    };
+    // Sixteen pixels a step while all are settled, then four.
+    for (; x + 16 <= count; x += 16) {
+        const __m128i all = _mm_and_si128(_mm_and_si128(settled(x), settled(x + 4)),
+                                          _mm_and_si128(settled(x + 8), settled(x + 12)));
+        if (_mm_movemask_epi8(all) != 0xFFFF)
+            break;
+    }
+    for (; x + 4 <= count; x += 4) {
+        if (_mm_movemask_epi8(settled(x)) != 0xFFFF)
+            break;
+    }
+#endif
+    for (; x < count; ++x) {
+        const uint8 f = row[static_cast<uint64>(x) * 4 + 3];
+        if (f != 0 && f != 255)
+            return x;
+    }
+    return count;
 }
 } // namespace
 
@@ -96,8 +147,9 @@ bool CCVGRenderer::ReadImageSize(float& width, float& height)
 
 bool CCVGRenderer::PrepareTarget(Offscreen& target, int32 width, int32 height)
 {
-    // An image of no or negative size (a broken or empty file) has nothing to draw on.
-    if (width <= 0 || height <= 0)
+    // An image of no or negative size (a broken or empty file) has nothing to draw on, and cairo
+    // draws on no side above 32767: neither is allocated.
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
         return false;
     const bool allocated =
         m_systemTarget ? target.AllocSysImage(width, height, clrDepthRGBA)
@@ -113,14 +165,14 @@ bool CCVGRenderer::PrepareTarget(Offscreen& target, int32 width, int32 height)
         uint32 fill = m_background;
         if (bgr)
             fill = (fill & 0xFF00FF00u) | ((fill >> 16) & 0xFF) | ((fill & 0xFF) << 16);
-        for (int32 y = 0; y < height; ++y) {
-            uint32* row = reinterpret_cast<uint32*>(pixels + static_cast<uint64>(y) * stride);
-            for (int32 x = 0; x < width; ++x)
-                row[x] = fill;
-        }
+        for (int32 y = 0; y < height; ++y)
+            FillPixels(reinterpret_cast<uint32*>(pixels + static_cast<uint64>(y) * stride), width,
+                       fill);
     }
     const int32 format = target.GetColorDepth() == clrDepthRGBA ? 0 : -1;
-    const bool ok = m_current->Init(pixels, format, bgr ? 1 : 0, width, height,
+    // cairo's ARGB32 pixels are bytes B, G, R, A here, which is clrTypeBGR's order: colour order
+    // 0 keeps red in red for it, and order 1 (red and blue exchanged) serves clrTypeRGB targets.
+    const bool ok = m_current->Init(pixels, format, bgr ? 0 : 1, width, height,
                                     static_cast<int32>(stride));
     target.Unlock();
     return ok;
@@ -234,11 +286,10 @@ bool CCVGRenderer::PostProcess(Offscreen& target, const float size[2])
     }
     for (int32 y = 0; pixels && y < height; ++y) {
         uint8* row = pixels + static_cast<uint64>(y) * stride;
-        for (int32 x = 0; x < width; ++x) {
+        for (int32 x = NextTranslucent(row, 0, width); x < width;
+             x = NextTranslucent(row, x + 1, width)) {
             uint8* p = row + static_cast<uint64>(x) * 4;
             const int32 f = p[3];
-            if (f == 0 || f == 255)
-                continue;
             for (int32 k = 0; k < 3; ++k)
                 p[k] = static_cast<uint8>((255 * int32(p[k]) + f / 2 + (f - 255) * bg[k]) / f);
             const uint32 bleed = uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16);
