@@ -352,8 +352,10 @@ TEST_F(CvgRenderTest, PostProcessMatchesThePerPixelRuleOnMixedRows)
     uint32 seed = 12345;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (int32 i = 0; i < w * h; ++i) {
-        const uint32 pick = next() % 8;
-        const uint8 a = pick < 3 ? 0 : pick < 6 ? 255 : uint8(1 + next() % 254);
+        // Even rows: one translucent pixel in 32 (long settled runs); odd rows: one in 4.
+        const uint32 range = (i / w) % 2 == 0 ? 32 : 4;
+        const uint32 pick = next() % range;
+        const uint8 a = pick == range - 1 ? uint8(1 + next() % 254) : pick % 2 ? 255 : 0;
         for (int32 k = 0; k < 3; ++k)
             px[i * 4 + k] = uint8(std::min<uint32>(a, next() % 256)); // premultiplied
         px[i * 4 + 3] = a;

@@ -43,23 +43,28 @@ void FillPixels(uint32* row, int32 count, uint32 value)
 int32 NextTranslucent(const uint8* row, int32 x, int32 count)
 {
 #ifdef __SSE2__
+    // Alpha + 1 (mod 256) is 0 or 1 exactly for alpha 255 and 0: the top seven bits of each
+    // pixel plus 1 << 24 are then clear.
+    const __m128i one = _mm_set1_epi32(0x01000000);
+    const __m128i top = _mm_set1_epi32(static_cast<int32>(0xFE000000u));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi32(0xFF);
-    auto settled = [&](int32 at) {
+    auto load = [&](int32 at) {
         __m128i px;
         std::memcpy(&px, row + static_cast<uint64>(at) * 4, sizeof px);
-        const __m128i alpha = _mm_srli_epi32(px, 24);
-        return _mm_or_si128(_mm_cmpeq_epi32(alpha, zero), _mm_cmpeq_epi32(alpha, full));
+        return _mm_add_epi32(px, one);
+    };
+    auto allSettled = [&](__m128i shifted) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(shifted, top), zero)) == 0xFFFF;
     };
     // Sixteen pixels a step while all are settled, then four.
     for (; x + 16 <= count; x += 16) {
-        const __m128i all = _mm_and_si128(_mm_and_si128(settled(x), settled(x + 4)),
-                                          _mm_and_si128(settled(x + 8), settled(x + 12)));
-        if (_mm_movemask_epi8(all) != 0xFFFF)
+        const __m128i any = _mm_or_si128(_mm_or_si128(load(x), load(x + 4)),
+                                         _mm_or_si128(load(x + 8), load(x + 12)));
+        if (!allSettled(any))
             break;
     }
     for (; x + 4 <= count; x += 4) {
-        if (_mm_movemask_epi8(settled(x)) != 0xFFFF)
+        if (!allSettled(load(x)))
             break;
     }
 #endif
