@@ -167,8 +167,9 @@ bool CCVGRenderer::PrepareTarget(Offscreen& target, int32 width, int32 height)
     const uint32 stride = target.GetRowBytes();
     const bool bgr = target.GetColorType() == clrTypeBGR;
     if (target.GetColorDepth() == clrDepthRGBA && pixels) {
+        // The canvas colour in the target's byte order (the value as it is for clrTypeBGR).
         uint32 fill = m_background;
-        if (bgr)
+        if (!bgr)
             fill = (fill & 0xFF00FF00u) | ((fill >> 16) & 0xFF) | ((fill & 0xFF) << 16);
         for (int32 y = 0; y < height; ++y)
             FillPixels(reinterpret_cast<uint32*>(pixels + static_cast<uint64>(y) * stride), width,
