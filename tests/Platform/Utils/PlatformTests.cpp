@@ -6,6 +6,7 @@
 #include "PlatformFixture.h"
 
 #include "Platform/Alloc/MemMgr.h"
+#include "Platform/Graphics/VectorImageRenderer.h"
 #include "Platform/Internet/HTTPConnectionPool.h"
 #include "Platform/Math/ImageKernels.h"
 #include "Platform/Threads/ThreadsPool.h"
@@ -263,6 +264,7 @@ TEST(PlatformLifetime, InitBuildsEveryServiceAndShutdownLeavesNothing)
     ASSERT_NE(Platform::GetThreadsPool(), nullptr);
     EXPECT_EQ(Platform::GetThreadsPool()->GetWorkerCount(), 5u);
     EXPECT_NE(GetImageKernelTable().m_maxFilter3x3, nullptr);
+    EXPECT_NE(VectorImageRenderer::GetCurrent(), nullptr); // installed by the start-up
     EXPECT_NE(pcre_malloc, &std::malloc); // the expression library allocates through the core
     EXPECT_EQ(Platform::GetBackgroundTimer(false) != nullptr, true); // made on first request
     HTTPConnectionPool* http = Platform::GetHttpPool();
@@ -282,6 +284,7 @@ TEST(PlatformLifetime, InitBuildsEveryServiceAndShutdownLeavesNothing)
     Platform::Shutdown(false);
     EXPECT_EQ(Platform::GetInstance(), nullptr);
     EXPECT_EQ(Platform::GetTimerService(false), nullptr);
+    EXPECT_EQ(VectorImageRenderer::GetCurrent(), nullptr); // withdrawn and destroyed
     EXPECT_EQ(zptest::LinesWith("<MEMORY REPORT> TOTAL leaks : 0 bytes").size(), 1u);
     Platform::SetAppVariant(0);
 }

@@ -14,6 +14,7 @@
 #include "Platform/Utils/OpenFileRegistry.h"
 #include "Platform/Utils/Platform.h"
 #include "Platform/Utils/System.h"
+#include "Graphics/CVG/CVGStartup.h"
 #include "Utils/PlatformInternal.h"
 #include "Utils/ThreadRegistry.h"
 
@@ -93,7 +94,10 @@ bool Platform::Init(bool counted)
     instance->m_blockAllocMgr = new BlockAllocMgr(nullptr, 0, 65536, 0);
     if (!instance->m_blockAllocMgr)
         return false;
-    // (slot: vector drawing state, then the vector-image renderer, each initialised)
+    // 12. The thick-line work area, then the vector-image renderer (installed for the core);
+    // either initialisation failing ends the start-up.
+    if (!StartVectorGraphics(instance->m_vectorDrawState, instance->m_vectorRenderer))
+        return false;
     // 13. The main timer manager without a base timer (it runs from GetTimerService(true) on);
     // the background timer is made on its first request.
     if (!ThreadServices::CreateMainTimer())
@@ -153,7 +157,9 @@ void Platform::Shutdown(bool counted)
     delete instance->m_httpPool;
     instance->m_httpPool = nullptr;
     curl_global_cleanup();
-    // (slot: vector drawing state and vector-image renderer)
+    // 7. The thick-line work area's buffers and the work area, then the renderer (withdrawn
+    // from the core first); each only when it exists.
+    StopVectorGraphics(instance->m_vectorDrawState, instance->m_vectorRenderer);
     // Files still registered are not touched.
     delete instance->m_openFiles;
     instance->m_openFiles = nullptr;

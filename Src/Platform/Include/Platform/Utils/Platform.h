@@ -24,7 +24,7 @@ class BlockAllocMgr;
 class MultiTimer;
 class HTTPConnectionPool;
 class ThreadsPool;
-class VectorDrawState;
+struct TThickLineData;
 class VectorImageRenderer;
 class Platform;
 class ThreadRegistry;
@@ -232,7 +232,7 @@ private:
     System* m_system = nullptr;
     SystemLogger* m_logger = nullptr;
     uint32 m_mainThreadId = 0;
-    VectorDrawState* m_vectorDrawState = nullptr;
+    TThickLineData* m_vectorDrawState = nullptr; // the thick-line work area
     VectorImageRenderer* m_vectorRenderer = nullptr;
     ExternalFunctions* m_external = nullptr;
     OpenFileRegistry* m_openFiles = nullptr;

@@ -1,0 +1,108 @@
+// Images and containers from the vector image writer (tools/cvgwriter, written from the stored
+// format) load in the reader: every kind, the version-1 form and both container versions.
+
+#include "PlatformFixture.h"
+
+#include "Graphics/CVG/CVGMgr.h"
+#include "Graphics/CVG/CVGRenderer.h"
+#include "Platform/Graphics/Offscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace zp;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class CvgWriterInteropTest : public zptest::PlatformTest
+{
+protected:
+    // Runs the writer with the arguments; the output file's bytes (empty on failure).
+    static Bytes Write(const std::string& args, const std::string& out)
+    {
+        const std::string command = std::string("cd '") + TARVUNE_CVGWRITER_DIR + "' && " +
+                                    TARVUNE_CVGWRITER_PYTHON + " -B -m cvgwriter " + args +
+                                    " --out '" + out + "'";
+        if (std::system(command.c_str()) != 0)
+            return {};
+        std::ifstream in(out, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static std::string Scene(const std::string& name, const std::string& json)
+    {
+        const std::string path = testing::TempDir() + name;
+        std::ofstream(path) << json;
+        return path;
+    }
+    CCVGRenderer& Renderer() { return *CCVGRenderer::GetProcessInstance(); }
+};
+
+TEST_F(CvgWriterInteropTest, EveryKindAndContainerLoadsAndRenders)
+{
+    const std::string scene = Scene("interop_empty.json", R"({"width": 24.5, "height": 12})");
+    const std::string kinds[] = {"0", "1", "2", "v1"};
+    std::string files;
+    for (const std::string& kind : kinds) {
+        SCOPED_TRACE(kind);
+        const std::string out = testing::TempDir() + "interop_" + kind + ".cvg";
+        Bytes image = Write("image --scene '" + scene + "' --kind " + kind, out);
+        ASSERT_FALSE(image.empty());
+        files += " '" + out + "'";
+        BinMem s(image.data(), image.size(), false);
+        float w = 0, h = 0;
+        ASSERT_TRUE(CCVGMgr::GetImageSize(s, w, h));
+        EXPECT_EQ(w, 24.5f);
+        EXPECT_EQ(h, 12.0f);
+        Offscreen target;
+        ASSERT_TRUE(target.AllocImage(1, 1, clrDepthRGBA, clrTypeBGR, 4));
+        const float size[2] = {49.0f, 24.0f};
+        s.SeekStart();
+        EXPECT_TRUE(CCVGMgr::RenderCVGStreamToSize(nullptr, target, s, size, false));
+        EXPECT_EQ(target.GetWidth(), 49);
+    }
+    for (const char* version : {"1", "2"}) {
+        SCOPED_TRACE(version);
+        const std::string out = testing::TempDir() + "interop_" + version + ".mvg";
+        Bytes container =
+            Write(std::string("container --version ") + version + files, out);
+        ASSERT_FALSE(container.empty());
+        BinMem c(container.data(), container.size(), false);
+        uint16 count = 0;
+        ASSERT_TRUE(CCVGMgr::GetMVGImageCount(c, count));
+        EXPECT_EQ(count, 4);
+        ScopedLock lock(Renderer().GetLock());
+        for (uint16 i = 0; i < count; ++i) {
+            ASSERT_TRUE(CCVGMgr::OpenMVGImage(i, c)) << i;
+            float w = 0, h = 0;
+            ASSERT_TRUE(Renderer().ReadImageSize(w, h));
+            EXPECT_EQ(w, 24.5f);
+        }
+        EXPECT_FALSE(CCVGMgr::OpenMVGImage(count, c));
+    }
+}
+
+TEST_F(CvgWriterInteropTest, RectangleFillsStopAtTheirOperationUntilShapesAreDrawn)
+{
+    const std::string scene = Scene(
+        "interop_rect.json",
+        R"({"width": 16, "height": 16, "shapes": [{"type": "rect", "x": 1, "y": 1, "w": 8,
+            "h": 8, "fill": "#FF0000"}]})");
+    const Bytes image =
+        Write("image --scene '" + scene + "' --kind 1", testing::TempDir() + "interop_rect.cvg");
+    ASSERT_FALSE(image.empty());
+    BinMem s(image.data(), image.size(), false);
+    Offscreen target;
+    ASSERT_TRUE(target.AllocImage(1, 1, clrDepthRGBA, clrTypeBGR, 4));
+    const float scale[2] = {1.0f, 1.0f};
+    EXPECT_FALSE(CCVGMgr::RenderCVGStream(nullptr, target, s, scale, nullptr, false));
+    EXPECT_EQ(zptest::LinesWith("Error handling operation type 21").size(), 1u);
+}
+
+} // namespace
