@@ -309,6 +309,11 @@ public:
     // Spans clipped only along their run (columns for ClipHSpan, rows for ClipVSpan).
     void ClipHSpan(int32 x1, int32 x2, int32 y, uint32 mapped);
     void ClipVSpan(int32 x, int32 y1, int32 y2, uint32 mapped);
+    // The aliased wide line (ThickLine of every depth): clipped to bounds, then one span of
+    // 2 h + 1 pixels across the major axis per Bresenham step, only where the step lies inside
+    // the clip rectangle; a diamond at the start where the marker changes.
+    void PlainThickLine(const Point& from, const Point& to, int32 h, uint32 mapped,
+                        const Rect& bounds, int32& marker);
     uint8 GetUseThickLineEngine() const { return m_bUseThickLineEngine; }
 
     // Polygon scan conversion. points: a closed polygon repeats its first point last; depths

@@ -101,45 +101,7 @@ void SoftDrawContext24::ThinLineEx(const Point& from, const Point& to, uint32 ma
 void SoftDrawContext24::ThickLine(const Point& from, const Point& to, int32 h, uint32 mapped,
                                   const Rect& bounds, int32& marker)
 {
-    Point p = from, q = to;
-    if (!ClipLine(bounds, p, q))
-        return;
-    const int32 dx = std::abs(q.x - p.x), dy = std::abs(q.y - p.y);
-    const int32 sx = q.x < p.x ? -1 : 1, sy = q.y < p.y ? -1 : 1;
-    int32 x = p.x, y = p.y;
-    // The bounds reach past the clip by the pen width; a span whose fixed coordinate lies
-    // outside the clip is not drawn (it would land outside the image).
-    if (dy < dx) {
-        if (marker == -1 || marker == 0)
-            FillJoinDiamond(p, h, mapped);
-        int32 err = -dx;
-        for (int32 i = 0; i <= dx; ++i) {
-            err += 2 * dy;
-            if (m_ClipRect.minX <= x && x <= m_ClipRect.maxX)
-                ClipVSpan(x, y - h, y + h, mapped);
-            if (err >= 0) {
-                err -= 2 * dx;
-                y += sy;
-            }
-            x += sx;
-        }
-        marker = 1;
-    } else {
-        if (marker == -1 || marker == 1)
-            FillJoinDiamond(p, h, mapped);
-        int32 err = -dy;
-        for (int32 i = 0; i <= dy; ++i) {
-            err += 2 * dx;
-            if (m_ClipRect.minY <= y && y <= m_ClipRect.maxY)
-                ClipHSpan(x - h, x + h, y, mapped);
-            if (err >= 0) {
-                err -= 2 * dy;
-                x += sx;
-            }
-            y += sy;
-        }
-        marker = 0;
-    }
+    PlainThickLine(from, to, h, mapped, bounds, marker);
 }
 
 void SoftDrawContext24::ThickLineEx(const Point& from, const Point& to, int32 h, uint32 mapped,

@@ -6,9 +6,11 @@
 
 #include "Platform/Graphics/ThickLineEngine.h"
 #include "Platform/Math/DoubleToInt.h"
+#include "Platform/Math/Geometry2D.h"
 #include "Platform/Utils/System.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace zp {
 
@@ -93,8 +95,9 @@ bool SoftDrawContext::Line(int32 x1, int32 y1, int32 x2, int32 y2)
     const int32 w = static_cast<int32>(s.PenWidth);
     const Point p1(x1, y1), p2(x2, y2);
     PixelLock lock(*this);
-    _PThickLineEngine* engine = GetThickLineDraw();
-    if (w != 0 && m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine && engine) {
+    _PThickLineEngine* engine = nullptr;
+    if (w != 0 && m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine &&
+        (engine = GetThickLineDraw()) != nullptr) {
         const Point pts[2] = {p1, p2};
         engine->DrawPolyline(pts, 2, w, colour);
     } else if (w == 0) {
@@ -125,8 +128,9 @@ bool SoftDrawContext::Polyline(const Point* points, uint32 count)
     uint32 colour = s.PenColor;
     MapColor(colour);
     PixelLock lock(*this);
-    _PThickLineEngine* engine = GetThickLineDraw();
-    if (m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine && s.PenWidth != 0 && engine)
+    _PThickLineEngine* engine = nullptr;
+    if (m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine && s.PenWidth != 0 &&
+        (engine = GetThickLineDraw()) != nullptr)
         engine->DrawPolyline(points, static_cast<int32>(count), static_cast<int32>(s.PenWidth),
                              colour);
     else
@@ -204,8 +208,9 @@ bool SoftDrawContext::DrawPartialLine(const Point& from, const Point& to, float 
     uint32 colour = s.PenColor;
     MapColor(colour);
     PixelLock lock(*this);
-    _PThickLineEngine* engine = GetThickLineDraw();
-    if (m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine && s.PenWidth != 0 && engine)
+    _PThickLineEngine* engine = nullptr;
+    if (m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine && s.PenWidth != 0 &&
+        (engine = GetThickLineDraw()) != nullptr)
         engine->DrawPartialLine(from, to, fraction, static_cast<int32>(s.PenWidth), colour);
     return true;
 }
@@ -223,6 +228,52 @@ bool SoftDrawContext::PreparePolyline(const Point* points, uint32 count, const u
     if (s.PenStyle != psNull)
         Polyline(points, count, s.PenWidth, colour, depths);
     return true;
+}
+
+// The aliased wide line of every depth: Bresenham over the major axis, one span across it per
+// step (Line and Polyline keep the join marker from segment to segment).
+void SoftDrawContext::PlainThickLine(const Point& from, const Point& to, int32 h, uint32 mapped,
+                                     const Rect& bounds, int32& marker)
+{
+    Point p = from, q = to;
+    if (Geometry2D<int32>::ClipSegment(bounds, p, q) == 2 || p == q)
+        return;
+    const int32 dx = std::abs(q.x - p.x), dy = std::abs(q.y - p.y);
+    const int32 sx = q.x < p.x ? -1 : 1, sy = q.y < p.y ? -1 : 1;
+    int32 x = p.x, y = p.y;
+    // The bounds reach past the clip by the pen width; a span whose fixed coordinate lies
+    // outside the clip is not drawn (it would land outside the image).
+    if (dy < dx) {
+        if (marker == -1 || marker == 0)
+            FillJoinDiamond(p, h, mapped);
+        int32 err = -dx;
+        for (int32 i = 0; i <= dx; ++i) {
+            err += 2 * dy;
+            if (m_ClipRect.minX <= x && x <= m_ClipRect.maxX)
+                ClipVSpan(x, y - h, y + h, mapped);
+            if (err >= 0) {
+                err -= 2 * dx;
+                y += sy;
+            }
+            x += sx;
+        }
+        marker = 1;
+    } else {
+        if (marker == -1 || marker == 1)
+            FillJoinDiamond(p, h, mapped);
+        int32 err = -dy;
+        for (int32 i = 0; i <= dy; ++i) {
+            err += 2 * dx;
+            if (m_ClipRect.minY <= y && y <= m_ClipRect.maxY)
+                ClipHSpan(x - h, x + h, y, mapped);
+            if (err >= 0) {
+                err -= 2 * dy;
+                x += sx;
+            }
+            y += sy;
+        }
+        marker = 0;
+    }
 }
 
 // --- Spans ---------------------------------------------------------------------------------------
