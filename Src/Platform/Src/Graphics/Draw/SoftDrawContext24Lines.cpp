@@ -4,6 +4,7 @@
 #include "Platform/Graphics/SoftDrawContext24.h"
 
 #include "SoftDrawContext24Pixel.h"
+#include "SoftDrawCoverage.h"
 
 #include "Platform/Math/Geometry2D.h"
 #include "Platform/Utils/System.h"
@@ -75,27 +76,17 @@ void SoftDrawContext24::ThinLineEx(const Point& from, const Point& to, uint32 ma
         FillVSpan(p.x, p.y < q.y ? p.y : q.y, std::abs(q.y - p.y) + 1, mapped);
         return;
     }
-    const bool xMajor = std::abs(q.y - p.y) <= std::abs(q.x - p.x);
-    int32 major1 = xMajor ? p.x : p.y, major2 = xMajor ? q.x : q.y;
-    int32 minor1 = xMajor ? p.y : p.x, minor2 = xMajor ? q.y : q.x;
-    if (major2 < major1) {
-        std::swap(major1, major2);
-        std::swap(minor1, minor2);
-    }
-    int64 m = int64(minor1) * 1024;
-    const int64 step = (int64(minor2 - minor1) * 1024) / (major2 - major1);
-    for (int32 v = major1; v <= major2; ++v, m += step) {
+    softdraw::WalkLine(p, q, [&](bool xMajor, int64 v, int64 m) {
         const int64 i = m >> 10, f = m - i * 1024;
         // Both pixels stay inside the clip rectangle (a pixel just past its right column would
         // otherwise land at the start of the next row).
         for (int32 k = 0; k < 2; ++k) {
-            const int64 minor = i + k;
-            const int64 x = xMajor ? v : minor, y = xMajor ? minor : v;
+            const int64 x = xMajor ? v : i + k, y = xMajor ? i + k : v;
             if (Within(m_ClipRect, x, y))
                 Cover(PixelAt(static_cast<int32>(x), static_cast<int32>(y)), mapped,
                       k == 0 ? 1024 - f : f);
         }
-    }
+    });
 }
 
 void SoftDrawContext24::ThickLine(const Point& from, const Point& to, int32 h, uint32 mapped,
@@ -178,66 +169,14 @@ void SoftDrawContext24::Scanline(const ActiveEdge& left, const ActiveEdge& right
 {
     const uint8* mask =
         masked ? m_pMask->GetImage() + static_cast<int64>(y) * m_nMaskRowBytes : nullptr;
-    // Edge pixels: bounds.left <= x < bounds.right.
-    auto edge = [&](int64 x, int64 weight) {
-        if (x < bounds.minX || x >= bounds.maxX || (mask && mask[x] != m_nMaskKey))
-            return;
-        Cover(PixelAt(static_cast<int32>(x), y), mapped, weight);
-    };
-    int64 start, end;
-    {
-        const int64 xf = left.xFixed, s = left.slope, X = left.x;
-        const int64 n = std::llabs(((xf + s) >> 10) - (xf >> 10));
-        const int64 step = n > 0 ? 1024 / n : 0;
-        if (n == 0) {
-            edge(X, 1024 - ((s >> 1) + xf - X * 1024));
-            start = X + 1;
-        } else if (s < 0) {
-            if (X - n <= bounds.maxX && bounds.minX < X) {
-                const int64 d = xf - X * 1024, a0 = d * d / (-2 * s);
-                for (int64 k = 0; k < n; ++k)
-                    edge(X - k, 1024 - a0 - k * step);
-                const int64 e = (X - n + 1) * 1024 - s - xf;
-                edge(X - n, e * e / (-2 * s));
-            }
-            start = X + 1;
-        } else if (bounds.minX < X + n && X <= bounds.maxX) {
-            const int64 d = (X + 1) * 1024 - xf, a0 = d * d / (2 * s);
-            for (int64 k = 0; k < n; ++k)
-                edge(X + k, a0 + k * step);
-            const int64 e = xf + s - (X + n) * 1024;
-            edge(X + n, 1024 - e * e / (2 * s));
-            start = X + n + 1;
-        } else {
-            start = X;
-        }
-    }
-    {
-        const int64 xf = right.xFixed, s = right.slope, X = right.x;
-        const int64 n = std::llabs(((xf + s) >> 10) - (xf >> 10));
-        const int64 step = n > 0 ? 1024 / n : 0;
-        end = X;
-        if (n == 0) {
-            edge(X, (s >> 1) + xf - X * 1024);
-        } else if (s < 0) {
-            if (X - n <= bounds.maxX && bounds.minX < X) {
-                const int64 d = xf - X * 1024, a0 = d * d / (-2 * s);
-                for (int64 k = 0; k < n; ++k)
-                    edge(X - k, a0 + k * step);
-                const int64 e = (X - n + 1) * 1024 - xf - s;
-                edge(X - n, 1024 - e * e / (-2 * s));
-                end = X - n;
-            }
-        } else if (bounds.minX <= X + n && X <= bounds.maxX) {
-            const int64 d = (X + 1) * 1024 - xf, a0 = d * d / (2 * s);
-            for (int64 k = 0; k < n; ++k)
-                edge(X + k, 1024 - a0 - k * step);
-            const int64 e = xf + s - (X + n) * 1024;
-            edge(X + n, e * e / (2 * s));
-        }
-    }
-    const int64 from = start > bounds.minX ? start : bounds.minX;
-    const int64 to = end < int64(bounds.maxX) + 1 ? end : int64(bounds.maxX) + 1;
+    int64 from, to;
+    softdraw::ScanlineCoverage(
+        left, right, bounds, 0,
+        [&](int64 x, int64 weight) {
+            if (!mask || mask[x] == m_nMaskKey)
+                Cover(PixelAt(static_cast<int32>(x), y), mapped, weight);
+        },
+        from, to);
     if (to <= from)
         return;
     if (!mask) {
