@@ -7,6 +7,7 @@
 #include "Platform/Graphics/SoftDrawContext16.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace zptest {
@@ -261,6 +262,37 @@ TEST_F(Draw16Test, DraftLinesWithFarEndsDrawTheirClippedPart)
     m_dc->Draft_ThickLineEx(Point(KGuard + 30, -2000000000), Point(KGuard + 31, 2000000000), 1,
                             0xFFFF);
     EXPECT_EQ(KWhite16, Raw(30, 20));
+    Clear();
+}
+
+TEST_F(Draw16Test, WideAntialiasedLinesGoThroughTheSixteenBitEngine)
+{
+    m_dc->SetDrawQuality(zp::dqAntialiased);
+    m_dc->SetPen(zp::psSolid, 5, 0xFFFFFFFF);
+    // Ends beyond the clip on both sides: the engine cuts the line to the clip.
+    EXPECT_TRUE(m_dc->Line(Point(0, KGuard + 20), Point(KGuard * 2 + KW, KGuard + 20)));
+    EXPECT_EQ(KWhite16, Raw(30, 20));
+    EXPECT_EQ(KWhite16, Raw(30, 18));
+    EXPECT_EQ(0, Raw(30, 24));
+    Clear();
+}
+
+TEST_F(Draw16Test, TextureSpansWithOneBitAlphaAndIntensity)
+{
+    zp::Offscreen texture;
+    ASSERT_TRUE(texture.AllocImage(2, 1, 16, zp::clrTypeBGR, 4));
+    // 5-5-5-1 texels: (0, 0) opaque full blue (bits 1-5), (1, 0) transparent.
+    const uint16 texels[2] = {31 << 1 | 1, 0xFFFE};
+    std::memcpy(At(texture, 0, 0), texels, 4);
+    ASSERT_TRUE(m_dc->SetTextureBrushEx(&texture, false, 0, 128, 1));
+    const Point square[5] = {G(0, 0), G(4, 0), G(4, 2), G(0, 2), G(0, 0)};
+    m_dc->SetPen(zp::psNull, 0, 0);
+    EXPECT_TRUE(m_dc->Polygon(square, 5));
+    for (int32 x = 0; x < 4; ++x) {
+        const bool opaque = (x + KGuard) % 2 == 0;
+        // Blue 248 at intensity 128 gives 124: 15 in bits 0-4.
+        EXPECT_EQ(opaque ? 15 : 0, Raw(x, 0)) << x;
+    }
     Clear();
 }
 
