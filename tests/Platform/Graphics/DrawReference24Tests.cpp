@@ -1,8 +1,11 @@
 // Reference images of the 24- and 32-bit contexts: antialiased polygons, ellipses and one-pixel
-// lines against cairo's antialiased rendering of the same paths, white on black; and the same
-// scene on both depths, identical in its colour bytes.
+// lines against cairo's antialiased rendering of the same paths, white on black; the same scene
+// on both depths, identical in its colour bytes; and the fills of the 16-bit context, expanded
+// from 5-6-5, against cairo within the channel quantisation.
 
 #include "SoftDraw24TestSupport.h"
+
+#include "Platform/Graphics/SoftDrawContext16.h"
 
 #include <cairo.h>
 
@@ -79,12 +82,26 @@ protected:
             dc.SetBrush(zp::bsSolid, 0xFFFFFFFF);
             dc.SetPolyFillMode(1);
         }
+        m_dc16.reset(new zp::SoftDrawContext16());
+        ASSERT_TRUE(m_dc16->Create(KSize + 2 * KGuard, KSize + 2 * KGuard, true));
+        ASSERT_TRUE(m_dc16->SaveState());
+        m_dc16->SetDrawQuality(zp::dqAntialiased);
+        m_dc16->SetPen(zp::psNull, 0, 0);
+        m_dc16->SetBrush(zp::bsSolid, 0xFFFFFFFF);
+        m_dc16->SetPolyFillMode(1);
+        const zp::DrawContext::Rect clip(KGuard, KGuard, KGuard + KSize - 1, KGuard + KSize - 1,
+                                         false);
+        m_dc16->SetClipRect(&clip);
+        Clear16();
     }
     void TearDown() override
     {
         for (auto& c : m_canvas)
             EXPECT_EQ(0, c->GuardDamage());
         m_canvas.clear();
+        if (m_dc16)
+            EXPECT_EQ(0, GuardDamage16());
+        m_dc16.reset();
         DrawTest::TearDown();
     }
     // Mean absolute difference of the red bytes over the pixels either side paints, and the
@@ -111,14 +128,52 @@ protected:
             out.push_back(G(p.x, p.y));
         return out;
     }
+    // Mean absolute difference of the 16-bit context's red channel (expanded from 5 bits) from
+    // cairo over the pixels either side paints.
+    double Compare16(CairoGrey& cairo)
+    {
+        int64_t diff = 0, footprint = 0;
+        for (int32 y = 0; y < KSize; ++y)
+            for (int32 x = 0; x < KSize; ++x) {
+                const int32 ours = static_cast<int32>(m_dc16->GetPixel(x + KGuard, y + KGuard) & 0xFF);
+                const int32 theirs = cairo.At(x, y);
+                if (ours == 0 && theirs == 0)
+                    continue;
+                ++footprint;
+                diff += std::abs(ours - theirs);
+            }
+        return footprint ? double(diff) / double(footprint) : 0.0;
+    }
+    // The 16-bit canvas: black inside, the sentinel value in its guard band.
+    void Clear16()
+    {
+        m_dc16->FillPixels(nullptr, KSentinel16);
+        const zp::DrawContext::Rect inner(KGuard, KGuard, KGuard + KSize, KGuard + KSize, false);
+        m_dc16->FillPixels(&inner, 0);
+    }
+    int GuardDamage16()
+    {
+        int damaged = 0;
+        for (int32 y = 0; y < KSize + 2 * KGuard; ++y)
+            for (int32 x = 0; x < KSize + 2 * KGuard; ++x) {
+                const bool inner =
+                    x >= KGuard && x < KGuard + KSize && y >= KGuard && y < KGuard + KSize;
+                const zp::uint16 v = reinterpret_cast<const zp::uint16*>(
+                    m_dc16->GetImage() + y * m_dc16->GetRowBytes())[x];
+                damaged += !inner && v != KSentinel16;
+            }
+        return damaged;
+    }
+    static constexpr zp::uint16 KSentinel16 = 0x5A3C;
     std::vector<std::unique_ptr<Canvas24>> m_canvas;
+    std::unique_ptr<zp::SoftDrawContext16> m_dc16;
 };
 
 TEST_F(DrawReference24Test, AntialiasedPolygonsAndEllipsesMatchCairoFills)
 {
     std::mt19937 rng(4242);
     CairoGrey cairo;
-    double worst = 0;
+    double worst = 0, worst16 = 0;
     int64_t mismatch = 0;
     for (int32 round = 0; round < 60; ++round) {
         std::vector<Point> pts;
@@ -129,6 +184,8 @@ TEST_F(DrawReference24Test, AntialiasedPolygonsAndEllipsesMatchCairoFills)
                 canvas->Clear(0xFF000000);
                 canvas->Dc().Ellipse(G(cx - rx, cy - ry), G(cx + rx, cy + ry));
             }
+            Clear16();
+            m_dc16->Ellipse(G(cx - rx, cy - ry), G(cx + rx, cy + ry));
             // Ellipse draws through Polygon; cairo fills the same 25 points.
             for (const Point& p : m_canvas[0]->Spied().m_polygon)
                 pts.push_back(Point(p.x - KGuard, p.y - KGuard));
@@ -139,6 +196,8 @@ TEST_F(DrawReference24Test, AntialiasedPolygonsAndEllipsesMatchCairoFills)
                 canvas->Clear(0xFF000000);
                 ASSERT_TRUE(canvas->Dc().Polygon(shifted.data(), uint32(shifted.size())));
             }
+            Clear16();
+            ASSERT_TRUE(m_dc16->Polygon(shifted.data(), uint32(shifted.size())));
         }
         cairo_t* cr = cairo.Begin();
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -149,10 +208,14 @@ TEST_F(DrawReference24Test, AntialiasedPolygonsAndEllipsesMatchCairoFills)
         const double mean = Compare(cairo, mismatch);
         worst = std::max(worst, mean);
         EXPECT_LE(mean, 8.0) << "round " << round;
+        // 5-bit channels: white itself is 248, and each edge pixel loses up to 8 more.
+        const double mean16 = Compare16(cairo);
+        worst16 = std::max(worst16, mean16);
+        EXPECT_LE(mean16, 8.0 + 8.0) << "round " << round;
     }
     EXPECT_EQ(0, mismatch);
     RecordProperty("worst_mean_difference", std::to_string(worst));
-    std::printf("worst mean difference (fills): %.3f\n", worst);
+    std::printf("worst mean difference (fills): %.3f, 16 bits %.3f\n", worst, worst16);
 }
 
 // A hairline's coverage per column differs from cairo's (which grows with the slope), so the
