@@ -321,7 +321,8 @@ std::vector<ScenePrimitive> Scene()
             p.pts[k] = Point(c.x + near(rng), c.y + near(rng));
         p.pts[5] = p.pts[0];
         if (p.kind == 3)
-            p.pts[1] = Point(p.pts[0].x + 4 + std::abs(near(rng)), p.pts[0].y + 4 + std::abs(near(rng)));
+            p.pts[1] =
+                Point(p.pts[0].x + 4 + std::abs(near(rng)), p.pts[0].y + 4 + std::abs(near(rng)));
     }
     return scene;
 }

@@ -135,7 +135,8 @@ protected:
         int64_t diff = 0, footprint = 0;
         for (int32 y = 0; y < KSize; ++y)
             for (int32 x = 0; x < KSize; ++x) {
-                const int32 ours = static_cast<int32>(m_dc16->GetPixel(x + KGuard, y + KGuard) & 0xFF);
+                const int32 ours =
+                    static_cast<int32>(m_dc16->GetPixel(x + KGuard, y + KGuard) & 0xFF);
                 const int32 theirs = cairo.At(x, y);
                 if (ours == 0 && theirs == 0)
                     continue;

@@ -54,8 +54,8 @@ protected:
     }
     uint16& Raw(int32 x, int32 y)
     {
-        return reinterpret_cast<uint16*>(m_dc->GetImage() + (y + KGuard) * m_dc->GetRowBytes())
-            [x + KGuard];
+        return reinterpret_cast<uint16*>(m_dc->GetImage() +
+                                         (y + KGuard) * m_dc->GetRowBytes())[x + KGuard];
     }
     void Clear()
     {
@@ -101,13 +101,12 @@ TEST_P(Map16Cases, ToDeviceColorKeepsTheOpacityByte)
     EXPECT_EQ(GetParam().mapped, c);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, Map16Cases,
-    ::testing::Values(MapCase{zp::clrTypeRGB, 0xFF00FF00, 0xFF0007E0},
-                      MapCase{zp::clrTypeBGR, 0xFF00FF00, 0xFF0007E0},
-                      MapCase{zp::clrTypeRGB, 0x80FF0000, 0x8000F800},
-                      MapCase{zp::clrTypeBGR, 0x80FF0000, 0x8000001F},
-                      MapCase{zp::clrTypeBGR, 0x000000FF, 0x0000F800}));
+INSTANTIATE_TEST_SUITE_P(Orders, Map16Cases,
+                         ::testing::Values(MapCase{zp::clrTypeRGB, 0xFF00FF00, 0xFF0007E0},
+                                           MapCase{zp::clrTypeBGR, 0xFF00FF00, 0xFF0007E0},
+                                           MapCase{zp::clrTypeRGB, 0x80FF0000, 0x8000F800},
+                                           MapCase{zp::clrTypeBGR, 0x80FF0000, 0x8000001F},
+                                           MapCase{zp::clrTypeBGR, 0x000000FF, 0x0000F800}));
 
 TEST_F(Draw16Test, OpacityZeroFillsLikeOpaqueAndHalfWhiteBlendsTruncated)
 {

@@ -54,8 +54,8 @@ TEST_P(Draw24Test, SetPixelStoresBlueGreenRedOnBgr)
 {
     Dc().SetPixel(G(1, 1), 0x000000FF);
     Dc().Lock();
-    const uint8* p = Dc().GetImage() + (1 + KGuard) * Dc().GetRowBytes() +
-                     (1 + KGuard) * (GetParam() / 8);
+    const uint8* p =
+        Dc().GetImage() + (1 + KGuard) * Dc().GetRowBytes() + (1 + KGuard) * (GetParam() / 8);
     EXPECT_EQ(0x00, p[0]);
     EXPECT_EQ(0x00, p[1]);
     EXPECT_EQ(0xFF, p[2]);

@@ -42,7 +42,8 @@ protected:
         for (int32 y = 0; y < m_dc->GetHeight(); ++y)
             for (int32 x = 0; x < m_dc->GetWidth(); ++x) {
                 const bool inner = x >= KGuard && x < KGuard + KW && y >= KGuard && y < KGuard + KH;
-                damaged += !inner && m_dc->GetImage()[y * m_dc->GetRowBytes() + x] != KSentinelIndex;
+                damaged +=
+                    !inner && m_dc->GetImage()[y * m_dc->GetRowBytes() + x] != KSentinelIndex;
             }
         EXPECT_EQ(0, damaged);
         m_dc.reset();

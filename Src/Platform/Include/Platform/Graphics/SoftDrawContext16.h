@@ -84,8 +84,8 @@ public:
     void Draft_ThinLineEx(const Point& from, const Point& to, uint32 mapped) override;
     void ThickLine(const Point& from, const Point& to, int32 h, uint32 mapped, const Rect& bounds,
                    int32& marker) override;
-    void ThickLineEx(const Point& from, const Point& to, int32 h, uint32 mapped,
-                     const Rect& bounds, int32& marker) override;
+    void ThickLineEx(const Point& from, const Point& to, int32 h, uint32 mapped, const Rect& bounds,
+                     int32& marker) override;
     void Draft_ThickLineEx(const Point& from, const Point& to, int32 h, uint32 mapped) override;
     // Columns of count pixels downwards from (x, y). The Values forms test each row against
     // [clip top, clip bottom]; their weights do not change the pixels.

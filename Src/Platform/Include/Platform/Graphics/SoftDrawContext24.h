@@ -70,8 +70,8 @@ public:
     void Draft_ThinLineEx(const Point& from, const Point& to, uint32 mapped) override;
     void ThickLine(const Point& from, const Point& to, int32 h, uint32 mapped, const Rect& bounds,
                    int32& marker) override;
-    void ThickLineEx(const Point& from, const Point& to, int32 h, uint32 mapped,
-                     const Rect& bounds, int32& marker) override;
+    void ThickLineEx(const Point& from, const Point& to, int32 h, uint32 mapped, const Rect& bounds,
+                     int32& marker) override;
     void Draft_ThickLineEx(const Point& from, const Point& to, int32 h, uint32 mapped) override;
 
 protected:

@@ -22,9 +22,8 @@ enum VerticalKind : int32 { KColumn = 0, KColumnValues, KDashedColumn, KDashedCo
 } // namespace
 
 // verticalKind: which column operation draws a vertical segment.
-void SoftDrawContext16::AntialiasedLine(const Point& from, const Point& to, uint32 mapped,
-                                        int32 on, int32 off, int32* dashState,
-                                        int32 verticalKind)
+void SoftDrawContext16::AntialiasedLine(const Point& from, const Point& to, uint32 mapped, int32 on,
+                                        int32 off, int32* dashState, int32 verticalKind)
 {
     Point p = from, q = to;
     if (Geometry2D<int32>::ClipSegment(m_ClipRect, p, q) == 2 || p == q)
@@ -82,8 +81,7 @@ void SoftDrawContext16::DashedThinLineEx(const Point& from, const Point& to, uin
 }
 
 void SoftDrawContext16::DashedThinLineDepthEx(const Point& from, const Point& to, uint32 mapped,
-                                              uint16, uint16, int32 on, int32 off,
-                                              int32& dashState)
+                                              uint16, uint16, int32 on, int32 off, int32& dashState)
 {
     AntialiasedLine(from, to, mapped, on, off, &dashState, KDashedColumnValues);
 }
@@ -114,8 +112,8 @@ void SoftDrawContext16::ThickLineEx(const Point& from, const Point& to, int32 h,
         if (!xMajor) {
             if (v < c.minY || v > c.maxY)
                 return;
-            ClipHSpan(static_cast<int32>(i - h), static_cast<int32>(i + h),
-                      static_cast<int32>(v), mapped);
+            ClipHSpan(static_cast<int32>(i - h), static_cast<int32>(i + h), static_cast<int32>(v),
+                      mapped);
             if (c.minX <= lo && lo <= c.maxX)
                 CoverPlain(PixelAt(static_cast<int32>(lo), static_cast<int32>(v)), mapped,
                            1024 - f);

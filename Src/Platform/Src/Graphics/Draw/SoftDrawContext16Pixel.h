@@ -17,7 +17,8 @@ inline bool IsOpaque(uint32 mapped)
 // Per channel (top 5, middle 6, low 5 bits): out8 = (c8 x cw + p8 x pw) >> shift.
 inline uint16 Mix(uint32 pixel, uint32 colour, uint32 cw, uint32 pw, uint32 shift)
 {
-    const uint32 t = ((((colour >> 11) & 31) << 3) * cw + (((pixel >> 11) & 31) << 3) * pw) >> shift;
+    const uint32 t =
+        ((((colour >> 11) & 31) << 3) * cw + (((pixel >> 11) & 31) << 3) * pw) >> shift;
     const uint32 m = ((((colour >> 5) & 63) << 2) * cw + (((pixel >> 5) & 63) << 2) * pw) >> shift;
     const uint32 l = (((colour & 31) << 3) * cw + ((pixel & 31) << 3) * pw) >> shift;
     return static_cast<uint16>((t >> 3) << 11 | (m >> 2) << 5 | (l >> 3));

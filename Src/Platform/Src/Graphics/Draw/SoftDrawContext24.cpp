@@ -42,8 +42,8 @@ bool SoftDrawContext24::PSimpleTextureBrush::Begin(const Point*)
 bool SoftDrawContext24::PSimpleTextureBrush::GetTexel(const Point& p, uint8* out)
 {
     const int32 x = p.x % m_nWidth, y = p.y % m_nHeight;
-    const uint8* t = m_pPixels + static_cast<int64>(y) * m_nRowBytes +
-                     static_cast<int64>(x) * m_nBytesPerPixel;
+    const uint8* t =
+        m_pPixels + static_cast<int64>(y) * m_nRowBytes + static_cast<int64>(x) * m_nBytesPerPixel;
     out[0] = t[0];
     out[1] = t[1];
     out[2] = t[2];

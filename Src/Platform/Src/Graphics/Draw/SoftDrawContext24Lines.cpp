@@ -207,8 +207,7 @@ void SoftDrawContext24::Draft_ThinLineEx(const Point&, const Point&, uint32)
 
 void SoftDrawContext24::Draft_ThickLineEx(const Point&, const Point&, int32, uint32)
 {
-    System::Assert(false, "false", "zp::SoftDrawContext24::Draft_ThickLineEx", __FILE__,
-                   __LINE__);
+    System::Assert(false, "false", "zp::SoftDrawContext24::Draft_ThickLineEx", __FILE__, __LINE__);
 }
 
 } // namespace zp

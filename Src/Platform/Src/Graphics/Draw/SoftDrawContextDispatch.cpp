@@ -157,8 +157,8 @@ void SoftDrawContext::Polyline(const Point* points, uint32 count, uint32 width, 
                     ThinLineEx(a, b, mapped);
             } else if (m_nDrawQuality == dqAntialiased) {
                 if (dashed)
-                    DashedThinLineDepthEx(a, b, mapped, depths[i], depths[i + 1], KDashOn,
-                                          KDashOff, dash);
+                    DashedThinLineDepthEx(a, b, mapped, depths[i], depths[i + 1], KDashOn, KDashOff,
+                                          dash);
                 else
                     ThinLineDepthEx(a, b, mapped, depths[i], depths[i + 1]);
             } else if (m_nDrawQuality == dqPlain) {
@@ -419,7 +419,8 @@ bool SoftDrawContext::Polygon(const Point* points, uint32 count)
     if (texture)
         cb = {&SoftDrawContext::FillTextureSpanClipped, &SoftDrawContext::FillTextureBetweenEdges};
     else if (m_nDrawQuality == dqAntialiased && s.PenStyle == psNull)
-        cb.pair = m_pMask ? &SoftDrawContext::DrawScanlineMaskedEx : &SoftDrawContext::DrawScanlineEx;
+        cb.pair =
+            m_pMask ? &SoftDrawContext::DrawScanlineMaskedEx : &SoftDrawContext::DrawScanlineEx;
     else if (m_nDrawQuality == dqDraft)
         cb.pair = &SoftDrawContext::Draft_DrawScanlineEx;
     if (s.BrushStyle != bsNull)
