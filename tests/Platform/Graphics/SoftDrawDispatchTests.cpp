@@ -115,10 +115,7 @@ TEST_F(DispatchTest, RectangleFillsBeforeItsOutline)
 {
     Dc().SetBrush(zp::bsSolid, KRed);
     Dc().SetPen(zp::psSolid, 1, KWhite);
-    Dc().SetClipRect(nullptr); // outline and fill in image coordinates
-    const Rect clip(KGuard, KGuard, KGuard + 119, KGuard + 63, false);
-    Dc().SetClipRect(&clip);
-    EXPECT_TRUE(Dc().Rectangle(G(0, 0).x, G(0, 0).y, G(10, 10).x, G(10, 10).y));
+    EXPECT_TRUE(Dc().Rectangle(G(0, 0), G(10, 10)));
     EXPECT_EQ(KWhite, At(0, 5));
     EXPECT_EQ(KWhite, At(10, 5));
     EXPECT_EQ(KWhite, At(5, 10));
