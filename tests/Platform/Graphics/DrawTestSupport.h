@@ -93,6 +93,28 @@ public:
         FillBetweenEdges(l, r, y, b, brush);
     }
     zp::_PThickLineEngine* GetThickLineDraw() override { return &m_engine; }
+    // The line primitives are not under test with this context.
+    void ThinLine(const Point&, const Point&, zp::uint32) override {}
+    void ThinLineFast(const Point&, const Point&, zp::uint32) override {}
+    void DashedThinLineDepth(const Point&, const Point&, zp::uint32, zp::uint16, zp::uint16,
+                             zp::int32, zp::int32, zp::int32&) override
+    {
+    }
+    void DashedThinLine(const Point&, const Point&, zp::uint32, zp::int32, zp::int32,
+                        zp::int32&) override
+    {
+    }
+    void ThinLineEx(const Point&, const Point&, zp::uint32) override {}
+    void Draft_ThinLineEx(const Point&, const Point&, zp::uint32) override {}
+    void ThickLine(const Point&, const Point&, zp::int32, zp::uint32, const Rect&,
+                   zp::int32&) override
+    {
+    }
+    void ThickLineEx(const Point&, const Point&, zp::int32, zp::uint32, const Rect&,
+                     zp::int32&) override
+    {
+    }
+    void Draft_ThickLineEx(const Point&, const Point&, zp::int32, zp::uint32) override {}
 
     // Line operations: recorded only.
     bool Line(zp::int32 x1, zp::int32 y1, zp::int32 x2, zp::int32 y2) override

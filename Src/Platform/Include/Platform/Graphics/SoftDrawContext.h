@@ -2,10 +2,9 @@
 
 // SoftDrawContext: the drawing interface in software over pixels of its own (the context is its
 // own Offscreen). This base keeps what every colour depth shares: the drawing-state stack, single
-// pixels, rectangle fills, clipping, blits, the mask, resizing, the texture brush base and the
-// polygon scan converter. The pixel primitives are implemented per depth; the dispatch of lines,
-// outlines, ellipses and polygons to them (Line, Polyline, Polygon, ...) comes with the depth
-// contexts.
+// pixels, rectangle fills, clipping, blits, the mask, resizing, the texture brush base, the
+// polygon scan converter and the dispatch of lines, outlines, ellipses and polygons to the pixel
+// primitives (SoftDrawContextDispatch.cpp). The pixel primitives are implemented per depth.
 //
 // Clip rectangle: inclusive on all sides (lines, polygons, spans). Fill clip rectangle: right and
 // bottom exclusive (FillRect, FillSolidRect, RectVisible, PtVisible).
@@ -148,7 +147,6 @@ public:
     uint32 GetPixel(int32 x, int32 y) override;
     using DrawContext::MoveTo;
     bool MoveTo(int32 x, int32 y) override;
-    using DrawContext::Line;
     using DrawContext::LineTo;
     bool LineTo(int32 x, int32 y) override;
     bool Reserved14() override { return false; }
@@ -241,6 +239,53 @@ public:
     virtual void DrawScanlineMaskedEx(const ActiveEdge& left, const ActiveEdge& right, int32 y,
                                       const Rect& bounds, const FillBrush& brush) = 0;
     virtual _PThickLineEngine* GetThickLineDraw() = 0;
+    // Line primitives of the depth. Colours are mapped; lines clip their end points themselves
+    // (the one-pixel lines against the clip rectangle, the wide ones against bounds). h is the
+    // half width; marker is the join marker of a wide polyline (-1 before its first segment, then
+    // 1 after an x-major and 0 after a y-major segment). depth values are the points' depths.
+    virtual void ThinLine(const Point& from, const Point& to, uint32 mapped) = 0;
+    virtual void ThinLineFast(const Point& from, const Point& to, uint32 mapped) = 0;
+    virtual void DashedThinLineDepth(const Point& from, const Point& to, uint32 mapped,
+                                     uint16 depth1, uint16 depth2, int32 on, int32 off,
+                                     int32& dashState) = 0;
+    virtual void DashedThinLine(const Point& from, const Point& to, uint32 mapped, int32 on,
+                                int32 off, int32& dashState) = 0;
+    virtual void ThinLineDepthEx(const Point&, const Point&, uint32, uint16, uint16) {}
+    virtual void ThinLineEx(const Point& from, const Point& to, uint32 mapped) = 0;
+    virtual void DashedThinLineDepthEx(const Point&, const Point&, uint32, uint16, uint16, int32,
+                                       int32, int32&)
+    {
+    }
+    virtual void DashedThinLineEx(const Point&, const Point&, uint32, int32, int32, int32&) {}
+    virtual void Draft_ThinLineEx(const Point& from, const Point& to, uint32 mapped) = 0;
+    virtual void ThickLine(const Point& from, const Point& to, int32 h, uint32 mapped,
+                           const Rect& bounds, int32& marker) = 0;
+    virtual void ThickLineEx(const Point& from, const Point& to, int32 h, uint32 mapped,
+                             const Rect& bounds, int32& marker) = 0;
+    virtual void Draft_ThickLineEx(const Point& from, const Point& to, int32 h, uint32 mapped) = 0;
+
+    // --- Line and shape dispatch to the primitives above (the current state's pen and brush) ---
+    using DrawContext::Line;
+    bool Line(int32 x1, int32 y1, int32 x2, int32 y2) override;
+    bool Polyline(const Point* points, uint32 count) override;
+    bool PolyPolyline(const Point* points, const uint32* counts, uint32 n) override;
+    using DrawContext::Rectangle;
+    bool Rectangle(int32 left, int32 top, int32 right, int32 bottom) override;
+    using DrawContext::Ellipse;
+    bool Ellipse(int32 left, int32 top, int32 right, int32 bottom) override;
+    using DrawContext::Circle;
+    bool Circle(int32 x, int32 y, int32 radius) override;
+    bool Polygon(const Point* points, uint32 count) override;
+    bool PolyPolygon(const Point* points, const uint32* counts, uint32 n) override;
+    // The wide line from `from` towards `to`, cut at fraction (antialiased quality with the
+    // wide-line engine only; otherwise nothing is drawn).
+    virtual bool DrawPartialLine(const Point& from, const Point& to, float fraction);
+    // A fill without outline; depths and texture coordinates are optional per-point arrays.
+    // False (nothing drawn) for fewer than 2 points.
+    virtual bool PrepareFillPolygon(const Point* points, uint32 count, const uint16* depths,
+                                    const Point* texCoords);
+    // An outline with optional per-point depths; false (nothing drawn) for fewer than 2 points.
+    virtual bool PreparePolyline(const Point* points, uint32 count, const uint16* depths);
 
     // --- Non-virtual operations ---
     // Frees the pixels and destroys every drawing state (the stack's storage stays).
@@ -248,6 +293,27 @@ public:
     bool Resize(int32 width, int32 height);
     void SetMask(Offscreen* mask, uint8 key);
     void SetUseThickLineEngine(uint8 use) { m_bUseThickLineEngine = use; }
+    // The shape renderer that draws ellipses and circles instead of this context (not owned;
+    // while it is set, Ellipse and Circle answer false).
+    void SetShapeRenderer(void* renderer) { m_pShapeRenderer = renderer; }
+
+    // Polylines with a width and a mapped colour: thin (width 0 or 1) or wide with diamond
+    // joins, by drawing quality; the pen style of the current state selects dashes.
+    void Polyline(const Point* points, uint32 count, uint32 width, uint32 mapped,
+                  const uint16* depths);
+    // A filled diamond of half width h around centre (nothing below 3).
+    void FillJoinDiamond(const Point& centre, int32 h, uint32 mapped);
+    // Pen-coloured row and column within the clip rectangle (bounds inclusive, never exchanged).
+    bool HLine(int32 x1, int32 x2, int32 y);
+    bool VLine(int32 x, int32 y1, int32 y2);
+    // Spans clipped only along their run (columns for ClipHSpan, rows for ClipVSpan).
+    void ClipHSpan(int32 x1, int32 x2, int32 y, uint32 mapped);
+    void ClipVSpan(int32 x, int32 y1, int32 y2, uint32 mapped);
+    // The aliased wide line (ThickLine of every depth): clipped to bounds, then one span of
+    // 2 h + 1 pixels across the major axis per Bresenham step, only where the step lies inside
+    // the clip rectangle; a diamond at the start where the marker changes.
+    void PlainThickLine(const Point& from, const Point& to, int32 h, uint32 mapped,
+                        const Rect& bounds, int32& marker);
     uint8 GetUseThickLineEngine() const { return m_bUseThickLineEngine; }
 
     // Polygon scan conversion. points: a closed polygon repeats its first point last; depths
