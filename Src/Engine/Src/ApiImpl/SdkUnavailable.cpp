@@ -780,12 +780,6 @@ int32_t CSdkFactories::CreatePath(IPath*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateCoordinatesList(IList<ICoordinates>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateRoadInfoList(IList<IRoadInfo>*& out)
 {
     out = nullptr;
@@ -967,18 +961,6 @@ int32_t CSdkFactories::CreateLandmarkPosition(ILandmarkPosition*& out)
 }
 
 int32_t CSdkFactories::CreateLandmark(ILandmark*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateTime(ITime*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateCoordinates(ICoordinates*& out)
 {
     out = nullptr;
     return KNotProvided;

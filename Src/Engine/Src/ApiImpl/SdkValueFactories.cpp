@@ -1,0 +1,28 @@
+// The SDK's factories of the public value objects.
+
+#include "Engine/ApiImpl/CoordinatesImpl.h"
+#include "Engine/ApiImpl/Factories.h"
+#include "Engine/ApiImpl/ListImplBase.h"
+#include "Engine/ApiImpl/SdkFactories.h"
+#include "Engine/ApiImpl/TimeImpl.h"
+
+namespace tevImpl {
+
+using CCoordinatesList = CObjListImpl<tev::ICoordinates, CCoordinates, tev::Coordinates>;
+
+int32_t CSdkFactories::CreateTime(tev::ITime*& out)
+{
+    return MakeObject<CTime>(out);
+}
+
+int32_t CSdkFactories::CreateCoordinates(tev::ICoordinates*& out)
+{
+    return MakeObject<CCoordinates>(out);
+}
+
+int32_t CSdkFactories::CreateCoordinatesList(tev::IList<tev::ICoordinates>*& out)
+{
+    return MakeObject<CCoordinatesList>(out);
+}
+
+} // namespace tevImpl
