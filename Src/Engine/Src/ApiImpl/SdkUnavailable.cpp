@@ -743,12 +743,6 @@ int32_t CSdkFactories::CreateSoundService(sound::IService*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateSettingsService(ISettingsService*& out, const IString& store)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateSearchPreferences(ISearchPreferences*& out)
 {
     out = nullptr;

@@ -1,9 +1,10 @@
-// The SDK's factories of the public value objects.
+// The SDK's factories of the public value objects and of settings stores.
 
 #include "Engine/ApiImpl/CoordinatesImpl.h"
 #include "Engine/ApiImpl/Factories.h"
 #include "Engine/ApiImpl/ListImplBase.h"
 #include "Engine/ApiImpl/SdkFactories.h"
+#include "Engine/ApiImpl/SettingsServiceImpl.h"
 #include "Engine/ApiImpl/TimeImpl.h"
 
 namespace tevImpl {
@@ -23,6 +24,12 @@ int32_t CSdkFactories::CreateCoordinates(tev::ICoordinates*& out)
 int32_t CSdkFactories::CreateCoordinatesList(tev::IList<tev::ICoordinates>*& out)
 {
     return MakeObject<CCoordinatesList>(out);
+}
+
+// A store on the main timer manager; an empty name stands for "default.ini".
+int32_t CSdkFactories::CreateSettingsService(tev::ISettingsService*& out, const tev::IString& store)
+{
+    return MakeObject<CSettingsService>(out, store);
 }
 
 } // namespace tevImpl
