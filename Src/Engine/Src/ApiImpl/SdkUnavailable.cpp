@@ -828,24 +828,6 @@ int32_t CSdkFactories::CreateTilesCollectionArea(ITilesCollectionGeographicArea*
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateRectangleArea(IRectangleGeographicArea*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreatePolygonArea(IPolygonGeographicArea*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateCircleArea(ICircleGeographicArea*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateRoutePreferences(IRoutePreferences*& out)
 {
     out = nullptr;

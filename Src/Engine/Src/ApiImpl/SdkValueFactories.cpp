@@ -2,6 +2,7 @@
 
 #include "Engine/ApiImpl/CoordinatesImpl.h"
 #include "Engine/ApiImpl/Factories.h"
+#include "Engine/ApiImpl/GeographicAreasImpl.h"
 #include "Engine/ApiImpl/ListImplBase.h"
 #include "Engine/ApiImpl/SdkFactories.h"
 #include "Engine/ApiImpl/SettingsServiceImpl.h"
@@ -24,6 +25,21 @@ int32_t CSdkFactories::CreateCoordinates(tev::ICoordinates*& out)
 int32_t CSdkFactories::CreateCoordinatesList(tev::IList<tev::ICoordinates>*& out)
 {
     return MakeObject<CCoordinatesList>(out);
+}
+
+int32_t CSdkFactories::CreateRectangleArea(tev::IRectangleGeographicArea*& out)
+{
+    return MakeObject<CRectangleGeographicArea>(out);
+}
+
+int32_t CSdkFactories::CreatePolygonArea(tev::IPolygonGeographicArea*& out)
+{
+    return MakeObject<CPolygonGeographicArea>(out);
+}
+
+int32_t CSdkFactories::CreateCircleArea(tev::ICircleGeographicArea*& out)
+{
+    return MakeObject<CCircleGeographicArea>(out);
 }
 
 // A store on the main timer manager; an empty name stands for "default.ini".
