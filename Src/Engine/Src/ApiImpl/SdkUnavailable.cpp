@@ -858,12 +858,6 @@ int32_t CSdkFactories::CreateRouteList(IList<IRoute>*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateContactInfo(IContactInfo*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateLandmarkPositionList(IList<ILandmarkPosition>*& out)
 {
     out = nullptr;
@@ -937,12 +931,6 @@ int32_t CSdkFactories::CreateLandmarkPosition(ILandmarkPosition*& out)
 }
 
 int32_t CSdkFactories::CreateLandmark(ILandmark*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateAddressInfo(IAddressInfo*& out)
 {
     out = nullptr;
     return KNotProvided;

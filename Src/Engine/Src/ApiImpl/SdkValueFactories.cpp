@@ -1,5 +1,7 @@
 // The SDK's factories of the public value objects and of settings stores.
 
+#include "Engine/ApiImpl/AddressInfoImpl.h"
+#include "Engine/ApiImpl/ContactInfoImpl.h"
 #include "Engine/ApiImpl/CoordinatesImpl.h"
 #include "Engine/ApiImpl/Factories.h"
 #include "Engine/ApiImpl/GeographicAreasImpl.h"
@@ -40,6 +42,16 @@ int32_t CSdkFactories::CreatePolygonArea(tev::IPolygonGeographicArea*& out)
 int32_t CSdkFactories::CreateCircleArea(tev::ICircleGeographicArea*& out)
 {
     return MakeObject<CCircleGeographicArea>(out);
+}
+
+int32_t CSdkFactories::CreateContactInfo(tev::IContactInfo*& out)
+{
+    return MakeObject<CContactInfo>(out);
+}
+
+int32_t CSdkFactories::CreateAddressInfo(tev::IAddressInfo*& out)
+{
+    return MakeObject<CAddressInfo>(out);
 }
 
 // A store on the main timer manager; an empty name stands for "default.ini".
