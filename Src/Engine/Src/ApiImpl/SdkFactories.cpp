@@ -33,6 +33,7 @@ CSdkFactories::~CSdkFactories()
 {
     RunShutdownCallbacks();
     delete m_isoCodes;
+    delete m_stringFormatter;
 }
 
 void CSdkFactories::RunShutdownCallbacks()
@@ -63,6 +64,13 @@ IISOCodeConversions* CSdkFactories::GetISOCodeConversions()
     if (!m_isoCodes)
         m_isoCodes = new CISOCodeConversions();
     return m_isoCodes;
+}
+
+IStringFormatter* CSdkFactories::GetStringFormatter()
+{
+    if (!m_stringFormatter)
+        m_stringFormatter = new CStringFormatter();
+    return m_stringFormatter;
 }
 
 int32_t CSdkFactories::GetSavePolicy()

@@ -57,11 +57,6 @@ IGenericCategories* CSdkFactories::GetGenericCategories()
     return nullptr;
 }
 
-IStringFormatter* CSdkFactories::GetStringFormatter()
-{
-    return nullptr;
-}
-
 IFileSystem* CSdkFactories::GetFileSystem()
 {
     return nullptr;

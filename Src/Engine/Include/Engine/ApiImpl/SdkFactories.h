@@ -14,6 +14,7 @@
 
 #include "Engine/ApiImpl/Factories.h"
 #include "Engine/ApiImpl/IsoCodes.h"
+#include "Engine/ApiImpl/StringFormatterImpl.h"
 
 #include "tev/Sdk.h"
 
@@ -302,6 +303,7 @@ private:
     std::vector<void (*)()> m_callbacks;
     int32_t m_savePolicy = 0;
     CISOCodeConversions* m_isoCodes = nullptr;
+    CStringFormatter* m_stringFormatter = nullptr; // made on first request
 };
 
 } // namespace tevImpl
