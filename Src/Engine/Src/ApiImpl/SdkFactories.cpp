@@ -34,6 +34,8 @@ CSdkFactories::~CSdkFactories()
     RunShutdownCallbacks();
     delete m_isoCodes;
     delete m_stringFormatter;
+    delete m_fileSystem;
+    delete m_renderingUtils;
 }
 
 void CSdkFactories::RunShutdownCallbacks()
@@ -71,6 +73,20 @@ IStringFormatter* CSdkFactories::GetStringFormatter()
     if (!m_stringFormatter)
         m_stringFormatter = new CStringFormatter();
     return m_stringFormatter;
+}
+
+IFileSystem* CSdkFactories::GetFileSystem()
+{
+    if (!m_fileSystem)
+        m_fileSystem = new CFileSystem();
+    return m_fileSystem;
+}
+
+IRenderingUtils* CSdkFactories::GetRenderingUtils()
+{
+    if (!m_renderingUtils)
+        m_renderingUtils = new CRenderingUtils();
+    return m_renderingUtils;
 }
 
 int32_t CSdkFactories::GetSavePolicy()

@@ -57,16 +57,6 @@ IGenericCategories* CSdkFactories::GetGenericCategories()
     return nullptr;
 }
 
-IFileSystem* CSdkFactories::GetFileSystem()
-{
-    return nullptr;
-}
-
-IRenderingUtils* CSdkFactories::GetRenderingUtils()
-{
-    return nullptr;
-}
-
 IOperationScheduler* CSdkFactories::GetOperationScheduler()
 {
     return nullptr;

@@ -4,6 +4,7 @@
 #include "Engine/ApiImpl/ContactInfoImpl.h"
 #include "Engine/ApiImpl/CoordinatesImpl.h"
 #include "Engine/ApiImpl/Factories.h"
+#include "Engine/ApiImpl/FileSystemImpl.h"
 #include "Engine/ApiImpl/GeographicAreasImpl.h"
 #include "Engine/ApiImpl/ListImplBase.h"
 #include "Engine/ApiImpl/SdkFactories.h"
