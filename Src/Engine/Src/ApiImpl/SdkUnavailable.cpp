@@ -124,12 +124,6 @@ TVersion& CSdkFactories::GetVersion(TVersion& out)
     return out;
 }
 
-int32_t CSdkFactories::CreateChronometer(IChronometer*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateSceneObjectDataList(IList<SceneObjectData>*& out)
 {
     out = nullptr;

@@ -1,6 +1,7 @@
 // The SDK's factories of the public value objects and of settings stores.
 
 #include "Engine/ApiImpl/AddressInfoImpl.h"
+#include "Engine/ApiImpl/ChronometerImpl.h"
 #include "Engine/ApiImpl/ContactInfoImpl.h"
 #include "Engine/ApiImpl/CoordinatesImpl.h"
 #include "Engine/ApiImpl/Factories.h"
@@ -53,6 +54,11 @@ int32_t CSdkFactories::CreateContactInfo(tev::IContactInfo*& out)
 int32_t CSdkFactories::CreateAddressInfo(tev::IAddressInfo*& out)
 {
     return MakeObject<CAddressInfo>(out);
+}
+
+int32_t CSdkFactories::CreateChronometer(tev::IChronometer*& out)
+{
+    return MakeObject<CChronometer>(out);
 }
 
 // A store on the main timer manager; an empty name stands for "default.ini".
