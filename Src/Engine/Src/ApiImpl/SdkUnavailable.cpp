@@ -632,19 +632,7 @@ int32_t CSdkFactories::CreateVoiceList(IList<IVoice>*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateVoice(IVoice*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateLanguageList(IList<ILanguage>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateLanguage(ILanguage*& out)
 {
     out = nullptr;
     return KNotProvided;

@@ -11,6 +11,7 @@
 #include "Engine/ApiImpl/SdkFactories.h"
 #include "Engine/ApiImpl/SettingsServiceImpl.h"
 #include "Engine/ApiImpl/TimeImpl.h"
+#include "Engine/ApiImpl/VoiceImpl.h"
 
 namespace tevImpl {
 
@@ -59,6 +60,16 @@ int32_t CSdkFactories::CreateAddressInfo(tev::IAddressInfo*& out)
 int32_t CSdkFactories::CreateChronometer(tev::IChronometer*& out)
 {
     return MakeObject<CChronometer>(out);
+}
+
+int32_t CSdkFactories::CreateVoice(tev::IVoice*& out)
+{
+    return MakeObject<CVoice>(out);
+}
+
+int32_t CSdkFactories::CreateLanguage(tev::ILanguage*& out)
+{
+    return MakeObject<CLanguage>(out);
 }
 
 // A store on the main timer manager; an empty name stands for "default.ini".
