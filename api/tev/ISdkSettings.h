@@ -10,6 +10,7 @@
 
 #include "tev/ILanguage.h"
 #include "tev/IString.h"
+#include "tev/IVoice.h"
 
 #include <cstdint>
 
@@ -27,9 +28,21 @@ public:
     virtual char16_t GetDecimalSeparator() const = 0;
     virtual void SetDigitGroupSeparator(char16_t separator) = 0;
     virtual char16_t GetDigitGroupSeparator() const = 0;
+    // A new language (the caller's reference) for the current UI language; 0 or -14.
+    virtual int32_t CreateCurrentLanguage(ILanguage*& out) = 0;
+    // The UI language that best matches the request (the first of the list when none matches);
+    // -15 for a language of other than 3 letters, a region of other than 0 or 3, a script of
+    // other than 0 or 4; -36 when there is no UI language; -14.
+    virtual int32_t CreateLanguage(ILanguage*& out, const IString& language, const IString& region,
+                                   const IString& script, int32_t variant) = 0;
+    // Selects the UI language by display name: -5 when it is the name last asked for, -11 when
+    // no UI language has it, else 0.
+    virtual int32_t SetLanguage(const IString& name) = 0;
     // 0: map texts follow the UI language; other: the map's own language.
     virtual int32_t GetMapLanguageMode() const = 0;
     virtual void SetMapLanguageMode(int32_t mode) = 0;
+    // A new copy of the current voice (empty until one is selected); 0 or -14.
+    virtual int32_t GetCurrentVoice(IVoice*& out) = 0;
     // Selects the voice stored at path; language chooses a text-to-speech voice's language
     // (null: the voice's own). -11 when no voice of the catalogue has that path.
     virtual int32_t SetVoiceByPath(const IString& path, const ILanguage* language) = 0;

@@ -12,6 +12,7 @@
 
 #include "Engine/ApiImpl/Inert/InertServices.h"
 #include "Engine/ApiImpl/StringImpl.h"
+#include "Engine/ApiImpl/VoiceImpl.h"
 
 #include "tev/ISdkSettings.h"
 
@@ -42,6 +43,12 @@ public:
     char16_t GetDecimalSeparator() const override;
     void SetDigitGroupSeparator(char16_t separator) override;
     char16_t GetDigitGroupSeparator() const override;
+    int32_t CreateCurrentLanguage(tev::ILanguage*& out) override;
+    int32_t CreateLanguage(tev::ILanguage*& out, const tev::IString& language,
+                           const tev::IString& region, const tev::IString& script,
+                           int32_t variant) override;
+    int32_t SetLanguage(const tev::IString& name) override;
+    int32_t GetCurrentVoice(tev::IVoice*& out) override;
     int32_t GetMapLanguageMode() const override { return m_mapLanguageMode; }
     void SetMapLanguageMode(int32_t mode) override;
     int32_t SetVoiceByPath(const tev::IString& path, const tev::ILanguage* language) override;
@@ -56,8 +63,11 @@ public:
     void SetInfoString2(const tev::IString& text) override { m_info2.Set(text); }
     const tev::IString& GetInfoString2() const override { return m_info2; }
 
-    // Start-up: the UI language the translated strings chose; it also becomes the map language
-    // code while the map language mode is 0.
+    // Start-up: the user-interface localization (its language list and current language; the
+    // SDK keeps it alive for as long as this object).
+    void SetUiLocalization(CLocalization* ui) { m_ui = ui; }
+    // Start-up: the UI language the translated strings chose; its display name is recorded, and
+    // it becomes the map language code while the map language mode is 0.
     void SetCurrentLanguage(const zp::TLanguageCode& language);
     // The language map texts are read in (SDK::GetSettingsLanguage).
     const zp::TLanguageCode& GetMapLanguageCode() const { return m_mapLanguage; }
@@ -68,6 +78,9 @@ private:
     int32_t m_mapLanguageMode = 0;
     zp::TLanguageCode m_mapLanguage;
     zp::TLanguageCode m_uiLanguage;
+    CString m_uiLanguageName; // the display name last selected or asked for
+    CVoice m_currentVoice;
+    CLocalization* m_ui = nullptr;
     CString m_applicationName;
     CString m_info1;
     CString m_info2;
