@@ -33,6 +33,9 @@ CSdkFactories::~CSdkFactories()
 {
     RunShutdownCallbacks();
     delete m_isoCodes;
+    delete m_stringFormatter;
+    delete m_fileSystem;
+    delete m_renderingUtils;
 }
 
 void CSdkFactories::RunShutdownCallbacks()
@@ -63,6 +66,27 @@ IISOCodeConversions* CSdkFactories::GetISOCodeConversions()
     if (!m_isoCodes)
         m_isoCodes = new CISOCodeConversions();
     return m_isoCodes;
+}
+
+IStringFormatter* CSdkFactories::GetStringFormatter()
+{
+    if (!m_stringFormatter)
+        m_stringFormatter = new CStringFormatter();
+    return m_stringFormatter;
+}
+
+IFileSystem* CSdkFactories::GetFileSystem()
+{
+    if (!m_fileSystem)
+        m_fileSystem = new CFileSystem();
+    return m_fileSystem;
+}
+
+IRenderingUtils* CSdkFactories::GetRenderingUtils()
+{
+    if (!m_renderingUtils)
+        m_renderingUtils = new CRenderingUtils();
+    return m_renderingUtils;
 }
 
 int32_t CSdkFactories::GetSavePolicy()

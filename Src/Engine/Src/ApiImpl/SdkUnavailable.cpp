@@ -57,21 +57,6 @@ IGenericCategories* CSdkFactories::GetGenericCategories()
     return nullptr;
 }
 
-IStringFormatter* CSdkFactories::GetStringFormatter()
-{
-    return nullptr;
-}
-
-IFileSystem* CSdkFactories::GetFileSystem()
-{
-    return nullptr;
-}
-
-IRenderingUtils* CSdkFactories::GetRenderingUtils()
-{
-    return nullptr;
-}
-
 IOperationScheduler* CSdkFactories::GetOperationScheduler()
 {
     return nullptr;
@@ -137,12 +122,6 @@ TVersion& CSdkFactories::GetVersion(TVersion& out)
 {
     out = tev::TVersion();
     return out;
-}
-
-int32_t CSdkFactories::CreateChronometer(IChronometer*& out)
-{
-    out = nullptr;
-    return KNotProvided;
 }
 
 int32_t CSdkFactories::CreateSceneObjectDataList(IList<SceneObjectData>*& out)
@@ -653,19 +632,7 @@ int32_t CSdkFactories::CreateVoiceList(IList<IVoice>*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateVoice(IVoice*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateLanguageList(IList<ILanguage>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateLanguage(ILanguage*& out)
 {
     out = nullptr;
     return KNotProvided;
@@ -743,12 +710,6 @@ int32_t CSdkFactories::CreateSoundService(sound::IService*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateSettingsService(ISettingsService*& out, const IString& store)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateSearchPreferences(ISearchPreferences*& out)
 {
     out = nullptr;
@@ -775,12 +736,6 @@ int32_t CSdkFactories::CreatePathFromCoordinates(IPath*& out,
 }
 
 int32_t CSdkFactories::CreatePath(IPath*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateCoordinatesList(IList<ICoordinates>*& out)
 {
     out = nullptr;
     return KNotProvided;
@@ -840,24 +795,6 @@ int32_t CSdkFactories::CreateTilesCollectionArea(ITilesCollectionGeographicArea*
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateRectangleArea(IRectangleGeographicArea*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreatePolygonArea(IPolygonGeographicArea*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateCircleArea(ICircleGeographicArea*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateRoutePreferences(IRoutePreferences*& out)
 {
     out = nullptr;
@@ -883,12 +820,6 @@ int32_t CSdkFactories::CreateContentStoreItemList(IList<IContentStoreItem>*& out
 }
 
 int32_t CSdkFactories::CreateRouteList(IList<IRoute>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateContactInfo(IContactInfo*& out)
 {
     out = nullptr;
     return KNotProvided;
@@ -967,24 +898,6 @@ int32_t CSdkFactories::CreateLandmarkPosition(ILandmarkPosition*& out)
 }
 
 int32_t CSdkFactories::CreateLandmark(ILandmark*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateTime(ITime*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateCoordinates(ICoordinates*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateAddressInfo(IAddressInfo*& out)
 {
     out = nullptr;
     return KNotProvided;

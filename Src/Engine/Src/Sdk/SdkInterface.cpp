@@ -127,6 +127,11 @@ TVersion& SDK::GetVersion(TVersion& out)
     return out;
 }
 
+tev::ISdkSettings* SDK::GetSdkSettings()
+{
+    return m_data ? m_data->m_sdkSettings : nullptr;
+}
+
 void* SDK::GetExtendedInterface(int32_t id)
 {
     if (!m_data)

@@ -11,6 +11,7 @@
 #include "Engine/ApiImpl/Inert/InertServices.h"
 #include "Engine/ApiImpl/Localization.h"
 #include "Engine/Sdk/SdkScratch.h"
+#include "Engine/ApiImpl/SdkSettingsImpl.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_vector.h"
@@ -46,7 +47,7 @@ struct TSdkPrivateData : public zp::zpAlloc
     CInertService* m_overlayService = nullptr; // COverlayService
     CInertService* m_contentStore = nullptr;   // CContentStore
     CInertService* m_categories = nullptr;     // CGenericCategoriesMapping
-    CInertService* m_sdkSettings = nullptr;    // CSdkSettings
+    CSdkSettings* m_sdkSettings = nullptr;
     CInertService* m_statistics[6] = {};       // types of kLateStatisticsTypes
     CInertService* m_onlineStorage = nullptr;  // COnlineDataStorage
     CWorldMapDB* m_worldMap = nullptr;

@@ -104,7 +104,9 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     SDK_FAIL_IF(MakeService(d.m_resourceUpdater, "CResourceUpdater", tev::KNoMemory));
     SDK_FAIL_IF(MakeService(d.m_dataAcq, "TDataAcq", tev::KNoMemory));
     SDK_FAIL_IF(MakeService(d.m_statistics16, "TOffboardDataTransferStatistics16", tev::KNoMemory));
-    SDK_FAIL_IF(MakeService(d.m_sdkSettings, "CSdkSettings", tev::KNoMemory));
+    d.m_sdkSettings = new CSdkSettings();
+    if (!d.m_sdkSettings)
+        return tev::KNoMemory;
 
     // 8. Icon databases: the read-only one must exist; the read-write one is made under the
     // writable root when it does not exist yet.
@@ -133,6 +135,8 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     // 10.-11. Localization, then the current language (also for the platform's questions).
     SDK_FAIL_IF(d.m_localizations.Init(ui.GetPtr(), voice.GetPtr()));
     d.m_currentLanguage = d.m_localizations.GetUiLanguage();
+    d.m_sdkSettings->SetUiLocalization(&d.m_localizations.Ui());
+    d.m_sdkSettings->SetCurrentLanguage(d.m_currentLanguage);
     if (auto* host = dynamic_cast<CExternalFunctions*>(zp::Platform::GetExternalFunctions())) {
         THostState state = host->GetHostState();
         state.m_language = d.m_currentLanguage;

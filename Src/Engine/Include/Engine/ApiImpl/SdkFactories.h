@@ -13,7 +13,9 @@
 // since default objects may be made on pool threads).
 
 #include "Engine/ApiImpl/Factories.h"
+#include "Engine/ApiImpl/FileSystemImpl.h"
 #include "Engine/ApiImpl/IsoCodes.h"
+#include "Engine/ApiImpl/StringFormatterImpl.h"
 
 #include "tev/Sdk.h"
 
@@ -302,6 +304,9 @@ private:
     std::vector<void (*)()> m_callbacks;
     int32_t m_savePolicy = 0;
     CISOCodeConversions* m_isoCodes = nullptr;
+    CStringFormatter* m_stringFormatter = nullptr; // made on first request
+    CFileSystem* m_fileSystem = nullptr;           // made on first request
+    CRenderingUtils* m_renderingUtils = nullptr;   // made on first request
 };
 
 } // namespace tevImpl

@@ -87,6 +87,8 @@ public:
     void SetSavePolicy(int32_t policy) override;
     TVersion& GetVersion(TVersion& out) override;
     void* GetExtendedInterface(int32_t id) override;
+    // The settings object while the SDK's services exist, else null.
+    tev::ISdkSettings* GetSdkSettings() override;
     int32_t CreateCamera(ICamera*& out, const ICameraSettings& settings) override;
     void RegisterShutdownCallback(void (*callback)()) override;
     const char16_t* ErrorText(int32_t code, bool voice) override;

@@ -1,0 +1,84 @@
+#pragma once
+
+// tevImpl::CAddressInfo, the engine's IAddressInfo, and its address-template interpreter.
+//
+// Stored form: the nineteen fields in index order, each a length-prefixed UTF-8 text.
+//
+// Address templates: lines separated by "!"; a line is field tokens and separators. A token is
+// an opening character, a field name and ">" ("<street>"); "?" is a space, "," and "~" are ", "
+// ("~" joins only after a field that produced text), "|" makes the next token an alternative
+// used only when nothing before it was found. A separator is written only between two fields
+// that both produced text:
+//   "<zip code>?<City>,<COUNTRY>"  with no country  ->  "1011 Budapest"
+//
+// Threads: one thread at a time per object; the reference count is atomic.
+
+#include "Engine/ApiImpl/StreamSerializable.h"
+#include "Engine/ApiImpl/StringImpl.h"
+
+#include "tev/IAddressInfo.h"
+
+#include "Platform/Alloc/MemMgr.h"
+
+#include <bitset>
+#include <string>
+#include <vector>
+
+namespace tevImpl {
+
+class CAddressInfo : public tev::IAddressInfo, public zp::IStreamSerializable, public zp::zpAlloc
+{
+public:
+    static constexpr int32_t KFieldCount = tev::AddressFieldCount;
+
+    // Turns an address into lines of text through a template.
+    class CAddressParser
+    {
+    public:
+        using FieldMask = std::bitset<KFieldCount>;
+
+        CAddressParser(const CAddressInfo& address, const char16_t* addressTemplate);
+        // Every line of the template; the mask's clear fields are never written. Without a
+        // mask: fields 0..17.
+        void ParseAll(const FieldMask& mask);
+        void ParseAll();
+        int32_t GetLineCount() const { return int32_t(m_lines.size()); }
+        const std::u16string& GetLine(int32_t index) const { return m_lines[size_t(index)]; }
+
+    private:
+        bool ParseNextLine(std::u16string& line);
+        void ParseLine(size_t start, size_t end, std::u16string& line);
+        // The field a token's name selects.
+        static int32_t ResolveField(const char16_t* name, size_t length);
+
+        const CAddressInfo& m_address;
+        std::u16string m_template;
+        size_t m_position = 0;
+        std::vector<std::u16string> m_lines;
+        FieldMask m_mask;
+    };
+
+    CAddressInfo() = default;
+    CAddressInfo(const CAddressInfo&) = delete;
+    CAddressInfo& operator=(const CAddressInfo&) = delete;
+
+    void Assign(const tev::IAddressInfo& other) override;
+    bool IsEqual(const tev::IAddressInfo& other) const override;
+    tev::IString& GetField(int32_t index) override;
+    const tev::IString& GetField(int32_t index) const override;
+    void SetField(const tev::IString& text, int32_t index) override;
+    void GetFormattedAddress(tev::IString& out, const tev::IList<int>* excluded,
+                             const tev::IList<int>* included) const override;
+    virtual void Clear();
+    // Each field loses trailing, then leading blanks and the marks U+200E and U+200F.
+    virtual void Trim();
+
+    bool Deserialize(zp::Stream& stream) override;
+    bool Serialize(zp::Stream& stream) override;
+
+private:
+    // The nineteen fields, then the always-empty text of indices outside them.
+    CString m_fields[KFieldCount + 1];
+};
+
+} // namespace tevImpl

@@ -1,0 +1,91 @@
+#pragma once
+
+// tevImpl::CSdkSettings: the SDK's one settings object (ISdkSettings), made at start-up and
+// deleted by the SDK's release. It owns the online services controller, which is inert until its
+// subsystem lands (connection permission, service groups and the offboard listener wait for it;
+// so does the online data storage that enforces the storage limit). The voice catalogue comes
+// from downloaded content and text-to-speech voices, which are not built yet: it is empty, so
+// SetVoiceByPath answers -11.
+//
+// Threads: the main thread; the separators are process-wide atomics read by formatting helpers
+// on any thread.
+
+#include "Engine/ApiImpl/Inert/InertServices.h"
+#include "Engine/ApiImpl/StringImpl.h"
+#include "Engine/ApiImpl/VoiceImpl.h"
+
+#include "tev/ISdkSettings.h"
+
+#include "Platform/Alloc/MemMgr.h"
+#include "Platform/Utils/LanguageCode.h"
+
+namespace tevImpl {
+
+// The map's own language, the map language code of a non-zero map language mode.
+constexpr char KMapOwnLanguage[] = "qaa";
+
+class CSdkSettings : public tev::ISdkSettings, public zp::zpAlloc
+{
+public:
+    CSdkSettings();
+    ~CSdkSettings() override;
+    CSdkSettings(const CSdkSettings&) = delete;
+    CSdkSettings& operator=(const CSdkSettings&) = delete;
+
+    // The default build number: the revision text folded from its last character to its first,
+    // sum += toupper(byte) x weight, the weight starting at 1 and multiplied by 16 per character,
+    // in wrapping 32-bit arithmetic.
+    static int32_t BuildNumberFromRevision(const char* revision);
+
+    int32_t GetUnitSystem() const override { return m_unitSystem; }
+    void SetUnitSystem(int32_t system) override { m_unitSystem = system; }
+    void SetDecimalSeparator(char16_t separator) override;
+    char16_t GetDecimalSeparator() const override;
+    void SetDigitGroupSeparator(char16_t separator) override;
+    char16_t GetDigitGroupSeparator() const override;
+    int32_t CreateCurrentLanguage(tev::ILanguage*& out) override;
+    int32_t CreateLanguage(tev::ILanguage*& out, const tev::IString& language,
+                           const tev::IString& region, const tev::IString& script,
+                           int32_t variant) override;
+    int32_t SetLanguage(const tev::IString& name) override;
+    int32_t GetCurrentVoice(tev::IVoice*& out) override;
+    int32_t GetMapLanguageMode() const override { return m_mapLanguageMode; }
+    void SetMapLanguageMode(int32_t mode) override;
+    int32_t SetVoiceByPath(const tev::IString& path, const tev::ILanguage* language) override;
+    int32_t SetOnlineStorageLimit(int32_t kib) override;
+    int32_t GetOnlineStorageLimit() const override { return m_storageLimit; }
+    void SetApplicationName(const tev::IString& name) override { m_applicationName.Set(name); }
+    const tev::IString& GetApplicationName() const override { return m_applicationName; }
+    void SetApplicationVersion(int32_t major, int32_t minor, int32_t build) override;
+    void GetApplicationVersion(int32_t& major, int32_t& minor, int32_t& build) const override;
+    void SetInfoString1(const tev::IString& text) override { m_info1.Set(text); }
+    const tev::IString& GetInfoString1() const override { return m_info1; }
+    void SetInfoString2(const tev::IString& text) override { m_info2.Set(text); }
+    const tev::IString& GetInfoString2() const override { return m_info2; }
+
+    // Start-up: the user-interface localization (its language list and current language; the
+    // SDK keeps it alive for as long as this object).
+    void SetUiLocalization(CLocalization* ui) { m_ui = ui; }
+    // Start-up: the UI language the translated strings chose; its display name is recorded, and
+    // it becomes the map language code while the map language mode is 0.
+    void SetCurrentLanguage(const zp::TLanguageCode& language);
+    // The language map texts are read in (SDK::GetSettingsLanguage).
+    const zp::TLanguageCode& GetMapLanguageCode() const { return m_mapLanguage; }
+
+private:
+    int32_t m_unitSystem = 0;
+    int32_t m_storageLimit = 0;
+    int32_t m_mapLanguageMode = 0;
+    zp::TLanguageCode m_mapLanguage;
+    zp::TLanguageCode m_uiLanguage;
+    CString m_uiLanguageName; // the display name last selected or asked for
+    CVoice m_currentVoice;
+    CLocalization* m_ui = nullptr;
+    CString m_applicationName;
+    CString m_info1;
+    CString m_info2;
+    int32_t m_version[3] = {};
+    CInertService* m_controller = nullptr; // COnlineServicesController
+};
+
+} // namespace tevImpl

@@ -1,0 +1,220 @@
+#include "Engine/ApiImpl/AddressInfoImpl.h"
+
+#include "Engine/ApiImpl/ContactInfoImpl.h"
+
+#include "Platform/Utils/System.h"
+
+namespace tevImpl {
+
+namespace {
+
+constexpr char16_t KLineBreak = u'!';
+constexpr char16_t KTokenEnd = u'>';
+
+bool IsInside(int32_t index)
+{
+    return index >= 0 && index < CAddressInfo::KFieldCount;
+}
+
+char16_t Lower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+} // namespace
+
+// ---- the address ----
+
+void CAddressInfo::Assign(const tev::IAddressInfo& other)
+{
+    if (&other == this)
+        return;
+    for (int32_t i = 0; i < KFieldCount; ++i)
+        SetField(other.GetField(i), i);
+}
+
+bool CAddressInfo::IsEqual(const tev::IAddressInfo& other) const
+{
+    for (int32_t i = 0; i < tev::SegmentName; ++i)
+        if (m_fields[i].Compare(other.GetField(i)) != 0)
+            return false;
+    return true;
+}
+
+tev::IString& CAddressInfo::GetField(int32_t index)
+{
+    if (!IsInside(index)) {
+        // Whatever a caller wrote into it last time is gone.
+        m_fields[KFieldCount].Set(u"", 0);
+        return m_fields[KFieldCount];
+    }
+    return m_fields[index];
+}
+
+const tev::IString& CAddressInfo::GetField(int32_t index) const
+{
+    return m_fields[IsInside(index) ? index : KFieldCount];
+}
+
+void CAddressInfo::SetField(const tev::IString& text, int32_t index)
+{
+    if (IsInside(index))
+        m_fields[index].Set(text);
+}
+
+void CAddressInfo::GetFormattedAddress(tev::IString& out, const tev::IList<int>*,
+                                       const tev::IList<int>*) const
+{
+    // The country address templates come with the country data, which is not built yet.
+    out.Set(u"", 0);
+}
+
+void CAddressInfo::Clear()
+{
+    for (int32_t i = 0; i < KFieldCount; ++i)
+        m_fields[i].Set(u"", 0);
+}
+
+void CAddressInfo::Trim()
+{
+    static const char16_t kBlanks[] = {u' ', u'\t', u'\r', u'\n', 0x200E, 0x200F, 0};
+    for (int32_t i = 0; i < KFieldCount; ++i) {
+        m_fields[i].Text().TrimRight(kBlanks);
+        m_fields[i].Text().TrimLeft(kBlanks);
+    }
+}
+
+bool CAddressInfo::Deserialize(zp::Stream& stream)
+{
+    for (int32_t i = 0; i < KFieldCount; ++i)
+        if (!ReadText(stream, m_fields[i]))
+            return false;
+    return true;
+}
+
+bool CAddressInfo::Serialize(zp::Stream& stream)
+{
+    for (int32_t i = 0; i < KFieldCount; ++i)
+        if (!WriteText(stream, m_fields[i]))
+            return false;
+    return true;
+}
+
+// ---- the template interpreter ----
+
+CAddressInfo::CAddressParser::CAddressParser(const CAddressInfo& address,
+                                             const char16_t* addressTemplate)
+    : m_address(address), m_template(addressTemplate ? addressTemplate : u"")
+{
+}
+
+void CAddressInfo::CAddressParser::ParseAll()
+{
+    FieldMask mask;
+    for (int32_t i = 0; i < tev::SegmentName; ++i)
+        mask.set(size_t(i));
+    ParseAll(mask);
+}
+
+void CAddressInfo::CAddressParser::ParseAll(const FieldMask& mask)
+{
+    m_lines.clear();
+    m_mask = mask;
+    m_position = 0;
+    while (m_position < m_template.size()) {
+        m_lines.emplace_back();
+        if (!ParseNextLine(m_lines.back()))
+            break;
+    }
+}
+
+bool CAddressInfo::CAddressParser::ParseNextLine(std::u16string& line)
+{
+    if (m_position >= m_template.size())
+        return false;
+    size_t end = m_template.find(KLineBreak, m_position);
+    if (end == std::u16string::npos)
+        end = m_template.size();
+    ParseLine(m_position, end, line);
+    m_position = end < m_template.size() ? end + 1 : end;
+    return true;
+}
+
+void CAddressInfo::CAddressParser::ParseLine(size_t start, size_t end, std::u16string& line)
+{
+    size_t pending = 0;
+    bool found = false;
+    bool group = false;
+    auto dropPending = [&]() {
+        line.erase(line.size() - std::min(pending, line.size()));
+        pending = 0;
+    };
+    for (size_t i = start; i < end; ++i) {
+        const char16_t c = m_template[i];
+        if (c == u'?') {
+            dropPending();
+            if (!line.empty()) {
+                line += u' ';
+                pending = 1;
+            }
+            group = false;
+        } else if (c == u',' || c == u'~') {
+            dropPending();
+            if (!line.empty()) {
+                line += u", ";
+                pending = 2;
+            }
+            group = c == u'~' ? found : false;
+        } else if (c == u'|') {
+            if (group || found) {
+                // The alternative token that follows is not used.
+                const size_t close = m_template.find(KTokenEnd, i);
+                i = close == std::u16string::npos || close >= end ? end : close;
+            }
+        } else {
+            const size_t close = m_template.find(KTokenEnd, i);
+            if (close == std::u16string::npos || close >= end) {
+                zp::System::Assert(false, "nAdvance != -1",
+                                   "tevImpl::CAddressInfo::CAddressParser::ParseLine", __FILE__,
+                                   __LINE__);
+                break;
+            }
+            const int32_t field = ResolveField(m_template.data() + i + 1, close - i - 1);
+            const tev::IString& text = m_address.GetField(field);
+            const bool produced = m_mask.test(size_t(field)) && text.Length() > 0;
+            if (produced) {
+                line.append(text.c_str(), size_t(text.Length()));
+                pending = 0;
+            }
+            found = produced;
+            i = close;
+        }
+    }
+    dropPending();
+}
+
+int32_t CAddressInfo::CAddressParser::ResolveField(const char16_t* name, size_t length)
+{
+    struct Keyword
+    {
+        const char16_t* text;
+        int32_t field;
+    };
+    static const Keyword kKeywords[] = {
+        {u"street", tev::StreetName},     {u"number", tev::StreetNumber},
+        {u"zip code", tev::PostalCode},   {u"City", tev::City},
+        {u"SETTLEMENT", tev::Settlement}, {u"COUNTY", tev::County},
+        {u"COUNTRY", tev::Country},
+    };
+    for (const Keyword& keyword : kKeywords) {
+        // Compared over the name's own length, ignoring case: a prefix matches.
+        size_t i = 0;
+        while (i < length && keyword.text[i] && Lower(keyword.text[i]) == Lower(name[i]))
+            ++i;
+        if (i == length)
+            return keyword.field;
+    }
+    return tev::State;
+}
+
+} // namespace tevImpl

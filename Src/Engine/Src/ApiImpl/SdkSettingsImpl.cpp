@@ -1,0 +1,203 @@
+#include "Engine/ApiImpl/SdkSettingsImpl.h"
+
+#include "Engine/ApiImpl/Factories.h"
+
+#include "Platform/Utils/Log.h"
+#include "Platform/Utils/Platform.h"
+
+#include <atomic>
+
+namespace tevImpl {
+
+namespace {
+
+// Process-wide: the number formatting helpers read them directly.
+std::atomic<char16_t> g_decimalSeparator{0};
+std::atomic<char16_t> g_digitGroupSeparator{0};
+
+constexpr char KApplicationName[] = "Tarvune";
+// SetLanguage with the name already selected.
+constexpr int32_t KAlreadyDone = -5;
+// CreateLanguage without any UI language.
+constexpr int32_t KNoUiLanguage = -36;
+
+} // namespace
+
+CSdkSettings::CSdkSettings()
+{
+    m_applicationName.SetUtf8(KApplicationName, -1);
+    m_version[0] = int32_t(zp::Platform::GetVersionMajor());
+    m_version[1] = int32_t(zp::Platform::GetVersionMinor());
+    m_version[2] = BuildNumberFromRevision(zp::Platform::GetRevision());
+    m_controller = new CInertService("COnlineServicesController");
+    if (m_controller)
+        m_controller->Init();
+}
+
+CSdkSettings::~CSdkSettings()
+{
+    delete m_controller;
+}
+
+int32_t CSdkSettings::BuildNumberFromRevision(const char* revision)
+{
+    if (!revision)
+        return 0;
+    size_t length = 0;
+    while (revision[length])
+        ++length;
+    uint32_t sum = 0;
+    uint32_t weight = 1;
+    for (size_t i = length; i-- > 0;) {
+        uint32_t code = uint8_t(revision[i]);
+        if (code >= 'a' && code <= 'z')
+            code -= 'a' - 'A';
+        sum += code * weight;
+        weight *= 16;
+    }
+    return int32_t(sum);
+}
+
+void CSdkSettings::SetDecimalSeparator(char16_t separator)
+{
+    g_decimalSeparator.store(separator);
+}
+
+char16_t CSdkSettings::GetDecimalSeparator() const
+{
+    return g_decimalSeparator.load();
+}
+
+void CSdkSettings::SetDigitGroupSeparator(char16_t separator)
+{
+    g_digitGroupSeparator.store(separator);
+}
+
+char16_t CSdkSettings::GetDigitGroupSeparator() const
+{
+    return g_digitGroupSeparator.load();
+}
+
+void CSdkSettings::SetMapLanguageMode(int32_t mode)
+{
+    if (mode == m_mapLanguageMode)
+        return;
+    m_mapLanguageMode = mode;
+    // Route texts and map views that re-read the code come with their subsystems.
+    m_mapLanguage = mode != 0 ? zp::TLanguageCode(KMapOwnLanguage, 0) : m_uiLanguage;
+}
+
+int32_t CSdkSettings::SetVoiceByPath(const tev::IString& path, const tev::ILanguage* language)
+{
+    char* text = zp::Log::WideArg(path.c_str());
+    ZP_LOG(zp::Log::Debug, "<%s><%s> CCommonSettingsImpl::SetVoiceByPath(): vc = %s", "SDK",
+           "tevImpl::CSdkSettings::SetVoiceByPath", text ? text : "");
+    zp::CoreFree(text);
+    // The catalogue (downloaded voices, text-to-speech voices) is empty until the content and
+    // sound subsystems provide it: no voice has this path.
+    return tev::KNotFound;
+}
+
+int32_t CSdkSettings::SetOnlineStorageLimit(int32_t kib)
+{
+    if (kib < 0)
+        return tev::KInvalidInput;
+    m_storageLimit = kib;
+    return tev::KNoError;
+}
+
+void CSdkSettings::SetApplicationVersion(int32_t major, int32_t minor, int32_t build)
+{
+    m_version[0] = major;
+    m_version[1] = minor;
+    m_version[2] = build;
+}
+
+void CSdkSettings::GetApplicationVersion(int32_t& major, int32_t& minor, int32_t& build) const
+{
+    major = m_version[0];
+    minor = m_version[1];
+    build = m_version[2];
+}
+
+int32_t CSdkSettings::CreateCurrentLanguage(tev::ILanguage*& out)
+{
+    const zp::TLanguageCode code = m_ui ? m_ui->GetCurrentLanguage() : m_uiLanguage;
+    return MakeObject<CLanguage>(out, code, m_ui);
+}
+
+int32_t CSdkSettings::CreateLanguage(tev::ILanguage*& out, const tev::IString& language,
+                                     const tev::IString& region, const tev::IString& script,
+                                     int32_t variant)
+{
+    out = nullptr;
+    if (language.Length() != 3 || (region.Length() != 0 && region.Length() != 3) ||
+        (script.Length() != 0 && script.Length() != 4))
+        return tev::KInvalidInput;
+    CLanguage request;
+    request.SetLanguageCode(language);
+    request.SetRegionCode(region);
+    request.SetScriptCode(script);
+    request.SetVariant(variant);
+    const zp::TLanguageCode wanted = CLanguage::CodeOf(request);
+    if (!m_ui || m_ui->GetLanguages().size() == 0)
+        return KNoUiLanguage;
+    // The first entry with the highest cost; a later one must be strictly better.
+    const auto& languages = m_ui->GetLanguages();
+    const CProtoStrings::TLanguageEntry* best = &languages[0];
+    zp::int32 bestCost = 0;
+    for (zp::uint64 i = 0; i < languages.size(); ++i) {
+        const zp::int32 cost = languages[i].code.MatchCost(wanted);
+        if (cost > bestCost) {
+            bestCost = cost;
+            best = &languages[i];
+        }
+    }
+    return MakeObject<CLanguage>(out, best->code, m_ui);
+}
+
+int32_t CSdkSettings::SetLanguage(const tev::IString& name)
+{
+    if (m_uiLanguageName.Compare(name) == 0)
+        return KAlreadyDone;
+    // Recorded before the look-up: repeating a failed request answers -5.
+    m_uiLanguageName.Set(name);
+    if (!m_ui)
+        return tev::KNotFound;
+    const auto& languages = m_ui->GetLanguages();
+    for (zp::uint64 i = 0; i < languages.size(); ++i) {
+        if (languages[i].name.Compare(name.c_str()) != 0)
+            continue;
+        const zp::TLanguageCode code = languages[i].code;
+        if (!m_ui->SetCurrentLanguage(code))
+            return tev::KNotFound;
+        // The services that follow the UI language (traffic, map scheme, country data, content,
+        // categories, weather, voices, overlays, routes, map views) come with their subsystems.
+        m_uiLanguage = code;
+        if (m_mapLanguageMode == 0)
+            m_mapLanguage = code;
+        return tev::KNoError;
+    }
+    return tev::KNotFound;
+}
+
+int32_t CSdkSettings::GetCurrentVoice(tev::IVoice*& out)
+{
+    const int32_t code = MakeObject<CVoice>(out);
+    if (out)
+        out->Assign(m_currentVoice);
+    return code;
+}
+
+void CSdkSettings::SetCurrentLanguage(const zp::TLanguageCode& language)
+{
+    m_uiLanguage = language;
+    if (m_ui) {
+        const CLanguage current(language, m_ui);
+        m_uiLanguageName.Set(current.GetName());
+    }
+    if (m_mapLanguageMode == 0)
+        m_mapLanguage = language;
+}
+
+} // namespace tevImpl

@@ -1,0 +1,81 @@
+// The SDK's factories of the public value objects and of settings stores.
+
+#include "Engine/ApiImpl/AddressInfoImpl.h"
+#include "Engine/ApiImpl/ChronometerImpl.h"
+#include "Engine/ApiImpl/ContactInfoImpl.h"
+#include "Engine/ApiImpl/CoordinatesImpl.h"
+#include "Engine/ApiImpl/Factories.h"
+#include "Engine/ApiImpl/FileSystemImpl.h"
+#include "Engine/ApiImpl/GeographicAreasImpl.h"
+#include "Engine/ApiImpl/ListImplBase.h"
+#include "Engine/ApiImpl/SdkFactories.h"
+#include "Engine/ApiImpl/SettingsServiceImpl.h"
+#include "Engine/ApiImpl/TimeImpl.h"
+#include "Engine/ApiImpl/VoiceImpl.h"
+
+namespace tevImpl {
+
+using CCoordinatesList = CObjListImpl<tev::ICoordinates, CCoordinates, tev::Coordinates>;
+
+int32_t CSdkFactories::CreateTime(tev::ITime*& out)
+{
+    return MakeObject<CTime>(out);
+}
+
+int32_t CSdkFactories::CreateCoordinates(tev::ICoordinates*& out)
+{
+    return MakeObject<CCoordinates>(out);
+}
+
+int32_t CSdkFactories::CreateCoordinatesList(tev::IList<tev::ICoordinates>*& out)
+{
+    return MakeObject<CCoordinatesList>(out);
+}
+
+int32_t CSdkFactories::CreateRectangleArea(tev::IRectangleGeographicArea*& out)
+{
+    return MakeObject<CRectangleGeographicArea>(out);
+}
+
+int32_t CSdkFactories::CreatePolygonArea(tev::IPolygonGeographicArea*& out)
+{
+    return MakeObject<CPolygonGeographicArea>(out);
+}
+
+int32_t CSdkFactories::CreateCircleArea(tev::ICircleGeographicArea*& out)
+{
+    return MakeObject<CCircleGeographicArea>(out);
+}
+
+int32_t CSdkFactories::CreateContactInfo(tev::IContactInfo*& out)
+{
+    return MakeObject<CContactInfo>(out);
+}
+
+int32_t CSdkFactories::CreateAddressInfo(tev::IAddressInfo*& out)
+{
+    return MakeObject<CAddressInfo>(out);
+}
+
+int32_t CSdkFactories::CreateChronometer(tev::IChronometer*& out)
+{
+    return MakeObject<CChronometer>(out);
+}
+
+int32_t CSdkFactories::CreateVoice(tev::IVoice*& out)
+{
+    return MakeObject<CVoice>(out);
+}
+
+int32_t CSdkFactories::CreateLanguage(tev::ILanguage*& out)
+{
+    return MakeObject<CLanguage>(out);
+}
+
+// A store on the main timer manager; an empty name stands for "default.ini".
+int32_t CSdkFactories::CreateSettingsService(tev::ISettingsService*& out, const tev::IString& store)
+{
+    return MakeObject<CSettingsService>(out, store);
+}
+
+} // namespace tevImpl

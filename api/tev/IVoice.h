@@ -1,0 +1,34 @@
+#pragma once
+
+// tev::IVoice: a voice that speaks navigation instructions (shareable kind): a recorded human
+// voice (type 0, downloaded as content, with its content identifier) or a text-to-speech voice
+// (type 1, identifier 0), with its language, name and file path.
+//
+// Threads: one thread at a time per object; the reference count is atomic.
+
+#include "tev/ApiObject.h"
+#include "tev/ILanguage.h"
+#include "tev/IString.h"
+
+#include <cstdint>
+
+namespace tev {
+
+class IVoice : public IShared
+{
+public:
+    virtual const IString& GetName() const = 0;
+    virtual const ILanguage& GetLanguage() const = 0;
+    virtual const IString& GetFilePath() const = 0;
+    virtual int32_t GetType() const = 0;
+    virtual int64_t GetContentId() const = 0;
+    virtual void Assign(const IVoice& other) = 0;
+};
+
+template <> struct ApiTraits<IVoice> : ApiTraitsBase<IVoice>
+{
+    static int32_t Create(ISdk& sdk, IVoice*& out) { return sdk.CreateVoice(out); }
+    static void Assign(IVoice& target, const IVoice& source) { target.Assign(source); }
+};
+
+} // namespace tev

@@ -1,0 +1,90 @@
+// The SDK settings object as start-up makes it: reachable through the SDK while it is started,
+// with the UI language as its map language.
+
+#include "SdkTestSupport.h"
+
+#include "Engine/ApiImpl/SdkSettingsImpl.h"
+
+#include "tev/ISdkSettings.h"
+
+using namespace sdktest;
+using tevImpl::SDK;
+
+TEST_F(SdkTest, SettingsObjectOfAStartedSdk)
+{
+    WriteResources(dir.path());
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    SDK& sdk = *r.sdk;
+    tev::ISdkSettings* settings = sdk.GetSdkSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->SetOnlineStorageLimit(-1), tev::KInvalidInput);
+    int32_t major = 0, minor = 0, build = 0;
+    settings->GetApplicationVersion(major, minor, build);
+    EXPECT_EQ(major, 7);
+    EXPECT_EQ(minor, 1);
+    auto* impl = static_cast<tevImpl::CSdkSettings*>(settings);
+    EXPECT_EQ(impl->GetMapLanguageCode().MatchCost(sdk.GetCurrentLanguage()),
+              zp::TLanguageCode::EMatchPerfect);
+
+    // Languages of the translated strings: English and Deutsch.
+    tev::StdString text;
+    tev::ILanguage* language = nullptr;
+    ASSERT_EQ(settings->CreateCurrentLanguage(language), 0);
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(std::string(language->GetTagUtf8()).substr(0, 3), "eng");
+    language->Release();
+
+    struct LanguageCase
+    {
+        const char* language;
+        const char* region;
+        int32_t code;
+        const char16_t* name;
+    };
+    const LanguageCase languageCases[] = {
+        {"deu", "", 0, u"Deutsch"},
+        {"eng", "GBR", 0, u"English"},
+        {"fra", "", 0, u"English"}, // no match: the first of the list
+        {"de", "", tev::KInvalidInput, nullptr},
+        {"deu", "AT", tev::KInvalidInput, nullptr},
+    };
+    for (const LanguageCase& c : languageCases) {
+        tev::StdString code, region, script;
+        code.SetUtf8(c.language, -1);
+        region.SetUtf8(c.region, -1);
+        language = nullptr;
+        EXPECT_EQ(settings->CreateLanguage(language, code, region, script, 0), c.code)
+            << c.language;
+        if (c.name) {
+            ASSERT_NE(language, nullptr);
+            EXPECT_EQ(std::u16string(language->GetName().c_str()), c.name) << c.language;
+            language->Release();
+        } else {
+            EXPECT_EQ(language, nullptr);
+        }
+    }
+
+    struct NameCase
+    {
+        const char* name;
+        int32_t code;
+    };
+    const NameCase names[] = {
+        {"English", -5},  {"Deutsch", 0},  {"Deutsch", -5},
+        {"Klingon", -11}, {"Klingon", -5}, {"English", 0},
+    };
+    for (const NameCase& c : names) {
+        text.SetUtf8(c.name, -1);
+        EXPECT_EQ(settings->SetLanguage(text), c.code) << c.name;
+    }
+
+    tev::IVoice* voice = nullptr;
+    ASSERT_EQ(settings->GetCurrentVoice(voice), 0);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->GetFilePath().Length(), 0);
+    voice->Release();
+
+    sdk.Release();
+    EXPECT_EQ(tev::GetSdk(), nullptr);
+}

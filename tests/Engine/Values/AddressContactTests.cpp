@@ -1,0 +1,205 @@
+// Address and contact values: field access out of range, equality rules, trimming, stored forms,
+// and the address-template table.
+
+#include "../FakeSdk.h"
+
+#include "Engine/ApiImpl/AddressInfoImpl.h"
+#include "Engine/ApiImpl/ContactInfoImpl.h"
+
+#include "Platform/IO/MemStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tevImpl::CAddressInfo;
+using tevImpl::CContactInfo;
+
+struct S : tevImpl::CString
+{
+    explicit S(const char* text) { SetUtf8(text, -1); }
+};
+
+std::string U8(const tev::IString& text)
+{
+    return text.ToUtf8(0, -1);
+}
+
+class AddressContactTest : public enginetest::SdkTest
+{
+};
+
+TEST_F(AddressContactTest, AddressFieldsOutOfRange)
+{
+    CAddressInfo address;
+    for (int index : {19, 100, -1}) {
+        address.SetField(S("x"), index);
+        EXPECT_EQ(0, address.GetField(index).Length()) << index;
+    }
+    address.GetField(19).Set(u"written", -1);
+    EXPECT_EQ(0, address.GetField(19).Length());
+    address.SetField(S("Main"), tev::StreetName);
+    EXPECT_EQ("Main", U8(address.GetField(tev::StreetName)));
+}
+
+TEST_F(AddressContactTest, AddressEqualityIgnoresTheSegmentName)
+{
+    CAddressInfo a, b;
+    a.SetField(S("Main"), tev::StreetName);
+    b.Assign(a);
+    EXPECT_TRUE(a.IsEqual(b));
+    b.SetField(S("segment"), tev::SegmentName);
+    EXPECT_TRUE(a.IsEqual(b));
+    b.SetField(S("corner"), tev::Crossing2);
+    EXPECT_FALSE(a.IsEqual(b));
+}
+
+TEST_F(AddressContactTest, AddressTrimAndStoredForm)
+{
+    CAddressInfo address;
+    address.SetField(S("  K\xC3\xB6rút\r\n"), tev::StreetName);
+    address.SetField(S("\xE2\x80\x8E"
+                       "12"),
+                     tev::StreetNumber); // a left-to-right mark first
+    address.Trim();
+    EXPECT_EQ("K\xC3\xB6rút", U8(address.GetField(tev::StreetName)));
+    EXPECT_EQ("12", U8(address.GetField(tev::StreetNumber)));
+
+    zp::BinMem stream;
+    ASSERT_TRUE(address.Serialize(stream));
+    // 19 length prefixes, the street's 7 UTF-8 bytes and the number's 2.
+    EXPECT_EQ(19 + 7 + 2, stream.GetSize());
+    stream.SeekStart();
+    CAddressInfo read;
+    ASSERT_TRUE(read.Deserialize(stream));
+    EXPECT_TRUE(read.IsEqual(address));
+
+    // A length longer than the stream is refused.
+    const std::vector<zp::uint8> corrupt = {0xFC, 0xFF, 0xFF, 0x0F, 'a'};
+    zp::BinMem bad(corrupt.data(), corrupt.size(), false);
+    EXPECT_FALSE(read.Deserialize(bad));
+}
+
+TEST_F(AddressContactTest, AddressTemplates)
+{
+    struct Case
+    {
+        const char16_t* addressTemplate;
+        const char* street;
+        const char* number;
+        const char* zip;
+        const char* city;
+        const char* settlement;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {u"<street>?<number>", "Main", "5", "", "", "", {u"Main 5"}},
+        {u"<street>?<number>", "Main", "", "", "", "", {u"Main"}},
+        {u"<street>?<number>", "", "5", "", "", "", {u"5"}},
+        {u"<zip code>?<City>,<COUNTRY>", "", "", "1011", "Budapest", "", {u"1011 Budapest"}},
+        {u"<street>|<SETTLEMENT>", "Main", "", "", "", "Village", {u"Main"}},
+        {u"<street>|<SETTLEMENT>", "", "", "", "", "Village", {u"Village"}},
+        {u"<street>!<City>", "Main", "", "", "Town", "", {u"Main", u"Town"}},
+        {u"<street>!<City>", "", "", "", "", "", {u"", u""}},
+        {u"", "Main", "", "", "", "", {}},
+        {u"<region>", "", "", "", "", "", {u"Pest"}}, // no keyword: the state
+        {u"<count>", "", "", "", "", "", {u"Pest county"}},
+        {u"<number>~<street>", "Main", "5", "", "", "", {u"5, Main"}},
+    };
+    for (const Case& c : cases) {
+        CAddressInfo address;
+        address.SetField(S(c.street), tev::StreetName);
+        address.SetField(S(c.number), tev::StreetNumber);
+        address.SetField(S(c.zip), tev::PostalCode);
+        address.SetField(S(c.city), tev::City);
+        address.SetField(S(c.settlement), tev::Settlement);
+        address.SetField(S("Pest"), tev::State);
+        address.SetField(S("Pest county"), tev::County);
+        CAddressInfo::CAddressParser parser(address, c.addressTemplate);
+        parser.ParseAll();
+        std::vector<std::u16string> lines;
+        for (int32_t i = 0; i < parser.GetLineCount(); ++i)
+            lines.push_back(parser.GetLine(i));
+        EXPECT_EQ(c.lines, lines) << std::string(c.street) + "/" + c.number;
+    }
+}
+
+TEST_F(AddressContactTest, ContactFields)
+{
+    CContactInfo contact;
+    EXPECT_EQ(0, contact.GetFieldsCount());
+    EXPECT_EQ(tev::KOutOfRange, contact.RemoveField(0));
+    EXPECT_EQ(0, contact.RemoveField(-1));
+    contact.AddField(1, S("A"), S("N"));
+    contact.AddField(2, S("B"), S("M"));
+    EXPECT_EQ(2, contact.GetFieldsCount());
+    EXPECT_EQ("M", U8(contact.GetFieldName(1)));
+    EXPECT_EQ("A", U8(contact.GetFieldValue(0)));
+
+    // Out of range: the assertion, then 0 or an empty text; nothing changes.
+    EXPECT_EQ(0, contact.GetFieldType(5));
+    EXPECT_EQ(0, contact.GetFieldName(-1).Length());
+    EXPECT_EQ(0, contact.SetField(2, 9, S("Z"), S("Z")));
+    EXPECT_EQ(2u, zptest::LinesWith("(unsigned)index<m_fields.size()").size());
+    EXPECT_EQ(1u, zptest::LinesWith("(unsigned)index < m_fields.size()").size());
+    EXPECT_EQ(2, contact.GetFieldsCount());
+
+    EXPECT_EQ(0, contact.RemoveField(0));
+    EXPECT_EQ("B", U8(contact.GetFieldValue(0)));
+    EXPECT_EQ(2, contact.GetFieldType(0));
+}
+
+TEST_F(AddressContactTest, ContactEqualityIgnoresOrder)
+{
+    CContactInfo a, b, c;
+    a.AddField(1, S("A"), S("N"));
+    a.AddField(2, S("B"), S("M"));
+    b.AddField(2, S("B"), S("M"));
+    b.AddField(1, S("A"), S("N"));
+    c.AddField(1, S("A"), S("N"));
+    c.AddField(2, S("X"), S("M"));
+    EXPECT_TRUE(a.IsEqual(b));
+    EXPECT_FALSE(a.IsEqual(c));
+    CContactInfo copy;
+    copy.Assign(c);
+    EXPECT_TRUE(copy.IsEqual(c));
+}
+
+TEST_F(AddressContactTest, ContactStoredForm)
+{
+    CContactInfo contact;
+    zp::BinMem empty;
+    ASSERT_TRUE(contact.Serialize(empty));
+    ASSERT_EQ(1, empty.GetSize());
+    EXPECT_EQ(0, empty.GetData()[0]);
+
+    contact.AddField(3, S("+36 1 234"), S("phone"));
+    contact.AddField(4, S("a@b.c"), S("mail"));
+    zp::BinMem stream;
+    ASSERT_TRUE(contact.Serialize(stream));
+    stream.SeekStart();
+    CContactInfo read;
+    read.AddField(9, S("old"), S("old"));
+    ASSERT_TRUE(read.Deserialize(stream));
+    EXPECT_TRUE(read.IsEqual(contact));
+
+    zp::BinMem truncated(stream.GetData(), uint64_t(stream.GetSize() - 1), false);
+    EXPECT_FALSE(read.Deserialize(truncated));
+    EXPECT_EQ(1, read.GetFieldsCount()); // the field read before the failure stays
+}
+
+TEST_F(AddressContactTest, Factories)
+{
+    tev::IAddressInfo* address = tev::CreateNew<tev::IAddressInfo>();
+    tev::IContactInfo* contact = tev::CreateNew<tev::IContactInfo>();
+    ASSERT_TRUE(address && contact);
+    EXPECT_EQ(0, address->GetField(tev::City).Length());
+    EXPECT_EQ(0, contact->GetFieldsCount());
+    address->Release();
+    contact->Release();
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// The SDK settings object on its own: defaults, the build number folded from the revision, the
+// storage limit, separators, the map language mode, and voices while the catalogue is empty.
+
+#include "../../Platform/Utils/PlatformFixture.h"
+
+#include "Engine/ApiImpl/SdkSettingsImpl.h"
+#include "Engine/ApiImpl/StringImpl.h"
+
+#include "Platform/Strings/StringA.h"
+#include "Platform/Utils/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using tevImpl::CSdkSettings;
+
+class SdkSettingsTest : public zptest::PlatformTest
+{
+protected:
+    static std::string Code(const zp::TLanguageCode& code)
+    {
+        zp::StringA text;
+        code.GetString(text);
+        return text.GetPtr();
+    }
+};
+
+TEST_F(SdkSettingsTest, BuildNumberFoldsCharacterCodes)
+{
+    struct Case
+    {
+        const char* revision;
+        int32_t build;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"1", 49},                 // '1'
+        {"a1", 49 + 65 * 16},      // 'A' after toupper, weight 16
+        {"FFFFFFFF", -1431655770}, // 70 x (16^8 - 1) / 15, wrapped to 32 bits
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.build, CSdkSettings::BuildNumberFromRevision(c.revision)) << c.revision;
+}
+
+TEST_F(SdkSettingsTest, Defaults)
+{
+    CSdkSettings settings;
+    int32_t major = 0, minor = 0, build = 0;
+    settings.GetApplicationVersion(major, minor, build);
+    EXPECT_EQ(7, major);
+    EXPECT_EQ(1, minor);
+    EXPECT_EQ(CSdkSettings::BuildNumberFromRevision(zp::Platform::GetRevision()), build);
+    EXPECT_NE(0, build);
+    EXPECT_EQ(0, settings.GetUnitSystem());
+    EXPECT_EQ(0, settings.GetOnlineStorageLimit());
+    EXPECT_EQ(0, settings.GetMapLanguageMode());
+    EXPECT_GT(settings.GetApplicationName().Length(), 0);
+    EXPECT_EQ(0, settings.GetInfoString1().Length());
+    EXPECT_EQ(1u, zptest::LinesWith("<Inert><COnlineServicesController>").size());
+
+    tevImpl::CString text;
+    text.SetUtf8("client", -1);
+    settings.SetInfoString2(text);
+    settings.SetApplicationVersion(1, 2, 3);
+    settings.GetApplicationVersion(major, minor, build);
+    EXPECT_EQ(3, build);
+    EXPECT_EQ(u"client", std::u16string(settings.GetInfoString2().c_str()));
+}
+
+TEST_F(SdkSettingsTest, StorageLimitRefusesNegativeValues)
+{
+    CSdkSettings settings;
+    struct Case
+    {
+        int32_t kib;
+        int32_t code;
+        int32_t stored;
+    };
+    const Case cases[] = {{2048, 0, 2048}, {-1, tev::KInvalidInput, 2048}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.code, settings.SetOnlineStorageLimit(c.kib)) << c.kib;
+        EXPECT_EQ(c.stored, settings.GetOnlineStorageLimit()) << c.kib;
+    }
+}
+
+TEST_F(SdkSettingsTest, SeparatorsAreProcessWide)
+{
+    CSdkSettings one;
+    one.SetDigitGroupSeparator(u',');
+    CSdkSettings two;
+    EXPECT_EQ(u',', two.GetDigitGroupSeparator());
+    EXPECT_EQ(u'\0', two.GetDecimalSeparator());
+    two.SetDigitGroupSeparator(0);
+    EXPECT_EQ(u'\0', one.GetDigitGroupSeparator());
+}
+
+TEST_F(SdkSettingsTest, MapLanguageModeChoosesTheMapLanguage)
+{
+    CSdkSettings settings;
+    settings.SetCurrentLanguage(zp::TLanguageCode("hun-HUN", 0));
+    EXPECT_EQ("hun-HUN-Latn-0", Code(settings.GetMapLanguageCode()));
+    settings.SetMapLanguageMode(1);
+    EXPECT_EQ(1, settings.GetMapLanguageMode());
+    EXPECT_EQ("qaa", Code(settings.GetMapLanguageCode()));
+    settings.SetMapLanguageMode(0);
+    EXPECT_EQ("hun-HUN-Latn-0", Code(settings.GetMapLanguageCode()));
+}
+
+TEST_F(SdkSettingsTest, EmptyVoiceCatalogueFindsNoPath)
+{
+    CSdkSettings settings;
+    tevImpl::CString path;
+    path.SetUtf8("Voices/eng.proto", -1);
+    EXPECT_EQ(tev::KNotFound, settings.SetVoiceByPath(path, nullptr));
+}
+
+} // namespace
