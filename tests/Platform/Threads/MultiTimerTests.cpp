@@ -193,6 +193,27 @@ TEST_F(MultiTimerTest, SingleShotWaitsForItsDelayAndRunsOnce)
     EXPECT_TRUE(manager.IsEmpty());
 }
 
+TEST_F(MultiTimerTest, SingleShotCopiesAKeptProcedureAndLetsGoOfItsOwn)
+{
+    // A named procedure is copied (it can be posted again); each shot drops its own copy once it
+    // has run, and a cancelled shot drops its copy without running it.
+    Owner owner;
+    auto counted = std::make_shared<int>(0);
+    const EmulTimer::TSingleShotProc kept(procedure<void>([counted] { ++*counted; }), &owner);
+    ASSERT_TRUE(StartSingleShot(0, kept, &manager, nullptr, 0));
+    ASSERT_TRUE(StartSingleShot(0, kept, &manager, nullptr, 0));
+    EXPECT_EQ(counted.use_count(), 2); // one procedure object, shared by the copies
+    manager.OnTimer();
+    EXPECT_EQ(*counted, 2);
+    EXPECT_TRUE(manager.IsEmpty());
+    ASSERT_TRUE(StartSingleShot(10, kept, &manager, nullptr, 0));
+    CancelTimersOf(&manager, &owner);
+    EXPECT_TRUE(manager.IsEmpty());
+    EXPECT_EQ(*counted, 2);
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(kept.GetObject(), &owner);
+}
+
 TEST_F(MultiTimerTest, CancelTimersOfDropsEverySingleShotOfTheOwner)
 {
     Owner owner, other;
@@ -375,12 +396,23 @@ TEST_F(MultiTimerTest, StoppingTheManagerFromACallbackEndsThePass)
 
 TEST_F(MultiTimerTest, SingleShotNames)
 {
+    const std::string longDir = "d/" + std::string(58, 'f');
+    const std::string fits62(62, 'g');
+    const std::string tooLong(70, 'h');
     const struct
     {
         const char* file;
         uint32 line;
         std::string name;
-    } cases[] = {{"a/b/c.x", 12, "c.x:12"}, {"plain.cpp", 7, "plain.cpp:7"}, {nullptr, 3, ""}};
+    } cases[] = {{"a/b/c.x", 12, "c.x:12"},
+                 {"plain.cpp", 7, "plain.cpp:7"},
+                 {nullptr, 3, ""},
+                 {"dir/", 0, ":0"},
+                 {"x.cpp", 4294967295u, "x.cpp:4294967295"},
+                 // Cut to the name's 63 characters: first the line's last digits, then the ':'.
+                 {longDir.c_str(), 12345, std::string(58, 'f') + ":1234"},
+                 {fits62.c_str(), 9, fits62 + ":"},
+                 {tooLong.c_str(), 9, tooLong.substr(0, 63)}};
     for (const auto& c : cases) {
         std::string seen = "unset";
         int32 category = -1;

@@ -32,9 +32,10 @@ bool PostToMainThread(const SourceLocation& where, zp::int32 delayMs,
     zp::MultiTimer* manager = zp::Platform::GetTimerService(false);
     if (!manager)
         return false;
-    zp::EmulTimer::TSingleShotProc shot(proc, owner);
-    return zp::StartSingleShot(delayMs < 0 ? 0u : static_cast<zp::uint32>(delayMs), shot, manager,
-                               where.m_file, static_cast<zp::uint32>(where.m_line));
+    // One copy of the procedure, handed over to the timer.
+    return zp::StartSingleShot(delayMs < 0 ? 0u : static_cast<zp::uint32>(delayMs),
+                               zp::EmulTimer::TSingleShotProc(proc, owner), manager, where.m_file,
+                               static_cast<zp::uint32>(where.m_line));
 }
 
 } // namespace tevImpl

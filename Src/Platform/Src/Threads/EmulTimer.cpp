@@ -4,7 +4,6 @@
 #include "Platform/Utils/ErrorRecord.h"
 #include "Platform/Utils/System.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace zp {
@@ -20,6 +19,13 @@ EmulTimer::~EmulTimer()
 
 void EmulTimer::StopAndWait()
 {
+    if (m_selfDeleting && m_unregistered) {
+        // A single shot its manager already dropped, destroyed on the thread that dropped it
+        // (after its callback, or by a cancel before it fired): no pass holds it and nothing
+        // else can reach it, so there is nothing to remove or wait for.
+        m_interval.store(kStopped);
+        return;
+    }
     MultiTimer* manager = nullptr;
     {
         ScopedLock lock(m_sync);
@@ -92,7 +98,11 @@ void EmulTimer::NotifyTimer()
 {
     Timer::NotifyTimer();
     procedure<void> proc;
-    {
+    if (m_selfDeleting && m_unregistered) {
+        // A fired single shot: its registration is gone, so no other thread reaches it any more
+        // and the procedure is taken without a lock (and without a reference-count round trip).
+        proc = m_proc.TakeProcedure();
+    } else {
         // A copy: the procedure may replace or clear itself while it runs.
         ScopedLock lock(m_sync);
         proc = m_proc.GetProcedure();
@@ -107,18 +117,48 @@ void EmulTimer::NotifyTimer()
         delete this;
 }
 
+namespace {
+
+// "<file after its last '/'>:<line>" into out (size bytes, cut to fit, always terminated): what
+// snprintf("%s:%u") writes, without its cost on every post.
+void FormatShotName(char* out, size_t size, const char* file, uint32 line)
+{
+    const char* slash = strrchr(file, '/');
+    const char* base = slash ? slash + 1 : file;
+    char digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + line % 10);
+        line /= 10;
+    } while (line);
+    size_t n = 0;
+    for (; *base && n + 1 < size; ++base)
+        out[n++] = *base;
+    if (n + 1 < size)
+        out[n++] = ':';
+    while (count && n + 1 < size)
+        out[n++] = digits[--count];
+    out[n] = 0;
+}
+
+} // namespace
+
 bool StartSingleShot(uint32 delayMs, const EmulTimer::TSingleShotProc& proc, MultiTimer* manager,
+                     const char* file, uint32 line)
+{
+    return StartSingleShot(delayMs, EmulTimer::TSingleShotProc(proc), manager, file, line);
+}
+
+bool StartSingleShot(uint32 delayMs, EmulTimer::TSingleShotProc&& proc, MultiTimer* manager,
                      const char* file, uint32 line)
 {
     EmulTimer* timer = new EmulTimer(manager);
     if (!timer)
         return false;
-    timer->m_proc = proc;
+    timer->m_proc = std::move(proc);
     timer->m_selfDeleting = true;
-    if (file) {
-        const char* slash = strrchr(file, '/');
-        snprintf(timer->m_name, sizeof timer->m_name, "%s:%u", slash ? slash + 1 : file, line);
-    }
+    if (file)
+        FormatShotName(timer->m_name, sizeof timer->m_name, file, line);
     // A new timer has no registration yet: it is appended without searching for one.
     MultiTimer* target = timer->GetManager();
     timer->m_singleShot.store(true);

@@ -28,6 +28,7 @@
 #include "Platform/Utils/ThreadSync.h"
 
 #include <atomic>
+#include <utility>
 
 namespace zp {
 
@@ -47,10 +48,16 @@ public:
             : m_proc(proc), m_owner(owner)
         {
         }
+        TSingleShotProc(const TSingleShotProc&) = default;
+        TSingleShotProc(TSingleShotProc&&) noexcept = default;
+        TSingleShotProc& operator=(const TSingleShotProc&) = default;
+        TSingleShotProc& operator=(TSingleShotProc&&) noexcept = default;
         virtual ~TSingleShotProc() = default;
         // The owner when one is set, else the object bound into the procedure.
         virtual const void* GetObject() const { return m_owner ? m_owner : m_proc.GetObject(); }
         const procedure<void>& GetProcedure() const { return m_proc; }
+        // Moves the procedure out, leaving none (the owner stays).
+        procedure<void> TakeProcedure() { return std::move(m_proc); }
         bool empty() const { return m_proc.empty(); }
 
     private:
@@ -111,7 +118,7 @@ public:
 
 private:
     friend class MultiTimer;
-    friend bool StartSingleShot(uint32, const TSingleShotProc&, MultiTimer*, const char*, uint32);
+    friend bool StartSingleShot(uint32, TSingleShotProc&&, MultiTimer*, const char*, uint32);
 
     // What IsRunning answers, without a virtual call: a pass reads it while the object's
     // destruction may have begun on another thread (which rewrites its dynamic type).
@@ -213,6 +220,9 @@ private:
 // Queues proc to run once after delayMs on manager (none: the main manager), as a self-deleting
 // single shot named "<file after its last '/'>:<line>". False when it could not be queued.
 bool StartSingleShot(uint32 delayMs, const EmulTimer::TSingleShotProc& proc, MultiTimer* manager,
+                     const char* file, uint32 line);
+// The same, taking proc over (no copy of the procedure is made).
+bool StartSingleShot(uint32 delayMs, EmulTimer::TSingleShotProc&& proc, MultiTimer* manager,
                      const char* file, uint32 line);
 // Drops the pending single shots of owner on the main manager / on manager.
 void CancelTimersOf(const void* owner);
