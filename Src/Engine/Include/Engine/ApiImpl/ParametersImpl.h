@@ -83,9 +83,11 @@ private:
     tev::IList<tev::IParameter>* ListValue() const;
     void CheckKind();
 
+    // The value first: readers of a list of parameters touch it (kind and payload) on the
+    // object's first cache lines, right after the interface pointer.
+    zp::Variant m_value;
     CString m_key;
     CString m_name;
-    zp::Variant m_value;
 };
 
 // The text form of a Variant (UTF-8): decimal unsigned integers ("%I64u"), "%f" doubles,
