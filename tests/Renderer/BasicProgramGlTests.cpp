@@ -5,6 +5,7 @@
 
 #include "RendererTestSupport.h"
 
+#include "Platform/Graphics/Offscreen.h"
 #include "Renderer/ShaderManager.h"
 
 #include <QtGui/QGuiApplication>
@@ -205,6 +206,71 @@ TEST_F(BasicProgramGlTest, AlphaTextureGivesEnvironmentColourWithCoverage)
     EXPECT_EQ(got[1], 0);
     EXPECT_EQ(got[2], 255);
     EXPECT_NEAR(got[3], 64, 1);
+}
+
+TEST_F(BasicProgramGlTest, ClearThenTexturedQuadReadsBackAsTheOffscreen)
+{
+    // The renderer's own draw path (not the recording one of the fixture's renderer).
+    COpenGLRenderer real(gl);
+    ASSERT_TRUE(real.Init(TContextPredicate()));
+    const int32 n = 8;
+    zp::Offscreen image(n, n, 32, zp::Offscreen::KKindMemory, zp::clrTypeRGB, 4);
+    uint8_t* bits = image.GetImage();
+    ASSERT_NE(bits, nullptr);
+    for (uint32 i = 0; i < image.GetImageSize(); ++i)
+        bits[i] = (i % 4 == 3) ? 255 : uint8_t(i * 29 + 7);
+    zp::Offscreen* images[1] = {&image};
+    TTextureParams p;
+    p.linearMin = p.linearMag = 0;
+    const uint32 texture = real.CreateTextureFromOffscreens(p, images);
+    ASSERT_NE(texture, KNone);
+    std::vector<unsigned char> zero(size_t(n) * n * 4, 0);
+    TTextureParams tp;
+    tp.width = tp.height = n;
+    const void* faces[1] = {zero.data()};
+    const uint32 target = real.CreateTextureFromPixels(tp, faces);
+    const uint32 fb = real.CreateFramebuffer(target, KNone, KNone);
+    ASSERT_NE(fb, KNone);
+    real.SetActiveFramebuffer(fb);
+    real.SetViewport(0, 0, n, n);
+
+    real.SetClearColor(0xFF204080); // bytes red 0x80, green 0x40, blue 0x20, alpha 0xFF
+    real.ClearBuffers();
+    std::vector<unsigned char> out(size_t(n) * n * 4);
+    ASSERT_TRUE(real.ReadPixels(TRect{0, 0, n, n}, EClr_RGBA32_8_8_8_8, out.data()));
+    EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + 4),
+              (std::vector<unsigned char>{0x80, 0x40, 0x20, 0xFF}));
+
+    real.Disable(EPF_CullFace | EPF_Blend);
+    real.Enable(EPF_Texture);
+    real.SetActiveTexture(texture);
+    real.SetEnvColor(0xFFFFFFFF);
+    const float eighth[16] = {0.125f, 0, 0, 0, 0, 0.125f, 0, 0, 0, 0, 0.125f, 0, 0, 0, 0, 0.125f};
+    real.LoadMatrix(0, eighth);
+    static const float positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    static const float texCoords[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    TDrawCall call;
+    call.primitive = KPrimTriangleStrip;
+    call.vertexCount = 4;
+    TVertexStream s;
+    s.semantic = KSemPosition;
+    s.components = 2;
+    s.type = 4;
+    s.stride = 8;
+    s.pointer = uint64(uintptr_t(positions));
+    call.SetStream(0, s);
+    s.semantic = KSemTexCoord;
+    s.pointer = uint64(uintptr_t(texCoords));
+    call.SetStream(1, s);
+    real.Draw(call);
+    ASSERT_TRUE(real.ReadPixels(TRect{0, 0, n, n}, EClr_RGBA32_8_8_8_8, out.data()));
+    real.ResetActiveFramebuffer();
+    const uint32 stride = image.GetImageSize() / uint32(n);
+    for (int32 y = 0; y < n; ++y)
+        for (int32 x = 0; x < n; ++x)
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(out[(size_t(y) * n + x) * 4 + k], bits[size_t(y) * stride + x * 4 + k])
+                    << x << "," << y << " channel " << k;
 }
 
 } // namespace

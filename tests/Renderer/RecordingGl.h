@@ -51,6 +51,7 @@ public:
 
     std::vector<std::string> calls;
     std::map<GLenum, GLint> integers{{GL_MAX_TEXTURE_IMAGE_UNITS, 8}};
+    std::map<GLenum, std::vector<GLfloat>> floats; // glGetFloatv answers
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE;
     GLuint nextName = 1;
     std::deque<GLuint> forcedNames; // handed out first by glGen*
@@ -61,7 +62,8 @@ public:
     GLint infoLogLength = 0; // what GL_INFO_LOG_LENGTH answers
     std::string infoLog;
     std::vector<std::string> activeAttributes;
-    std::map<std::string, GLint> attribLocations; // others: -1
+    std::map<std::string, GLint> attribLocations;  // others: -1
+    std::map<std::string, GLint> uniformLocations; // others: -1
 
     GLuint NextName()
     {
@@ -176,6 +178,12 @@ template <int I, typename R, typename... A> struct Rec<I, R(A...)>
             auto it = gl.integers.find(std::get<0>(tuple));
             *std::get<1>(tuple) = it == gl.integers.end() ? 0 : it->second;
         }
+        if constexpr (I == KGetFloatv) {
+            auto it = gl.floats.find(std::get<0>(tuple));
+            if (it != gl.floats.end())
+                for (size_t k = 0; k < it->second.size(); ++k)
+                    std::get<1>(tuple)[k] = it->second[k];
+        }
         if constexpr (I == KGetShaderiv || I == KGetProgramiv) {
             const GLenum pname = std::get<1>(tuple);
             GLint* out = std::get<2>(tuple);
@@ -203,6 +211,10 @@ template <int I, typename R, typename... A> struct Rec<I, R(A...)>
         if constexpr (I == KGetAttribLocation) {
             auto it = gl.attribLocations.find(std::get<1>(tuple));
             return it == gl.attribLocations.end() ? -1 : it->second;
+        }
+        if constexpr (I == KGetUniformLocation) {
+            auto it = gl.uniformLocations.find(std::get<1>(tuple));
+            return it == gl.uniformLocations.end() ? -1 : it->second;
         }
         if constexpr (I == KCheckFramebufferStatus)
             return gl.framebufferStatus;

@@ -47,6 +47,8 @@ enum EPipelineFlag : uint32 {
 };
 
 // Hears when the renderer drops every GPU object: every name the listener holds is then void.
+class IShaderManager;
+
 class IRenderingListener
 {
 public:
@@ -161,6 +163,13 @@ public:
     virtual void EnableDefaultShaders() = 0;
     virtual void DisableDefaultShaders() = 0;
     virtual bool AreDefaultShadersEnabled() const = 0;
+    // The manager of the renderer's programs (custom programs are created there).
+    virtual IShaderManager* GetShaderManager() = 0;
+    // Line width in pixels; also the point size of the programs with a "pointsize" uniform.
+    virtual void SetLineWidth(float width) = 0;
+    virtual float GetLineWidth() const = 0;
+    // The back end's native handle; null for OpenGL.
+    virtual void* GetNativeHandle() = 0;
 
     // --- Resources, listeners, memory ---
     virtual void ReleaseResources(bool deleteInGL) = 0;

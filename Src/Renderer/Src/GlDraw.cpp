@@ -1,0 +1,277 @@
+// The draw path of the OpenGL renderer: program selection and state application before a draw,
+// the draw itself, the built-in uniforms, clears, viewport and line width.
+
+#include "Renderer/OpenGLRenderer.h"
+
+#include "Platform/Utils/Log.h"
+
+namespace renderer {
+
+namespace {
+
+// Shading states equal for drawing: the environment colour counts only while the vertices do
+// not carry colours (it is not read then).
+bool SameShading(const TShadingState& a, const TShadingState& b)
+{
+    return a.colorMode == b.colorMode && a.arrayColor == b.arrayColor &&
+           a.alphaDiscard == b.alphaDiscard && (a.arrayColor || a.envColor == b.envColor);
+}
+
+float ByteOf(uint32 color, uint32 shift)
+{
+    return float((color >> shift) & 0xFF) / 255.0f;
+}
+
+} // namespace
+
+GLenum GlPrimitive(uint32 code)
+{
+    static const GLenum KModes[] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
+                                    GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+    return code < 6 ? KModes[code] : GL_TRIANGLES;
+}
+
+GLenum GlVertexType(uint32 code)
+{
+    static const GLenum KTypes[] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT,
+                                    GL_FLOAT};
+    return code < 5 ? KTypes[code] : GL_FLOAT;
+}
+
+bool COpenGLRenderer::IsDefaultBatchFlushing() const
+{
+    const CPrimitiveBatch* batch = GetDefaultBatch();
+    return batch && batch->IsFlushing();
+}
+
+bool COpenGLRenderer::StateDiffersFromApplied() const
+{
+    return !(m_raster == m_appliedRaster) || !(m_depthStencil == m_appliedDepthStencil) ||
+           !(m_blend == m_appliedBlend) || !SameShading(m_shading, m_appliedShading) ||
+           (m_pTextureMgr && !m_pTextureMgr->AreTextureBindingsApplied());
+}
+
+bool COpenGLRenderer::SetupDraw(uint32 attributeMask, uint32 streamBits)
+{
+    m_matchedBatch = nullptr;
+    if (CPrimitiveBatch* keyed = FindKeyedBatch(attributeMask)) {
+        if (!keyed->IsFlushing()) {
+            m_matchedBatch = keyed;
+            return true;
+        }
+    }
+    m_shading.arrayColor = (attributeMask & KSemColor) ? 1 : 0;
+    const bool stateChanged = StateDiffersFromApplied();
+
+    const bool useDefault = AreDefaultShadersEnabled() && !(attributeMask & KSemOther);
+    bool switchWanted = !useDefault;
+    uint32 vertexIndex = 0, fragmentIndex = 0;
+    if (useDefault) {
+        vertexIndex = GetBasicVertexShaderIndex(attributeMask);
+        fragmentIndex = GetBasicFragmentShaderIndex(m_shading.colorMode, m_shading.arrayColor != 0,
+                                                    m_shading.alphaDiscard != 0);
+        const IShaderProgram* current = m_shaders ? m_shaders->GetCurrentProgram() : nullptr;
+        switchWanted =
+            !current || !IsBasicProgramName(current->GetName(), vertexIndex, fragmentIndex);
+    }
+    if (stateChanged || switchWanted) {
+        FlushDefaultBatch();
+        if (useDefault && switchWanted) {
+            IShaderProgram* program =
+                m_shaders ? m_shaders->GetBasicProgram(this, vertexIndex, fragmentIndex) : nullptr;
+            if (!program) {
+                ZP_LOG(zp::Log::Warning,
+                       "<%s> Error setting default shader! vertexAttributes=%d colorMode=%d "
+                       "arrayColor=%d",
+                       "renderer::COpenGLRenderer::SetupDraw", int(attributeMask),
+                       int(m_shading.colorMode), int(m_shading.arrayColor));
+                return false;
+            }
+            m_shaders->UseProgram(program->GetHandle());
+        }
+        if (useDefault) {
+            m_appliedShading.colorMode = m_shading.colorMode;
+            m_appliedShading.arrayColor = m_shading.arrayColor;
+            m_appliedShading.alphaDiscard = m_shading.alphaDiscard;
+        }
+    }
+    ApplyRasterState(false);
+    ApplyDepthStencilState(false);
+    ApplyBlendState(false);
+    if (m_pTextureMgr)
+        m_pTextureMgr->ApplyTextureBindings(false);
+    if (m_shaders)
+        m_shaders->PrepareDraw(streamBits);
+    return true;
+}
+
+void COpenGLRenderer::Draw(const TDrawCall& call)
+{
+    const uint32 mask = call.HasCustomLayout() ? uint32(KSemOther) : call.GetAttributeMask();
+    uint32 streamBits = 0;
+    for (uint32 i = 0; i < call.streamCount && i < 8; ++i)
+        if (call.streams[i].buffer != KNone || call.streams[i].pointer != 0)
+            streamBits |= 1u << i;
+    if (!IsDefaultBatchFlushing() && !SetupDraw(mask, streamBits))
+        return;
+    IShaderProgram* program = m_shaders ? m_shaders->GetCurrentProgram() : nullptr;
+    if (!program)
+        return;
+    for (uint32 i = program->GetAttributeCount(); i-- > 0;) {
+        if (i >= call.streamCount || i >= 8)
+            continue;
+        const TVertexStream& stream = call.streams[i];
+        if (stream.buffer == KNone && stream.pointer == 0)
+            continue;
+        if (stream.buffer != KNone) {
+            if (m_pTextureMgr->GetActiveVertexBuffer() != stream.buffer)
+                m_pTextureMgr->SetActiveVertexBuffer(stream.buffer);
+        } else if (m_pTextureMgr->GetActiveVertexBuffer() != KNone) {
+            m_pTextureMgr->ResetActiveVertexBuffer();
+        }
+        SetVertexAttribute(program->GetAttribute(i).location, stream);
+    }
+    const GLenum mode = GlPrimitive(call.primitive);
+    if (call.indexBuffer == KNone && !call.indices) {
+        m_gl.DrawArrays(mode, 0, GLsizei(call.vertexCount));
+    } else {
+        if (call.indexBuffer != KNone)
+            m_pTextureMgr->SetActiveIndexBuffer(call.indexBuffer);
+        else if (m_pTextureMgr->GetActiveIndexBuffer() != KNone)
+            m_pTextureMgr->ResetActiveIndexBuffer();
+        m_gl.DrawElements(mode, GLsizei(call.indexCount), GL_UNSIGNED_SHORT, call.indices);
+    }
+    if (m_pTextureMgr->GetActiveVertexBuffer() != KNone)
+        m_pTextureMgr->ResetActiveVertexBuffer();
+    if (m_pTextureMgr->GetActiveIndexBuffer() != KNone)
+        m_pTextureMgr->ResetActiveIndexBuffer();
+}
+
+void COpenGLRenderer::SetVertexAttribute(int32 location, const TVertexStream& stream)
+{
+    // A location GL did not report (the compiler dropped the attribute) has no array.
+    if (location < 0)
+        return;
+    m_gl.VertexAttribPointer(GLuint(location), GLint(stream.components), GlVertexType(stream.type),
+                             stream.normalized ? GL_TRUE : GL_FALSE, GLsizei(stream.stride),
+                             reinterpret_cast<const void*>(uintptr_t(stream.pointer)));
+}
+
+void COpenGLRenderer::UpdateUniformLocations(int32 programHandle)
+{
+    const uint32 key = uint32(programHandle);
+    auto it = m_uniforms.find(key);
+    if (it == m_uniforms.end()) {
+        it = m_uniforms.insert(zp::make_pair(key, TUniformLocations())).first;
+        if (it == m_uniforms.end()) {
+            ZP_LOG(zp::Log::Warning,
+                   "<%s> UpdateUniformLocations failed, not enough memory to register uniform "
+                   "locations!",
+                   "renderer::COpenGLRenderer::UpdateUniformLocations");
+            return;
+        }
+    }
+    TUniformLocations& u = it->second;
+    u.transform = m_gl.GetUniformLocation(key, "umTransfMatrix");
+    u.envColor = m_gl.GetUniformLocation(key, "uvEnvColor");
+    u.sampler = m_gl.GetUniformLocation(key, "usTexSampler");
+    u.pointSize = m_gl.GetUniformLocation(key, "pointsize");
+}
+
+void COpenGLRenderer::UploadUniforms(IShaderManager& manager, bool programChanged)
+{
+    const uint32 handle = uint32(manager.GetCurrentProgramHandle());
+    auto it = m_uniforms.find(handle);
+    if (it == m_uniforms.end()) {
+        ZP_LOG(zp::Log::Warning,
+               "<%s> UploadUniforms failed, shader with handle %u has no registered uniform "
+               "locations!",
+               "renderer::COpenGLRenderer::UploadUniforms", handle);
+        return;
+    }
+    const TUniformLocations& u = it->second;
+    if (m_transformChanged || programChanged) {
+        const zp::Mat4<float> s0(GetMatrix(0)), s1(GetMatrix(1)), s2(GetMatrix(2));
+        m_combined = zp::Mat4<float>::Multiply(zp::Mat4<float>::Multiply(s2, s1), s0);
+        manager.SetUniformMatrix4fv(u.transform, 1, false, m_combined.GetData());
+        m_transformChanged = false;
+    }
+    if (u.sampler != -1 && programChanged)
+        manager.SetUniform1i(u.sampler, 0);
+    if (u.envColor != -1 && (m_shading.envColor != m_appliedShading.envColor || programChanged)) {
+        const uint32 c = m_shading.envColor;
+        manager.SetUniform4f(u.envColor, ByteOf(c, 0), ByteOf(c, 8), ByteOf(c, 16), ByteOf(c, 24));
+        m_appliedShading.envColor = c;
+    }
+    if (u.pointSize != -1 && (m_lineWidth != m_uploadedPointSize || programChanged)) {
+        manager.SetUniform1f(u.pointSize, m_lineWidth);
+        m_uploadedPointSize = m_lineWidth;
+    }
+}
+
+void COpenGLRenderer::ClearColorBuffer()
+{
+    FlushDefaultBatch();
+    ApplyClearState(false);
+    ApplyRasterState(false);
+    m_gl.Clear(GL_COLOR_BUFFER_BIT);
+}
+
+void COpenGLRenderer::ClearDepthBuffer()
+{
+    FlushDefaultBatch();
+    ApplyClearState(false);
+    ApplyRasterState(false);
+    m_gl.Clear(GL_DEPTH_BUFFER_BIT);
+}
+
+void COpenGLRenderer::ClearStencilBuffer()
+{
+    FlushDefaultBatch();
+    ApplyClearState(false);
+    ApplyRasterState(false);
+    m_gl.Clear(GL_STENCIL_BUFFER_BIT);
+}
+
+void COpenGLRenderer::ClearBuffers()
+{
+    FlushDefaultBatch();
+    ApplyClearState(false);
+    ApplyRasterState(false);
+    m_gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void COpenGLRenderer::SetViewport(int32 x, int32 y, int32 width, int32 height)
+{
+    CRenderer::SetViewport(x, y, width, height);
+    m_gl.Viewport(x, y, width, height);
+}
+
+void COpenGLRenderer::SetLineWidth(float width)
+{
+    const float w = width > m_minLineWidth ? width : m_minLineWidth;
+    if (w < m_maxLineWidth + 0.01f) {
+        FlushDefaultBatch();
+        m_gl.LineWidth(w);
+        m_wideLines = 0;
+    } else {
+        m_wideLines = 1;
+    }
+    m_lineWidth = w;
+}
+
+void COpenGLRenderer::BeginFrame(bool clear)
+{
+    if (m_shaders)
+        m_shaders->DisableAttributeArrays();
+    CRenderer::BeginFrame(clear);
+}
+
+void COpenGLRenderer::ReleaseResources(bool deleteInGL)
+{
+    CRenderer::ReleaseResources(deleteInGL);
+    if (m_shaders && (!deleteInGL || ContextAlive()))
+        m_shaders->ReleaseAll(deleteInGL);
+}
+
+} // namespace renderer
