@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +231,61 @@ TEST_F(GlDrawTest, FrameStartDisablesArraysAndReleaseDropsPrograms)
     gl.calls.clear();
     rnd->Draw(Call(KPrimTriangles, {KSemPosition, KSemColor}));
     EXPECT_EQ(gl.Count("LinkProgram"), 1u); // linked again after the release
+}
+
+TEST_F(GlDrawTest, WideLinesOf2DPolygonsGoThroughTheMesher)
+{
+    const float p2[] = {0, 0, 10, 0};
+    const float p3[] = {0, 0, 0, 10, 0, 0};
+    T2DPolygon flat;
+    flat.vertexCount = 2;
+    flat.positions = p2;
+    T3DPolygon deep;
+    deep.vertexCount = 2;
+    deep.positions = p3;
+    rnd->SetLineWidth(10.005f);
+    gl.calls.clear();
+    rnd->DrawLines(flat);
+    EXPECT_EQ(gl.Calls("Draw"), std::vector<std::string>{"DrawArrays(1,0,2)"});
+    EXPECT_EQ(rnd->GetThickLineMesher(), nullptr);
+
+    rnd->SetLineWidth(10.02f);
+    gl.calls.clear();
+    rnd->DrawLines(flat);
+    ASSERT_NE(rnd->GetThickLineMesher(), nullptr);
+    EXPECT_FLOAT_EQ(rnd->GetThickLineMesher()->GetWidth(), 10.02f);
+    EXPECT_EQ(gl.Calls("Draw"), std::vector<std::string>{"DrawArrays(5,0,10)"});
+    gl.calls.clear();
+    rnd->DrawLines(deep); // GL lines of the last width sent
+    EXPECT_EQ(gl.Calls("Draw"), std::vector<std::string>{"DrawArrays(1,0,2)"});
+    EXPECT_EQ(gl.Count("LineWidth"), 0u);
+}
+
+TEST_F(GlDrawTest, PolygonRefusedByAKeyedBatchIsDrawnUnderItsOwnState)
+{
+    const float pts[] = {0, 0, 10, 0, 10, 10};
+    T2DPolygon poly;
+    poly.vertexCount = 3;
+    poly.positions = pts;
+    rnd->Enable(EPF_Blend);
+    rnd->OpenKeyedBatch(1, KSemPosition);
+    gl.calls.clear();
+    rnd->DrawLineStrip(poly); // batches never take strips of lines
+    const std::vector<std::string> calls = gl.calls;
+    const auto use = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+        return c.rfind("UseProgram", 0) == 0;
+    });
+    const auto blend = std::find(calls.begin(), calls.end(), "Enable(3042)");
+    const auto draw = std::find(calls.begin(), calls.end(), "DrawArrays(3,0,3)");
+    ASSERT_NE(draw, calls.end());
+    EXPECT_LT(use, draw);
+    EXPECT_LT(blend, draw);
+
+    gl.calls.clear();
+    rnd->DrawTriangles(poly); // taken by the keyed batch
+    EXPECT_EQ(gl.Count("Draw"), 0u);
+    rnd->FlushAllBatches();
+    EXPECT_EQ(gl.Count("Draw"), 1u);
 }
 
 } // namespace

@@ -53,8 +53,13 @@ bool COpenGLRenderer::StateDiffersFromApplied() const
 
 bool COpenGLRenderer::SetupDraw(uint32 attributeMask, uint32 streamBits)
 {
+    return SetupDrawState(attributeMask, streamBits, true);
+}
+
+bool COpenGLRenderer::SetupDrawState(uint32 attributeMask, uint32 streamBits, bool useKeyed)
+{
     m_matchedBatch = nullptr;
-    if (CPrimitiveBatch* keyed = FindKeyedBatch(attributeMask)) {
+    if (CPrimitiveBatch* keyed = useKeyed ? FindKeyedBatch(attributeMask) : nullptr) {
         if (!keyed->IsFlushing()) {
             m_matchedBatch = keyed;
             return true;
@@ -145,6 +150,144 @@ void COpenGLRenderer::Draw(const TDrawCall& call)
         m_pTextureMgr->ResetActiveVertexBuffer();
     if (m_pTextureMgr->GetActiveIndexBuffer() != KNone)
         m_pTextureMgr->ResetActiveIndexBuffer();
+}
+
+bool COpenGLRenderer::OfferToBatch(CPrimitiveBatch* batch, const TPolygonRef& polygon, uint32 mode)
+{
+    if (!batch)
+        return false;
+    if (polygon.p3)
+        return batch->Add3DPolygon(*polygon.p3, mode);
+    if (polygon.p2)
+        return batch->Add2DPolygon(*polygon.p2, mode);
+    return batch->AddPackedPolygon(*polygon.packed, mode);
+}
+
+bool COpenGLRenderer::DrawWideLines(const TPolygonRef& polygon, uint32 mode)
+{
+    T2DPolygon lines;
+    if (polygon.p2) {
+        lines = *polygon.p2;
+    } else if (polygon.packed) {
+        TVertexAttribute pos;
+        polygon.packed->GetPositionDesc(pos);
+        if (pos.count != 2 || pos.type != KTypeFloat || polygon.packed->GetVertexSize() != 8)
+            return false;
+        lines.vertexCount = polygon.packed->vertexCount;
+        lines.positions = static_cast<const float*>(polygon.packed->vertices);
+        lines.indexCount = polygon.packed->indexCount;
+        lines.indices = polygon.packed->indices;
+    } else {
+        return false;
+    }
+    if (!m_mesher) {
+        m_mesher = new CThickLineMesher(this);
+        if (!m_mesher)
+            return false; // GL lines of the last width sent
+    }
+    m_mesher->SetWidth(m_lineWidth);
+    if (mode == KPrimLines)
+        m_mesher->DrawLines(lines);
+    else
+        m_mesher->DrawLineStrip(lines);
+    return true;
+}
+
+void COpenGLRenderer::DrawPolygon(const TPolygonRef& polygon, uint32 mode)
+{
+    // The attribute table: position, texture coordinate, colour, normal as present.
+    TVertexStream table[4];
+    uint32 present = 0, mask = 0, vertexCount = 0;
+    int32 indexCount = 0;
+    const uint16* indices = nullptr;
+    auto add = [&](uint32 semantic, uint32 components, uint8 type, uint8 normalized, uint32 stride,
+                   const void* pointer) {
+        TVertexStream& s = table[present++];
+        s.semantic = semantic;
+        s.components = components;
+        s.type = type;
+        s.normalized = normalized;
+        s.stride = stride;
+        s.pointer = uint64(uintptr_t(pointer));
+        mask |= semantic;
+    };
+    if (polygon.p3 || polygon.p2) {
+        const bool is3 = polygon.p3 != nullptr;
+        const float* positions = is3 ? polygon.p3->positions : polygon.p2->positions;
+        const float* texCoords = is3 ? polygon.p3->texCoords : polygon.p2->texCoords;
+        const uint32* colors = is3 ? polygon.p3->colors : polygon.p2->colors;
+        const float* normals = is3 ? polygon.p3->normals : polygon.p2->normals;
+        vertexCount = is3 ? polygon.p3->vertexCount : polygon.p2->vertexCount;
+        indexCount = is3 ? polygon.p3->indexCount : polygon.p2->indexCount;
+        indices = is3 ? polygon.p3->indices : polygon.p2->indices;
+        if (!positions)
+            return;
+        add(KSemPosition, is3 ? 3 : 2, KTypeFloat, 0, is3 ? 12 : 8, positions);
+        if (texCoords)
+            add(KSemTexCoord, 2, KTypeFloat, 0, 8, texCoords);
+        if (colors)
+            add(KSemColor, 4, KTypeUByte, 1, 4, colors);
+        if (normals)
+            add(KSemNormal, 3, KTypeFloat, 0, 12, normals);
+    } else {
+        const IPackedPolygon& p = *polygon.packed;
+        vertexCount = p.vertexCount;
+        indexCount = p.indexCount;
+        indices = p.indices;
+        if (!p.vertices)
+            return;
+        const uint8* base = static_cast<const uint8*>(p.vertices);
+        TVertexAttribute a;
+        const uint32 semantics[4] = {KSemPosition, KSemTexCoord, KSemColor, KSemNormal};
+        for (uint32 k = 0; k < 4; ++k) {
+            TVertexAttribute* d = k == 0   ? p.GetPositionDesc(a)
+                                  : k == 1 ? p.GetTexCoordDesc(a)
+                                  : k == 2 ? p.GetColorDesc(a)
+                                           : p.GetNormalDesc(a);
+            if (d && d->count)
+                add(semantics[k], d->count, d->type, d->normalized, p.GetVertexSize(),
+                    base + d->offset);
+        }
+        if (!(mask & KSemPosition))
+            return;
+    }
+    if (vertexCount == 0)
+        return;
+
+    if (!IsDefaultBatchFlushing()) {
+        if ((mode == KPrimLines || mode == KPrimLineStrip) && m_wideLines &&
+            DrawWideLines(polygon, mode))
+            return;
+        if (!SetupDrawState(mask, 0, true))
+            return;
+        bool taken = false;
+        if (m_matchedBatch) {
+            taken = OfferToBatch(m_matchedBatch, polygon, mode);
+            // Refused by the keyed batch: the state and program of this polygon are applied
+            // before it goes to the default batch or to GL.
+            if (!taken && !SetupDrawState(mask, 0, false))
+                return;
+        }
+        if (!taken && IsBatching())
+            taken = OfferToBatch(GetDefaultBatch(), polygon, mode);
+        if (taken)
+            return;
+    }
+    IShaderProgram* program = m_shaders ? m_shaders->GetCurrentProgram() : nullptr;
+    if (!program)
+        return;
+    if (m_pTextureMgr->GetActiveVertexBuffer() != KNone)
+        m_pTextureMgr->ResetActiveVertexBuffer();
+    for (uint32 i = 0; i < program->GetAttributeCount() && i < present; ++i)
+        SetVertexAttribute(program->GetAttribute(i).location, table[i]);
+    const GLenum glMode = GlPrimitive(mode);
+    if (indices && indexCount > 0) {
+        if (m_pTextureMgr->GetActiveIndexBuffer() != KNone)
+            m_pTextureMgr->ResetActiveIndexBuffer();
+        m_gl.DrawElements(glMode, GLsizei(indexCount), GL_UNSIGNED_SHORT, indices);
+    } else {
+        m_gl.DrawArrays(glMode, 0, GLsizei(vertexCount));
+    }
 }
 
 void COpenGLRenderer::SetVertexAttribute(int32 location, const TVertexStream& stream)

@@ -81,6 +81,8 @@ COpenGLRenderer::~COpenGLRenderer()
         m_pTextureMgr->MoveAllObjectsToDeletionLists(true);
         m_pTextureMgr->DeleteObjectsInDeletionLists();
     }
+    delete m_mesher;
+    m_mesher = nullptr;
     // Program records only: the programs die with their context.
     delete m_shaders;
     m_shaders = nullptr;

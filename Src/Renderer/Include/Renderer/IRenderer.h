@@ -157,6 +157,23 @@ public:
 
     // --- Drawing ---
     virtual void Draw(const TDrawCall& call) = 0;
+    // Polygon draws: batched when a keyed or the default batch takes them, else drawn at once.
+    // Lines of a 2-D polygon wider than GL draws go through the wide-line mesher.
+    virtual void DrawPoints(const T3DPolygon& polygon) = 0;
+    virtual void DrawPoints(const T2DPolygon& polygon) = 0;
+    virtual void DrawPoints(const IPackedPolygon& polygon) = 0;
+    virtual void DrawLines(const T3DPolygon& polygon) = 0;
+    virtual void DrawLines(const T2DPolygon& polygon) = 0;
+    virtual void DrawLines(const IPackedPolygon& polygon) = 0;
+    virtual void DrawLineStrip(const T3DPolygon& polygon) = 0;
+    virtual void DrawLineStrip(const T2DPolygon& polygon) = 0;
+    virtual void DrawLineStrip(const IPackedPolygon& polygon) = 0;
+    virtual void DrawTriangles(const T3DPolygon& polygon) = 0;
+    virtual void DrawTriangles(const T2DPolygon& polygon) = 0;
+    virtual void DrawTriangles(const IPackedPolygon& polygon) = 0;
+    virtual void DrawTriangleStrip(const T3DPolygon& polygon) = 0;
+    virtual void DrawTriangleStrip(const T2DPolygon& polygon) = 0;
+    virtual void DrawTriangleStrip(const IPackedPolygon& polygon) = 0;
     virtual void SetEnvColor(uint32 color) = 0;
     virtual void GetEnvColor(uint32& color) const = 0;
     virtual bool ReadPixels(const TRect& rect, uint32 colorFormat, void* pixels) = 0;

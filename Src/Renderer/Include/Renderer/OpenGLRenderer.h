@@ -14,6 +14,7 @@
 #include "Renderer/GlApi.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/ShaderManager.h"
+#include "Renderer/ThickLineMesher.h"
 
 namespace renderer {
 
@@ -68,6 +69,25 @@ public:
 
     // --- Drawing ---
     void Draw(const TDrawCall& call) override;
+#define RENDERER_POLYGON_DRAWS(name, mode)                                                         \
+    void name(const T3DPolygon& p) override                                                        \
+    {                                                                                              \
+        DrawPolygon(TPolygonRef{&p, nullptr, nullptr}, mode);                                      \
+    }                                                                                              \
+    void name(const T2DPolygon& p) override                                                        \
+    {                                                                                              \
+        DrawPolygon(TPolygonRef{nullptr, &p, nullptr}, mode);                                      \
+    }                                                                                              \
+    void name(const IPackedPolygon& p) override                                                    \
+    {                                                                                              \
+        DrawPolygon(TPolygonRef{nullptr, nullptr, &p}, mode);                                      \
+    }
+    RENDERER_POLYGON_DRAWS(DrawPoints, KPrimPoints)
+    RENDERER_POLYGON_DRAWS(DrawLines, KPrimLines)
+    RENDERER_POLYGON_DRAWS(DrawLineStrip, KPrimLineStrip)
+    RENDERER_POLYGON_DRAWS(DrawTriangles, KPrimTriangles)
+    RENDERER_POLYGON_DRAWS(DrawTriangleStrip, KPrimTriangleStrip)
+#undef RENDERER_POLYGON_DRAWS
     void ClearColorBuffer() override;
     void ClearDepthBuffer() override;
     void ClearStencilBuffer() override;
@@ -77,9 +97,18 @@ public:
     // Below the minimum: the minimum. Up to the maximum GL line width (+0.01): glLineWidth;
     // wider: no GL call, wide-line mode on.
     void SetLineWidth(float width) override;
-    float GetLineWidth() const override { return m_lineWidth; }
-    IShaderManager* GetShaderManager() override { return m_shaders; }
-    void* GetNativeHandle() override { return nullptr; }
+    float GetLineWidth() const override
+    {
+        return m_lineWidth;
+    }
+    IShaderManager* GetShaderManager() override
+    {
+        return m_shaders;
+    }
+    void* GetNativeHandle() override
+    {
+        return nullptr;
+    }
     void BeginFrame(bool clear) override;
     void ReleaseResources(bool deleteInGL) override;
 
@@ -87,9 +116,22 @@ public:
     // else the state and program for the attribute mask applied and the arrays of streamBits
     // enabled. False when no program could be selected: the draw is skipped.
     bool SetupDraw(uint32 attributeMask, uint32 streamBits);
-    CPrimitiveBatch* GetMatchedKeyedBatch() const { return m_matchedBatch; }
-    bool IsWideLineMode() const { return m_wideLines != 0; }
-    CShaderManager* GetShaders() const { return m_shaders; }
+    CPrimitiveBatch* GetMatchedKeyedBatch() const
+    {
+        return m_matchedBatch;
+    }
+    bool IsWideLineMode() const
+    {
+        return m_wideLines != 0;
+    }
+    CShaderManager* GetShaders() const
+    {
+        return m_shaders;
+    }
+    CThickLineMesher* GetThickLineMesher() const
+    {
+        return m_mesher;
+    }
 
     // --- IShaderListener ---
     void UpdateUniformLocations(int32 programHandle) override;
@@ -120,9 +162,23 @@ public:
     void ApplyBlendState(bool force) override;
     void ApplyClearState(bool force) override;
 
-    uint64 GetRenderbufferCount() const { return m_renderbuffers.size(); }
+    uint64 GetRenderbufferCount() const
+    {
+        return m_renderbuffers.size();
+    }
 
 private:
+    // One of the three polygon kinds.
+    struct TPolygonRef
+    {
+        const T3DPolygon* p3;
+        const T2DPolygon* p2;
+        const IPackedPolygon* packed;
+    };
+    void DrawPolygon(const TPolygonRef& polygon, uint32 mode);
+    bool OfferToBatch(CPrimitiveBatch* batch, const TPolygonRef& polygon, uint32 mode);
+    bool DrawWideLines(const TPolygonRef& polygon, uint32 mode);
+    bool SetupDrawState(uint32 attributeMask, uint32 streamBits, bool useKeyed);
     uint32 CreateRenderbuffer(GLenum storage, int32 width, int32 height);
     bool StateDiffersFromApplied() const;
     bool IsDefaultBatchFlushing() const;
@@ -131,6 +187,7 @@ private:
     zp::set<uint32> m_renderbuffers;
     uint32 m_defaultFramebuffer = KNone;
     CShaderManager* m_shaders = nullptr;
+    CThickLineMesher* m_mesher = nullptr;
     zp::map<uint32, TUniformLocations> m_uniforms;
     float m_minLineWidth = 1.0f, m_maxLineWidth = 1.0f;
     uint8 m_wideLines = 0;
