@@ -175,6 +175,32 @@ TEST_F(GlDrawTest, EnvironmentColourChangeWithVertexColoursKeepsTheBatch)
     rnd->EndBatching();
 }
 
+TEST_F(GlDrawTest, ValuesOfDisabledFeaturesDoNotFlushTheBatch)
+{
+    rnd->Draw(Call(KPrimTriangles, {KSemPosition}));
+    rnd->BeginBatching();
+    const float positions[] = {0, 0, 1, 0, 0, 1};
+    T2DPolygon poly;
+    poly.vertexCount = 3;
+    poly.positions = positions;
+    ASSERT_TRUE(rnd->GetDefaultBatch()->Add2DPolygon(poly, KPrimTriangles));
+    rnd->SetCullFace(0);           // culling is off
+    rnd->SetBlendFunc(1, 1, 1, 1); // blending is off
+    rnd->SetDepthFunc(3);          // the depth test is off
+    rnd->SetScissor(1, 2, 3, 4);   // enables the scissor: this one counts
+    rnd->DisableScissor();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(rnd->SetupDraw(KSemPosition, 0));
+        EXPECT_EQ(rnd->GetDefaultBatch()->GetVertexCount(), 3u) << i;
+    }
+    rnd->Enable(EPF_CullFace); // now the cull mode is read: drawn first, then sent
+    gl.calls.clear();
+    EXPECT_TRUE(rnd->SetupDraw(KSemPosition, 0));
+    EXPECT_EQ(rnd->GetDefaultBatch()->GetVertexCount(), 0u);
+    EXPECT_EQ(gl.Count("CullFace(1028)"), 1u);
+    rnd->EndBatching();
+}
+
 TEST_F(GlDrawTest, BuffersAndIndicesReachTheDraw)
 {
     const uint32 vb = rnd->CreateVertexBuffer(data, sizeof data);

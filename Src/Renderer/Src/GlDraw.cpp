@@ -17,6 +17,43 @@ bool SameShading(const TShadingState& a, const TShadingState& b)
            a.alphaDiscard == b.alphaDiscard && (a.arrayColor || a.envColor == b.envColor);
 }
 
+// The groups as a draw sees them: values that GL only receives under a condition (cull mode
+// with culling, scissor box with the scissor, depth and stencil values with their tests, blend
+// factors with blending) count only while the condition is requested; otherwise a value changed
+// while its feature is off would flush the default batch at every draw.
+bool SameRaster(const TRasterState& a, const TRasterState& b)
+{
+    if (a.cullEnabled != b.cullEnabled || a.offsetFactor != b.offsetFactor ||
+        a.offsetUnits != b.offsetUnits || a.scissorEnabled != b.scissorEnabled ||
+        a.dither != b.dither)
+        return false;
+    if (a.cullEnabled && (a.cullMode != b.cullMode || a.frontFace != b.frontFace))
+        return false;
+    return !a.scissorEnabled ||
+           (a.scissor.left == b.scissor.left && a.scissor.top == b.scissor.top &&
+            a.scissor.right == b.scissor.right && a.scissor.bottom == b.scissor.bottom);
+}
+
+bool SameDepthStencil(const TDepthStencilState& a, const TDepthStencilState& b)
+{
+    if (a.depthTest != b.depthTest || a.stencilTest != b.stencilTest)
+        return false;
+    if (a.depthTest && (a.depthWrite != b.depthWrite || a.depthFunc != b.depthFunc))
+        return false;
+    return !a.stencilTest ||
+           (a.stencilFunc == b.stencilFunc && a.stencilRef == b.stencilRef &&
+            a.stencilReadMask == b.stencilReadMask && a.stencilWriteMask == b.stencilWriteMask &&
+            a.stencilFail == b.stencilFail && a.depthFail == b.depthFail &&
+            a.stencilPass == b.stencilPass);
+}
+
+bool SameBlend(const TBlendState& a, const TBlendState& b)
+{
+    if (a.enabled != b.enabled || a.colorMask != b.colorMask)
+        return false;
+    return !a.enabled || a == b;
+}
+
 float ByteOf(uint32 color, uint32 shift)
 {
     return float((color >> shift) & 0xFF) / 255.0f;
@@ -46,8 +83,9 @@ bool COpenGLRenderer::IsDefaultBatchFlushing() const
 
 bool COpenGLRenderer::StateDiffersFromApplied() const
 {
-    return !(m_raster == m_appliedRaster) || !(m_depthStencil == m_appliedDepthStencil) ||
-           !(m_blend == m_appliedBlend) || !SameShading(m_shading, m_appliedShading) ||
+    return !SameRaster(m_raster, m_appliedRaster) ||
+           !SameDepthStencil(m_depthStencil, m_appliedDepthStencil) ||
+           !SameBlend(m_blend, m_appliedBlend) || !SameShading(m_shading, m_appliedShading) ||
            (m_pTextureMgr && !m_pTextureMgr->AreTextureBindingsApplied());
 }
 
