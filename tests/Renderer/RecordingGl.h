@@ -51,10 +51,19 @@ public:
 
     std::vector<std::string> calls;
     std::map<GLenum, GLint> integers{{GL_MAX_TEXTURE_IMAGE_UNITS, 8}};
+    std::map<GLenum, std::vector<GLfloat>> floats; // glGetFloatv answers
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE;
     GLuint nextName = 1;
     std::deque<GLuint> forcedNames; // handed out first by glGen*
     std::vector<TexImage> images;
+    // Shader and program queries: compile results are taken in order (none left: compiled).
+    std::deque<GLint> compileStatus;
+    GLint linkStatus = 1;
+    GLint infoLogLength = 0; // what GL_INFO_LOG_LENGTH answers
+    std::string infoLog;
+    std::vector<std::string> activeAttributes;
+    std::map<std::string, GLint> attribLocations;  // others: -1
+    std::map<std::string, GLint> uniformLocations; // others: -1
 
     GLuint NextName()
     {
@@ -71,7 +80,9 @@ namespace detail {
 
 template <typename T> void Put(std::ostringstream& out, T value)
 {
-    if constexpr (std::is_pointer<T>::value)
+    if constexpr (std::is_same<T, const GLchar*>::value)
+        out << '"' << (value ? value : "") << '"';
+    else if constexpr (std::is_pointer<T>::value)
         out << (value ? "ptr" : "null");
     else if constexpr (std::is_same<T, GLboolean>::value)
         out << int(value);
@@ -89,6 +100,19 @@ inline size_t PixelBytes(GLenum format, GLenum type)
                       : (format == GL_LUMINANCE_ALPHA || format == GL_RG) ? 2
                                                                           : 1;
     return type == GL_FLOAT ? channels * 4 : channels;
+}
+
+// glGet*InfoLog's copy: at most size - 1 characters and a zero; the count in *written.
+inline void CopyText(const std::string& text, GLsizei size, GLsizei* written, GLchar* out)
+{
+    GLsizei n = 0;
+    if (size > 0) {
+        n = GLsizei(text.size()) < size - 1 ? GLsizei(text.size()) : size - 1;
+        text.copy(out, size_t(n));
+        out[n] = 0;
+    }
+    if (written)
+        *written = n;
 }
 
 enum Index {
@@ -153,6 +177,44 @@ template <int I, typename R, typename... A> struct Rec<I, R(A...)>
         if constexpr (I == KGetIntegerv) {
             auto it = gl.integers.find(std::get<0>(tuple));
             *std::get<1>(tuple) = it == gl.integers.end() ? 0 : it->second;
+        }
+        if constexpr (I == KGetFloatv) {
+            auto it = gl.floats.find(std::get<0>(tuple));
+            if (it != gl.floats.end())
+                for (size_t k = 0; k < it->second.size(); ++k)
+                    std::get<1>(tuple)[k] = it->second[k];
+        }
+        if constexpr (I == KGetShaderiv || I == KGetProgramiv) {
+            const GLenum pname = std::get<1>(tuple);
+            GLint* out = std::get<2>(tuple);
+            if (pname == GL_COMPILE_STATUS) {
+                *out = 1;
+                if (!gl.compileStatus.empty()) {
+                    *out = gl.compileStatus.front();
+                    gl.compileStatus.pop_front();
+                }
+            } else if (pname == GL_LINK_STATUS) {
+                *out = gl.linkStatus;
+            } else if (pname == GL_INFO_LOG_LENGTH) {
+                *out = gl.infoLogLength;
+            } else if (pname == GL_ACTIVE_ATTRIBUTES) {
+                *out = GLint(gl.activeAttributes.size());
+            }
+        }
+        if constexpr (I == KGetShaderInfoLog || I == KGetProgramInfoLog)
+            CopyText(gl.infoLog, std::get<1>(tuple), std::get<2>(tuple), std::get<3>(tuple));
+        if constexpr (I == KGetActiveAttrib) {
+            const GLuint index = std::get<1>(tuple);
+            CopyText(index < gl.activeAttributes.size() ? gl.activeAttributes[index] : "",
+                     std::get<2>(tuple), std::get<3>(tuple), std::get<6>(tuple));
+        }
+        if constexpr (I == KGetAttribLocation) {
+            auto it = gl.attribLocations.find(std::get<1>(tuple));
+            return it == gl.attribLocations.end() ? -1 : it->second;
+        }
+        if constexpr (I == KGetUniformLocation) {
+            auto it = gl.uniformLocations.find(std::get<1>(tuple));
+            return it == gl.uniformLocations.end() ? -1 : it->second;
         }
         if constexpr (I == KCheckFramebufferStatus)
             return gl.framebufferStatus;

@@ -81,13 +81,35 @@ COpenGLRenderer::~COpenGLRenderer()
         m_pTextureMgr->MoveAllObjectsToDeletionLists(true);
         m_pTextureMgr->DeleteObjectsInDeletionLists();
     }
+    delete m_mesher;
+    m_mesher = nullptr;
+    // Program records only: the programs die with their context.
+    delete m_shaders;
+    m_shaders = nullptr;
+    m_uniforms.clear();
 }
 
 bool COpenGLRenderer::InitHardware()
 {
     GLint units = 0;
-    m_gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
-    m_textureUnitCount = units > 0 ? units : 0;
+    m_gl.GetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    m_textureUnitCount = units < 8 ? 8 : units;
+    GLfloat range[2] = {1.0f, 1.0f};
+    m_gl.GetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, range);
+    if (range[0] > 0.0f && range[1] >= range[0]) {
+        m_minLineWidth = range[0];
+        m_maxLineWidth = range[1];
+    }
+    // The framebuffer the host renders into (Qt Quick's is not 0); 0 stays "none set".
+    GLint bound = 0;
+    m_gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (bound > 0 && m_defaultFramebuffer == KNone)
+        m_defaultFramebuffer = uint32(bound);
+    if (!m_shaders) {
+        m_shaders = new CShaderManager(m_gl, &m_predicate);
+        if (!m_shaders)
+            return false;
+    }
     m_pTextureMgr->SetTextureUnitCount(m_textureUnitCount);
     m_pTextureMgr->SetActiveTextureUnit(0);
     return true;
@@ -273,6 +295,7 @@ void COpenGLRenderer::ReleaseRenderbuffers(bool deleteInGL)
             m_gl.DeleteRenderbuffers(1, &name);
         }
     m_renderbuffers.clear();
+    m_uniforms.clear();
 }
 
 void COpenGLRenderer::BindFramebuffer(uint32 name)

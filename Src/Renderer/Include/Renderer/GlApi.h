@@ -93,7 +93,19 @@ namespace renderer {
     X(void, Uniform3f, (GLint, GLfloat, GLfloat, GLfloat))                                         \
     X(void, Uniform4f, (GLint, GLfloat, GLfloat, GLfloat, GLfloat))                                \
     X(void, Uniform4fv, (GLint, GLsizei, const GLfloat*))                                          \
-    X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*))
+    X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*))                         \
+    X(void, Uniform1fv, (GLint, GLsizei, const GLfloat*))                                          \
+    X(void, Uniform1iv, (GLint, GLsizei, const GLint*))                                            \
+    X(void, Uniform2fv, (GLint, GLsizei, const GLfloat*))                                          \
+    X(void, Uniform2i, (GLint, GLint, GLint))                                                      \
+    X(void, Uniform2iv, (GLint, GLsizei, const GLint*))                                            \
+    X(void, Uniform3fv, (GLint, GLsizei, const GLfloat*))                                          \
+    X(void, Uniform3i, (GLint, GLint, GLint, GLint))                                               \
+    X(void, Uniform3iv, (GLint, GLsizei, const GLint*))                                            \
+    X(void, Uniform4i, (GLint, GLint, GLint, GLint, GLint))                                        \
+    X(void, Uniform4iv, (GLint, GLsizei, const GLint*))                                            \
+    X(void, UniformMatrix2fv, (GLint, GLsizei, GLboolean, const GLfloat*))                         \
+    X(void, UniformMatrix3fv, (GLint, GLsizei, GLboolean, const GLfloat*))
 
 struct GlApi
 {

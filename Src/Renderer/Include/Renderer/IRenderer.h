@@ -47,6 +47,8 @@ enum EPipelineFlag : uint32 {
 };
 
 // Hears when the renderer drops every GPU object: every name the listener holds is then void.
+class IShaderManager;
+
 class IRenderingListener
 {
 public:
@@ -155,12 +157,36 @@ public:
 
     // --- Drawing ---
     virtual void Draw(const TDrawCall& call) = 0;
+    // Polygon draws: batched when a keyed or the default batch takes them, else drawn at once.
+    // Lines of a 2-D polygon wider than GL draws go through the wide-line mesher.
+    virtual void DrawPoints(const T3DPolygon& polygon) = 0;
+    virtual void DrawPoints(const T2DPolygon& polygon) = 0;
+    virtual void DrawPoints(const IPackedPolygon& polygon) = 0;
+    virtual void DrawLines(const T3DPolygon& polygon) = 0;
+    virtual void DrawLines(const T2DPolygon& polygon) = 0;
+    virtual void DrawLines(const IPackedPolygon& polygon) = 0;
+    virtual void DrawLineStrip(const T3DPolygon& polygon) = 0;
+    virtual void DrawLineStrip(const T2DPolygon& polygon) = 0;
+    virtual void DrawLineStrip(const IPackedPolygon& polygon) = 0;
+    virtual void DrawTriangles(const T3DPolygon& polygon) = 0;
+    virtual void DrawTriangles(const T2DPolygon& polygon) = 0;
+    virtual void DrawTriangles(const IPackedPolygon& polygon) = 0;
+    virtual void DrawTriangleStrip(const T3DPolygon& polygon) = 0;
+    virtual void DrawTriangleStrip(const T2DPolygon& polygon) = 0;
+    virtual void DrawTriangleStrip(const IPackedPolygon& polygon) = 0;
     virtual void SetEnvColor(uint32 color) = 0;
     virtual void GetEnvColor(uint32& color) const = 0;
     virtual bool ReadPixels(const TRect& rect, uint32 colorFormat, void* pixels) = 0;
     virtual void EnableDefaultShaders() = 0;
     virtual void DisableDefaultShaders() = 0;
     virtual bool AreDefaultShadersEnabled() const = 0;
+    // The manager of the renderer's programs (custom programs are created there).
+    virtual IShaderManager* GetShaderManager() = 0;
+    // Line width in pixels; also the point size of the programs with a "pointsize" uniform.
+    virtual void SetLineWidth(float width) = 0;
+    virtual float GetLineWidth() const = 0;
+    // The back end's native handle; null for OpenGL.
+    virtual void* GetNativeHandle() = 0;
 
     // --- Resources, listeners, memory ---
     virtual void ReleaseResources(bool deleteInGL) = 0;

@@ -46,6 +46,8 @@ public:
 
     void Flush();
 
+    // True while Flush hands the batch to the renderer (its state is applied already).
+    bool IsFlushing() const { return m_flushing; }
     uint32 GetVertexCount() const { return m_vertexCount; }
     uint32 GetIndexCount() const { return m_indexCount; }
     const TVertexLayout& GetLayout() const { return m_layout; }
