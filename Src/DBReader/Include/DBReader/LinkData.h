@@ -1,0 +1,232 @@
+#pragma once
+
+// The route part of a link record decoded (TLinkRoutingData), the parse state the link readers
+// share, and the routing holder bound to a reader (TLinkRoutingDataEx).
+//
+// A link is named by its tile id and the byte offset of its record in the tile's link section.
+// The holder's arrays are fixed so that reading a link allocates nothing; a search keeps one
+// holder and reuses it from link to link (every parse overwrites what it sets). A holder is used
+// by one thread at a time.
+
+#include "DBReader/Decoders.h"
+#include "DBReader/TileHeader.h"
+
+#include "Platform/Math/WgsTypes.h"
+#include "Platform/Alloc/MemMgr.h"
+#include "Platform/STL/stl_shared_ptr.h"
+
+namespace DBReader {
+
+class CDBReader;
+class CMapBaseValues;
+
+using zp::int16;
+using zp::int32;
+
+constexpr uint32 kLinkMaxConnections = 60; // both groups together
+constexpr uint32 kLinkMaxCdms = 30;
+constexpr uint32 kCdmMaxTimes = 30;
+constexpr uint32 kLinkMaxTimeSpeeds = 30;
+constexpr uint8 kNoSpeed = 255;
+constexpr uint16 kLinkRequestPosition = 0x100; // fill rcPosition and the end nodes
+
+struct TLinkConnection
+{
+    uint32 dwRef = 0;    // record reference of the connected link (its offset + 1 in the writer)
+    uint32 dwTileId = 0; // tile of the connected link; always a real tile id
+    uint8 nbExtra = 0;   // the connected link's route class when the record carries extra bits
+    uint8 nbTurn = 0;    // twice the connection's turn value
+};
+
+// Six 16-bit values (0xFFFF = absent), then two bytes (0xFF = absent), in file order.
+struct TCdmTime
+{
+    uint16 aValues[6];
+    uint8 aBytes[2];
+};
+
+struct TLinkCdm
+{
+    int32 dwValue = 0;
+    uint32 dwTileId = 0; // tile of the link dwValue names
+    int32 dwViaRef = -1;
+    uint32 dwViaTileId = 0;
+    uint16 wKind = 0;
+    uint8 nbTimeCount = 0;
+    TCdmTime aTimes[kCdmMaxTimes];
+};
+
+// A time-dependent speed entry; start and end in minutes.
+struct TTimeSpeed
+{
+    uint8 nbA = 0;
+    uint8 nbKind = 0;
+    uint8 nbC = 0;
+    uint8 nbZero = 0;
+    int16 wStart = 0;
+    int16 wEnd = 0;
+};
+
+struct TLinkRoutingData
+{
+    uint32 dwLinkOffset = 0; // the link id; set by the per-link reads of the map queries
+    uint32 dwLinkTileId = 0;
+    int32 rcPosition[4] = {0, 0, 0, 0};
+    int32 dwUnifiedId = -1;
+    uint32 dwOffset = 0;
+    uint32 dwLength = 0; // metres
+    TLinkConnection aConnections[kLinkMaxConnections]; // start group, then end group
+    TLinkCdm aCdms[kLinkMaxCdms];
+    TTimeSpeed aTimeSpeeds[kLinkMaxTimeSpeeds];
+    uint8 nbTimeSpeeds = 0;
+    uint32 dwRouteFlags = 0; // kLRF_ set
+    int16 wCdmCount = 0;
+    uint8 nbStartConnections = 0;
+    uint8 nbEndConnections = 0;
+    uint8 nbRouteClass = 0;
+    uint8 nbSpeedFwd = kNoSpeed;
+    uint8 nbSpeedBwd = kNoSpeed;
+    uint8 nbDrawType = 0;
+    uint8 nbMaster = 0;
+    uint8 nbConnExtra = 0;
+    uint8 nbUnifiedNibble = 0;
+    uint8 nbTerrainB = kNoSpeed;
+    uint8 nbSurface = kNoSpeed; // routing's speed class, 255 = none
+    uint8 nbTerrainC = kNoSpeed;
+    uint32 dwElvCapacity = 0; // floats pElevation holds; samples above it refuse the record
+    // The first and last own point of the link's chain; filled with kLinkRequestPosition.
+    zp::WgsPoint aEndNodes[2];
+    float* pElevation = nullptr; // LINK_MAX_SHAPE_POINTS samples, owned by the holder
+    uint16 unElvSampleCount = 0;
+};
+
+// What the route and road parsers share while reading one record.
+struct TLinkParseState
+{
+    uint32 dwOffset = 0;
+    uint32 dwTileId = 0;
+    uint16 wRequest = 0;
+    uint8 nbBorder = 0;
+    uint8 nbTable = 0;
+    uint8 nbDrawType = 0;
+    uint8 nbRouteClass = 0;
+    uint8 nbContent = 0;
+    uint16 wRouteFlags = 0;
+    uint16 wExtFlags = 0;
+    uint16 wChainPoints = 0;
+    uint16 wSlavePos = 0;
+    uint32 dwStringTile = 0;
+    bool bReadsItself = false;
+    bool bMaster = false;
+    bool bInverted = false;
+    bool bMasterLookup = false;
+    // from the header
+    uint8 nbKind = 0;
+    uint8 nbVariant = 0;
+    uint8 nbScheme = 0;
+};
+
+// A link record read field by field in either encoding: byte-coded (no decoder; the position
+// counts bytes, kept as bits here) or bit-coded through the links decoder. Every read is bounded
+// by the span and fails at its end.
+class TLinkCursor
+{
+public:
+    TLinkCursor(const TBitSpan& span, uint64 bitPos, const CLinksDecoder* decoder)
+        : m_Span(span), m_Pos(bitPos), m_pDecoder(decoder)
+    {
+    }
+    bool IsBitCoded() const { return m_pDecoder != nullptr; }
+    uint64 GetBitPos() const { return m_Pos; }
+    void SetBitPos(uint64 pos) { m_Pos = pos; }
+    // The whole bytes consumed from the record start given.
+    uint32 BytesSince(uint64 startBit) const
+    {
+        return static_cast<uint32>((m_Pos - startBit + 7) / 8);
+    }
+
+    bool Byte(uint8& out);                    // 1 byte | 8 raw bits
+    bool Small(uint8& out);                   // 1 byte | prefix-coded < 256
+    bool Word(uint16& out);                   // 2 bytes LE | aligned varint <= 0xFFFF
+    bool Word16(uint16& out);                 // varint kept to 16 bits | prefix-coded <= 0xFFFF
+    bool U24(uint32& out);                    // 3 bytes LE | 24 raw bits
+    bool Varint(uint32& out);                 // LEB128 | prefix-coded
+    bool AVarint(uint32& out);                // LEB128 | aligned varint
+    bool Signed(int32& out);                  // zigzag LEB128 | prefix-coded sign and magnitude
+    bool SignedAVarint(int32& out);           // zigzag LEB128 | aligned varint, sign in bit 0
+    bool Bits(uint32 n, uint32& out);         // bit-coded only
+    bool Leb128(uint32& out);                 // plain bytes whatever the encoding (byte aligned)
+
+private:
+    TBitSpan m_Span;
+    uint64 m_Pos;
+    const CLinksDecoder* m_pDecoder;
+};
+
+// Decodes the route part of detailed link records (fields 1-16) with the map's base values.
+// Stateless apart from the position-scale cache; one object per thread.
+class CLinkRouteParser
+{
+public:
+    CLinkRouteParser(const CMapBaseValues& values, const CLinksDecoder* decoder)
+        : m_Values(values), m_pDecoder(decoder)
+    {
+    }
+    // Reads the header (fields 1-4) into the state: kind, variant, scheme and the connection
+    // counts. False on a short record.
+    bool ReadHeader(TLinkCursor& c, TLinkParseState& st, uint8& n1, uint8& n2) const;
+    // The route part into link (null: read and discarded). tile gives the link's tile id and
+    // rectangle. On success the cursor stands after field 16.
+    bool Parse(TLinkCursor& c, TLinkRoutingData* link, TLinkParseState& st,
+               const TTileHeader& tile, uint32 speedProfile) const;
+    // One CDM record into link->aCdms[link->wCdmCount] (raw values).
+    bool ParseCdm(TLinkCursor& c, TLinkRoutingData& link, uint32 recordOffset) const;
+    // The per-profile speed block (mask and bytes), outputs of the requested profile.
+    bool ParseSpeeds(TLinkCursor& c, bool plainBytes, uint8& fwd, uint8& bwd,
+                     uint32 profile) const;
+    bool ReadTerrainProfile(TLinkRoutingData* link, TLinkCursor& c, bool surfaceOnly) const;
+
+    // The kLRF_ set of W, W2 and the draw type.
+    static uint32 BuildRouteFlags(uint16 w, uint16 w2, uint8 drawType);
+    // The neighbour of tile at the same level by the 4-bit rule (bit 0 column + 1, else bit 1
+    // column - 1; bit 2 row + 1, else bit 3 row - 1).
+    static uint32 NeighbourTile(uint32 tileId, uint32 bits);
+
+private:
+    bool ReadConnections(TLinkCursor& c, TLinkRoutingData& link, const TLinkParseState& st,
+                         uint8 n1, uint8 n2) const;
+    bool ReadCdms(TLinkCursor& c, TLinkRoutingData& link, const TLinkParseState& st) const;
+    bool ReadSpeedsTurnsPosition(TLinkCursor& c, TLinkRoutingData& link,
+                                 const TLinkParseState& st, const TTileHeader& tile,
+                                 uint32 profile) const;
+
+    const CMapBaseValues& m_Values;
+    const CLinksDecoder* m_pDecoder;
+};
+
+// A routing holder bound to a reader: a strong reference and an elevation array of
+// LINK_MAX_SHAPE_POINTS floats from the reader's record buffer pool. The buffer goes back to the
+// pool it came from, whatever reader the holder is attached to later.
+class TLinkRoutingDataEx : public TLinkRoutingData, public zp::zpAlloc
+{
+public:
+    explicit TLinkRoutingDataEx(CDBReader* reader);
+    explicit TLinkRoutingDataEx(const zp::shared_ptr<CDBReader>& reader);
+    ~TLinkRoutingDataEx();
+    TLinkRoutingDataEx(const TLinkRoutingDataEx&) = delete;
+    TLinkRoutingDataEx& operator=(const TLinkRoutingDataEx&) = delete;
+
+    bool AttachReader(CDBReader* reader);
+    bool AttachReader(const zp::shared_ptr<CDBReader>& reader);
+    void DetachReader();
+    const zp::shared_ptr<CDBReader>& GetReader() const { return m_Reader; }
+    bool IsBound() const { return m_Reader && pElevation; }
+
+private:
+    void ReturnBuffer();
+
+    zp::shared_ptr<CDBReader> m_Reader;
+    zp::shared_ptr<CDBReader> m_BufferOwner; // keeps the pool alive while the buffer is out
+};
+
+} // namespace DBReader

@@ -1,0 +1,558 @@
+// The route part of detailed link records in both encodings: headers, connection limits, the
+// border rule of connections and CDMs, flags, speeds, turn values, position and terrain; and the
+// routing holder's buffer from the reader's pool.
+
+#include "DBReaderTestSupport.h"
+#include "LinkRecordBuilder.h"
+
+using namespace dbtest;
+
+namespace {
+
+const uint32 kTile = qttools::MakeTileId(10, 5, 4);
+
+class LinkRecords : public zptest::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        zptest::PlatformTest::SetUp();
+        decoder.reset(new CLinksDecoder());
+        ASSERT_TRUE(decoder->Init(kGolombOrder, kGolombClasses, 8, 16, 0));
+        tile.m_uiID = kTile;
+        tile.m_Rect = {1000, 2000, 1000 + 2550, 2000 + 2550};
+    }
+    // Parses r written in the given encoding; the cursor's end is checked against the bytes
+    // written.
+    bool Parse(const RouteRecord& r, bool bitCoded, TLinkRoutingData* link, uint32 profile = 0,
+               uint16 request = 0)
+    {
+        CMapBaseValues v;
+        InitValues(v, bitCoded);
+        RecordWriter o(bitCoded);
+        WriteRoute(o, r, v);
+        CLinkRouteParser p(v, bitCoded ? decoder.get() : nullptr);
+        TLinkCursor c(TBitSpan(o.w.b.data(), o.w.b.size()), 0, bitCoded ? decoder.get() : nullptr);
+        TLinkParseState st;
+        st.dwOffset = 77;
+        st.wRequest = request;
+        st.nbTable = 1;
+        bool ok = p.Parse(c, link, st, tile, profile);
+        if (ok) {
+            EXPECT_EQ(c.BytesSince(0), o.w.b.size());
+        }
+        return ok;
+    }
+
+    void TearDown() override
+    {
+        decoder.reset(); // its table belongs to the platform's memory
+        zptest::PlatformTest::TearDown();
+    }
+
+    std::unique_ptr<CLinksDecoder> decoder;
+    TTileHeader tile;
+    TLinkRoutingData link;
+};
+
+RouteRecord WithConnections(std::vector<uint8_t> header, uint32_t n1, uint32_t n2)
+{
+    RouteRecord r;
+    r.header = std::move(header);
+    r.n1 = n1;
+    r.n2 = n2;
+    return r;
+}
+
+TEST_F(LinkRecords, HeadersAndConnectionLimits)
+{
+    struct Case
+    {
+        const char* name;
+        RouteRecord r;
+        bool ok;
+    } cases[] = {
+        {"scheme 7 (0x0E)", WithConnections({0x0E}, 0, 2), true},
+        {"scheme 5", WithConnections({0x0A}, 3, 2), true},
+        // extended: N1 = 15 (bits 6-9) plus extension 45, N2 = 0
+        {"N1 15 + 45 = 60", WithConnections({0xC1, 0x03, 45}, 60, 0), true},
+        {"N1 61", WithConnections({0xC1, 0x03, 46}, 61, 0), false},
+        // N1 = 15 + 15, N2 = 15 + 16: each group below 60, together 61
+        {"groups together 61", WithConnections({0xDF, 0x03, 15, 16}, 30, 31), false},
+        {"groups together 60", WithConnections({0xDF, 0x03, 15, 15}, 30, 30), true},
+    };
+    for (bool bit : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bit ? " bit" : " byte"));
+            ASSERT_EQ(Parse(c.r, bit, &link), c.ok);
+            if (c.ok) {
+                EXPECT_EQ(link.nbStartConnections, c.r.n1);
+                EXPECT_EQ(link.nbEndConnections, c.r.n2);
+                EXPECT_EQ(link.dwLength, 100u);
+                EXPECT_EQ(link.dwOffset, 77u);
+            }
+        }
+}
+
+TEST_F(LinkRecords, ConnectionSumsBordersAndExtraBits)
+{
+    const uint32 right = qttools::MakeTileId(11, 5, 4), up = qttools::MakeTileId(10, 6, 4);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> header;
+        uint32_t border;
+        std::vector<uint32_t> raw;
+        std::vector<std::pair<uint32_t, uint32_t>> refTile;
+        std::vector<uint8_t> extra;
+    } cases[] = {
+        // scheme 0: two at each end; the first end connection starts a new sum
+        {"running sums", {0x00}, 0, {3, 4, 5, 1}, {{3, kTile}, {7, kTile}, {5, kTile}, {6, kTile}},
+         {}},
+        // border flag 1, raw 0x21: column + 1, reference 2; the next one restarts from 0
+        {"start border", {0x00}, 1, {0x21, 0x30, 5, 1},
+         {{2, right}, {3, kTile}, {5, kTile}, {6, kTile}}, {}},
+        {"end border", {0x00}, 2, {1, 1, 0x24, 0x10}, {{1, kTile}, {2, kTile}, {2, up}, {1, kTile}},
+         {}},
+        // link kind bit 0: three extra bits (the connected link's route class) below the value;
+        // the sums run over the packed values (2:5, 3:1 | 0:3, 1:7)
+        {"extra bits", {0x40}, 0, {(2 << 3) | 5, 4, 3, 12},
+         {{2, kTile}, {3, kTile}, {0, kTile}, {1, kTile}}, {5, 1, 3, 7}},
+    };
+    for (bool bit : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bit ? " bit" : " byte"));
+            RouteRecord r = WithConnections(c.header, 2, 2);
+            r.border = c.border;
+            r.connections = c.raw;
+            ASSERT_TRUE(Parse(r, bit, &link));
+            for (size_t i = 0; i < c.refTile.size(); ++i) {
+                EXPECT_EQ(link.aConnections[i].dwRef, c.refTile[i].first) << i;
+                EXPECT_EQ(link.aConnections[i].dwTileId, c.refTile[i].second) << i;
+                EXPECT_EQ(link.aConnections[i].nbExtra, c.extra.empty() ? 0 : c.extra[i]) << i;
+            }
+        }
+}
+
+TEST_F(LinkRecords, NeighbourTilesWrapColumnsAndStopAtTheWorldsRows)
+{
+    const uint32 west = qttools::MakeTileId(0, 2, 2), east = qttools::MakeTileId(23, 2, 2);
+    EXPECT_EQ(CLinkRouteParser::NeighbourTile(west, 2), east);
+    EXPECT_EQ(CLinkRouteParser::NeighbourTile(east, 1), west);
+    EXPECT_EQ(CLinkRouteParser::NeighbourTile(qttools::MakeTileId(4, 0, 2), 8), 0xFFFFFFFFu);
+    EXPECT_EQ(CLinkRouteParser::NeighbourTile(west, 0), west);
+}
+
+TEST_F(LinkRecords, RouteFlagsFromWordsAndDrawType)
+{
+    struct Case
+    {
+        uint32_t w, w2, drawType;
+        uint32 flags;
+    } cases[] = {
+        {0x0001, 0, 2, kLRF_DIRECTION_FROM_TO},
+        {0xE000 | 0x1000, 0, 2, kLRF_TOLLWAY}, // bits 13-15 dropped
+        {0, 0, 25, kLRF_FERRY},
+        {0, 0, 8, kLRF_MOTORWAY},
+        {0, 0, 24, kLRF_UNPAVED},
+        {0, 0x0003, 2, kLRF_SERVICE_ROAD | kLRF_IN_CONSTRUCTION},
+        {0, 0x0110, 2, 0x40000000u},       // bit 8 not mapped
+        {0, 0x4E00, 2, 0x80000000u | 0x4000000u | 0x8000000u | 0x2000000u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CLinkRouteParser::BuildRouteFlags(static_cast<uint16>(c.w),
+                                                    static_cast<uint16>(c.w2),
+                                                    static_cast<uint8>(c.drawType)),
+                  c.flags)
+            << c.w << " " << c.w2 << " " << c.drawType;
+
+    RouteRecord r;
+    r.cls = (3 << 5) | 25;
+    r.content = 4;
+    r.w2 = 1;
+    r.w = 0x800 | 0x2;
+    r.unified = 9;
+    for (bool bit : {false, true}) {
+        ASSERT_TRUE(Parse(r, bit, &link));
+        EXPECT_EQ(link.dwRouteFlags,
+                  kLRF_FERRY | kLRF_SERVICE_ROAD | kLRF_UNIFIED_CONNECT | kLRF_DIRECTION_TO_FROM);
+        EXPECT_EQ(link.nbDrawType, 25);
+        EXPECT_EQ(link.nbRouteClass, 3);
+        EXPECT_EQ(link.dwUnifiedId, 9 * 4);
+    }
+}
+
+TEST_F(LinkRecords, CdmsTheirLimitsAndTiles)
+{
+    const uint32 right = qttools::MakeTileId(11, 5, 4);
+    const uint32 farVia = qttools::MakeTileId(8, 8, 4); // column - 2, row + 3
+    auto cdm = [](uint32_t kind, uint32_t value, uint32_t via) {
+        CdmSpec c;
+        c.kind = kind;
+        c.value = value;
+        c.via = via;
+        return c;
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t border;
+        std::vector<CdmSpec> cdms;
+        int count;
+        bool ok;
+        int32_t value, via;
+        uint32 tile, viaTile;
+    } cases[] = {
+        {"own tile", 0, {cdm(0, 5, 0)}, -1, true, 4, -1, kTile, kTile},
+        {"value 0", 0, {cdm(0, 0, 0)}, -1, true, -1, -1, kTile, kTile},
+        // with a border flag the to-link's 4 neighbour bits sit below the value
+        {"to-link across the border", 1, {cdm(0, (3 << 4) | 1, 0)}, -1, true, 2, -1, right,
+         kTile},
+        {"via in own tile", 0, {cdm(0x40, 5, 6)}, -1, true, 4, 2, kTile, kTile},
+        {"via far", 0, {cdm(0x40, 5, (4u << 9) | (3 << 6) | (2 << 2) | 2 | 1)}, -1, true, 4, 3,
+         kTile, farVia},
+        {"via 0", 0, {cdm(0x40, 5, 0)}, -1, true, 4, -1, kTile, kTile},
+        {"other kind keeps the raw value", 1, {cdm(0x200, 5, 9)}, -1, true, 5, 9, kTile, 0},
+        {"30 CDMs", 0, std::vector<CdmSpec>(30, cdm(0, 1, 0)), -1, true, 0, -1, kTile, kTile},
+        {"31 CDMs", 0, std::vector<CdmSpec>(31, cdm(0, 1, 0)), -1, false, 0, 0, 0, 0},
+    };
+    for (bool bit : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bit ? " bit" : " byte"));
+            RouteRecord r;
+            r.w = kLRF_HAS_CDMS;
+            r.border = c.border;
+            r.cdms = c.cdms;
+            r.cdmCount = c.count;
+            link.aCdms[0].dwViaTileId = 0;
+            ASSERT_EQ(Parse(r, bit, &link), c.ok);
+            if (!c.ok)
+                continue;
+            EXPECT_EQ(link.wCdmCount, static_cast<int16>(c.cdms.size()));
+            EXPECT_EQ(link.aCdms[0].dwValue, c.value);
+            EXPECT_EQ(link.aCdms[0].dwTileId, c.tile);
+            EXPECT_EQ(link.aCdms[0].dwViaRef, c.via);
+            if (c.cdms[0].kind & 0x40) {
+                EXPECT_EQ(link.aCdms[0].dwViaTileId, c.viaTile);
+            }
+        }
+}
+
+TEST_F(LinkRecords, CdmTimes)
+{
+    CdmSpec c;
+    c.kind = 0x100;
+    c.value = 1;
+    c.times = {{0x81, 600, 7}, {0x00}, {0xFF, 1, 2, 3, 4, 5, 6, 7, 8}};
+    for (bool bit : {false, true}) {
+        RouteRecord r;
+        r.w = kLRF_HAS_CDMS;
+        r.cdms = {c};
+        ASSERT_TRUE(Parse(r, bit, &link));
+        const TLinkCdm& got = link.aCdms[0];
+        ASSERT_EQ(got.nbTimeCount, 3);
+        EXPECT_EQ(got.aTimes[0].aValues[0], 600);
+        EXPECT_EQ(got.aTimes[0].aValues[1], 0xFFFF);
+        EXPECT_EQ(got.aTimes[0].aBytes[0], 0xFF);
+        EXPECT_EQ(got.aTimes[0].aBytes[1], 7);
+        EXPECT_EQ(got.aTimes[1].aValues[5], 0xFFFF);
+        EXPECT_EQ(got.aTimes[2].aValues[5], 6);
+        EXPECT_EQ(got.aTimes[2].aBytes[1], 8);
+
+        c.times.assign(31, {0});
+        r.cdms = {c};
+        EXPECT_FALSE(Parse(r, bit, &link));
+        c.times.resize(3);
+        c.times = {{0x81, 600, 7}, {0x00}, {0xFF, 1, 2, 3, 4, 5, 6, 7, 8}};
+    }
+}
+
+TEST_F(LinkRecords, PlainSpeedsTurnValuesAndPosition)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> header;
+        uint32_t n1, n2, w;
+        std::vector<uint32_t> turns;
+        std::vector<uint8_t> expected; // nbTurn per connection
+    } cases[] = {
+        {"both groups", {0x00}, 2, 2, 0, {1, 2, 3, 4}, {2, 4, 6, 8}},
+        {"one-way forward: no start values", {0x00}, 2, 2, 1, {5, 6}, {0, 0, 10, 12}},
+        {"one-way backward: no end values", {0x00}, 2, 2, 2, {5, 6}, {10, 12, 0, 0}},
+        {"three and two, packing runs on", {0x0A}, 3, 2, 0, {1, 2, 3, 4, 5}, {2, 4, 6, 8, 10}},
+        {"single connections carry none", {0x06}, 1, 1, 0, {}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouteRecord r = WithConnections(c.header, c.n1, c.n2);
+        r.w = c.w | 0x8000;
+        r.turns = c.turns;
+        r.speeds = [](RecordWriter& o) {
+            o.Small(80);
+            o.Small(0); // stored as is without profile speeds
+        };
+        r.a = 255;
+        r.b = 128;
+        ASSERT_TRUE(Parse(r, false, &link, 0, kLinkRequestPosition));
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(link.aConnections[i].nbTurn, c.expected[i]) << i;
+        EXPECT_EQ(link.nbSpeedFwd, 80);
+        EXPECT_EQ(link.nbSpeedBwd, 0);
+        EXPECT_EQ(link.rcPosition[0], 1000 + 2550);
+        EXPECT_EQ(link.rcPosition[1], 2000 + 1280);
+        EXPECT_EQ(link.rcPosition[2], link.rcPosition[0]);
+        EXPECT_EQ(link.nbSurface, kNoSpeed);
+    }
+    RouteRecord r;
+    r.speeds = [](RecordWriter& o) { o.Small(70); };
+    ASSERT_TRUE(Parse(r, false, &link));
+    EXPECT_EQ(link.nbSpeedBwd, 70); // no backward byte without W bit 15
+}
+
+TEST_F(LinkRecords, ProfileSpeedBlocks)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RecordWriter&)> block; // mask and bytes
+        uint8_t fwd[3], bwd[3];
+    } cases[] = {
+        {"M = 0", [](RecordWriter& o) { o.Varint(0); }, {255, 255, 255}, {255, 255, 255}},
+        {"M = 0b0100, stored 0",
+         [](RecordWriter& o) {
+             o.Varint(0x4);
+             o.Small(0);
+         },
+         {255, 255, 255},
+         {255, 255, 255}},
+        {"profile 2 takes profile 0's forward",
+         [](RecordWriter& o) {
+             o.Varint(0x1 | 0x2 | 0x4);
+             o.Small(90);
+             o.Small(60);
+             o.Small(40);
+         },
+         {90, 40, 90},
+         {60, 40, 90}},
+    };
+    for (const Case& c : cases)
+        for (uint32 profile = 0; profile < 3; ++profile) {
+            SCOPED_TRACE(std::string(c.name) + " profile " + std::to_string(profile));
+            RouteRecord r;
+            r.speeds = [&c](RecordWriter& o) {
+                c.block(o);
+                for (int i = 0; i < 3; ++i)
+                    o.Small(0);
+            };
+            ASSERT_TRUE(Parse(r, true, &link, profile));
+            EXPECT_EQ(link.nbSpeedFwd, c.fwd[profile]);
+            EXPECT_EQ(link.nbSpeedBwd, c.bwd[profile]);
+        }
+    // byte-coded records cannot carry profile blocks
+    CMapBaseValues v;
+    InitValues(v, false);
+    CLinkRouteParser p(v, nullptr);
+    const uint8 bytes[] = {0, 0};
+    TLinkCursor cur(TBitSpan(bytes, 2), 0, nullptr);
+    uint8 f = 0, b = 0;
+    EXPECT_FALSE(p.ParseSpeeds(cur, false, f, b, 0));
+    TLinkCursor plain(TBitSpan(bytes, 2), 0, nullptr);
+    EXPECT_TRUE(p.ParseSpeeds(plain, true, f, b, 0));
+    EXPECT_EQ(f, 255);
+}
+
+TEST_F(LinkRecords, TimeDependentSpeeds)
+{
+    RouteRecord r;
+    r.speeds = [](RecordWriter& o) {
+        o.Varint(0);
+        o.Small(0);
+        o.Small(2); // profile 1: two entries
+        for (uint32_t unit : {1u, 3u}) {
+            o.Small(30);       // A
+            o.Field(2, 2);     // K
+            o.Small(6);        // C
+            o.Field(unit, 2);  // U
+            o.Golomb(8);       // S
+            o.Golomb(4);       // L
+        }
+        o.Small(0);
+    };
+    ASSERT_TRUE(Parse(r, true, &link, 1));
+    ASSERT_EQ(link.nbTimeSpeeds, 2);
+    EXPECT_EQ(link.aTimeSpeeds[0].nbA, 30);
+    EXPECT_EQ(link.aTimeSpeeds[0].nbKind, 2);
+    EXPECT_EQ(link.aTimeSpeeds[0].nbC, 6);
+    EXPECT_EQ(link.aTimeSpeeds[0].wStart, 120);
+    EXPECT_EQ(link.aTimeSpeeds[0].wEnd, 180);
+    EXPECT_EQ(link.aTimeSpeeds[1].wStart, 8);
+    EXPECT_EQ(link.aTimeSpeeds[1].wEnd, 12);
+    ASSERT_TRUE(Parse(r, true, &link, 0));
+    EXPECT_EQ(link.nbTimeSpeeds, 0);
+}
+
+TEST_F(LinkRecords, TerrainProfiles)
+{
+    float samples[8] = {};
+    struct Case
+    {
+        const char* name;
+        uint32_t drawType;
+        std::function<void(RecordWriter&)> terrain;
+        bool ok;
+        uint8_t surface, b, c;
+        std::vector<float> elevations;
+        bool unpaved;
+    } cases[] = {
+        {"samples 10, 20, 20.2", 2,
+         [](RecordWriter& o) {
+             o.AVar(8);
+             o.AVar(3);
+             o.AVar(RecordWriter::SignCode(100));
+             o.Field(0, 1);
+             o.Field(1, 1);
+             o.Signed(2);
+         },
+         true, 255, 255, 255, {10.f, 20.f, 20.2f}, false},
+        {"two samples", 2,
+         [](RecordWriter& o) {
+             o.AVar(8);
+             o.AVar(2);
+             o.AVar(RecordWriter::SignCode(-50));
+             o.Signed(30);
+         },
+         true, 255, 255, 255, {-5.f, -2.f}, false},
+        {"surface 5 makes unpaved, bytes B and C", 2,
+         [](RecordWriter& o) {
+             o.AVar(7);
+             o.Field(5, 8);
+             o.Field(9, 8); // C
+             o.Field(4, 8); // B
+         },
+         true, 5, 4, 9, {}, true},
+        {"surface 1 clears unpaved", 24,
+         [](RecordWriter& o) {
+             o.AVar(2);
+             o.Field(1, 8);
+         },
+         true, 1, 255, 255, {}, false},
+        {"derived surface of draw type 24", 24, [](RecordWriter& o) { o.AVar(0); }, true, 3, 255,
+         255, {}, true},
+        {"more samples than the holder holds", 2,
+         [](RecordWriter& o) {
+             o.AVar(8);
+             o.AVar(9);
+             o.AVar(0);
+             for (int i = 1; i < 9; ++i)
+                 o.Field(0, 1);
+         },
+         false, 0, 0, 0, {}, false},
+        {"ends inside a code", 2, [](RecordWriter& o) { o.Byte(0x11); }, false, 0, 0, 0, {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouteRecord r;
+        r.cls = c.drawType;
+        r.terrain = c.terrain;
+        link.pElevation = samples;
+        link.dwElvCapacity = 8;
+        ASSERT_EQ(Parse(r, true, &link), c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(link.nbSurface, c.surface);
+        EXPECT_EQ(link.nbTerrainB, c.b);
+        EXPECT_EQ(link.nbTerrainC, c.c);
+        ASSERT_EQ(link.unElvSampleCount, c.elevations.size());
+        for (size_t i = 0; i < c.elevations.size(); ++i)
+            EXPECT_FLOAT_EQ(samples[i], c.elevations[i]) << i;
+        EXPECT_EQ((link.dwRouteFlags & kLRF_UNPAVED) != 0, c.unpaved);
+    }
+    // without an elevation array the samples are read and skipped
+    RouteRecord r;
+    r.terrain = cases[0].terrain;
+    link.pElevation = nullptr;
+    link.dwElvCapacity = 0;
+    ASSERT_TRUE(Parse(r, true, &link));
+    EXPECT_EQ(link.unElvSampleCount, 0);
+    ASSERT_TRUE(Parse(r, true, nullptr));
+}
+
+TEST_F(LinkRecords, TruncatedRecordsFailAtEveryLength)
+{
+    RouteRecord r = WithConnections({0x00}, 2, 2);
+    r.w = kLRF_HAS_CDMS | 0x8000;
+    CdmSpec c;
+    c.kind = 0x140;
+    c.value = 3;
+    c.via = 4;
+    c.times = {{0xFF, 1, 2, 3, 4, 5, 6, 7, 8}};
+    r.cdms = {c};
+    r.turns = {1, 2, 3, 4};
+    for (bool bit : {false, true}) {
+        CMapBaseValues v;
+        InitValues(v, bit);
+        RecordWriter o(bit);
+        WriteRoute(o, r, v);
+        CLinkRouteParser p(v, bit ? decoder.get() : nullptr);
+        for (size_t n = 0; n < o.w.n; ++n) {
+            TBitSpan span(o.w.b.data(), o.w.b.size());
+            span.m_LimitBits = bit ? n : n / 8 * 8;
+            TLinkCursor cur(span, 0, bit ? decoder.get() : nullptr);
+            TLinkParseState st;
+            if (p.Parse(cur, &link, st, tile, 0))
+                ADD_FAILURE() << "limit " << n << (bit ? " bit" : " byte");
+        }
+    }
+}
+
+// --- the routing holder ---
+
+class LinkHolders : public ReaderTest
+{
+protected:
+    zp::shared_ptr<CDBReader> Open(const char* dir, const char* file)
+    {
+        utils.reset(new FakeLanguageUtils(FixtureDir(dir)));
+        auto reader = zp::make_shared<CDBReader>(utils.get());
+        reader->SetWeakSelf(reader);
+        utils->reader = reader.get();
+        std::string path = root.Put(file, ReadFile(FixtureDir(dir) + "/" + file));
+        EXPECT_TRUE(reader->Create(Wide(path).c_str(), nullptr));
+        return reader;
+    }
+    TempRoot root;
+    std::unique_ptr<FakeLanguageUtils> utils;
+};
+
+TEST_F(LinkHolders, BufferComesFromAndReturnsToTheReadersPool)
+{
+    auto first = Open("grid-bit", "WM_7_409.map");
+    auto second = zp::make_shared<CDBReader>(utils.get());
+    second->SetWeakSelf(second);
+    ASSERT_TRUE(first->GetBaseValues());
+    uint32 before = first->GetBufferPool().GetUsedCount();
+    {
+        TLinkRoutingDataEx holder(first.get());
+        ASSERT_TRUE(holder.IsBound());
+        EXPECT_EQ(holder.dwElvCapacity, first->GetBaseValues()->LINK_MAX_SHAPE_POINTS);
+        EXPECT_EQ(first->GetBufferPool().GetUsedCount(), before + 1);
+        holder.pElevation[holder.dwElvCapacity - 1] = 1.f;
+        // a reader without base values gives no buffer; the first one's is back in its pool
+        EXPECT_FALSE(holder.AttachReader(second));
+        EXPECT_EQ(first->GetBufferPool().GetUsedCount(), before);
+        EXPECT_TRUE(holder.AttachReader(first));
+        EXPECT_EQ(first->GetBufferPool().GetUsedCount(), before + 1);
+    }
+    EXPECT_EQ(first->GetBufferPool().GetUsedCount(), before);
+
+    // a reader that no strong reference holds gives an unbound holder without a buffer
+    CDBReader loose(utils.get());
+    TLinkRoutingDataEx unbound(&loose);
+    EXPECT_FALSE(unbound.IsBound());
+    EXPECT_EQ(unbound.pElevation, nullptr);
+    EXPECT_TRUE(unbound.AttachReader(zp::shared_ptr<CDBReader>()));
+}
+
+} // namespace
