@@ -1,7 +1,7 @@
 #pragma once
 // Writes detailed link records field by field in either encoding, the way the reader's link
 // cursor reads them: byte-coded (LEB128, zigzag, little-endian words) or bit-coded (prefix codes
-// of order 3 with 12 classes, aligned 8-bit varint groups, raw bit fields).
+// of order 3 with 16 classes, aligned 8-bit varint groups, raw bit fields).
 #include "HeaderBuilder.h"
 
 #include "DBReader/LinkData.h"
@@ -13,7 +13,7 @@
 namespace dbtest {
 
 constexpr uint32_t kGolombOrder = 3;
-constexpr uint32_t kGolombClasses = 12;
+constexpr uint32_t kGolombClasses = 16;
 
 struct RecordWriter
 {
@@ -22,6 +22,12 @@ struct RecordWriter
     BitWriter w;
 
     void Field(uint64_t v, uint32_t n) { w.Field(v, n); }
+    // the next record starts on a byte; its offset
+    uint32_t Align()
+    {
+        w.n = w.b.size() * 8;
+        return static_cast<uint32_t>(w.b.size());
+    }
     void Byte(uint32_t v) { w.Field(v, 8); }
     void Leb(uint64_t v)
     {
@@ -173,6 +179,87 @@ inline void WriteRoute(RecordWriter& o, const RouteRecord& r, const DBReader::CM
             r.terrain(o);
         else
             o.AVar(0);
+    }
+}
+
+// The road part: a master with its chain (u, v offsets from the tile's left and top edges) or a
+// slave pointing D bytes back; then the tail blocks.
+struct RoadRecord
+{
+    bool master = true;
+    uint32_t r = 0;
+    std::vector<std::pair<int64_t, int64_t>> chain;
+    uint32_t own = 0; // master: own points when slaves follow (0: none follow)
+    int64_t name = -1;
+    uint32_t g = 0;
+    uint32_t limits = 0; // byte-coded G bit 0 value
+    uint32_t distance = 0, position = 0, count = 0; // slave
+    std::vector<uint32_t> related;                  // raw reference values
+};
+
+inline void WritePoints(RecordWriter& o, const std::vector<std::pair<int64_t, int64_t>>& pts)
+{
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if (i == 0) {
+            for (int64_t c : {pts[0].first, pts[0].second}) {
+                if (o.bit) {
+                    bool wide = c > 255;
+                    o.Field(wide ? 1 : 0, 1);
+                    o.Field(static_cast<uint64_t>(c), wide ? 16 : 8);
+                } else {
+                    o.Leb(static_cast<uint64_t>(c));
+                }
+            }
+            continue;
+        }
+        int64_t pu = pts[i - 1].first, pv = pts[i - 1].second;
+        if (o.bit && i >= 2) {
+            pu = 2 * pu - pts[i - 2].first;
+            pv = 2 * pv - pts[i - 2].second;
+        }
+        o.Signed(pts[i].first - pu);
+        o.Signed(pts[i].second - pv);
+    }
+}
+
+inline void WriteRoad(RecordWriter& o, const RoadRecord& r, uint32_t content,
+                      const DBReader::CMapBaseValues& v)
+{
+    if (r.master) {
+        o.Word16(r.r);
+        if (content & 8)
+            o.Word16(0);
+        uint32_t total = static_cast<uint32_t>(r.chain.size());
+        o.Varint((total - 2) << 1 | (r.own ? 1 : 0));
+        if (r.own)
+            o.Varint(r.own - 2);
+        WritePoints(o, r.chain);
+        if (content & 0x20)
+            o.AVarint(static_cast<uint64_t>(r.name) << 1);
+        o.Varint(r.g);
+        const bool profiles = v.SupportsFeature(10);
+        if ((r.g & 1) && profiles)
+            o.Varint(0); // no limits in any profile
+        else if (r.g & 1)
+            o.Leb(r.limits);
+        if (profiles)
+            for (uint32_t i = 0; i < v.m_SpeedSlotCount; ++i)
+                o.Small(0); // no limit intervals
+    } else {
+        o.AVarint(r.distance);
+        if (o.bit) {
+            o.Varint(r.position - 1);
+            o.Varint(r.count - 2);
+        } else {
+            o.Leb((r.position - 1) << 8 | (r.count - 2) << 1);
+        }
+    }
+    if (content & 2) {
+        o.Small(static_cast<uint32_t>(r.related.size()));
+        for (uint32_t v : r.related) {
+            o.AVarint(v);
+            o.Varint(3);
+        }
     }
 }
 

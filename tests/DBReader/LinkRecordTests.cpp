@@ -507,6 +507,251 @@ TEST_F(LinkRecords, TruncatedRecordsFailAtEveryLength)
     }
 }
 
+// --- the road part ---
+
+class LinkRoads : public LinkRecords
+{
+protected:
+    // Writes the records (route part, then road part) one after the other; their offsets.
+    std::vector<uint32_t> Write(RecordWriter& o, const std::vector<RouteRecord>& routes,
+                                const std::vector<RoadRecord>& roads, const CMapBaseValues& v)
+    {
+        std::vector<uint32_t> offsets;
+        for (size_t i = 0; i < routes.size(); ++i) {
+            offsets.push_back(o.Align());
+            WriteRoute(o, routes[i], v);
+            WriteRoad(o, roads[i], routes[i].content, v);
+        }
+        o.Align();
+        return offsets;
+    }
+    // Parses the record at offset into road (with a point array); false on failure.
+    bool ParseAt(const RecordWriter& o, const CMapBaseValues& v, uint32_t offset,
+                 TLinkAllData& road, uint16 request = 0)
+    {
+        CLinkRouteParser p(v, o.bit ? decoder.get() : nullptr);
+        TLinkCursor c(TBitSpan(o.w.b.data(), o.w.b.size()), uint64(offset) * 8,
+                      o.bit ? decoder.get() : nullptr);
+        TLinkParseState st;
+        st.dwOffset = offset;
+        st.wRequest = request;
+        road.pPoints = points;
+        road.dwPointCapacity = 16;
+        return p.Parse(c, nullptr, st, tile, 0) && p.ParseRoad(c, road, st, tile, 0);
+    }
+    zp::WgsPoint points[16];
+};
+
+RouteRecord Kind(uint8_t header, uint32_t content = 0)
+{
+    RouteRecord r;
+    r.header = {header};
+    r.content = content;
+    return r;
+}
+
+TEST_F(LinkRoads, MasterPointsNameAdminAndLimits)
+{
+    RoadRecord m;
+    m.r = 0x8001;
+    m.chain = {{10, 20}, {300, 25}, {290, 40}, {1000, 1000}};
+    m.name = 1234;
+    m.g = 0x41;
+    m.limits = (9 << 5) | 5;
+    for (bool bit : {false, true}) {
+        SCOPED_TRACE(bit ? "bit" : "byte");
+        CMapBaseValues v;
+        InitValues(v, bit);
+        RecordWriter o(bit);
+        Write(o, {Kind(0x86, 0x20)}, {m}, v);
+        TLinkAllData d;
+        ASSERT_TRUE(ParseAt(o, v, 0, d, kRoadRequestFlags));
+        ASSERT_EQ(d.nNumPoints, 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(points[i].x, tile.m_Rect.x0 + m.chain[i].first) << i;
+            EXPECT_EQ(points[i].y, tile.m_Rect.y1 - m.chain[i].second) << i;
+        }
+        EXPECT_EQ(d.aEndNodes[0], points[0]);
+        EXPECT_EQ(d.aEndNodes[1], points[3]);
+        EXPECT_EQ(d.dwNameOffset, 1234u);
+        EXPECT_EQ(d.dwAdminRef, 0x41u);
+        EXPECT_EQ(d.nbSpeedLimitFwd, bit ? 0xFF : 5);
+        EXPECT_EQ(d.nbSpeedLimitBwd, bit ? 0xFF : 9);
+        EXPECT_EQ(d.dwDrawFlags, kLDF_ROUNDABOUT | kLDF_BRIDGE);
+    }
+}
+
+TEST_F(LinkRoads, SlavesTakeTheirPointsFromTheMastersChain)
+{
+    const std::vector<std::pair<int64_t, int64_t>> chain = {{0, 0},  {10, 0}, {20, 0},
+                                                            {30, 0}, {40, 5}, {50, 9}};
+    struct Case
+    {
+        const char* name;
+        uint8_t masterContent, slaveContent;
+        uint32_t position, count;
+        bool ok;
+        std::vector<int64_t> us; // the slave's points' u in order
+    } cases[] = {
+        {"after the master's end point", 0, 0, 3, 3, true, {30, 40, 50}},
+        {"slave inverted", 0, 0x80, 3, 3, true, {50, 40, 30}},
+        {"master inverted, slave in chain order", 0x80, 0, 3, 3, true, {30, 40, 50}},
+        {"past the chain's end", 0, 0, 4, 3, false, {}},
+    };
+    for (bool bit : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bit ? " bit" : " byte"));
+            CMapBaseValues v;
+            InitValues(v, bit);
+            RecordWriter o(bit);
+            RoadRecord master, slave;
+            master.chain = chain;
+            master.own = 4;
+            slave.master = false;
+            slave.position = c.position;
+            slave.count = c.count;
+            RecordWriter probe(bit);
+            WriteRoute(probe, Kind(0x86, c.masterContent), v);
+            WriteRoad(probe, master, c.masterContent, v);
+            slave.distance = probe.Align();
+            std::vector<uint32_t> at =
+                Write(o, {Kind(0x86, c.masterContent), Kind(0x06, c.slaveContent)},
+                      {master, slave}, v);
+            TLinkAllData d;
+            ASSERT_EQ(ParseAt(o, v, at[1], d), c.ok);
+            if (!c.ok)
+                continue;
+            ASSERT_EQ(d.nNumPoints, static_cast<int32>(c.us.size()));
+            for (size_t i = 0; i < c.us.size(); ++i)
+                EXPECT_EQ(points[i].x, tile.m_Rect.x0 + c.us[i]) << i;
+            EXPECT_EQ(d.aEndNodes[0], points[0]);
+            EXPECT_EQ(d.aEndNodes[1], points[c.us.size() - 1]);
+            // the master's own points, in link direction
+            ASSERT_TRUE(ParseAt(o, v, at[0], d));
+            ASSERT_EQ(d.nNumPoints, 4);
+            EXPECT_EQ(points[0].x, tile.m_Rect.x0 + ((c.masterContent & 0x80) ? 30 : 0));
+        }
+}
+
+TEST_F(LinkRoads, RefusedChainsAndMasters)
+{
+    for (bool bit : {false, true}) {
+        SCOPED_TRACE(bit ? "bit" : "byte");
+        CMapBaseValues v;
+        InitValues(v, bit);
+        RoadRecord plain, slave;
+        plain.chain = {{1, 1}, {2, 2}, {3, 3}};
+        slave.master = false;
+        slave.position = 1;
+        slave.count = 2;
+        TLinkAllData d;
+        {
+            // inverted without slaves
+            RecordWriter o(bit);
+            Write(o, {Kind(0x86, 0x80)}, {plain}, v);
+            EXPECT_FALSE(ParseAt(o, v, 0, d));
+        }
+        {
+            // a slave whose master has no slaves (orphan), and one pointing at a slave
+            RecordWriter probe(bit);
+            WriteRoute(probe, Kind(0x86), v);
+            WriteRoad(probe, plain, 0, v);
+            slave.distance = probe.Align();
+            RecordWriter o(bit);
+            std::vector<uint32_t> at =
+                Write(o, {Kind(0x86), Kind(0x06), Kind(0x06)}, {plain, slave, slave}, v);
+            EXPECT_FALSE(ParseAt(o, v, at[1], d));
+            EXPECT_FALSE(ParseAt(o, v, at[2], d));
+            RoadRecord far = slave;
+            far.distance = at[1] + 1;
+            RecordWriter o2(bit);
+            at = Write(o2, {Kind(0x86), Kind(0x06)}, {plain, far}, v);
+            EXPECT_FALSE(ParseAt(o2, v, at[1], d));
+        }
+        {
+            // a chain longer than the point array
+            RoadRecord lng = plain;
+            lng.chain.assign(17, {5, 5});
+            RecordWriter o(bit);
+            Write(o, {Kind(0x86)}, {lng}, v);
+            EXPECT_FALSE(ParseAt(o, v, 0, d));
+            lng.chain.resize(16);
+            RecordWriter o2(bit);
+            Write(o2, {Kind(0x86)}, {lng}, v);
+            EXPECT_TRUE(ParseAt(o2, v, 0, d));
+        }
+    }
+}
+
+TEST_F(LinkRoads, RelatedLinkReferences)
+{
+    const uint32 left = qttools::MakeTileId(9, 5, 4);
+    for (bool bit : {false, true}) {
+        CMapBaseValues v;
+        InitValues(v, bit);
+        RoadRecord m;
+        m.chain = {{1, 1}, {2, 2}};
+        m.related = {0x3FFFFFFF, 14, (7u << 9) | (1 << 2) | 2 | 1};
+        RecordWriter o(bit);
+        Write(o, {Kind(0x86, 2)}, {m}, v);
+        TLinkAllData d;
+        ASSERT_TRUE(ParseAt(o, v, 0, d, kRoadRequestRelated));
+        ASSERT_EQ(d.nbRelatedLinks, 3);
+        EXPECT_EQ(d.aRelatedLinks[0].dwRef, -1);
+        EXPECT_EQ(d.aRelatedLinks[0].dwTileId, kTile);
+        EXPECT_EQ(d.aRelatedLinks[1].dwRef, 7);
+        EXPECT_EQ(d.aRelatedLinks[2].dwRef, 7);
+        EXPECT_EQ(d.aRelatedLinks[2].dwTileId, left);
+        EXPECT_EQ(d.aRelatedLinks[2].wValue, 1);
+        EXPECT_EQ(d.aRelatedLinks[2].nbFlag, 1);
+        ASSERT_TRUE(ParseAt(o, v, 0, d, 0));
+        EXPECT_EQ(d.nbRelatedLinks, 0); // read, not kept without the request
+    }
+}
+
+TEST_F(LinkRoads, RoutingHolderEndNodes)
+{
+    for (bool bit : {false, true}) {
+        CMapBaseValues v;
+        InitValues(v, bit);
+        RoadRecord m;
+        m.chain = {{7, 8}, {20, 30}, {40, 50}};
+        RecordWriter o(bit);
+        Write(o, {Kind(0x86)}, {m}, v);
+        CLinkRouteParser p(v, bit ? decoder.get() : nullptr);
+        TLinkCursor c(TBitSpan(o.w.b.data(), o.w.b.size()), 0, bit ? decoder.get() : nullptr);
+        TLinkParseState st;
+        st.wRequest = kLinkRequestPosition;
+        ASSERT_TRUE(p.ParseWithEndNodes(c, link, st, tile, 0));
+        EXPECT_EQ(link.aEndNodes[0].x, tile.m_Rect.x0 + 7);
+        EXPECT_EQ(link.aEndNodes[0].y, tile.m_Rect.y1 - 8);
+        EXPECT_EQ(link.aEndNodes[1].x, tile.m_Rect.x0 + 40);
+        EXPECT_EQ(c.BytesSince(0), o.w.b.size());
+    }
+}
+
+TEST_F(LinkRoads, NameParts)
+{
+    struct Case
+    {
+        const char16_t* text;
+        std::vector<std::pair<std::string, int>> names;
+    } cases[] = {
+        {u"0Main,,2B12", {{"Main", 0}, {"B12", 2}}},
+        {u"\u0007Elm,3A1,Oak", {{"Oak", 0}, {"Elm", 0}, {"A1", 3}}},
+        {u",,,", {}},
+    };
+    for (const Case& c : cases) {
+        zp::vector<TLinkName> out;
+        ASSERT_TRUE(SplitLinkNames(c.text, out));
+        ASSERT_EQ(out.size(), c.names.size());
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(Utf8(out[i].strName.GetPtr()), c.names[i].first);
+            EXPECT_EQ(out[i].nKind, c.names[i].second);
+        }
+    }
+}
+
 // --- the routing holder ---
 
 class LinkHolders : public ReaderTest

@@ -14,6 +14,8 @@
 #include "Platform/Math/WgsTypes.h"
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_shared_ptr.h"
+#include "Platform/STL/stl_vector.h"
+#include "Platform/Strings/StringW.h"
 
 namespace DBReader {
 
@@ -124,7 +126,18 @@ struct TLinkParseState
     uint8 nbKind = 0;
     uint8 nbVariant = 0;
     uint8 nbScheme = 0;
+    uint16 wSlaveCount = 0;     // during a master lookup: the slave's point count
+    bool bSlaveInverted = false; // during a master lookup: the slave's F bit 7
 };
+
+// Name parts of a link's name text: "0Main,,2B12" gives Main (kind 0) and B12 (kind 2). Kind 0
+// parts go to the front, the others follow in order.
+struct TLinkName
+{
+    zp::StringW strName;
+    int32 nKind = 0;
+};
+bool SplitLinkNames(const zp::wchar16* text, zp::vector<TLinkName>& out);
 
 // A link record read field by field in either encoding: byte-coded (no decoder; the position
 // counts bytes, kept as bits here) or bit-coded through the links decoder. Every read is bounded
@@ -137,6 +150,8 @@ public:
     {
     }
     bool IsBitCoded() const { return m_pDecoder != nullptr; }
+    const TBitSpan& Span() const { return m_Span; }
+    uint64& Pos() { return m_Pos; }
     uint64 GetBitPos() const { return m_Pos; }
     void SetBitPos(uint64 pos) { m_Pos = pos; }
     // The whole bytes consumed from the record start given.
@@ -163,6 +178,59 @@ private:
     const CLinksDecoder* m_pDecoder;
 };
 
+constexpr uint32 kLinkMaxRefs = 30; // named references, related links, speed limit intervals
+
+// A link reference of a related link or a named reference: -1 = none.
+struct TRelatedLink
+{
+    int32 dwRef = -1;
+    uint32 dwTileId = 0;
+    uint16 wValue = 0;
+    uint8 nbFlag = 0;
+};
+
+struct TNamedLinkRef
+{
+    int32 dwRef = -1;
+    uint32 dwTileId = 0;
+    uint16 wValue = 0;
+    uint32 dwNameOffset = 0xFFFFFFFFu; // the name string of the string tile
+};
+
+// The road part of a link record decoded. The points belong to the caller (the holder): null
+// reads no points (the end points of the link are still found).
+struct TLinkAllData
+{
+    uint32 dwUniqueLinkID = 0; // record offset
+    uint32 dwNameOffset = 0xFFFFFFFFu;
+    uint32 dwAdminRef = 0xFFFFFFFFu;
+    uint32 dwSquare = 0; // tile id
+    int32 nNumPoints = 0;
+    zp::WgsPoint* pPoints = nullptr;
+    uint32 dwPointCapacity = 0; // points pPoints holds; a longer chain refuses the record
+    TNamedLinkRef aNamedRefs[kLinkMaxRefs];
+    TRelatedLink aRelatedLinks[kLinkMaxRefs];
+    uint32 dwDrawFlags = 0;  // kLDF_ set
+    uint32 dwRouteFlags = 0; // kLRF_ set
+    uint16 wLaneFwd = 0, wLaneBwd = 0, wLaneFwd2 = 0, wLaneBwd2 = 0;
+    uint8 nbSpeedLimitFwd = 0xFF, nbSpeedLimitBwd = 0xFF; // km/h
+    TTimeSpeed aSpeedLimitIntervals[kLinkMaxRefs];
+    uint8 nbSpeedLimitIntervals = 0;
+    int32 bRoadBit13 = 0, bRoadBit12 = 0, bRoadBit6 = 0;
+    int32 bHasAddresses = 0;
+    uint8 nbLinkDrawType = 0;
+    uint8 nbNamedRefs = 0;
+    uint8 nbRelatedLinks = 0;
+    int16 wCountry = 255;
+    // The first and last own point of the link in link direction.
+    zp::WgsPoint aEndNodes[2];
+};
+
+// Request bits of the road parser (wRequest of the parse state).
+constexpr uint16 kRoadRequestNamedRefs = 0x8;
+constexpr uint16 kRoadRequestRelated = 0x10;
+constexpr uint16 kRoadRequestFlags = 0x400;
+
 // Decodes the route part of detailed link records (fields 1-16) with the map's base values.
 // Stateless apart from the position-scale cache; one object per thread.
 class CLinkRouteParser
@@ -179,12 +247,24 @@ public:
     // rectangle. On success the cursor stands after field 16.
     bool Parse(TLinkCursor& c, TLinkRoutingData* link, TLinkParseState& st,
                const TTileHeader& tile, uint32 speedProfile) const;
+    // Parse, then with kLinkRequestPosition the road part for the link's end points
+    // (aEndNodes); the cursor then stands after the whole record.
+    bool ParseWithEndNodes(TLinkCursor& c, TLinkRoutingData& link, TLinkParseState& st,
+                           const TTileHeader& tile, uint32 speedProfile) const;
     // One CDM record into link->aCdms[link->wCdmCount] (raw values).
     bool ParseCdm(TLinkCursor& c, TLinkRoutingData& link, uint32 recordOffset) const;
     // The per-profile speed block (mask and bytes), outputs of the requested profile.
     bool ParseSpeeds(TLinkCursor& c, bool plainBytes, uint8& fwd, uint8& bwd,
                      uint32 profile) const;
     bool ReadTerrainProfile(TLinkRoutingData* link, TLinkCursor& c, bool surfaceOnly) const;
+    // The road part (field 17 on) after Parse on the same cursor and state. A slave's points
+    // come from its master, found D bytes before the record in the cursor's data (the data
+    // starts with the section's first record). Fills road.aEndNodes always, road.pPoints when
+    // given. On success the cursor stands after the record.
+    bool ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseState& st,
+                   const TTileHeader& tile, uint32 speedProfile) const;
+    // A related or named link reference: 0x3FFFFFFF none; bit 0 set: tile delta in bits 1-8.
+    static bool DecodeLinkRef(uint32 v, uint32 ownTile, int32& ref, uint32& tileId);
 
     // The kLRF_ set of W, W2 and the draw type.
     static uint32 BuildRouteFlags(uint16 w, uint16 w2, uint8 drawType);
@@ -196,6 +276,11 @@ private:
     bool ReadConnections(TLinkCursor& c, TLinkRoutingData& link, const TLinkParseState& st,
                          uint8 n1, uint8 n2) const;
     bool ReadCdms(TLinkCursor& c, TLinkRoutingData& link, const TLinkParseState& st) const;
+    bool ReadChain(TLinkCursor& c, const TTileHeader& tile, uint32 count, zp::WgsPoint* out,
+                   uint32 first, uint32 last, zp::WgsPoint ends[2]) const;
+    bool ReadProfileEntries(TLinkCursor& c, TTimeSpeed* out, uint8& outCount,
+                            uint32 profile) const;
+    bool ReadRoadTail(TLinkCursor& c, TLinkAllData& road, const TLinkParseState& st) const;
     bool ReadSpeedsTurnsPosition(TLinkCursor& c, TLinkRoutingData& link,
                                  const TLinkParseState& st, const TTileHeader& tile,
                                  uint32 profile) const;
