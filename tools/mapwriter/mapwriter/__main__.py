@@ -11,13 +11,15 @@ import hashlib
 import os
 import sys
 
-from . import sources, worldmap
+from . import roads, sources, worldmap
 
 
 def parse_source(text):
     kind, _, arg = text.partition(":")
     if kind == "osm":
-        return sources.read_osm(arg)
+        source = sources.read_osm(arg)
+        source.roads = roads.read_roads(arg)
+        return source
     if kind == "grid":
         w, h, seed = (int(v) for v in arg.split(","))
         return sources.grid(w, h, seed)

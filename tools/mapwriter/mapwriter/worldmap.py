@@ -17,7 +17,7 @@ Beside the header the writer leaves, for the tests:
 """
 import os
 
-from . import basevalues, container, sections, strings, tiles, tileids
+from . import basevalues, container, links, sections, strings, tiles, tileids
 
 
 def escape(text):
@@ -70,7 +70,7 @@ class WorldMap:
             (9, sections.tile_iso_section(lists, levels)),
         ]
         if mbv.has(4):
-            out.append((4, sections.links_decoder_section()))
+            out.append((4, sections.links_decoder_section(n=16)))
         else:
             out.append((7, sections.areas_decoder_section()))
         out += [
@@ -106,7 +106,30 @@ class WorldMap:
                             5: bytes((seed * 5 + k) & 0xFF for k in range(10)),
                             6: bytes((seed * 7 + k) & 0xFF for k in range(30 + 2 * i))}
                 out[source][i] = (tid, sections)
+        if self.source.roads:
+            # the road network in the zone's own tile: in the world map (byte profile) or in
+            # region a (bit profile)
+            index = zones.count(key) - 1
+            tid = self.tile_in_zone(zones, key, index)
+            out["a" if self.mbv.has(4) else "w"][index] = (tid, self.link_tile(tid))
         return zones, key, out
+
+    def link_tile(self, tid):
+        """The sections of the road tile: the names' strings (0) and the links (6)."""
+        if getattr(self, "_link_tile", None):
+            return self._link_tile
+        column, row, level = tiles.split(tid)
+        rect = links.tile_rect(column, row, level)
+        inside = [l for l in self.source.roads
+                  if all(rect[0] <= x < rect[2] and rect[1] < y <= rect[3] for x, y in l.points)]
+        names = {}
+        for offset, entry in zip(self.offsets, self.records):
+            names.setdefault(next(iter(entry.values())), offset)
+        opts = links.Options(self.mbv.has(4), self.mbv.has(10), self.mbv.has(3))
+        section, start, offsets = links.link_section(inside, rect, names, opts)
+        self.link_start, self.link_offsets, self.links = start, offsets, inside
+        self._link_tile = {0: self.strings_blob, 6: section}
+        return self._link_tile
 
     @staticmethod
     def tile_in_zone(zones, key, index):
@@ -120,8 +143,12 @@ class WorldMap:
 
     def zone_list_of(self, source):
         zones, key, stored = self.tile_set()
-        blocks = {i: tiles.tile(tid, secs) for i, (tid, secs) in stored[source].items()}
+        blocks = {i: tiles.tile(tid, secs, link_start=self.start_of(secs))
+                  for i, (tid, secs) in stored[source].items()}
         return tiles.zone_list([(key, tiles.zone_block(zones.count(key), blocks))])
+
+    def start_of(self, secs):
+        return self.link_start if secs is getattr(self, "_link_tile", None) else 7
 
     def world_tiles(self):
         return self.zone_list_of("w")
@@ -144,6 +171,17 @@ class WorldMap:
                         (3, tiles.uf_section(uf[name])), (4, tiles.map_header(fmt, parts, wide))]
             out[name] = tiles.region_file(n, self.mbv.map_version, self.source.box, sections)
         return out
+
+    def write_links(self, folder):
+        """links.tsv: the road tile's id, the profile, then per link its record offset, OSM
+        node ids of both ends and its name; for the checker, which reads the rest itself."""
+        zones, key = self.zone()
+        tid = self.tile_in_zone(zones, key, zones.count(key) - 1)
+        with open(os.path.join(folder, "links.tsv"), "w", encoding="utf-8", newline="\n") as f:
+            f.write("tile\t%d\t%s\n" % (tid, "bit" if self.mbv.has(4) else "byte"))
+            for offset, link in zip(self.link_offsets, self.links):
+                f.write("%d\t%s\t%s\t%s\n" % (offset, link.nodes[0], link.nodes[-1],
+                                               escape(link.name or "")))
 
     def file_name(self):
         return "WM_%d_%d.map" % (self.mbv.version, self.mbv.revision)
@@ -182,6 +220,8 @@ class WorldMap:
             for source in ("w", "a", "b"):
                 for i, (tid, secs) in sorted(stored[source].items()):
                     sizes = ",".join(str(len(secs.get(n, b""))) for n in range(7))
-                    f.write("%d\t%s\t%s\t%s\n" % (tid, source, tiles.tile(tid, secs).hex(),
-                                                     sizes))
+                    f.write("%d\t%s\t%s\t%s\n" % (tid, source, tiles.tile(
+                        tid, secs, link_start=self.start_of(secs)).hex(), sizes))
+        if self.source.roads:
+            self.write_links(folder)
         return os.path.join(folder, self.file_name())

@@ -1,0 +1,194 @@
+// mapdump: prints the links of one tile of a written map as JSON lines, read through the map
+// reader (world-map header, installed region maps, the storage client, the link record parser).
+// The checker (check_links.py) compares them with the OpenStreetMap source.
+//
+//   mapdump ROOT WORLD_MAP_FILE TILE_ID
+//
+// ROOT holds the world map and Data/Maps/*.cmap; a cache folder is made in a temporary folder.
+// Output: one object per link ({"offset", "start", "end", "points", "oneway", "class",
+// "length", "name", "conn": [start group], "connEnd": [end group]}, each connection
+// [tile, reference, extra]), then {"links": count}. Exit code 1 on any failure.
+
+#include "DBReader/LinkData.h"
+#include "DBReader/MapDBReader.h"
+
+#include "Platform/Strings/TextConv.h"
+#include "Platform/Utils/Platform.h"
+#include "Platform/Utils/System.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace DBReader;
+
+namespace {
+
+std::u16string Wide(const std::string& utf8)
+{
+    std::u16string out(utf8.size() + 1, u'\0');
+    int32_t n = zp::Utf8ToUtf16(utf8.c_str(), static_cast<int32_t>(utf8.size()), &out[0],
+                                static_cast<int32_t>(out.size()), false);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+std::string Json(const char16_t* text)
+{
+    std::string utf8;
+    if (text) {
+        size_t units = std::char_traits<char16_t>::length(text);
+        utf8.assign(units * 4 + 1, '\0');
+        int32_t n = zp::Utf16ToUtf8(text, static_cast<int32_t>(units), &utf8[0],
+                                    static_cast<int32_t>(utf8.size()), false);
+        utf8.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        while (!utf8.empty() && utf8.back() == '\0')
+            utf8.pop_back();
+    }
+    std::string out = "\"";
+    for (unsigned char c : utf8) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof(buf), "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Connections(const TLinkRoutingData& link, uint32 first, uint32 count)
+{
+    std::string out = "[";
+    for (uint32 i = 0; i < count; ++i) {
+        const TLinkConnection& c = link.aConnections[first + i];
+        out += (i ? ",[" : "[") + std::to_string(c.dwTileId) + "," + std::to_string(c.dwRef) +
+               "," + std::to_string(c.nbExtra) + "]";
+    }
+    return out + "]";
+}
+
+int Dump(const std::string& root, const std::string& world, uint32 tileId)
+{
+    char pattern[] = "/tmp/mapdump-cache-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    std::string cache = std::string(pattern) + "/";
+    struct TRemove
+    {
+        std::string path;
+        ~TRemove() { rmdir(path.c_str()); }
+    } removeCache{pattern};
+    if (!zp::System::SetPaths(Wide(root + "/").c_str(), false, Wide(root + "/").c_str(), false))
+        return 1;
+    auto reader = zp::make_shared<CDBReader>(nullptr);
+    reader->SetWeakSelf(reader);
+    if (!reader->Create(Wide(root + "/" + world).c_str(), nullptr) ||
+        !reader->OpenMaps(Wide(cache).c_str())) {
+        std::fprintf(stderr, "mapdump: cannot open the map\n");
+        return 1;
+    }
+    TReaderCustomization custom;
+    TTileHeader header;
+    bool found = false;
+    if (!reader->GetTileHeader(tileId, &header, &found, custom) || !found) {
+        std::fprintf(stderr, "mapdump: no tile %u\n", tileId);
+        return 1;
+    }
+    const uint32 size = header.m_Sizes[6], start = header.m_Extra;
+    std::vector<uint8_t> section(size);
+    if (size == 0 || start > size ||
+        reader->ReadMapData(tileId, 0, section.data(), size, KMapDataLinks, custom) !=
+            static_cast<int32>(size)) {
+        std::fprintf(stderr, "mapdump: no link section\n");
+        return 1;
+    }
+    uint32 at = 0;
+    uint64 total = 0;
+    for (;;) {
+        uint64 word = 0;
+        for (uint32 shift = 0;; shift += 7) {
+            if (at >= start || shift > 28)
+                return 1;
+            word |= static_cast<uint64>(section[at] & 0x7F) << shift;
+            if (!(section[at++] & 0x80))
+                break;
+        }
+        total += word >> 2;
+        if (!(word & 1))
+            break;
+    }
+    if (at != start) {
+        std::fprintf(stderr, "mapdump: group prefix of %u bytes, tile says %u\n", at, start);
+        return 1;
+    }
+    const CMapBaseValues& values = *reader->GetBaseValues();
+    CLinkRouteParser parser(values, reader->GetLinksDecoder());
+    std::unique_ptr<TLinkRoutingData> link(new TLinkRoutingData());
+    std::unique_ptr<TLinkAllData> road(new TLinkAllData());
+    std::vector<zp::WgsPoint> points(values.LINK_MAX_SHAPE_POINTS < 100000
+                                         ? values.LINK_MAX_SHAPE_POINTS
+                                         : 100000);
+    road->pPoints = points.data();
+    road->dwPointCapacity = static_cast<uint32>(points.size());
+    TBitSpan records(section.data() + start, size - start);
+    uint32 offset = 0;
+    for (uint64 i = 0; i < total; ++i) {
+        TLinkCursor c(records, static_cast<uint64>(offset) * 8, reader->GetLinksDecoder());
+        TLinkParseState st;
+        st.dwOffset = offset;
+        st.wRequest = kLinkRequestPosition | kRoadRequestFlags;
+        if (!parser.Parse(c, link.get(), st, header, 0) ||
+            !parser.ParseRoad(c, *road, st, header, 0)) {
+            std::fprintf(stderr, "mapdump: link at %u does not parse\n", offset);
+            return 1;
+        }
+        std::string name = "null";
+        if (road->dwNameOffset != 0xFFFFFFFFu)
+            name = Json(reinterpret_cast<const char16_t*>(
+                reader->ReadString(road->dwNameOffset, tileId, custom, 0)));
+        std::string pts = "[";
+        for (int32 k = 0; k < road->nNumPoints; ++k)
+            pts += (k ? ",[" : "[") + std::to_string(points[k].x) + "," +
+                   std::to_string(points[k].y) + "]";
+        pts += "]";
+        std::printf("{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
+                    "\"oneway\":%u,\"class\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
+                    "\"connEnd\":%s}\n",
+                    offset, road->aEndNodes[0].x, road->aEndNodes[0].y, road->aEndNodes[1].x,
+                    road->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u,
+                    link->nbRouteClass, link->dwLength, name.c_str(),
+                    Connections(*link, 0, link->nbStartConnections).c_str(),
+                    Connections(*link, link->nbStartConnections, link->nbEndConnections)
+                        .c_str());
+        offset += c.BytesSince(static_cast<uint64>(offset) * 8);
+    }
+    if (offset != size - start) {
+        std::fprintf(stderr, "mapdump: records end at %u of %u\n", offset, size - start);
+        return 1;
+    }
+    std::printf("{\"links\":%llu,\"tile\":%u}\n", static_cast<unsigned long long>(total), tileId);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: mapdump ROOT WORLD_MAP_FILE TILE_ID\n");
+        return 2;
+    }
+    if (!zp::Platform::Init(false))
+        return 1;
+    int rc = Dump(argv[1], argv[2], static_cast<uint32>(std::strtoul(argv[3], nullptr, 10)));
+    zp::Platform::Shutdown(false);
+    return rc;
+}

@@ -1,0 +1,68 @@
+"""Road networks of OpenStreetMap extracts: ways with a "highway" tag split at shared nodes.
+
+A link runs between two nodes where ways meet (or a way ends); its points are the way's nodes
+in between. One-way: "oneway" yes/true/1 (digitised direction) or -1 (against it). The road
+class and default speed come from "highway", the speed from "maxspeed" when it is a number.
+"""
+import bz2
+import xml.etree.ElementTree as ET
+
+from .tileids import to_units
+
+# highway value: (draw type, route class, default speed km/h)
+CLASSES = {
+    "motorway": (0, 0, 110), "trunk": (1, 0, 90), "primary": (2, 1, 70),
+    "secondary": (3, 2, 60), "tertiary": (4, 3, 50), "motorway_link": (8, 1, 60),
+    "trunk_link": (9, 1, 50), "primary_link": (10, 2, 50), "secondary_link": (11, 3, 40),
+    "tertiary_link": (12, 3, 40), "residential": (5, 4, 30), "unclassified": (5, 4, 40),
+    "living_street": (6, 5, 10), "service": (6, 5, 20), "track": (24, 6, 15),
+    "footway": (7, 7, 5), "path": (7, 7, 5), "cycleway": (7, 7, 15), "pedestrian": (7, 7, 5),
+    "steps": (7, 7, 3),
+}
+OTHER = (7, 6, 20)
+
+
+class Link:
+    def __init__(self, nodes, points, tags):
+        self.nodes = nodes      # OSM node ids, first and last are the end nodes
+        self.points = points    # [(x, y)] integer WGS units
+        self.tags = tags
+        self.name = tags.get("name") or tags.get("ref")
+        one = tags.get("oneway", "")
+        self.oneway = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
+        self.draw_type, self.route_class, speed = CLASSES.get(tags.get("highway"), OTHER)
+        digits = tags.get("maxspeed", "").split(" ")[0]
+        self.speed = int(digits) if digits.isdigit() and 0 < int(digits) < 255 else speed
+
+
+def read_roads(path):
+    opener = bz2.open if path.endswith(".bz2") else open
+    with opener(path, "rb") as f:
+        root = ET.parse(f).getroot()
+    coords = {n.get("id"): (to_units(float(n.get("lon"))), to_units(float(n.get("lat"))))
+              for n in root.iter("node")}
+    ways = []
+    for way in root.iter("way"):
+        tags = {t.get("k"): t.get("v") for t in way.iter("tag")}
+        refs = [nd.get("ref") for nd in way.iter("nd") if nd.get("ref") in coords]
+        if "highway" in tags and len(refs) >= 2:
+            ways.append((refs, tags))
+    return split_ways(ways, coords)
+
+
+def split_ways(ways, coords):
+    """Links of ways [(node ids, tags)] split where a node is shared or a way ends."""
+    uses = {}
+    for refs, _ in ways:
+        for i, r in enumerate(refs):
+            uses[r] = uses.get(r, 0) + (2 if i in (0, len(refs) - 1) else 1)
+    links = []
+    for refs, tags in ways:
+        start = 0
+        for i in range(1, len(refs)):
+            if i == len(refs) - 1 or uses[refs[i]] > 1:
+                part = refs[start:i + 1]
+                if len(set(part)) > 1 or len(part) > 2:
+                    links.append(Link(part, [coords[r] for r in part], tags))
+                start = i
+    return links
