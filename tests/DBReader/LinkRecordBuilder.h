@@ -20,6 +20,7 @@ struct RecordWriter
     explicit RecordWriter(bool bitCoded) : bit(bitCoded) {}
     bool bit;
     BitWriter w;
+    uint32_t widthA = 8, widthB = 16; // the links decoder's two coordinate widths
 
     void Field(uint64_t v, uint32_t n) { w.Field(v, n); }
     // the next record starts on a byte; its offset
@@ -203,9 +204,9 @@ inline void WritePoints(RecordWriter& o, const std::vector<std::pair<int64_t, in
         if (i == 0) {
             for (int64_t c : {pts[0].first, pts[0].second}) {
                 if (o.bit) {
-                    bool wide = c > 255;
+                    bool wide = c >> o.widthA != 0;
                     o.Field(wide ? 1 : 0, 1);
-                    o.Field(static_cast<uint64_t>(c), wide ? 16 : 8);
+                    o.Field(static_cast<uint64_t>(c), wide ? o.widthB : o.widthA);
                 } else {
                     o.Leb(static_cast<uint64_t>(c));
                 }

@@ -800,4 +800,89 @@ TEST_F(LinkHolders, BufferComesFromAndReturnsToTheReadersPool)
     EXPECT_TRUE(unbound.AttachReader(zp::shared_ptr<CDBReader>()));
 }
 
+// --- per-link reads through the reader ---
+
+class LinkReads : public LinkHolders
+{
+};
+
+TEST_F(LinkReads, SlavesFarFromTheirMasterAndLongRecords)
+{
+    const char* fixtures[][2] = {{"grid-byte", "WM_7_271.map"}, {"grid-bit", "WM_7_409.map"}};
+    for (const auto& f : fixtures) {
+        SCOPED_TRACE(f[0]);
+        TileData().clear();
+        RemovedTiles().clear();
+        auto reader = Open(f[0], f[1]);
+        ASSERT_TRUE(reader->GetBaseValues());
+        const CMapBaseValues& v = *reader->GetBaseValues();
+        const bool bit = reader->GetLinksDecoder() != nullptr;
+        TTileHeader tile;
+        tile.m_uiID = kTile;
+        ASSERT_TRUE(qttools::TileIdToRect(v.m_LevelTileSizes, kTile, tile.m_Rect));
+        // a master with slaves, records long enough to push its slave out of a first window,
+        // the slave, and one more master with a long chain
+        RoadRecord master, filler, slave, longChain;
+        master.chain = {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 5}, {50, 9}};
+        master.own = 4;
+        filler.chain.assign(40, {5, 5});
+        slave.master = false;
+        slave.position = 3;
+        slave.count = 3;
+        for (int i = 0; i < 90; ++i)
+            longChain.chain.push_back({1000 + 37 * i, 2000 + (i % 7) * 300});
+        RecordWriter o(bit);
+        o.widthA = 20; // the writer's links decoder
+        o.widthB = 30;
+        RouteRecord m;
+        m.header = {0x86};
+        std::vector<uint32_t> at;
+        at.push_back(o.Align());
+        WriteRoute(o, m, v);
+        WriteRoad(o, master, 0, v);
+        at.push_back(o.Align());
+        WriteRoute(o, m, v);
+        WriteRoad(o, filler, 0, v);
+        at.push_back(o.Align());
+        slave.distance = at[2];
+        RouteRecord s = m;
+        s.header = {0x06};
+        WriteRoute(o, s, v);
+        WriteRoad(o, slave, 0, v);
+        at.push_back(o.Align());
+        WriteRoute(o, m, v);
+        WriteRoad(o, longChain, 0, v);
+        o.Align();
+        ASSERT_GT(at[2], 64u);
+        TileData()[{kTile, KMapDataLinks}] = o.w.b;
+
+        TReaderCustomization custom;
+        TLinkRoutingDataEx route(reader);
+        ASSERT_TRUE(reader->ReadLinkRoute(kTile, at[2], route, kLinkRequestPosition, custom, 0));
+        EXPECT_TRUE(reader->GetLastReadSucceeded());
+        EXPECT_EQ(route.aEndNodes[0].x, tile.m_Rect.x0 + 30);
+        EXPECT_EQ(route.aEndNodes[1].x, tile.m_Rect.x0 + 50);
+        EXPECT_EQ(route.aEndNodes[1].y, tile.m_Rect.y1 - 9);
+        EXPECT_EQ(route.dwOffset, at[2]);
+
+        std::vector<zp::WgsPoint> pts(200);
+        TLinkAllData road;
+        road.pPoints = pts.data();
+        road.dwPointCapacity = 200;
+        EXPECT_EQ(reader->ReadLinkDraw(kTile, at[3], road, 0, custom, 0),
+                  static_cast<int32>(o.w.b.size() - at[3]));
+        ASSERT_EQ(road.nNumPoints, 90);
+        EXPECT_EQ(pts[89].x, tile.m_Rect.x0 + 1000 + 37 * 89);
+        EXPECT_TRUE(RemovedTiles().empty());
+
+        // a record cut short is refused and its tile reported; a missing tile is no failure
+        TileData()[{kTile, KMapDataLinks}].resize(at[3] + 20);
+        EXPECT_EQ(reader->ReadLinkDraw(kTile, at[3], road, 0, custom, 0), -1);
+        EXPECT_FALSE(RemovedTiles().empty());
+        EXPECT_EQ(reader->ReadLinkDraw(kTile + 1, 0, road, 0, custom, 0), 0);
+        EXPECT_FALSE(reader->GetLastReadSucceeded());
+        EXPECT_TRUE(reader->ReadLinkRoute(kTile + 1, 0, route, 0, custom, 0));
+    }
+}
+
 } // namespace

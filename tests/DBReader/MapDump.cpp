@@ -5,7 +5,7 @@
 //   mapdump ROOT WORLD_MAP_FILE TILE_ID
 //
 // ROOT holds the world map and Data/Maps/*.cmap; a cache folder is made in a temporary folder.
-// Output: one object per link ({"offset", "start", "end", "points", "oneway", "class",
+// Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start", "end", "points", "oneway", "class",
 // "length", "name", "conn": [start group], "connEnd": [end group]}, each connection
 // [tile, reference, extra]), then {"links": count}. Exit code 1 on any failure.
 
@@ -130,7 +130,6 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
         return 1;
     }
     const CMapBaseValues& values = *reader->GetBaseValues();
-    CLinkRouteParser parser(values, reader->GetLinksDecoder());
     std::unique_ptr<TLinkRoutingData> link(new TLinkRoutingData());
     std::unique_ptr<TLinkAllData> road(new TLinkAllData());
     std::vector<zp::WgsPoint> points(values.LINK_MAX_SHAPE_POINTS < 100000
@@ -138,15 +137,14 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
                                          : 100000);
     road->pPoints = points.data();
     road->dwPointCapacity = static_cast<uint32>(points.size());
-    TBitSpan records(section.data() + start, size - start);
+    // Each link through the reader's per-link reads: the route part (with the exact end nodes)
+    // and the road part (points, name); the draw read's length leads to the next record.
     uint32 offset = 0;
     for (uint64 i = 0; i < total; ++i) {
-        TLinkCursor c(records, static_cast<uint64>(offset) * 8, reader->GetLinksDecoder());
-        TLinkParseState st;
-        st.dwOffset = offset;
-        st.wRequest = kLinkRequestPosition | kRoadRequestFlags;
-        if (!parser.Parse(c, link.get(), st, header, 0) ||
-            !parser.ParseRoad(c, *road, st, header, 0)) {
+        int32 length = -1;
+        if (!reader->ReadLinkRoute(tileId, offset, *link, kLinkRequestPosition, custom, 0) ||
+            (length = reader->ReadLinkDraw(tileId, offset, *road, kRoadRequestFlags, custom,
+                                           0)) <= 0) {
             std::fprintf(stderr, "mapdump: link at %u does not parse\n", offset);
             return 1;
         }
@@ -162,13 +160,13 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
         std::printf("{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
                     "\"oneway\":%u,\"class\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
                     "\"connEnd\":%s}\n",
-                    offset, road->aEndNodes[0].x, road->aEndNodes[0].y, road->aEndNodes[1].x,
-                    road->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u,
+                    offset, link->aEndNodes[0].x, link->aEndNodes[0].y, link->aEndNodes[1].x,
+                    link->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u,
                     link->nbRouteClass, link->dwLength, name.c_str(),
                     Connections(*link, 0, link->nbStartConnections).c_str(),
                     Connections(*link, link->nbStartConnections, link->nbEndConnections)
                         .c_str());
-        offset += c.BytesSince(static_cast<uint64>(offset) * 8);
+        offset += static_cast<uint32>(length);
     }
     if (offset != size - start) {
         std::fprintf(stderr, "mapdump: records end at %u of %u\n", offset, size - start);

@@ -672,8 +672,10 @@ bool CLinkRouteParser::ParseWithEndNodes(TLinkCursor& c, TLinkRoutingData& link,
     TLinkAllData road; // no point array: only the end points are kept
     TLinkParseState rs = st;
     rs.wRequest = 0;
-    if (!ParseRoad(c, road, rs, tile, speedProfile))
+    if (!ParseRoad(c, road, rs, tile, speedProfile)) {
+        st.dwMasterAt = rs.dwMasterAt;
         return false;
+    }
     link.aEndNodes[0] = road.aEndNodes[0];
     link.aEndNodes[1] = road.aEndNodes[1];
     return true;
@@ -788,10 +790,16 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
                    static_cast<int32>(st.dwOffset), own);
             return false;
         }
+        const uint32 masterAt = st.dwOffset - distance;
+        if (masterAt < st.dwSpanBase) {
+            st.dwMasterAt = masterAt; // before the data at hand: the caller reads from there
+            return false;
+        }
         // the master, read from the same data with a fresh state
-        TLinkCursor mc(c.Span(), static_cast<uint64>(st.dwOffset - distance) * 8, m_pDecoder);
+        TLinkCursor mc(c.Span(), static_cast<uint64>(masterAt - st.dwSpanBase) * 8, m_pDecoder);
         TLinkParseState ms;
-        ms.dwOffset = st.dwOffset - distance;
+        ms.dwOffset = masterAt;
+        ms.dwSpanBase = st.dwSpanBase;
         ms.bMasterLookup = true;
         ms.wSlavePos = static_cast<uint16>(position > 0xFFFF ? 0xFFFF : position);
         ms.wSlaveCount = static_cast<uint16>(count > 0xFFFF ? 0xFFFF : count);
@@ -1025,6 +1033,96 @@ bool SplitLinkNames(const wchar16* text, vector<TLinkName>& out)
             return false;
     }
     return true;
+}
+
+// --- per-link reads through the storage ---
+
+// Reads the record at offset through a window of the tile's record area that starts at the
+// record (or at its master, for a slave) and grows while the record runs past its end.
+int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link,
+                                TLinkAllData* road, uint16 request,
+                                const TReaderCustomization& customization, uint32 speedProfile)
+{
+    TTileHeader header;
+    bool found = false;
+    const TTileHeader* h = GetTileHeader(tileId, &header, &found, customization);
+    m_LastReadOk = found;
+    if (!found)
+        return 0;
+    if (!h || !h->HasSection(6) || !m_pBaseValues || h->m_Extra >= h->m_Sizes[6]) {
+        RemoveOnlineTile(tileId);
+        return -1;
+    }
+    const uint32 start = h->m_Extra, area = h->m_Sizes[6] - start;
+    if (offset >= area)
+        return -1;
+    CLinkRouteParser parser(*m_pBaseValues, m_pLinksDecoder);
+    TReadBuffer buffer(*this);
+    uint32 base = offset;
+    uint32 window = m_pBaseValues->m_LinkRouteRecordSize > 64 ? m_pBaseValues->m_LinkRouteRecordSize
+                                                               : 64;
+    for (;;) {
+        uint32 size = offset - base + window;
+        if (size > area - base)
+            size = area - base;
+        if (!buffer.Resize(size))
+            return -1;
+        int32 got = ReadMapData(tileId, start + base, buffer.Get(), size, KMapDataLinks,
+                                customization);
+        if (got <= 0) {
+            ZP_LOG(Log::Error,
+                   "<%s><%s> ReadLinkRoute: failed to read record from offset %u, tile %u",
+                   "DBReader", "DBReader::CDBReader::ReadLinkRoute", start + offset, tileId);
+            RemoveOnlineTile(tileId);
+            return -1;
+        }
+        TBitSpan span(buffer.Get(), static_cast<uint32>(got));
+        const uint64 at = static_cast<uint64>(offset - base) * 8;
+        TLinkCursor c(span, at, m_pLinksDecoder);
+        TLinkParseState st;
+        st.dwOffset = offset;
+        st.dwSpanBase = base;
+        st.wRequest = request;
+        bool ok = false;
+        if (road) {
+            ok = parser.Parse(c, nullptr, st, *h, speedProfile) &&
+                 parser.ParseRoad(c, *road, st, *h, speedProfile);
+        } else {
+            link->dwUnifiedId = -1;
+            link->dwOffset = offset;
+            link->wCdmCount = 0;
+            ok = parser.ParseWithEndNodes(c, *link, st, *h, speedProfile);
+        }
+        if (ok)
+            return static_cast<int32>(c.BytesSince(at));
+        if (st.dwMasterAt < base) {
+            base = st.dwMasterAt; // a slave: read again from its master on
+            continue;
+        }
+        if (static_cast<uint32>(got) == size && base + size < area) {
+            window *= 2; // the record may run past the window
+            continue;
+        }
+        RemoveOnlineTile(tileId);
+        return -1;
+    }
+}
+
+bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, TLinkRoutingData& link,
+                              uint16 request, const TReaderCustomization& customization,
+                              uint32 speedProfile)
+{
+    return ReadLinkRecord(tileId, offset, &link, nullptr, request, customization,
+                          speedProfile) >= 0;
+}
+
+int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, uint16 request,
+                              const TReaderCustomization& customization, uint32 speedProfile)
+{
+    road.dwSquare = tileId;
+    road.dwUniqueLinkID = offset;
+    road.nbLinkDrawType = 0;
+    return ReadLinkRecord(tileId, offset, nullptr, &road, request, customization, speedProfile);
 }
 
 // --- the routing holder ---

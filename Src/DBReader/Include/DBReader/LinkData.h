@@ -126,6 +126,8 @@ struct TLinkParseState
     uint8 nbKind = 0;
     uint8 nbVariant = 0;
     uint8 nbScheme = 0;
+    uint32 dwSpanBase = 0;          // record offset of the cursor data's first byte
+    uint32 dwMasterAt = 0xFFFFFFFFu; // out: a slave's master lies before the data, here
     uint16 wSlaveCount = 0;     // during a master lookup: the slave's point count
     bool bSlaveInverted = false; // during a master lookup: the slave's F bit 7
 };
