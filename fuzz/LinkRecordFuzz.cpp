@@ -2,6 +2,8 @@
 // bit-coded through a links decoder, with profile speeds and terrain; clear: byte-coded), the
 // rest is a link section's record area. Every record is read in turn (route part with the end
 // nodes, then the road part, whose slaves find their master in the same data) until one fails.
+// With bit 1 of the first byte the rest is composed-link data instead: UF route records one
+// after the other, and the same bytes as a composed member list.
 // Replayed by LinkRecordFuzzCorpusTests.
 
 #include "DBReader/LinkData.h"
@@ -40,6 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     road.pPoints = points;
     road.dwPointCapacity = 64;
     TBitSpan span(data + 1, size - 1);
+    if (data[0] & 2) {
+        TLinkCursor c(span, 0, nullptr);
+        for (int n = 0; n < 64; ++n) {
+            TLinkParseState st;
+            st.nbTable = static_cast<uint8>(1 + (n % 3));
+            st.wRequest = kLinkRequestPosition;
+            if (!parser.ParseUf(c, link, st, tile.m_uiID, tile.m_Rect, 0, n & 3))
+                break;
+        }
+        static uint64 members[256];
+        uint32 consumed = 0;
+        CLinkRouteParser::DecodeUFMembers(data + 1, static_cast<uint32>(size - 1), tile.m_uiID, 2,
+                                          8, 256, members, consumed);
+        return 0;
+    }
     uint32 offset = 0;
     for (int n = 0; n < 64 && offset < size - 1; ++n) {
         const uint64 start = static_cast<uint64>(offset) * 8;

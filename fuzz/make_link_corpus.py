@@ -72,6 +72,19 @@ def main():
         for i, m in enumerate(mutations(seed[1:], name)):
             write("link_record", "%s_mutation%d.bin" % (name, i), seed[:1] + m)
 
+    # composed-link records (plain bytes) behind the byte 2
+    uf = {
+        "uf_route": bytes([5, 0x06, 0x00, 0x04, 0x90, 0x03, 3, 1, 40, 0x21, 0, 0, 0, 0, 0xFF,
+                           0xFF, 0xFF, 0xFF]) * 2,
+        "uf_cdm": bytes([5, 0x06, 0x04, 0x00, 0x90, 0x03, 1, 0x40, 0x00, 3, 1, 3, 0, 40, 0x00,
+                         0, 0, 0, 0, 0, 0, 0, 0]),
+        "uf_members": bytes([2, 0, 0, 0x81, 0x01, 3, 1, 7]),
+    }
+    for name, data in uf.items():
+        write("link_record", name + ".bin", bytes([2]) + data)
+        for i, m in enumerate(mutations(data, name)):
+            write("link_record", "%s_mutation%d.bin" % (name, i), bytes([2]) + m)
+
     # node sections: (map byte, section); see NodeRecordFuzz.cpp
     nodes = {
         "top": (0, bytes([0x0B, 1, 1]) + bytes([5 << 3, 1, 1, 4, 0]) * 3),

@@ -10,6 +10,7 @@ using namespace dbtest;
 namespace {
 
 const uint32 kTile = qttools::MakeTileId(10, 5, 4);
+using Bytes = std::vector<uint8_t>;
 
 class LinkRecords : public zptest::PlatformTest
 {
@@ -505,6 +506,84 @@ TEST_F(LinkRecords, TruncatedRecordsFailAtEveryLength)
                 ADD_FAILURE() << "limit " << n << (bit ? " bit" : " byte");
         }
     }
+}
+
+// --- composed (UF) links ---
+
+TEST_F(LinkRecords, ComposedRouteRecords)
+{
+    CMapBaseValues v;
+    InitValues(v, false);
+    struct Case
+    {
+        const char* name;
+        Bytes record;
+        bool ok;
+        uint32 flags;
+        std::vector<uint32> refs;
+        int32 cdmValue, via;
+    } cases[] = {
+        // delta 5 | scheme 3 | W 0x0400 (unpaved without terrain) | length 100 | connections 3,
+        // 1 | speed 40 | turns | box
+        {"unpaved from W bit 10", {5, 0x06, 0x00, 0x04, 0x90, 0x03, 3, 1, 40, 0x21, 0, 0, 0, 0,
+                                   0xFF, 0xFF, 0xFF, 0xFF},
+         true, kLRF_UNPAVED, {3 * 4 + 1, 1 * 4 + 1}, 0, 0},
+        // W 0x0004: one CDM of kind 0x40, value 3, via 0
+        {"CDM via 0", {5, 0x06, 0x04, 0x00, 0x90, 0x03, 1, 0x40, 0x00, 3, 1, 3, 0, 40, 0x00, 0, 0,
+                       0, 0, 0, 0, 0, 0},
+         true, kLRF_HAS_CDMS, {3 * 4 + 1, 1 * 4 + 1}, (3 * 4 - 4) | 1, -1},
+        {"31 CDMs", {5, 0x06, 0x04, 0x00, 0x64, 1, 31}, false, 0, {}, 0, 0},
+        {"cut short", {5, 0x06, 0x00, 0x04, 0x64, 1, 3, 1, 40, 0x21, 0, 0}, false, 0, {}, 0, 0},
+    };
+    CLinkRouteParser p(v, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLinkCursor cur(TBitSpan(c.record.data(), c.record.size()), 0, nullptr);
+        TLinkParseState st;
+        st.nbTable = 1;
+        st.wRequest = kLinkRequestPosition;
+        link.nbRouteClass = static_cast<uint8>(~1u);
+        ASSERT_EQ(p.ParseUf(cur, link, st, kTile, tile.m_Rect, 1000, 0), c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(cur.BytesSince(0), c.record.size());
+        EXPECT_EQ(link.dwOffset, 1005u);
+        EXPECT_EQ(link.dwRouteFlags, c.flags);
+        EXPECT_EQ(link.dwLength, 100u);
+        for (size_t i = 0; i < c.refs.size(); ++i) {
+            EXPECT_EQ(link.aConnections[i].dwRef, c.refs[i]);
+            EXPECT_EQ(link.aConnections[i].nbExtra, static_cast<uint8>(~1u));
+        }
+        if (link.wCdmCount) {
+            EXPECT_EQ(link.aCdms[0].dwValue, c.cdmValue);
+            EXPECT_EQ(link.aCdms[0].dwViaRef, c.via);
+            EXPECT_EQ(link.aCdms[0].dwViaTileId, kTile);
+        }
+        EXPECT_EQ(link.nbSurface, kNoSpeed);
+    }
+    EXPECT_EQ(link.rcPosition[0], tile.m_Rect.x0);
+}
+
+TEST_F(LinkRecords, ComposedMembers)
+{
+    const uint32 composed = qttools::MakeTileId(3, 2, 10);
+    uint64 out[4] = {};
+    uint32 consumed = 0;
+    const Bytes none = {0};
+    EXPECT_EQ(CLinkRouteParser::DecodeUFMembers(none.data(), 1, composed, 2, 12, 4, out, consumed),
+              0);
+    EXPECT_EQ(consumed, 1u);
+    const Bytes two = {2, 0, 0, 0x81, 0x01, 3, 1, 7};
+    ASSERT_EQ(CLinkRouteParser::DecodeUFMembers(two.data(), static_cast<uint32>(two.size()),
+                                                composed, 2, 12, 4, out, consumed),
+              2);
+    EXPECT_EQ(out[0], uint64(qttools::MakeTileId(12, 8, 12)) << 32 | 129);
+    EXPECT_EQ(out[1], uint64(qttools::MakeTileId(15, 9, 12)) << 32 | 7);
+    EXPECT_EQ(consumed, two.size());
+    EXPECT_EQ(CLinkRouteParser::DecodeUFMembers(two.data(), 6, composed, 2, 12, 4, out, consumed),
+              -1);
+    EXPECT_EQ(CLinkRouteParser::DecodeUFMembers(two.data(), 8, composed, 2, 12, 1, out, consumed),
+              -1);
 }
 
 // --- the road part ---

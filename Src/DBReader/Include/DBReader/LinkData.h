@@ -268,6 +268,19 @@ public:
     // A related or named link reference: 0x3FFFFFFF none; bit 0 set: tile delta in bits 1-8.
     static bool DecodeLinkRef(uint32 v, uint32 ownTile, int32& ref, uint32& tileId);
 
+    // A composed (UF) route record, always plain bytes (the cursor must have no decoder). tileId
+    // and rect: the composed link's tile; table: the UF table (1-3); baseLinkOffset is added to
+    // the record's offset delta. Connection and CDM references become value * 4 | table.
+    bool ParseUf(TLinkCursor& c, TLinkRoutingData& link, TLinkParseState& st, uint32 tileId,
+                 const qttools::TTileRect& rect, uint32 baseLinkOffset, uint32 speedProfile) const;
+    // A composed member list: count, then per member column and row offset bytes and a record
+    // offset. out receives tile id << 32 | record offset per member (room for limit members);
+    // the member count, or -1 when the list is longer than limit or runs past size.
+    // Members lie in tiles of memberLevel (the map's finest level).
+    static int32 DecodeUFMembers(const uint8* data, uint32 size, uint32 composedTile,
+                                 uint32 levelShift, uint32 memberLevel, uint32 limit,
+                                 uint64* out, uint32& consumed);
+
     // The kLRF_ set of W, W2 and the draw type.
     static uint32 BuildRouteFlags(uint16 w, uint16 w2, uint8 drawType);
     // The neighbour of tile at the same level by the 4-bit rule (bit 0 column + 1, else bit 1
