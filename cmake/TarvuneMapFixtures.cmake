@@ -18,6 +18,7 @@ set(MAPWRITER_SOURCES
   ${MAPWRITER_DIR}/mapwriter/container.py
   ${MAPWRITER_DIR}/mapwriter/decoders.py
   ${MAPWRITER_DIR}/mapwriter/links.py
+  ${MAPWRITER_DIR}/mapwriter/nodes.py
   ${MAPWRITER_DIR}/mapwriter/roads.py
   ${MAPWRITER_DIR}/mapwriter/sections.py
   ${MAPWRITER_DIR}/mapwriter/sources.py

@@ -7,10 +7,12 @@
 // ROOT holds the world map and Data/Maps/*.cmap; a cache folder is made in a temporary folder.
 // Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start", "end", "points", "oneway", "class",
 // "length", "name", "conn": [start group], "connEnd": [end group]}, each connection
-// [tile, reference, extra]), then {"links": count}. Exit code 1 on any failure.
+// [tile, reference, extra]), one per named point ({"node": kind, "x", "y", "name"}), then
+// {"links": count, "nodes": count}. Exit code 1 on any failure.
 
 #include "DBReader/LinkData.h"
 #include "DBReader/MapDBReader.h"
+#include "DBReader/NodeData.h"
 
 #include "Platform/Strings/TextConv.h"
 #include "Platform/Utils/Platform.h"
@@ -172,7 +174,46 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
         std::fprintf(stderr, "mapdump: records end at %u of %u\n", offset, size - start);
         return 1;
     }
-    std::printf("{\"links\":%llu,\"tile\":%u}\n", static_cast<unsigned long long>(total), tileId);
+    // the tile's named points: {"node": kind, "x", "y", "name"}
+    uint64 nodes = 0;
+    if (header.HasSection(3) && header.m_Sizes[3] > 0) {
+        struct TArena : IAllocator
+        {
+            std::vector<std::vector<uint8_t>> blocks;
+            void* Allocate(zp::uint64 bytes) override
+            {
+                blocks.emplace_back(bytes ? bytes : 1);
+                return blocks.back().data();
+            }
+        } arena;
+        TReaderCustomization withArena;
+        withArena.m_pAllocator = &arena;
+        std::vector<uint8_t> nodeData(header.m_Sizes[3]);
+        if (reader->ReadMapData(tileId, 0, nodeData.data(), header.m_Sizes[3], KMapDataNodes,
+                                custom) != static_cast<int32>(header.m_Sizes[3]))
+            return 1;
+        CNodeSectionReader nodeReader(values);
+        bool ok = nodeReader.EnumerateTileNodes(
+            header, nodeData.data(), header.m_Sizes[3], withArena,
+            CNodeSectionReader::TNodeCallback([&](TDrawNode& n, uint32) {
+                std::string text = "null";
+                if (n.GetNameCount())
+                    text = Json(reinterpret_cast<const char16_t*>(reader->ReadString(
+                        static_cast<uint32>(n.GetNameId(0)), tileId, custom, 0)));
+                std::printf("{\"node\":%u,\"x\":%d,\"y\":%d,\"name\":%s}\n", n.kind, n.pos.x,
+                            n.pos.y, text.c_str());
+                ++nodes;
+                return true;
+            }),
+            1);
+        if (!ok) {
+            std::fprintf(stderr, "mapdump: node section does not parse\n");
+            return 1;
+        }
+    }
+    std::printf("{\"links\":%llu,\"nodes\":%llu,\"tile\":%u}\n",
+                static_cast<unsigned long long>(total), static_cast<unsigned long long>(nodes),
+                tileId);
     return 0;
 }
 

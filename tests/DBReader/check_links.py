@@ -6,7 +6,8 @@ Parses the OSM extract itself (highway ways, split where ways share a node or en
 reader's dump program on the fixture's road tile and compares: link count; end points and shape
 points (integer units of 1/3,200,000 degree, within one unit); every named way's name on its
 links; one-way flags; connections at both ends are the links sharing that end node, are
-symmetric, and carry the connected link's route class.
+symmetric, and carry the connected link's route class; every named node of the extract is a
+node record with its name, within the tile's node precision (2^(12 - tile level) units).
 """
 import bz2
 import json
@@ -62,7 +63,9 @@ def main(mapdump, fixture, world, osm):
     if out.returncode:
         sys.exit("mapdump failed: " + out.stderr)
     rows = [json.loads(line) for line in out.stdout.splitlines()]
-    summary, dumped = rows[-1], rows[:-1]
+    summary = rows[-1]
+    dumped = [r for r in rows[:-1] if "offset" in r]
+    points = [r for r in rows[:-1] if "node" in r]
     expected = osm_links(osm)
     errors = []
     if summary["links"] != len(expected) or len(dumped) != len(expected):
@@ -110,9 +113,31 @@ def main(mapdump, fixture, world, osm):
                     errors.append("class of connection %d->%d" % (link["offset"], ref))
                 if not any(c[1] == link["offset"] for c in other["conn"] + other["connEnd"]):
                     errors.append("connection %d->%d not symmetric" % (link["offset"], ref))
+    # named points
+    level = max(l for l in range(13) if tile >> (2 * l + 7) & 1)
+    precision = 1 << (12 - level)
+    named = osm_named_nodes(osm)
+    if summary["nodes"] != len(named) or len(points) != len(named):
+        errors.append("nodes: %d in the map, %d in the source" % (len(points), len(named)))
+    for name, x, y in named:
+        if not any(p["name"] == name and 0 <= x - p["x"] < precision and
+                   0 <= p["y"] - y < precision + 1 for p in points):
+            errors.append("no node %r at %d, %d" % (name, x, y))
     if errors:
         sys.exit("\n".join(errors[:40]))
-    print("%d links checked" % len(dumped))
+    print("%d links and %d nodes checked" % (len(dumped), len(points)))
+
+
+def osm_named_nodes(path):
+    opener = bz2.open if path.endswith(".bz2") else open
+    with opener(path, "rb") as f:
+        root = ET.parse(f).getroot()
+    out = []
+    for n in root.iter("node"):
+        tags = {t.get("k"): t.get("v") for t in n.iter("tag")}
+        if "name" in tags:
+            out.append((tags["name"], units(n.get("lon")), units(n.get("lat"))))
+    return out
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import hashlib
 import os
 import sys
 
-from . import roads, sources, worldmap
+from . import nodes, roads, sources, worldmap
 
 
 def parse_source(text):
@@ -19,6 +19,7 @@ def parse_source(text):
     if kind == "osm":
         source = sources.read_osm(arg)
         source.roads = roads.read_roads(arg)
+        source.points = nodes.read_points(arg)
         return source
     if kind == "grid":
         w, h, seed = (int(v) for v in arg.split(","))

@@ -18,6 +18,7 @@ class Source:
         self.country = country    # alpha-3 or None
         self.language = language  # default language code
         self.roads = []           # road links (roads.Link), OSM extracts only
+        self.points = []          # named points (nodes.Point), OSM extracts only
 
 
 ALPHA2_TO_3 = {"US": ("USA", "eng"), "DE": ("DEU", "deu"), "FR": ("FRA", "fra"),

@@ -17,7 +17,7 @@ Beside the header the writer leaves, for the tests:
 """
 import os
 
-from . import basevalues, container, links, sections, strings, tiles, tileids
+from . import basevalues, container, links, nodes, sections, strings, tiles, tileids
 
 
 def escape(text):
@@ -129,6 +129,9 @@ class WorldMap:
         section, start, offsets = links.link_section(inside, rect, names, opts)
         self.link_start, self.link_offsets, self.links = start, offsets, inside
         self._link_tile = {0: self.strings_blob, 6: section}
+        if self.source.points:
+            shift = self.mbv.max_level - level
+            self._link_tile[3] = nodes.node_section(self.source.points, rect, shift, names)
         return self._link_tile
 
     @staticmethod
