@@ -508,6 +508,30 @@ TEST_F(LinkRecords, TruncatedRecordsFailAtEveryLength)
     }
 }
 
+TEST_F(LinkRecords, ElevationAlongALink)
+{
+    // a straight link due east along the equator: 3200000 units a degree, about 111.3 km; the
+    // two points 0.01 degree apart make about 1113 m
+    const zp::WgsPoint pts[2] = {{0, 0}, {32000, 0}};
+    const float samples[4] = {100.f, 110.f, 130.f, 140.f};
+    auto at = [&](int32 x, int32 y, uint32 count, uint32 length = 1113) {
+        zp::WgsPoint p;
+        p.x = x;
+        p.y = y;
+        return CLinkRouteParser::ElevationAtPosition(p, pts, 2, length, samples, count, 500);
+    };
+    EXPECT_FLOAT_EQ(at(0, 0, 4), 100.f);
+    EXPECT_FLOAT_EQ(at(32000, 0, 4), 140.f);
+    EXPECT_NEAR(at(7188, 0, 4), 105.f, 0.05f);  // 250 m: halfway to the second sample
+    EXPECT_NEAR(at(25650, 0, 4), 125.7f, 0.2f); // 892 m: between 500 m and 1000 m
+    EXPECT_NEAR(at(30361, 0, 4), 135.f, 0.3f);  // in the last stretch (1000 m to 1113 m)
+    EXPECT_FLOAT_EQ(at(16000, 5, 4), -32640.f); // on no segment
+    EXPECT_FLOAT_EQ(at(16000, 1, 1), 100.f);    // one sample
+    EXPECT_FLOAT_EQ(at(16000, 0, 4, 0), -32640.f);
+    EXPECT_FLOAT_EQ(CLinkRouteParser::ElevationAtPosition(pts[0], pts, 2, 10, nullptr, 0, 500),
+                    -32640.f);
+}
+
 // --- composed (UF) links ---
 
 TEST_F(LinkRecords, ComposedRouteRecords)

@@ -9,6 +9,7 @@
 #include "DBReader/MapDBReader.h"
 
 #include "Platform/Math/DoubleToInt.h"
+#include "Platform/Math/GeoMath.h"
 #include "Platform/Utils/Log.h"
 
 namespace DBReader {
@@ -679,6 +680,62 @@ bool CLinkRouteParser::ParseWithEndNodes(TLinkCursor& c, TLinkRoutingData& link,
     link.aEndNodes[0] = road.aEndNodes[0];
     link.aEndNodes[1] = road.aEndNodes[1];
     return true;
+}
+
+// --- elevations ---
+
+float CLinkRouteParser::ElevationAtPosition(const WgsPoint& position, const WgsPoint* points,
+                                            uint32 pointCount, uint32 length,
+                                            const float* samples, uint32 sampleCount, uint32 step)
+{
+    constexpr float kUnknown = -32640.f;
+    constexpr double kUnitsPerDegree = 3200000.0;
+    if (!points || !samples || pointCount == 0 || sampleCount == 0 || length == 0)
+        return kUnknown;
+    if (position == points[0])
+        return samples[0];
+    if (position == points[pointCount - 1])
+        return samples[sampleCount - 1];
+    // distance along the link to the position, in metres
+    double walked = 0, d = -1;
+    for (uint32 i = 0; i + 1 < pointCount; ++i) {
+        const WgsPoint& a = points[i];
+        const WgsPoint& b = points[i + 1];
+        double segment = 0;
+        GeoMath::Distance(a.y / kUnitsPerDegree, a.x / kUnitsPerDegree, b.y / kUnitsPerDegree,
+                          b.x / kUnitsPerDegree, segment);
+        const double vx = static_cast<double>(b.x) - a.x, vy = static_cast<double>(b.y) - a.y;
+        const double px = static_cast<double>(position.x) - a.x,
+                     py = static_cast<double>(position.y) - a.y;
+        const double len2 = vx * vx + vy * vy;
+        double t = len2 > 0 ? (px * vx + py * vy) / len2 : 0;
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        const double ex = px - t * vx, ey = py - t * vy;
+        if (ex * ex + ey * ey <= 1.0) {
+            d = walked + segment * t;
+            break;
+        }
+        walked += segment;
+    }
+    if (d < 0)
+        return kUnknown;
+    if (sampleCount == 1)
+        return samples[0]; // one sample holds for the whole link
+    for (uint32 k = 1; k + 2 <= sampleCount; ++k) {
+        const double at = static_cast<double>(k) * step;
+        if (at >= d)
+            return static_cast<float>((1 - (at - d) / step) * (samples[k] - samples[k - 1]) +
+                                      samples[k - 1]);
+    }
+    const double rounded = static_cast<double>(DoubleToIntRound<int64>(d));
+    const double from = static_cast<double>(sampleCount - 2) * step;
+    if (rounded < from || rounded > length)
+        return kUnknown;
+    if (length <= from)
+        return samples[sampleCount - 1];
+    const double f = (d - from) / (length - from);
+    return static_cast<float>(samples[sampleCount - 2] +
+                              f * (samples[sampleCount - 1] - samples[sampleCount - 2]));
 }
 
 // --- composed (UF) links ---

@@ -281,6 +281,13 @@ public:
                                  uint32 levelShift, uint32 memberLevel, uint32 limit,
                                  uint64* out, uint32& consumed);
 
+    // The elevation at a position on a link (points: its polyline; length in metres; samples at
+    // 0, step, 2 step, ... metres, the last at the link's end). -32640 when unknown: no points
+    // or samples, a zero length, or a position on no segment (farther than 1 unit).
+    static float ElevationAtPosition(const zp::WgsPoint& position, const zp::WgsPoint* points,
+                                     uint32 pointCount, uint32 length, const float* samples,
+                                     uint32 sampleCount, uint32 step);
+
     // The kLRF_ set of W, W2 and the draw type.
     static uint32 BuildRouteFlags(uint16 w, uint16 w2, uint8 drawType);
     // The neighbour of tile at the same level by the 4-bit rule (bit 0 column + 1, else bit 1
