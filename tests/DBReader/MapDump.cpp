@@ -5,8 +5,9 @@
 //   mapdump ROOT WORLD_MAP_FILE TILE_ID
 //
 // ROOT holds the world map and Data/Maps/*.cmap; a cache folder is made in a temporary folder.
-// Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start", "end", "points", "oneway", "class",
-// "length", "name", "conn": [start group], "connEnd": [end group]}, each connection
+// Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start",
+// "end", "points", "oneway", "class", "surface", "length", "name", "conn": [start group],
+// "connEnd": [end group]}, each connection
 // [tile, reference, extra]), one per named point ({"node": kind, "x", "y", "name"}), then
 // {"links": count, "nodes": count}. Exit code 1 on any failure.
 
@@ -160,11 +161,11 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
                    std::to_string(points[k].y) + "]";
         pts += "]";
         std::printf("{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
-                    "\"oneway\":%u,\"class\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
+                    "\"oneway\":%u,\"class\":%u,\"surface\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
                     "\"connEnd\":%s}\n",
                     offset, link->aEndNodes[0].x, link->aEndNodes[0].y, link->aEndNodes[1].x,
                     link->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u,
-                    link->nbRouteClass, link->dwLength, name.c_str(),
+                    link->nbRouteClass, link->nbSurface, link->dwLength, name.c_str(),
                     Connections(*link, 0, link->nbStartConnections).c_str(),
                     Connections(*link, link->nbStartConnections, link->nbEndConnections)
                         .c_str());

@@ -5,7 +5,7 @@
 Parses the OSM extract itself (highway ways, split where ways share a node or end), runs the
 reader's dump program on the fixture's road tile and compares: link count; end points and shape
 points (integer units of 1/3,200,000 degree, within one unit); every named way's name on its
-links; one-way flags; connections at both ends are the links sharing that end node, are
+links; one-way flags; surface bytes (bit profile); connections at both ends are the links sharing that end node, are
 symmetric, and carry the connected link's route class; every named node of the extract is a
 node record with its name, within the tile's node precision (2^(12 - tile level) units).
 """
@@ -16,6 +16,10 @@ import sys
 import xml.etree.ElementTree as ET
 
 UNITS = 3200000
+# routing's speed class per "surface" value (3 and above unpaved); unpaved tracks without one: 3
+SURFACES = {"asphalt": 0, "paved": 0, "concrete": 1, "paving_stones": 2, "sett": 2,
+            "cobblestone": 3, "compacted": 3, "fine_gravel": 4, "gravel": 4, "unpaved": 4,
+            "dirt": 5, "ground": 5, "grass": 6, "sand": 6}
 
 
 def units(deg):
@@ -92,6 +96,14 @@ def main(mapdump, fixture, world, osm):
         want = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
         if hit["oneway"] != want:
             errors.append("one-way of %d: %d, source %d" % (hit["offset"], hit["oneway"], want))
+        # surface bytes only in the bit profile (its terrain profile); else none (255)
+        surface = 255
+        if world == "WM_7_409.map":
+            surface = SURFACES.get(tags.get("surface"), 3 if tags.get("highway") == "track"
+                                   else 255)
+        if hit["surface"] != surface:
+            errors.append("surface of %d: %d, source %d" % (hit["offset"], hit["surface"],
+                                                            surface))
     # connections: the links sharing each end node, symmetric, with their route class
     at_node = {}
     for i, link in enumerate(expected):

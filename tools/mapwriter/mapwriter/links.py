@@ -160,7 +160,11 @@ def record(link, groups, offsets, classes, rect, name_offset, opts):
     f.byte(min(255, max(0, int((cx - x0) / scale))))
     f.byte(min(255, max(0, int((cy - y0) / scale))))
     if opts.terrain:
-        f.avarint(0)
+        if link.surface is None:
+            f.avarint(0)
+        else:
+            f.avarint(2)
+            f.raw(link.surface, 8)
     # road part: master with its own chain
     f.word16(0)
     f.varint((len(link.points) - 2) << 1)

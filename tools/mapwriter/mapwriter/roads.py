@@ -20,6 +20,11 @@ CLASSES = {
     "steps": (7, 7, 3),
 }
 OTHER = (7, 6, 20)
+# "surface" value: the surface byte of the bit profile's terrain profile (routing's speed class;
+# 3 and above count as unpaved)
+SURFACES = {"asphalt": 0, "paved": 0, "concrete": 1, "paving_stones": 2, "sett": 2,
+            "cobblestone": 3, "compacted": 3, "fine_gravel": 4, "gravel": 4, "unpaved": 4,
+            "dirt": 5, "ground": 5, "grass": 6, "sand": 6}
 
 
 class Link:
@@ -33,6 +38,7 @@ class Link:
         self.draw_type, self.route_class, speed = CLASSES.get(tags.get("highway"), OTHER)
         digits = tags.get("maxspeed", "").split(" ")[0]
         self.speed = int(digits) if digits.isdigit() and 0 < int(digits) < 255 else speed
+        self.surface = SURFACES.get(tags.get("surface"))
 
 
 def read_roads(path):
