@@ -7,7 +7,7 @@
 // ROOT holds the world map and Data/Maps/*.cmap; a cache folder is made in a temporary folder.
 // Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start",
 // "end", "points", "oneway", "class", "surface", "length", "name", "conn": [start group],
-// "connEnd": [end group]}, each connection
+// "connEnd": [end group], "cdm": [[value, tile, kind]]}, each connection
 // [tile, reference, extra]), one per named point ({"node": kind, "x", "y", "name"}), then
 // {"links": count, "nodes": count}. Exit code 1 on any failure.
 
@@ -74,6 +74,17 @@ std::string Connections(const TLinkRoutingData& link, uint32 first, uint32 count
         const TLinkConnection& c = link.aConnections[first + i];
         out += (i ? ",[" : "[") + std::to_string(c.dwTileId) + "," + std::to_string(c.dwRef) +
                "," + std::to_string(c.nbExtra) + "]";
+    }
+    return out + "]";
+}
+
+std::string Cdms(const TLinkRoutingData& link)
+{
+    std::string out = "[";
+    for (int32 i = 0; i < link.wCdmCount; ++i) {
+        const TLinkCdm& c = link.aCdms[i];
+        out += (i ? ",[" : "[") + std::to_string(c.dwValue) + "," + std::to_string(c.dwTileId) +
+               "," + std::to_string(c.wKind) + "]";
     }
     return out + "]";
 }
@@ -162,13 +173,14 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
         pts += "]";
         std::printf("{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
                     "\"oneway\":%u,\"class\":%u,\"surface\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
-                    "\"connEnd\":%s}\n",
+                    "\"connEnd\":%s,\"cdm\":%s}\n",
                     offset, link->aEndNodes[0].x, link->aEndNodes[0].y, link->aEndNodes[1].x,
                     link->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u,
                     link->nbRouteClass, link->nbSurface, link->dwLength, name.c_str(),
                     Connections(*link, 0, link->nbStartConnections).c_str(),
                     Connections(*link, link->nbStartConnections, link->nbEndConnections)
-                        .c_str());
+                        .c_str(),
+                    Cdms(*link).c_str());
         offset += static_cast<uint32>(length);
     }
     if (offset != size - start) {

@@ -1,5 +1,5 @@
 """mapwriter CLI:
-    python3 -m mapwriter --source osm:FILE | grid:W,H,SEED | replicate:FILE,N,M
+    python3 -m mapwriter --source osm:FILE | grid:W,H,SEED | roadgrid:W,H,SEED | replicate:FILE,N,M
                          [--profile byte|bit] [--revision R] --out DIR
 
 The output folder remembers the hash of its inputs (the arguments, the input file's bytes and the
@@ -24,6 +24,11 @@ def parse_source(text):
     if kind == "grid":
         w, h, seed = (int(v) for v in arg.split(","))
         return sources.grid(w, h, seed)
+    if kind == "roadgrid":
+        w, h, seed = (int(v) for v in arg.split(","))
+        source = sources.grid(w, h, seed)
+        source.roads = roads.grid_roads(w, h, [next(iter(e.values())) for e in source.names])
+        return source
     if kind == "replicate":
         path, n, m = arg.rsplit(",", 2)
         return sources.replicate(sources.read_osm(path), int(n), int(m))

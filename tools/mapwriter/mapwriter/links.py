@@ -125,6 +125,8 @@ def record(link, groups, offsets, classes, rect, name_offset, opts):
     content = 0x20 if name_offset is not None else 0
     f.small(content)
     w = link.oneway  # 1 start to end, 2 end to start
+    if link.restrictions:
+        w |= 4  # CDMs follow
     f.word(w)
     f.small(link.draw_type | link.route_class << 5)
     length = metres(link.points)
@@ -139,6 +141,12 @@ def record(link, groups, offsets, classes, rect, name_offset, opts):
             packed = offsets[j] << 3 | classes[j]
             f.avarint(packed if previous is None else packed - previous)
             previous = packed
+    if link.restrictions:
+        # turn restrictions: kind 0, value = the forbidden link's record offset + 1 (own tile)
+        f.small(len(link.restrictions))
+        for j in link.restrictions:
+            golomb(0, f.p, f.n, f.w) if opts.bit else f.raw(0, 16)
+            f.avarint(offsets[j] + 1)
     if opts.profile_speeds:
         f.varint(sum(1 << (2 * i) for i in range(SPEED_SLOTS)))
         for _ in range(SPEED_SLOTS):
@@ -147,7 +155,8 @@ def record(link, groups, offsets, classes, rect, name_offset, opts):
             f.small(0)  # no time-dependent entries
     else:
         f.small(link.speed)
-    turns = (n1 if n1 >= 2 and w != 1 else 0) + (n2 if n2 >= 2 and w != 2 else 0)
+    d = link.oneway
+    turns = (n1 if n1 >= 2 and d != 1 else 0) + (n2 if n2 >= 2 and d != 2 else 0)
     if opts.bit:
         for _ in range(turns):
             f.raw(0, 4)

@@ -39,6 +39,7 @@ class Link:
         digits = tags.get("maxspeed", "").split(" ")[0]
         self.speed = int(digits) if digits.isdigit() and 0 < int(digits) < 255 else speed
         self.surface = SURFACES.get(tags.get("surface"))
+        self.restrictions = []  # links that may not be entered from this link's end node
 
 
 def read_roads(path):
@@ -71,4 +72,33 @@ def split_ways(ways, coords):
                 if len(set(part)) > 1 or len(part) > 2:
                     links.append(Link(part, [coords[r] for r in part], tags))
                 start = i
+    return links
+
+
+def grid_roads(width, height, names, step=3200):
+    """Streets of a width x height grid of crossings step units apart from (0, 0): rows run
+    west to east (odd rows one-way eastwards), columns south to north, each named after the
+    grid's names in turn. One turn restriction: from the first link of row 0 onto the link of
+    column 1 that leaves the crossing (1, 0) northwards."""
+    coords, ways = {}, []
+    for r in range(height):
+        for c in range(width):
+            coords["%d_%d" % (c, r)] = (c * step, r * step)
+    n = 0
+    for r in range(height):
+        tags = {"highway": "residential", "name": names[n % len(names)]}
+        n += 1
+        if r % 2:
+            tags["oneway"] = "yes"
+        ways.append((["%d_%d" % (c, r) for c in range(width)], tags))
+    for c in range(width):
+        tags = {"highway": "tertiary" if c == 1 else "residential",
+                "name": names[n % len(names)]}
+        n += 1
+        ways.append((["%d_%d" % (c, r) for r in range(height)], tags))
+    links = split_ways(ways, coords)
+    by_nodes = {(l.nodes[0], l.nodes[-1]): i for i, l in enumerate(links)}
+    source = by_nodes[("0_0", "1_0")]
+    target = by_nodes[("1_0", "1_1")]
+    links[source].restrictions = [target]
     return links
