@@ -14,7 +14,11 @@ Beside the header the writer leaves, for the tests:
   Data/Maps/a.cmap, b.cmap  two region maps holding tiles of the same zone as the world map
   tiles.tsv      tile id, where it is stored (w world, a, b), its bytes in hex and its seven
                  section sizes, one line per stored copy
+  links.tsv, graph.jsonl  with a road network: the road tile and each link's record offset, end
+                 nodes and name; the neutral graph (ends, length, one-way, class, speed,
+                 surface, connected links, turn values, restrictions) for routing's tests
 """
+import json
 import os
 
 from . import basevalues, container, links, nodes, sections, strings, tiles, tileids
@@ -185,6 +189,21 @@ class WorldMap:
             for offset, link in zip(self.link_offsets, self.links):
                 f.write("%d\t%s\t%s\t%s\n" % (offset, link.nodes[0], link.nodes[-1],
                                                escape(link.name or "")))
+        # the neutral graph, for routing's test oracles: one JSON object per link
+        groups = links.connections(self.links)
+        with open(os.path.join(folder, "graph.jsonl"), "w", encoding="utf-8",
+                  newline="\n") as f:
+            for i, (offset, link) in enumerate(zip(self.link_offsets, self.links)):
+                f.write(json.dumps({
+                    "tile": tid, "offset": offset, "nodes": [link.nodes[0], link.nodes[-1]],
+                    "start": link.points[0], "end": link.points[-1],
+                    "length": links.metres(link.points), "oneway": link.oneway,
+                    "class": link.route_class, "speed": link.speed, "surface": link.surface,
+                    "start_links": [self.link_offsets[j] for j in groups[i][0]],
+                    "end_links": [self.link_offsets[j] for j in groups[i][1]],
+                    "turns": 0,
+                    "restrictions": [self.link_offsets[j] for j in link.restrictions],
+                }, ensure_ascii=False) + "\n")
 
     def file_name(self):
         return "WM_%d_%d.map" % (self.mbv.version, self.mbv.revision)
