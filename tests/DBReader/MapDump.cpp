@@ -30,6 +30,16 @@ using namespace DBReader;
 
 namespace {
 
+// The map language for the names: the written maps' default (English, any region).
+class TLanguages : public ILanguageUtils
+{
+public:
+    zp::TLanguageCode GetMapLanguage() override { return zp::TLanguageCode("eng-ZZZ-Latn", 1); }
+    bool GetCountryIso(zp::StringABase& code, zp::uint16) override { return code.Set("ZZZ"); }
+    bool GetCountryId(zp::int32*, const char*) override { return false; }
+    bool GetCountryName(zp::StringWBase&, zp::uint16) override { return false; }
+};
+
 std::u16string Wide(const std::string& utf8)
 {
     std::u16string out(utf8.size() + 1, u'\0');
@@ -102,7 +112,8 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
     } removeCache{pattern};
     if (!zp::System::SetPaths(Wide(root + "/").c_str(), false, Wide(root + "/").c_str(), false))
         return 1;
-    auto reader = zp::make_shared<CDBReader>(nullptr);
+    TLanguages languages;
+    auto reader = zp::make_shared<CDBReader>(&languages);
     reader->SetWeakSelf(reader);
     if (!reader->Create(Wide(root + "/" + world).c_str(), nullptr) ||
         !reader->OpenMaps(Wide(cache).c_str())) {
