@@ -27,7 +27,10 @@ def parse_source(text):
     if kind == "roadgrid":
         w, h, seed = (int(v) for v in arg.split(","))
         source = sources.grid(w, h, seed)
-        source.roads = roads.grid_roads(w, h, [next(iter(e.values())) for e in source.names])
+        left, right, origin = roads.grid_placement(source.box, w)
+        source.roads = roads.grid_roads(w, h, [next(iter(e.values())) for e in source.names],
+                                        origin=origin)
+        source.road_tiles = [left, right]  # the middle column runs along their border
         return source
     if kind == "replicate":
         path, n, m = arg.rsplit(",", 2)

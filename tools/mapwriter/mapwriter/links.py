@@ -111,7 +111,10 @@ class Options:
         self.bit, self.profile_speeds, self.terrain = bit, profile_speeds, terrain
 
 
-def record(link, groups, offsets, classes, rect, name_offset, opts):
+def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
+    """bits: per connected link index, the 4-bit neighbour selector of its tile (0 = own
+    tile); None: every link in the same tile."""
+    bits = bits or {}
     f = Fields(opts.bit)
     x0, y0, x1, y1 = rect
     n1, n2 = len(groups[0]), len(groups[1])
@@ -130,13 +133,19 @@ def record(link, groups, offsets, classes, rect, name_offset, opts):
     f.word(w)
     f.small(link.draw_type | link.route_class << 5)
     length = metres(link.points)
+    border = sum(1 << g for g in range(2) if any(bits.get(j, 0) for j in groups[g]))
     if opts.bit:
         f.varint(length)
-        f.raw(0, 2)
+        f.raw(border, 2)
     else:
-        f.leb(length << 2)
-    for group in groups:
+        f.leb(length << 2 | border)
+    for g, group in enumerate(groups):
         previous = None
+        if border >> g & 1:
+            # a group reaching into a neighbour tile: every value whole, tile bits below it
+            for j in group:
+                f.avarint(((offsets[j] << 4 | bits.get(j, 0)) << 3) | classes[j])
+            continue
         for j in sorted(group, key=lambda j: offsets[j] << 3 | classes[j]):
             packed = offsets[j] << 3 | classes[j]
             f.avarint(packed if previous is None else packed - previous)
@@ -146,7 +155,8 @@ def record(link, groups, offsets, classes, rect, name_offset, opts):
         f.small(len(link.restrictions))
         for j in link.restrictions:
             golomb(0, f.p, f.n, f.w) if opts.bit else f.raw(0, 16)
-            f.avarint(offsets[j] + 1)
+            # with a border flag the to-link's tile bits sit below the value
+            f.avarint((offsets[j] + 1) << 4 | bits.get(j, 0) if border else offsets[j] + 1)
     if opts.profile_speeds:
         f.varint(sum(1 << (2 * i) for i in range(SPEED_SLOTS)))
         for _ in range(SPEED_SLOTS):
@@ -228,3 +238,55 @@ def link_section(links, rect, names, opts):
         if not remaining:
             break
     return bytes(prefix) + b"".join(records), len(prefix), offsets
+
+
+def neighbour_bits(tile, other):
+    """The 4-bit selector of other seen from tile (column + 1: 1, - 1: 2; row + 1: 4, - 1: 8)."""
+    from .tiles import split
+    c0, r0, _ = split(tile)
+    c1, r1, _ = split(other)
+    out = {1: 1, -1: 2, 0: 0}[c1 - c0] | {1: 4, -1: 8, 0: 0}[r1 - r0]
+    return out
+
+
+def link_sections(links, rects, names, opts):
+    """{tile id: (section, record start)} and per link (tile id, offset) for links spread over
+    neighbouring tiles (rects: {tile id: rectangle}); a link belongs to the tile of its first
+    point and may end on the tile's border."""
+    def tile_of(link):
+        x, y = link.points[0]
+        for tid, (x0, y0, x1, y1) in rects.items():
+            if x0 <= x < x1 and y0 < y <= y1 and all(
+                    x0 <= px <= x1 and y0 <= py <= y1 for px, py in link.points):
+                return tid
+        return None
+    owner = [tile_of(l) for l in links]
+    keep = [i for i, t in enumerate(owner) if t is not None]
+    links = [links[i] for i in keep]
+    owner = [owner[i] for i in keep]
+    groups = connections(links)
+    classes = [l.route_class for l in links]
+    offsets = [0] * len(links)
+    for _ in range(20):
+        records = []
+        for i, (l, g) in enumerate(zip(links, groups)):
+            bits = {j: neighbour_bits(owner[i], owner[j]) for j in g[0] + g[1]}
+            records.append(record(l, g, offsets, classes, rects[owner[i]], names.get(l.name),
+                                  opts, bits))
+        new, at = [], {}
+        for i, r in enumerate(records):
+            new.append(at.get(owner[i], 0))
+            at[owner[i]] = at.get(owner[i], 0) + len(r)
+        if new == offsets:
+            break
+        offsets = new
+    else:
+        raise ValueError("record offsets do not settle")
+    out = {}
+    for tid in rects:
+        mine = [r for i, r in enumerate(records) if owner[i] == tid]
+        if not mine:
+            continue
+        prefix = bytes(varint(len(mine) << 2))
+        out[tid] = (prefix + b"".join(mine), len(prefix))
+    return out, links, list(zip(owner, offsets))

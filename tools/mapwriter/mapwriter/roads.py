@@ -75,15 +75,29 @@ def split_ways(ways, coords):
     return links
 
 
-def grid_roads(width, height, names, step=3200):
-    """Streets of a width x height grid of crossings step units apart from (0, 0): rows run
+def grid_placement(box, width, step=3200):
+    """(left tile, right tile, origin) for a grid whose middle column runs along the border of
+    two neighbouring level-12 tiles of one zone near the centre of box."""
+    from .tileids import SIZES, WORLD_X0, WORLD_Y0, tile_id, tile_of_point
+    c, r = tile_of_point((box[0] + box[2]) // 2, (box[1] + box[3]) // 2, 12)
+    if (c + 1) >> 6 != c >> 6:
+        c -= 1
+    size = SIZES[12]
+    border = WORLD_X0 + (c + 1) * size
+    origin = (border - (width // 2) * step, WORLD_Y0 + r * size + step)
+    return tile_id(c, r, 12), tile_id(c + 1, r, 12), origin
+
+
+def grid_roads(width, height, names, step=3200, origin=(0, 0)):
+    """Streets of a width x height grid of crossings step units apart from origin: rows run
     west to east (odd rows one-way eastwards), columns south to north, each named after the
-    grid's names in turn. One turn restriction: from the first link of row 0 onto the link of
-    column 1 that leaves the crossing (1, 0) northwards."""
+    grid's names in turn; column 1 is of a higher class. Turn restrictions: from the first link
+    of row 0 onto the link of column 1 that leaves the crossing (1, 0) northwards, and from the
+    row-0 link that ends at the middle column onto that column's first link."""
     coords, ways = {}, []
     for r in range(height):
         for c in range(width):
-            coords["%d_%d" % (c, r)] = (c * step, r * step)
+            coords["%d_%d" % (c, r)] = (origin[0] + c * step, origin[1] + r * step)
     n = 0
     for r in range(height):
         tags = {"highway": "residential", "name": names[n % len(names)]}
@@ -101,4 +115,8 @@ def grid_roads(width, height, names, step=3200):
     source = by_nodes[("0_0", "1_0")]
     target = by_nodes[("1_0", "1_1")]
     links[source].restrictions = [target]
+    mid = width // 2
+    if mid > 1:
+        source = by_nodes[("%d_0" % (mid - 1), "%d_0" % mid)]
+        links[source].restrictions = [by_nodes[("%d_0" % mid, "%d_1" % mid)]]
     return links

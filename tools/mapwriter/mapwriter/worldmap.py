@@ -111,32 +111,37 @@ class WorldMap:
                             6: bytes((seed * 7 + k) & 0xFF for k in range(30 + 2 * i))}
                 out[source][i] = (tid, sections)
         if self.source.roads:
-            # the road network in the zone's own tile: in the world map (byte profile) or in
-            # region a (bit profile)
-            index = zones.count(key) - 1
-            tid = self.tile_in_zone(zones, key, index)
-            out["a" if self.mbv.has(4) else "w"][index] = (tid, self.link_tile(tid))
+            # the road network in the zone's own tile (or the source's road tiles): in the
+            # world map (byte profile) or in region a (bit profile)
+            for tid, secs in self.road_tiles(zones, key).items():
+                zone, index = zones.zone_key(tid)
+                if zone != key:
+                    raise ValueError("road tile outside the zone")
+                out["a" if self.mbv.has(4) else "w"][index] = (tid, secs)
         return zones, key, out
 
-    def link_tile(self, tid):
-        """The sections of the road tile: the names' strings (0) and the links (6)."""
-        if getattr(self, "_link_tile", None):
-            return self._link_tile
-        column, row, level = tiles.split(tid)
-        rect = links.tile_rect(column, row, level)
-        inside = [l for l in self.source.roads
-                  if all(rect[0] <= x < rect[2] and rect[1] < y <= rect[3] for x, y in l.points)]
+    def road_tiles(self, zones, key):
+        """{tile id: sections} of the road network: the names' strings (0), the links (6) and,
+        in the first tile, the named points (3)."""
+        if getattr(self, "_road_tiles", None):
+            return self._road_tiles
+        tids = getattr(self.source, "road_tiles", None) or \
+            [self.tile_in_zone(zones, key, zones.count(key) - 1)]
+        rects = {t: links.tile_rect(*tiles.split(t)) for t in tids}
         names = {}
         for offset, entry in zip(self.offsets, self.records):
             names.setdefault(next(iter(entry.values())), offset)
         opts = links.Options(self.mbv.has(4), self.mbv.has(10), self.mbv.has(3))
-        section, start, offsets = links.link_section(inside, rect, names, opts)
-        self.link_start, self.link_offsets, self.links = start, offsets, inside
-        self._link_tile = {0: self.strings_blob, 6: section}
-        if self.source.points:
-            shift = self.mbv.max_level - level
-            self._link_tile[3] = nodes.node_section(self.source.points, rect, shift, names)
-        return self._link_tile
+        sections, self.links, self.link_where = links.link_sections(self.source.roads, rects,
+                                                                     names, opts)
+        self.link_starts = {t: start for t, (_, start) in sections.items()}
+        out = {t: {0: self.strings_blob, 6: sec} for t, (sec, _) in sections.items()}
+        if self.source.points and tids[0] in out:
+            level = tiles.split(tids[0])[2]
+            out[tids[0]][3] = nodes.node_section(self.source.points, rects[tids[0]],
+                                                 self.mbv.max_level - level, names)
+        self._road_tiles = out
+        return out
 
     @staticmethod
     def tile_in_zone(zones, key, index):
@@ -155,7 +160,10 @@ class WorldMap:
         return tiles.zone_list([(key, tiles.zone_block(zones.count(key), blocks))])
 
     def start_of(self, secs):
-        return self.link_start if secs is getattr(self, "_link_tile", None) else 7
+        for tid, road in (getattr(self, "_road_tiles", None) or {}).items():
+            if secs is road:
+                return self.link_starts[tid]
+        return 7
 
     def world_tiles(self):
         return self.zone_list_of("w")
@@ -180,29 +188,32 @@ class WorldMap:
         return out
 
     def write_links(self, folder):
-        """links.tsv: the road tile's id, the profile, then per link its record offset, OSM
-        node ids of both ends and its name; for the checker, which reads the rest itself."""
+        """links.tsv: per road tile its id and the profile, then per link its record offset, OSM
+        node ids of both ends, its name and its tile; for the checkers, which read the rest
+        themselves. graph.jsonl: the neutral graph for routing's test oracles."""
         zones, key = self.zone()
-        tid = self.tile_in_zone(zones, key, zones.count(key) - 1)
+        road = self.road_tiles(zones, key)
         with open(os.path.join(folder, "links.tsv"), "w", encoding="utf-8", newline="\n") as f:
-            f.write("tile\t%d\t%s\n" % (tid, "bit" if self.mbv.has(4) else "byte"))
-            for offset, link in zip(self.link_offsets, self.links):
-                f.write("%d\t%s\t%s\t%s\n" % (offset, link.nodes[0], link.nodes[-1],
-                                               escape(link.name or "")))
-        # the neutral graph, for routing's test oracles: one JSON object per link
+            for tid in road:
+                f.write("tile\t%d\t%s\n" % (tid, "bit" if self.mbv.has(4) else "byte"))
+            for (tid, offset), link in zip(self.link_where, self.links):
+                f.write("%d\t%s\t%s\t%s\t%d\n" % (offset, link.nodes[0], link.nodes[-1],
+                                                   escape(link.name or ""), tid))
         groups = links.connections(self.links)
+        where = [list(w) for w in self.link_where]
         with open(os.path.join(folder, "graph.jsonl"), "w", encoding="utf-8",
                   newline="\n") as f:
-            for i, (offset, link) in enumerate(zip(self.link_offsets, self.links)):
+            for i, link in enumerate(self.links):
                 f.write(json.dumps({
-                    "tile": tid, "offset": offset, "nodes": [link.nodes[0], link.nodes[-1]],
+                    "tile": where[i][0], "offset": where[i][1],
+                    "nodes": [link.nodes[0], link.nodes[-1]],
                     "start": link.points[0], "end": link.points[-1],
                     "length": links.metres(link.points), "oneway": link.oneway,
                     "class": link.route_class, "speed": link.speed, "surface": link.surface,
-                    "start_links": [self.link_offsets[j] for j in groups[i][0]],
-                    "end_links": [self.link_offsets[j] for j in groups[i][1]],
+                    "start_links": [where[j] for j in groups[i][0]],
+                    "end_links": [where[j] for j in groups[i][1]],
                     "turns": 0,
-                    "restrictions": [self.link_offsets[j] for j in link.restrictions],
+                    "restrictions": [where[j] for j in link.restrictions],
                 }, ensure_ascii=False) + "\n")
 
     def file_name(self):
