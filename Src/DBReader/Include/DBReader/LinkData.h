@@ -290,6 +290,9 @@ public:
 
     // The kLRF_ set of W, W2 and the draw type.
     static uint32 BuildRouteFlags(uint16 w, uint16 w2, uint8 drawType);
+    // The tile dc columns and dr rows away at the same level. Columns wrap around the world; a
+    // row outside it has no tile (false).
+    static bool OffsetTile(uint32 tileId, int32 dc, int32 dr, uint32& out);
     // The neighbour of tile at the same level by the 4-bit rule (bit 0 column + 1, else bit 1
     // column - 1; bit 2 row + 1, else bit 3 row - 1).
     static uint32 NeighbourTile(uint32 tileId, uint32 bits);
