@@ -901,6 +901,21 @@ TEST_F(LinkHolders, BufferComesFromAndReturnsToTheReadersPool)
     EXPECT_FALSE(unbound.IsBound());
     EXPECT_EQ(unbound.pElevation, nullptr);
     EXPECT_TRUE(unbound.AttachReader(zp::shared_ptr<CDBReader>()));
+
+    // the road holder: its points from the same pool, back when it goes
+    {
+        TLinkAllDataEx road(first);
+        ASSERT_TRUE(road.IsBound());
+        EXPECT_EQ(road.dwPointCapacity, first->GetBaseValues()->LINK_MAX_SHAPE_POINTS);
+        EXPECT_EQ(first->GetBufferPool().GetUsedCount(), before + 1);
+        road.pPoints[road.dwPointCapacity - 1].x = 1;
+        EXPECT_FALSE(road.AttachReader(second));
+        EXPECT_EQ(first->GetBufferPool().GetUsedCount(), before);
+        EXPECT_TRUE(road.AttachReader(first.get()));
+    }
+    EXPECT_EQ(first->GetBufferPool().GetUsedCount(), before);
+    TLinkAllDataEx looseRoad(&loose);
+    EXPECT_FALSE(looseRoad.IsBound());
 }
 
 // --- per-link reads through the reader ---

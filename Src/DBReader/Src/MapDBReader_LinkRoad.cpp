@@ -515,4 +515,65 @@ void TLinkRoutingDataEx::DetachReader()
     m_Reader.reset();
 }
 
+// --- the road holder ---
+
+TLinkAllDataEx::TLinkAllDataEx(CDBReader* reader)
+{
+    if (reader)
+        AttachReader(reader);
+}
+
+TLinkAllDataEx::TLinkAllDataEx(const shared_ptr<CDBReader>& reader)
+{
+    AttachReader(reader);
+}
+
+TLinkAllDataEx::~TLinkAllDataEx()
+{
+    DetachReader();
+}
+
+bool TLinkAllDataEx::AttachReader(CDBReader* reader)
+{
+    return AttachReader(reader ? reader->SharedFromThis() : shared_ptr<CDBReader>());
+}
+
+bool TLinkAllDataEx::AttachReader(const shared_ptr<CDBReader>& reader)
+{
+    if (pPoints && m_BufferOwner.get() != reader.get())
+        ReturnBuffer();
+    m_Reader = reader;
+    if (!m_Reader)
+        return true;
+    if (!pPoints) {
+        const CMapBaseValues* values = m_Reader->GetBaseValues();
+        uint32 count = values ? values->LINK_MAX_SHAPE_POINTS : 0;
+        if (count == 0 || count > 0x10000000u)
+            return false;
+        pPoints = static_cast<WgsPoint*>(
+            m_Reader->GetBufferPool().Alloc(static_cast<int64>(count) * sizeof(WgsPoint)));
+        if (!pPoints)
+            return false;
+        dwPointCapacity = count;
+        m_BufferOwner = m_Reader;
+    }
+    return true;
+}
+
+void TLinkAllDataEx::ReturnBuffer()
+{
+    if (pPoints && m_BufferOwner)
+        m_BufferOwner->GetBufferPool().Free(pPoints);
+    pPoints = nullptr;
+    dwPointCapacity = 0;
+    nNumPoints = 0;
+    m_BufferOwner.reset();
+}
+
+void TLinkAllDataEx::DetachReader()
+{
+    ReturnBuffer();
+    m_Reader.reset();
+}
+
 } // namespace DBReader

@@ -339,4 +339,29 @@ private:
     zp::shared_ptr<CDBReader> m_BufferOwner; // keeps the pool alive while the buffer is out
 };
 
+// A road holder bound to a reader: a strong reference and a point array of
+// LINK_MAX_SHAPE_POINTS points from the reader's record buffer pool, returned to the pool it came
+// from whatever reader the holder is attached to later. Used by one thread at a time.
+class TLinkAllDataEx : public TLinkAllData, public zp::zpAlloc
+{
+public:
+    explicit TLinkAllDataEx(CDBReader* reader);
+    explicit TLinkAllDataEx(const zp::shared_ptr<CDBReader>& reader);
+    ~TLinkAllDataEx();
+    TLinkAllDataEx(const TLinkAllDataEx&) = delete;
+    TLinkAllDataEx& operator=(const TLinkAllDataEx&) = delete;
+
+    bool AttachReader(CDBReader* reader);
+    bool AttachReader(const zp::shared_ptr<CDBReader>& reader);
+    void DetachReader();
+    const zp::shared_ptr<CDBReader>& GetReader() const { return m_Reader; }
+    bool IsBound() const { return m_Reader && pPoints; }
+
+private:
+    void ReturnBuffer();
+
+    zp::shared_ptr<CDBReader> m_Reader;
+    zp::shared_ptr<CDBReader> m_BufferOwner;
+};
+
 } // namespace DBReader
