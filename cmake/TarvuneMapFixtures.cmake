@@ -17,6 +17,9 @@ set(MAPWRITER_SOURCES
   ${MAPWRITER_DIR}/mapwriter/bits.py
   ${MAPWRITER_DIR}/mapwriter/container.py
   ${MAPWRITER_DIR}/mapwriter/decoders.py
+  ${MAPWRITER_DIR}/mapwriter/links.py
+  ${MAPWRITER_DIR}/mapwriter/nodes.py
+  ${MAPWRITER_DIR}/mapwriter/roads.py
   ${MAPWRITER_DIR}/mapwriter/sections.py
   ${MAPWRITER_DIR}/mapwriter/sources.py
   ${MAPWRITER_DIR}/mapwriter/strings.py

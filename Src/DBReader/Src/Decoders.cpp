@@ -59,8 +59,38 @@ template <class C> bool CExpGolombDecoder::Signed(C& c, bool isSigned, int32& ou
     return true;
 }
 
+namespace {
+
+// The next 57 or more bits at pos in one word (little-endian load), when the span holds 72 bits
+// beyond pos; false near the end, where the bit-by-bit path takes over.
+inline bool PeekWord(const TBitSpan& s, uint64 pos, uint64& word)
+{
+    if (s.m_LimitBits < 72 || pos > s.m_LimitBits - 72)
+        return false;
+    std::memcpy(&word, s.m_pData + (pos >> 3), sizeof(word));
+    word >>= (pos & 7);
+    return true;
+}
+
+} // namespace
+
 bool CExpGolombDecoder::ReadValue(const TBitSpan& s, uint64& pos, uint32& out) const
 {
+    // Fast path: the prefix of ones and the value from one word; same results as Value.
+    uint64 w = 0;
+    const uint32 entries = GetEntryCount();
+    if (entries >= 3 && PeekWord(s, pos, w) && ~w != 0) {
+        const uint32 k = static_cast<uint32>(__builtin_ctzll(~w));
+        if (k + 1 < entries) {
+            const uint32 n = m_Table[4 * (k + 1) + 3];
+            if (k + 1 + n <= 56) {
+                const uint64 f = (w >> (k + 1)) & ((uint64(1) << n) - 1);
+                out = m_Table[4 * k] + static_cast<uint32>(f);
+                pos += k + 1 + n;
+                return true;
+            }
+        }
+    }
     TSpanCursor c{s, pos};
     return Value(c, out);
 }
@@ -110,8 +140,11 @@ bool CExpGolombDecoder::ReadUInt8(uint64& word, uint32& pos, IWordSource& source
 
 bool CExpGolombDecoder::ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const
 {
-    TSpanCursor c{s, pos};
-    return Signed(c, isSigned, out);
+    uint32 v = 0;
+    if (!ReadValue(s, pos, v)) // the word-at-a-time path
+        return false;
+    out = isSigned ? SignFromLowestBit(v) : static_cast<int32>(v);
+    return true;
 }
 
 bool CExpGolombDecoder::ReadSigned(uint64& word, uint32& pos, IWordSource& source, bool isSigned,
@@ -216,6 +249,22 @@ bool CLinksDecoder::ReadByte(uint64& word, uint32& pos, IWordSource& source, uin
 
 bool CLinksDecoder::ReadVarint(const TBitSpan& s, uint64& pos, uint32& out) const
 {
+    // Fast path: up to five 8-bit groups from one word; same results as Varint.
+    uint64 w = 0;
+    if (PeekWord(s, pos, w)) {
+        uint64 value = 0;
+        for (uint32 i = 0; i < 5; ++i) {
+            const uint32 group = static_cast<uint32>(w >> (8 * i)) & 0xFFu;
+            value |= static_cast<uint64>(group >> 1) << (7 * i);
+            if (!(group & 1)) {
+                if (value > 0xFFFFFFFFull)
+                    break;
+                out = static_cast<uint32>(value);
+                pos += 8 * (i + 1);
+                return true;
+            }
+        }
+    }
     TSpanCursor c{s, pos};
     return Varint(c, out);
 }

@@ -1,5 +1,5 @@
 """mapwriter CLI:
-    python3 -m mapwriter --source osm:FILE | grid:W,H,SEED | replicate:FILE,N,M
+    python3 -m mapwriter --source osm:FILE | grid:W,H,SEED | roadgrid:W,H,SEED | replicate:FILE,N,M
                          [--profile byte|bit] [--revision R] --out DIR
 
 The output folder remembers the hash of its inputs (the arguments, the input file's bytes and the
@@ -11,16 +11,27 @@ import hashlib
 import os
 import sys
 
-from . import sources, worldmap
+from . import nodes, roads, sources, worldmap
 
 
 def parse_source(text):
     kind, _, arg = text.partition(":")
     if kind == "osm":
-        return sources.read_osm(arg)
+        source = sources.read_osm(arg)
+        source.roads = roads.read_roads(arg)
+        source.points = nodes.read_points(arg)
+        return source
     if kind == "grid":
         w, h, seed = (int(v) for v in arg.split(","))
         return sources.grid(w, h, seed)
+    if kind == "roadgrid":
+        w, h, seed = (int(v) for v in arg.split(","))
+        source = sources.grid(w, h, seed)
+        left, right, origin = roads.grid_placement(source.box, w)
+        source.roads = roads.grid_roads(w, h, [next(iter(e.values())) for e in source.names],
+                                        origin=origin)
+        source.road_tiles = [left, right]  # the middle column runs along their border
+        return source
     if kind == "replicate":
         path, n, m = arg.rsplit(",", 2)
         return sources.replicate(sources.read_osm(path), int(n), int(m))

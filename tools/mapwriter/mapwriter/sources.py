@@ -17,6 +17,8 @@ class Source:
         self.box = box            # (x0, y0, x1, y1)
         self.country = country    # alpha-3 or None
         self.language = language  # default language code
+        self.roads = []           # road links (roads.Link), OSM extracts only
+        self.points = []          # named points (nodes.Point), OSM extracts only
 
 
 ALPHA2_TO_3 = {"US": ("USA", "eng"), "DE": ("DEU", "deu"), "FR": ("FRA", "fra"),

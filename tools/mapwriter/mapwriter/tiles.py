@@ -63,8 +63,9 @@ class Zones:
         return tiles_per_zone(*self.band(split(key)[2]))
 
 
-def tile(tid, sections, online_s4_offset=None):
-    """sections: {n: bytes}. With online_s4_offset section 4 takes the online form."""
+def tile(tid, sections, online_s4_offset=None, link_start=7):
+    """sections: {n: bytes}. With online_s4_offset section 4 takes the online form. link_start:
+    the byte before section 6's size (the length of the link section's group prefix)."""
     flags = 0
     for n in sections:
         flags |= 1 << n
@@ -74,7 +75,7 @@ def tile(tid, sections, online_s4_offset=None):
             head += u32(online_s4_offset) + u32(len(sections[4]))
             continue
         if n == 6:
-            head += u8(7)
+            head += u8(link_start)
         head += varint(len(sections[n]))
     body = b"".join(sections[n] for n in sorted(sections)
                     if not (n == 4 and online_s4_offset is not None))

@@ -14,10 +14,14 @@ Beside the header the writer leaves, for the tests:
   Data/Maps/a.cmap, b.cmap  two region maps holding tiles of the same zone as the world map
   tiles.tsv      tile id, where it is stored (w world, a, b), its bytes in hex and its seven
                  section sizes, one line per stored copy
+  links.tsv, graph.jsonl  with a road network: the road tile and each link's record offset, end
+                 nodes and name; the neutral graph (ends, length, one-way, class, speed,
+                 surface, connected links, turn values, restrictions) for routing's tests
 """
+import json
 import os
 
-from . import basevalues, container, sections, strings, tiles, tileids
+from . import basevalues, container, links, nodes, sections, strings, tiles, tileids
 
 
 def escape(text):
@@ -70,7 +74,7 @@ class WorldMap:
             (9, sections.tile_iso_section(lists, levels)),
         ]
         if mbv.has(4):
-            out.append((4, sections.links_decoder_section()))
+            out.append((4, sections.links_decoder_section(n=16)))
         else:
             out.append((7, sections.areas_decoder_section()))
         out += [
@@ -106,7 +110,38 @@ class WorldMap:
                             5: bytes((seed * 5 + k) & 0xFF for k in range(10)),
                             6: bytes((seed * 7 + k) & 0xFF for k in range(30 + 2 * i))}
                 out[source][i] = (tid, sections)
+        if self.source.roads:
+            # the road network in the zone's own tile (or the source's road tiles): in the
+            # world map (byte profile) or in region a (bit profile)
+            for tid, secs in self.road_tiles(zones, key).items():
+                zone, index = zones.zone_key(tid)
+                if zone != key:
+                    raise ValueError("road tile outside the zone")
+                out["a" if self.mbv.has(4) else "w"][index] = (tid, secs)
         return zones, key, out
+
+    def road_tiles(self, zones, key):
+        """{tile id: sections} of the road network: the names' strings (0), the links (6) and,
+        in the first tile, the named points (3)."""
+        if getattr(self, "_road_tiles", None):
+            return self._road_tiles
+        tids = getattr(self.source, "road_tiles", None) or \
+            [self.tile_in_zone(zones, key, zones.count(key) - 1)]
+        rects = {t: links.tile_rect(*tiles.split(t)) for t in tids}
+        names = {}
+        for offset, entry in zip(self.offsets, self.records):
+            names.setdefault(next(iter(entry.values())), offset)
+        opts = links.Options(self.mbv.has(4), self.mbv.has(10), self.mbv.has(3))
+        sections, self.links, self.link_where = links.link_sections(self.source.roads, rects,
+                                                                     names, opts)
+        self.link_starts = {t: start for t, (_, start) in sections.items()}
+        out = {t: {0: self.strings_blob, 6: sec} for t, (sec, _) in sections.items()}
+        if self.source.points and tids[0] in out:
+            level = tiles.split(tids[0])[2]
+            out[tids[0]][3] = nodes.node_section(self.source.points, rects[tids[0]],
+                                                 self.mbv.max_level - level, names)
+        self._road_tiles = out
+        return out
 
     @staticmethod
     def tile_in_zone(zones, key, index):
@@ -120,8 +155,15 @@ class WorldMap:
 
     def zone_list_of(self, source):
         zones, key, stored = self.tile_set()
-        blocks = {i: tiles.tile(tid, secs) for i, (tid, secs) in stored[source].items()}
+        blocks = {i: tiles.tile(tid, secs, link_start=self.start_of(secs))
+                  for i, (tid, secs) in stored[source].items()}
         return tiles.zone_list([(key, tiles.zone_block(zones.count(key), blocks))])
+
+    def start_of(self, secs):
+        for tid, road in (getattr(self, "_road_tiles", None) or {}).items():
+            if secs is road:
+                return self.link_starts[tid]
+        return 7
 
     def world_tiles(self):
         return self.zone_list_of("w")
@@ -144,6 +186,35 @@ class WorldMap:
                         (3, tiles.uf_section(uf[name])), (4, tiles.map_header(fmt, parts, wide))]
             out[name] = tiles.region_file(n, self.mbv.map_version, self.source.box, sections)
         return out
+
+    def write_links(self, folder):
+        """links.tsv: per road tile its id and the profile, then per link its record offset, OSM
+        node ids of both ends, its name and its tile; for the checkers, which read the rest
+        themselves. graph.jsonl: the neutral graph for routing's test oracles."""
+        zones, key = self.zone()
+        road = self.road_tiles(zones, key)
+        with open(os.path.join(folder, "links.tsv"), "w", encoding="utf-8", newline="\n") as f:
+            for tid in road:
+                f.write("tile\t%d\t%s\n" % (tid, "bit" if self.mbv.has(4) else "byte"))
+            for (tid, offset), link in zip(self.link_where, self.links):
+                f.write("%d\t%s\t%s\t%s\t%d\n" % (offset, link.nodes[0], link.nodes[-1],
+                                                   escape(link.name or ""), tid))
+        groups = links.connections(self.links)
+        where = [list(w) for w in self.link_where]
+        with open(os.path.join(folder, "graph.jsonl"), "w", encoding="utf-8",
+                  newline="\n") as f:
+            for i, link in enumerate(self.links):
+                f.write(json.dumps({
+                    "tile": where[i][0], "offset": where[i][1],
+                    "nodes": [link.nodes[0], link.nodes[-1]],
+                    "start": link.points[0], "end": link.points[-1],
+                    "length": links.metres(link.points), "oneway": link.oneway,
+                    "class": link.route_class, "speed": link.speed, "surface": link.surface,
+                    "start_links": [where[j] for j in groups[i][0]],
+                    "end_links": [where[j] for j in groups[i][1]],
+                    "turns": 0,
+                    "restrictions": [where[j] for j in link.restrictions],
+                }, ensure_ascii=False) + "\n")
 
     def file_name(self):
         return "WM_%d_%d.map" % (self.mbv.version, self.mbv.revision)
@@ -182,6 +253,8 @@ class WorldMap:
             for source in ("w", "a", "b"):
                 for i, (tid, secs) in sorted(stored[source].items()):
                     sizes = ",".join(str(len(secs.get(n, b""))) for n in range(7))
-                    f.write("%d\t%s\t%s\t%s\n" % (tid, source, tiles.tile(tid, secs).hex(),
-                                                     sizes))
+                    f.write("%d\t%s\t%s\t%s\n" % (tid, source, tiles.tile(
+                        tid, secs, link_start=self.start_of(secs)).hex(), sizes))
+        if self.source.roads:
+            self.write_links(folder)
         return os.path.join(folder, self.file_name())

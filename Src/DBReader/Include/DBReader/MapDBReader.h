@@ -125,6 +125,8 @@ struct TTileIsoTable : public zp::zpAlloc
 
 class IAreasProvider;
 class IBuildingsProvider;
+struct TLinkRoutingData;
+struct TLinkAllData;
 
 class CDBReader : public zp::zpAlloc
 {
@@ -352,6 +354,20 @@ public:
                        const TAdminNameSink& sink, const TReaderCustomization& customization);
     bool AppendCountryParts(zp::StringW& name, uint16 countryNumber, uint16& flags);
 
+    // --- links (MapDBReader_Link) ---
+    // The route part of the link at a record offset of tileId's link section, read through
+    // ReadMapData into a record buffer. request kLinkRequestPosition (0x100) also fills
+    // rcPosition and the link's end nodes. A tile without a header answers true with
+    // GetLastReadSucceeded() false; a missing link section or a record that does not parse is
+    // reported to the storage (RemoveOnlineTile) and fails. Any thread.
+    bool ReadLinkRoute(uint32 tileId, uint32 offset, TLinkRoutingData& link, zp::uint16 request,
+                       const TReaderCustomization& customization, uint32 speedProfile);
+    // The road part (points when road.pPoints is given, end nodes, name offset, flags); the
+    // record's byte count, 0 without a tile header, -1 on failure.
+    int32 ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, zp::uint16 request,
+                       const TReaderCustomization& customization, uint32 speedProfile);
+    bool GetLastReadSucceeded() const { return m_LastReadOk; }
+
     zp::SlotPool& GetBufferPool() const { return m_BufferPool; }
 
 private:
@@ -408,6 +424,10 @@ private:
     uint32 m_ListenerCount = 0;
     bool m_ListenerAllocFailed = false;
     zp::weak_ptr<CDBReader> m_WeakSelf;
+    bool m_LastReadOk = false; // written by the per-link reads
+    int32 ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link,
+                         TLinkAllData* road, zp::uint16 request,
+                         const TReaderCustomization& customization, uint32 speedProfile);
 };
 
 // A record buffer from a reader's pool; given back by the destructor. Any thread.

@@ -1,0 +1,89 @@
+#pragma once
+
+// Node records: the point objects of a tile (points of interest, places, named points) decoded
+// from the tile's node section into TDrawNode records. The variable part of a node (value field,
+// name ids, E, extension reference, pairs) is packed into a byte block from the caller's record
+// allocator; the caller owns it.
+//
+// Section: varint H (bit 0: a group-1 count follows; at the node top level bit 1 and bit 2 the
+// group-2 and group-3 counts, group-0 count H >> 3; elsewhere group-0 count H >> 1), the counts,
+// with feature 4 at the top level one skipped varint, then the records of groups 0 to 3. Every
+// read is bounded by the section; a record ending inside a code fails the section.
+// Decoding keeps no state between calls; any thread with its own records.
+
+#include "DBReader/MapDBReader.h"
+
+#include "Platform/STL/stl_vector.h"
+
+namespace DBReader {
+
+using zp::int32;
+
+struct TNodePair
+{
+    uint32 first = 0;
+    uint32 second = 0;
+};
+
+struct TDrawNode
+{
+    uint16 flags = 0; // bit 0: value field stored in 16 bits; bits 12 up: name id count
+    uint16 kind = 0;
+    uint16 A = 255, B = 0, C = 0, D = 0;
+    int32 F = 0;
+    uint16 pairCount = 0;
+    uint8 topLevel = 0;
+    zp::vector<TNodePair> pairs;
+    uint8* pBlock = nullptr; // from the caller's record allocator
+    zp::WgsPoint pos;
+    zp::WgsPoint pos2;
+    uint32 stringTile = 0xFFFFFFFFu;
+
+    // Fills the record and packs its block; false without a record allocator.
+    bool Init(uint16 kind, const zp::WgsPoint& position, uint16 b, uint16 a, uint32 nameCount,
+              const int32 names[3], int32 valueField, uint16 c, uint16 d, int32 e,
+              int32 extensionOffset, uint32 tileId, int32 f, const zp::WgsPoint& position2,
+              const TReaderCustomization& customization, uint16 pairsCount,
+              const TNodePair* pairsIn);
+    uint32 GetNameCount() const { return flags >> 12; }
+    int32 GetNameId(uint32 i) const;
+    int32 GetValueField() const;
+    int32 GetE() const;
+    void GetExtensionRef(int32& offset, uint32& tile) const;
+};
+
+class INodesProvider
+{
+public:
+    virtual bool Reserve(uint32 count) = 0;
+    virtual TDrawNode* GetNode(uint32 index) = 0;
+    virtual TDrawNode* GetStartNode() = 0;
+    virtual TDrawNode* NewNode() = 0;
+    virtual void AddNode(TDrawNode* node) {}
+};
+
+// Decodes the node section of a tile. values: the map's base values.
+class CNodeSectionReader
+{
+public:
+    explicit CNodeSectionReader(const CMapBaseValues& values) : m_Values(values) {}
+    bool LoadTileNodes(const TTileHeader& tile, const uint8* section, uint32 size,
+                       const TReaderCustomization& customization, INodesProvider& provider) const;
+    // Calls back (node, group mask 1, 2, 4 or 8) for the records of the wanted groups; a false
+    // callback stops the walk (the answer is then false).
+    using TNodeCallback = zp::function<bool, TDrawNode&, uint32>;
+    bool EnumerateTileNodes(const TTileHeader& tile, const uint8* section, uint32 size,
+                            const TReaderCustomization& customization,
+                            const TNodeCallback& callback, uint32 wantedGroups) const;
+
+private:
+    bool ReadHeader(const uint8* data, uint32 size, uint32& pos, bool top,
+                    uint32 counts[4]) const;
+    bool ReadNode(const TTileHeader& tile, const uint8* data, uint32 size, uint32& pos, bool top,
+                  uint32 stringTile, const TReaderCustomization& customization,
+                  TDrawNode& node) const;
+
+    const CMapBaseValues& m_Values;
+};
+
+} // namespace DBReader

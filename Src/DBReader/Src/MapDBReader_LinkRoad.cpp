@@ -1,0 +1,579 @@
+// Link records, continued: the road part (master chains, slaves through their master, names,
+// administrative value, speed limits, lanes, related and named references, the address block),
+// name parts, the per-link reads through the storage and the routing holder.
+
+#include "DBReader/LinkData.h"
+#include "DBReader/MapDBReader.h"
+
+#include "Platform/Utils/Log.h"
+
+namespace DBReader {
+
+using namespace zp;
+
+// --- the road part ---
+
+bool CLinkRouteParser::DecodeLinkRef(uint32 v, uint32 ownTile, int32& ref, uint32& tileId)
+{
+    tileId = ownTile;
+    if (v == 0x3FFFFFFFu) {
+        ref = -1;
+        return true;
+    }
+    if (!(v & 1)) {
+        ref = static_cast<int32>(v >> 1);
+        return true;
+    }
+    int32 dc = static_cast<int32>(v >> 2 & 7), dr = static_cast<int32>(v >> 6 & 7);
+    if (v & 2)
+        dc = -dc;
+    if (v & 0x20)
+        dr = -dr;
+    ref = static_cast<int32>(v >> 9);
+    return OffsetTile(ownTile, dc, dr, tileId);
+}
+
+// count chain points (first unsigned offsets from the tile's left and top edges, then deltas;
+// bit-coded: second-order deltas after the first); out (when given) receives them all, ends
+// receives chain points first and last. Coordinates outside 32 bits refuse the record.
+bool CLinkRouteParser::ReadChain(TLinkCursor& c, const TTileHeader& tile, uint32 count,
+                                 WgsPoint* out, uint32 first, uint32 last, WgsPoint ends[2]) const
+{
+    int64 u = 0, v = 0, pu = 0, pv = 0;
+    for (uint32 i = 0; i < count; ++i) {
+        if (i == 0) {
+            uint32 a = 0, b = 0;
+            bool ok = c.IsBitCoded()
+                          ? m_pDecoder->ReadCoordinate(c.Span(), c.Pos(), a) &&
+                                m_pDecoder->ReadCoordinate(c.Span(), c.Pos(), b)
+                          : c.Leb128(a) && c.Leb128(b);
+            if (!ok)
+                return false;
+            u = a;
+            v = b;
+        } else {
+            int32 du = 0, dv = 0;
+            if (!c.Signed(du) || !c.Signed(dv))
+                return false;
+            int64 nu = (c.IsBitCoded() && i >= 2 ? 2 * u - pu : u) + du;
+            int64 nv = (c.IsBitCoded() && i >= 2 ? 2 * v - pv : v) + dv;
+            pu = u;
+            pv = v;
+            u = nu;
+            v = nv;
+        }
+        int64 x = tile.m_Rect.x0 + u, y = tile.m_Rect.y1 - v;
+        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX ||
+            u < INT32_MIN || u > INT32_MAX || v < INT32_MIN || v > INT32_MAX)
+            return false;
+        WgsPoint p;
+        p.x = static_cast<int32>(x);
+        p.y = static_cast<int32>(y);
+        if (out)
+            out[i] = p;
+        if (i == first)
+            ends[0] = p;
+        if (i == last)
+            ends[1] = p;
+    }
+    return true;
+}
+
+bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseState& st,
+                                 const TTileHeader& tile, uint32 profile) const
+{
+    const uint32 own = tile.m_uiID;
+    if (!st.bMaster) {
+        if (st.bMasterLookup) {
+            ZP_LOG(Log::Error,
+                   "<%s><%s> Lookup of master link pointed to a slave record at offset %d, tile "
+                   "%u",
+                   "DBReader", "DBReader::CDBReader::ParseLinkRoa",
+                   static_cast<int32>(st.dwOffset), own);
+            return false;
+        }
+        uint32 distance = 0, position = 0, count = 0;
+        if (!c.AVarint(distance))
+            return false;
+        if (c.IsBitCoded()) {
+            if (!c.Varint(position) || !c.Varint(count))
+                return false;
+            position += 1;
+            count += 2;
+        } else {
+            uint32 q = 0;
+            if (!c.Leb128(q))
+                return false;
+            if (q & 1) {
+                count = (q >> 1) + 2;
+                if (!c.Leb128(position))
+                    return false;
+                position += 1;
+            } else {
+                count = ((q >> 1) & 0x7F) + 2;
+                position = (q >> 8) + 1;
+            }
+        }
+        if (distance > st.dwOffset || distance == 0) {
+            ZP_LOG(Log::Error, "<%s><%s> Corrupt master link position %d for offset %d, tile %u",
+                   "DBReader", "DBReader::CDBReader::ParseLinkRoa", static_cast<int32>(distance),
+                   static_cast<int32>(st.dwOffset), own);
+            return false;
+        }
+        const uint32 masterAt = st.dwOffset - distance;
+        if (masterAt < st.dwSpanBase) {
+            st.dwMasterAt = masterAt; // before the data at hand: the caller reads from there
+            return false;
+        }
+        // the master, read from the same data with a fresh state
+        TLinkCursor mc(c.Span(), static_cast<uint64>(masterAt - st.dwSpanBase) * 8, m_pDecoder);
+        TLinkParseState ms;
+        ms.dwOffset = masterAt;
+        ms.dwSpanBase = st.dwSpanBase;
+        ms.bMasterLookup = true;
+        ms.wSlavePos = static_cast<uint16>(position > 0xFFFF ? 0xFFFF : position);
+        ms.wSlaveCount = static_cast<uint16>(count > 0xFFFF ? 0xFFFF : count);
+        ms.bSlaveInverted = st.bInverted;
+        if (!Parse(mc, nullptr, ms, tile, profile) || !ParseRoad(mc, road, ms, tile, profile))
+            return false;
+        st.wSlavePos = ms.wSlavePos; // name and admin value came with the master
+        return ReadRoadTail(c, road, st);
+    }
+
+    uint16 r = 0, r2 = 0;
+    if (!c.Word16(r) || ((st.nbContent & 8) && !c.Word16(r2)))
+        return false;
+    if (!st.bMasterLookup && (st.wRequest & kRoadRequestFlags)) {
+        road.bRoadBit6 = r >> 6 & 1;
+        road.bRoadBit12 = r >> 12 & 1;
+        road.bRoadBit13 = r >> 13 & 1;
+        uint32 w = st.wRouteFlags, w2 = st.wExtFlags;
+        road.dwRouteFlags = BuildRouteFlags(st.wRouteFlags, st.wExtFlags, st.nbDrawType);
+        road.dwDrawFlags = (r & 0x3Fu) | (r >> 7 & 0x1Fu) << 6 | (w & 1) << 11 |
+                           (w >> 1 & 1) << 12 | (w >> 12 & 1) << 13 | (w >> 13 & 1) << 14 |
+                           (r >> 14 & 1u) << 15 | (w2 & 1) << 16 | (w2 >> 1 & 1) << 17 |
+                           (r >> 15 & 1u) << 18;
+    }
+    uint32 chainValue = 0, ownCount = 0;
+    if (!c.Varint(chainValue))
+        return false;
+    const uint32 total = (chainValue >> 1) + 2;
+    const bool slaves = (chainValue & 1) != 0;
+    if (total > m_Values.LINK_MAX_SHAPE_POINTS || (road.pPoints && total > road.dwPointCapacity))
+        return false; // a chain longer than the holders hold: refuse the record
+    if (slaves) {
+        if (!c.Varint(ownCount))
+            return false;
+        ownCount += 2;
+        if (ownCount >= total) {
+            ZP_LOG(Log::Error,
+                   "<%s><%s> Road points are exceeding the polyline capability at offset %d, "
+                   "tile %u",
+                   "DBReader", "DBReader::CDBReader::ParseLinkRoa",
+                   static_cast<int32>(st.dwOffset), own);
+            return false;
+        }
+    } else {
+        if (st.bMasterLookup) {
+            ZP_LOG(Log::Error,
+                   "<%s><%s> Lookup of master link pointed to an orphan master record at offset "
+                   "%d, tile %u",
+                   "DBReader", "DBReader::CDBReader::ParseLinkRoa",
+                   static_cast<int32>(st.dwOffset), own);
+            return false;
+        }
+        if (st.bInverted)
+            return false; // an inverted chain without slaves
+        ownCount = total;
+    }
+    st.wChainPoints = static_cast<uint16>(total);
+    uint32 first = 0, last = ownCount - 1;
+    if (st.bMasterLookup) {
+        // the slave's points: chain points P to P + count - 1
+        if (static_cast<uint32>(st.wSlavePos) + st.wSlaveCount > total)
+            return false;
+        first = st.wSlavePos;
+        last = first + st.wSlaveCount - 1;
+    }
+    if (!ReadChain(c, tile, total, road.pPoints, first, last, road.aEndNodes))
+        return false;
+    uint32 count = last - first + 1;
+    bool reverse = st.bMasterLookup ? st.bSlaveInverted : st.bInverted;
+    if (road.pPoints && first > 0)
+        for (uint32 i = 0; i < count; ++i)
+            road.pPoints[i] = road.pPoints[first + i];
+    if (reverse) {
+        WgsPoint t = road.aEndNodes[0];
+        road.aEndNodes[0] = road.aEndNodes[1];
+        road.aEndNodes[1] = t;
+        if (road.pPoints)
+            for (uint32 i = 0, j = count - 1; i < j; ++i, --j) {
+                t = road.pPoints[i];
+                road.pPoints[i] = road.pPoints[j];
+                road.pPoints[j] = t;
+            }
+    }
+    road.nNumPoints = road.pPoints ? static_cast<int32>(count) : 0;
+
+    road.dwNameOffset = 0xFFFFFFFFu;
+    if (st.nbContent & 0x20) {
+        uint32 name = 0;
+        if (!c.AVarint(name))
+            return false;
+        road.dwNameOffset = name >> 1;
+    }
+    uint32 g = 0;
+    if (!c.Varint(g))
+        return false;
+    road.dwAdminRef = g | 1;
+    road.nbSpeedLimitFwd = road.nbSpeedLimitBwd = 0xFF;
+    const bool profiles = m_Values.SupportsFeature(10);
+    if (g & 1) {
+        if (profiles) {
+            if (!ParseSpeeds(c, false, road.nbSpeedLimitFwd, road.nbSpeedLimitBwd, profile))
+                return false;
+        } else if (c.IsBitCoded()) {
+            uint32 f = 0, b = 0;
+            if (!c.Varint(f) || !c.Varint(b) || f > 0xFF || b > 0xFF)
+                return false;
+            road.nbSpeedLimitFwd = static_cast<uint8>(f);
+            road.nbSpeedLimitBwd = static_cast<uint8>(b);
+        } else {
+            uint32 v = 0;
+            if (!c.Leb128(v))
+                return false;
+            road.nbSpeedLimitFwd = static_cast<uint8>(v & 0x1F);
+            road.nbSpeedLimitBwd = static_cast<uint8>(v >> 5 & 0xFF);
+        }
+    }
+    road.nbSpeedLimitIntervals = 0;
+    if (profiles &&
+        !ReadProfileEntries(c, road.aSpeedLimitIntervals, road.nbSpeedLimitIntervals, profile))
+        return false;
+    if (st.bMasterLookup)
+        return true;
+    return ReadRoadTail(c, road, st);
+}
+
+bool CLinkRouteParser::ReadRoadTail(TLinkCursor& c, TLinkAllData& road,
+                                    const TLinkParseState& st) const
+{
+    const uint32 own = st.dwTileId;
+    const uint32 direction = st.wRouteFlags & 3;
+    road.wLaneFwd = road.wLaneBwd = road.wLaneFwd2 = road.wLaneBwd2 = 0;
+    if (st.nbContent & 1) {
+        auto pair = [&c](uint16& a, uint16& b) {
+            uint32 v = 0, w = 0;
+            if (!c.Varint(v))
+                return false;
+            if (v && !c.Varint(w))
+                return false;
+            a = static_cast<uint16>(v);
+            b = static_cast<uint16>(w);
+            return true;
+        };
+        if (direction != 2 && !pair(road.wLaneFwd, road.wLaneFwd2))
+            return false;
+        if (direction != 1 && !pair(road.wLaneBwd, road.wLaneBwd2))
+            return false;
+    }
+    road.nbRelatedLinks = 0;
+    if (st.nbContent & 2) {
+        uint8 count = 0;
+        if (!c.Small(count) || count > kLinkMaxRefs)
+            return false; // more than the holder keeps: refuse the record
+        for (uint32 i = 0; i < count; ++i) {
+            uint32 ref = 0, value = 0;
+            if (!c.AVarint(ref) || !c.Varint(value))
+                return false;
+            TRelatedLink& out = road.aRelatedLinks[i];
+            if (!DecodeLinkRef(ref, own, out.dwRef, out.dwTileId))
+                return false;
+            out.wValue = static_cast<uint16>(value >> 1);
+            out.nbFlag = static_cast<uint8>(value & 1);
+        }
+        if (st.wRequest & kRoadRequestRelated)
+            road.nbRelatedLinks = count;
+    }
+    road.nbNamedRefs = 0;
+    if (st.nbContent & 0x40) {
+        uint8 count = 0;
+        if (!c.Small(count) || count > kLinkMaxRefs)
+            return false;
+        for (uint32 i = 0; i < count; ++i) {
+            uint32 b = 0, value = 0, ref = 0;
+            if (!c.Varint(b) || ((b & 1) && !c.Varint(value)) || !c.AVarint(ref))
+                return false;
+            TNamedLinkRef& out = road.aNamedRefs[i];
+            out.dwNameOffset = b >> 1;
+            out.wValue = static_cast<uint16>(value);
+            if (!DecodeLinkRef(ref, own, out.dwRef, out.dwTileId))
+                return false;
+        }
+        if (st.wRequest & kRoadRequestNamedRefs)
+            road.nbNamedRefs = count;
+    }
+    road.bHasAddresses = (st.nbContent & 0x10) != 0;
+    if (st.nbContent & 0x10) {
+        // house numbers: skipped here (three values per point, eight per range)
+        if (!c.IsBitCoded())
+            return false;
+        uint32 points = 0, ranges = 0, v = 0;
+        int32 sv = 0;
+        if (!c.Varint(points))
+            return false;
+        for (uint32 i = 0; i < points; ++i)
+            if (!c.Signed(sv) || !c.Signed(sv) || !c.Varint(v))
+                return false;
+        if (!c.Varint(ranges))
+            return false;
+        for (uint32 i = 0; i < ranges; ++i)
+            if (!c.Signed(sv) || !c.Signed(sv) || !c.Signed(sv) || !c.Signed(sv) ||
+                !c.Varint(v) || !c.Varint(v) || !c.Varint(v) || !c.Varint(v))
+                return false;
+    }
+    return true;
+}
+
+bool SplitLinkNames(const wchar16* text, vector<TLinkName>& out)
+{
+    out.clear();
+    if (!text)
+        return true;
+    if (text[0] == 7)
+        ++text;
+    const wchar16* p = text;
+    while (*p) {
+        while (*p == u',')
+            ++p;
+        const wchar16* start = p;
+        while (*p && *p != u',')
+            ++p;
+        if (p == start)
+            continue;
+        TLinkName name;
+        if (*start >= u'0' && *start <= u'9') {
+            name.nKind = *start - u'0';
+            ++start;
+        }
+        name.strName = StringW(start, static_cast<uint32>(p - start));
+        bool ok = name.nKind == 0 ? out.insert(out.begin(), name) != nullptr
+                                  : out.push_back(name);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+// --- per-link reads through the storage ---
+
+// Reads the record at offset through a window of the tile's record area that starts at the
+// record (or at its master, for a slave) and grows while the record runs past its end.
+int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link,
+                                TLinkAllData* road, uint16 request,
+                                const TReaderCustomization& customization, uint32 speedProfile)
+{
+    TTileHeader header;
+    bool found = false;
+    const TTileHeader* h = GetTileHeader(tileId, &header, &found, customization);
+    m_LastReadOk = found;
+    if (!found)
+        return 0;
+    if (!h || !h->HasSection(6) || !m_pBaseValues || h->m_Extra >= h->m_Sizes[6]) {
+        RemoveOnlineTile(tileId);
+        return -1;
+    }
+    const uint32 start = h->m_Extra, area = h->m_Sizes[6] - start;
+    if (offset >= area)
+        return -1;
+    CLinkRouteParser parser(*m_pBaseValues, m_pLinksDecoder);
+    TReadBuffer buffer(*this);
+    uint32 base = offset;
+    uint32 window = m_pBaseValues->m_LinkRouteRecordSize > 64 ? m_pBaseValues->m_LinkRouteRecordSize
+                                                               : 64;
+    for (;;) {
+        uint32 size = offset - base + window;
+        if (size > area - base)
+            size = area - base;
+        if (!buffer.Resize(size))
+            return -1;
+        int32 got = ReadMapData(tileId, start + base, buffer.Get(), size, KMapDataLinks,
+                                customization);
+        if (got <= 0) {
+            ZP_LOG(Log::Error,
+                   "<%s><%s> ReadLinkRoute: failed to read record from offset %u, tile %u",
+                   "DBReader", "DBReader::CDBReader::ReadLinkRoute", start + offset, tileId);
+            RemoveOnlineTile(tileId);
+            return -1;
+        }
+        TBitSpan span(buffer.Get(), static_cast<uint32>(got));
+        const uint64 at = static_cast<uint64>(offset - base) * 8;
+        TLinkCursor c(span, at, m_pLinksDecoder);
+        TLinkParseState st;
+        st.dwOffset = offset;
+        st.dwSpanBase = base;
+        st.wRequest = request;
+        bool ok = false;
+        if (road) {
+            ok = parser.Parse(c, nullptr, st, *h, speedProfile) &&
+                 parser.ParseRoad(c, *road, st, *h, speedProfile);
+        } else {
+            link->dwUnifiedId = -1;
+            link->dwOffset = offset;
+            link->wCdmCount = 0;
+            ok = parser.ParseWithEndNodes(c, *link, st, *h, speedProfile);
+        }
+        if (ok)
+            return static_cast<int32>(c.BytesSince(at));
+        if (st.dwMasterAt < base) {
+            base = st.dwMasterAt; // a slave: read again from its master on
+            continue;
+        }
+        if (static_cast<uint32>(got) == size && base + size < area) {
+            window *= 2; // the record may run past the window
+            continue;
+        }
+        RemoveOnlineTile(tileId);
+        return -1;
+    }
+}
+
+bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, TLinkRoutingData& link,
+                              uint16 request, const TReaderCustomization& customization,
+                              uint32 speedProfile)
+{
+    return ReadLinkRecord(tileId, offset, &link, nullptr, request, customization,
+                          speedProfile) >= 0;
+}
+
+int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, uint16 request,
+                              const TReaderCustomization& customization, uint32 speedProfile)
+{
+    road.dwSquare = tileId;
+    road.dwUniqueLinkID = offset;
+    road.nbLinkDrawType = 0;
+    return ReadLinkRecord(tileId, offset, nullptr, &road, request, customization, speedProfile);
+}
+// --- the routing holder ---
+
+TLinkRoutingDataEx::TLinkRoutingDataEx(CDBReader* reader)
+{
+    if (reader)
+        AttachReader(reader);
+}
+
+TLinkRoutingDataEx::TLinkRoutingDataEx(const shared_ptr<CDBReader>& reader)
+{
+    AttachReader(reader);
+}
+
+TLinkRoutingDataEx::~TLinkRoutingDataEx()
+{
+    DetachReader();
+}
+
+bool TLinkRoutingDataEx::AttachReader(CDBReader* reader)
+{
+    // A reader whose last strong reference is gone gives none (the weak lock fails).
+    return AttachReader(reader ? reader->SharedFromThis() : shared_ptr<CDBReader>());
+}
+
+bool TLinkRoutingDataEx::AttachReader(const shared_ptr<CDBReader>& reader)
+{
+    if (pElevation && m_BufferOwner.get() != reader.get())
+        ReturnBuffer();
+    m_Reader = reader;
+    if (!m_Reader)
+        return true;
+    if (!pElevation) {
+        const CMapBaseValues* values = m_Reader->GetBaseValues();
+        uint32 count = values ? values->LINK_MAX_SHAPE_POINTS : 0;
+        if (count == 0)
+            return false;
+        pElevation = static_cast<float*>(
+            m_Reader->GetBufferPool().Alloc(static_cast<int64>(count) * sizeof(float)));
+        if (!pElevation)
+            return false;
+        dwElvCapacity = count;
+        m_BufferOwner = m_Reader;
+    }
+    return true;
+}
+
+void TLinkRoutingDataEx::ReturnBuffer()
+{
+    if (pElevation && m_BufferOwner)
+        m_BufferOwner->GetBufferPool().Free(pElevation);
+    pElevation = nullptr;
+    dwElvCapacity = 0;
+    unElvSampleCount = 0;
+    m_BufferOwner.reset();
+}
+
+void TLinkRoutingDataEx::DetachReader()
+{
+    ReturnBuffer();
+    m_Reader.reset();
+}
+
+// --- the road holder ---
+
+TLinkAllDataEx::TLinkAllDataEx(CDBReader* reader)
+{
+    if (reader)
+        AttachReader(reader);
+}
+
+TLinkAllDataEx::TLinkAllDataEx(const shared_ptr<CDBReader>& reader)
+{
+    AttachReader(reader);
+}
+
+TLinkAllDataEx::~TLinkAllDataEx()
+{
+    DetachReader();
+}
+
+bool TLinkAllDataEx::AttachReader(CDBReader* reader)
+{
+    return AttachReader(reader ? reader->SharedFromThis() : shared_ptr<CDBReader>());
+}
+
+bool TLinkAllDataEx::AttachReader(const shared_ptr<CDBReader>& reader)
+{
+    if (pPoints && m_BufferOwner.get() != reader.get())
+        ReturnBuffer();
+    m_Reader = reader;
+    if (!m_Reader)
+        return true;
+    if (!pPoints) {
+        const CMapBaseValues* values = m_Reader->GetBaseValues();
+        uint32 count = values ? values->LINK_MAX_SHAPE_POINTS : 0;
+        if (count == 0 || count > 0x10000000u)
+            return false;
+        pPoints = static_cast<WgsPoint*>(
+            m_Reader->GetBufferPool().Alloc(static_cast<int64>(count) * sizeof(WgsPoint)));
+        if (!pPoints)
+            return false;
+        dwPointCapacity = count;
+        m_BufferOwner = m_Reader;
+    }
+    return true;
+}
+
+void TLinkAllDataEx::ReturnBuffer()
+{
+    if (pPoints && m_BufferOwner)
+        m_BufferOwner->GetBufferPool().Free(pPoints);
+    pPoints = nullptr;
+    dwPointCapacity = 0;
+    nNumPoints = 0;
+    m_BufferOwner.reset();
+}
+
+void TLinkAllDataEx::DetachReader()
+{
+    ReturnBuffer();
+    m_Reader.reset();
+}
+
+} // namespace DBReader

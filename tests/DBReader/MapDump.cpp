@@ -1,0 +1,257 @@
+// mapdump: prints the links of one tile of a written map as JSON lines, read through the map
+// reader (world-map header, installed region maps, the storage client, the link record parser).
+// The checker (check_links.py) compares them with the OpenStreetMap source.
+//
+//   mapdump ROOT WORLD_MAP_FILE TILE_ID
+//
+// ROOT holds the world map and Data/Maps/*.cmap; a cache folder is made in a temporary folder.
+// Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start",
+// "end", "points", "oneway", "class", "surface", "length", "name", "conn": [start group],
+// "connEnd": [end group], "cdm": [[value, tile, kind]]}, each connection
+// [tile, reference, extra]), one per named point ({"node": kind, "x", "y", "name"}), then
+// {"links": count, "nodes": count}. Exit code 1 on any failure.
+
+#include "DBReader/LinkData.h"
+#include "DBReader/MapDBReader.h"
+#include "DBReader/NodeData.h"
+
+#include "Platform/Strings/TextConv.h"
+#include "Platform/Utils/Platform.h"
+#include "Platform/Utils/System.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace DBReader;
+
+namespace {
+
+// The map language for the names: the written maps' default (English, any region).
+class TLanguages : public ILanguageUtils
+{
+public:
+    zp::TLanguageCode GetMapLanguage() override { return zp::TLanguageCode("eng-ZZZ-Latn", 1); }
+    bool GetCountryIso(zp::StringABase& code, zp::uint16) override { return code.Set("ZZZ"); }
+    bool GetCountryId(zp::int32*, const char*) override { return false; }
+    bool GetCountryName(zp::StringWBase&, zp::uint16) override { return false; }
+};
+
+std::u16string Wide(const std::string& utf8)
+{
+    std::u16string out(utf8.size() + 1, u'\0');
+    int32_t n = zp::Utf8ToUtf16(utf8.c_str(), static_cast<int32_t>(utf8.size()), &out[0],
+                                static_cast<int32_t>(out.size()), false);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+std::string Json(const char16_t* text)
+{
+    std::string utf8;
+    if (text) {
+        size_t units = std::char_traits<char16_t>::length(text);
+        utf8.assign(units * 4 + 1, '\0');
+        int32_t n = zp::Utf16ToUtf8(text, static_cast<int32_t>(units), &utf8[0],
+                                    static_cast<int32_t>(utf8.size()), false);
+        utf8.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        while (!utf8.empty() && utf8.back() == '\0')
+            utf8.pop_back();
+    }
+    std::string out = "\"";
+    for (unsigned char c : utf8) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof(buf), "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Connections(const TLinkRoutingData& link, uint32 first, uint32 count)
+{
+    std::string out = "[";
+    for (uint32 i = 0; i < count; ++i) {
+        const TLinkConnection& c = link.aConnections[first + i];
+        out += (i ? ",[" : "[") + std::to_string(c.dwTileId) + "," + std::to_string(c.dwRef) +
+               "," + std::to_string(c.nbExtra) + "]";
+    }
+    return out + "]";
+}
+
+std::string Cdms(const TLinkRoutingData& link)
+{
+    std::string out = "[";
+    for (int32 i = 0; i < link.wCdmCount; ++i) {
+        const TLinkCdm& c = link.aCdms[i];
+        out += (i ? ",[" : "[") + std::to_string(c.dwValue) + "," + std::to_string(c.dwTileId) +
+               "," + std::to_string(c.wKind) + "]";
+    }
+    return out + "]";
+}
+
+int Dump(const std::string& root, const std::string& world, uint32 tileId)
+{
+    char pattern[] = "/tmp/mapdump-cache-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    std::string cache = std::string(pattern) + "/";
+    struct TRemove
+    {
+        std::string path;
+        ~TRemove() { rmdir(path.c_str()); }
+    } removeCache{pattern};
+    if (!zp::System::SetPaths(Wide(root + "/").c_str(), false, Wide(root + "/").c_str(), false))
+        return 1;
+    TLanguages languages;
+    auto reader = zp::make_shared<CDBReader>(&languages);
+    reader->SetWeakSelf(reader);
+    if (!reader->Create(Wide(root + "/" + world).c_str(), nullptr) ||
+        !reader->OpenMaps(Wide(cache).c_str())) {
+        std::fprintf(stderr, "mapdump: cannot open the map\n");
+        return 1;
+    }
+    TReaderCustomization custom;
+    TTileHeader header;
+    bool found = false;
+    if (!reader->GetTileHeader(tileId, &header, &found, custom) || !found) {
+        std::fprintf(stderr, "mapdump: no tile %u\n", tileId);
+        return 1;
+    }
+    const uint32 size = header.m_Sizes[6], start = header.m_Extra;
+    std::vector<uint8_t> section(size);
+    if (size == 0 || start > size ||
+        reader->ReadMapData(tileId, 0, section.data(), size, KMapDataLinks, custom) !=
+            static_cast<int32>(size)) {
+        std::fprintf(stderr, "mapdump: no link section\n");
+        return 1;
+    }
+    uint32 at = 0;
+    uint64 total = 0;
+    for (;;) {
+        uint64 word = 0;
+        for (uint32 shift = 0;; shift += 7) {
+            if (at >= start || shift > 28)
+                return 1;
+            word |= static_cast<uint64>(section[at] & 0x7F) << shift;
+            if (!(section[at++] & 0x80))
+                break;
+        }
+        total += word >> 2;
+        if (!(word & 1))
+            break;
+    }
+    if (at != start) {
+        std::fprintf(stderr, "mapdump: group prefix of %u bytes, tile says %u\n", at, start);
+        return 1;
+    }
+    const CMapBaseValues& values = *reader->GetBaseValues();
+    std::unique_ptr<TLinkRoutingData> link(new TLinkRoutingData());
+    std::unique_ptr<TLinkAllData> road(new TLinkAllData());
+    std::vector<zp::WgsPoint> points(values.LINK_MAX_SHAPE_POINTS < 100000
+                                         ? values.LINK_MAX_SHAPE_POINTS
+                                         : 100000);
+    road->pPoints = points.data();
+    road->dwPointCapacity = static_cast<uint32>(points.size());
+    // Each link through the reader's per-link reads: the route part (with the exact end nodes)
+    // and the road part (points, name); the draw read's length leads to the next record.
+    uint32 offset = 0;
+    for (uint64 i = 0; i < total; ++i) {
+        int32 length = -1;
+        if (!reader->ReadLinkRoute(tileId, offset, *link, kLinkRequestPosition, custom, 0) ||
+            (length = reader->ReadLinkDraw(tileId, offset, *road, kRoadRequestFlags, custom,
+                                           0)) <= 0) {
+            std::fprintf(stderr, "mapdump: link at %u does not parse\n", offset);
+            return 1;
+        }
+        std::string name = "null";
+        if (road->dwNameOffset != 0xFFFFFFFFu)
+            name = Json(reinterpret_cast<const char16_t*>(
+                reader->ReadString(road->dwNameOffset, tileId, custom, 0)));
+        std::string pts = "[";
+        for (int32 k = 0; k < road->nNumPoints; ++k)
+            pts += (k ? ",[" : "[") + std::to_string(points[k].x) + "," +
+                   std::to_string(points[k].y) + "]";
+        pts += "]";
+        std::printf("{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
+                    "\"oneway\":%u,\"class\":%u,\"surface\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
+                    "\"connEnd\":%s,\"cdm\":%s}\n",
+                    offset, link->aEndNodes[0].x, link->aEndNodes[0].y, link->aEndNodes[1].x,
+                    link->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u,
+                    link->nbRouteClass, link->nbSurface, link->dwLength, name.c_str(),
+                    Connections(*link, 0, link->nbStartConnections).c_str(),
+                    Connections(*link, link->nbStartConnections, link->nbEndConnections)
+                        .c_str(),
+                    Cdms(*link).c_str());
+        offset += static_cast<uint32>(length);
+    }
+    if (offset != size - start) {
+        std::fprintf(stderr, "mapdump: records end at %u of %u\n", offset, size - start);
+        return 1;
+    }
+    // the tile's named points: {"node": kind, "x", "y", "name"}
+    uint64 nodes = 0;
+    if (header.HasSection(3) && header.m_Sizes[3] > 0) {
+        struct TArena : IAllocator
+        {
+            std::vector<std::vector<uint8_t>> blocks;
+            void* Allocate(zp::uint64 bytes) override
+            {
+                blocks.emplace_back(bytes ? bytes : 1);
+                return blocks.back().data();
+            }
+        } arena;
+        TReaderCustomization withArena;
+        withArena.m_pAllocator = &arena;
+        std::vector<uint8_t> nodeData(header.m_Sizes[3]);
+        if (reader->ReadMapData(tileId, 0, nodeData.data(), header.m_Sizes[3], KMapDataNodes,
+                                custom) != static_cast<int32>(header.m_Sizes[3]))
+            return 1;
+        CNodeSectionReader nodeReader(values);
+        bool ok = nodeReader.EnumerateTileNodes(
+            header, nodeData.data(), header.m_Sizes[3], withArena,
+            CNodeSectionReader::TNodeCallback([&](TDrawNode& n, uint32) {
+                std::string text = "null";
+                if (n.GetNameCount())
+                    text = Json(reinterpret_cast<const char16_t*>(reader->ReadString(
+                        static_cast<uint32>(n.GetNameId(0)), tileId, custom, 0)));
+                std::printf("{\"node\":%u,\"x\":%d,\"y\":%d,\"name\":%s}\n", n.kind, n.pos.x,
+                            n.pos.y, text.c_str());
+                ++nodes;
+                return true;
+            }),
+            1);
+        if (!ok) {
+            std::fprintf(stderr, "mapdump: node section does not parse\n");
+            return 1;
+        }
+    }
+    std::printf("{\"links\":%llu,\"nodes\":%llu,\"tile\":%u}\n",
+                static_cast<unsigned long long>(total), static_cast<unsigned long long>(nodes),
+                tileId);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: mapdump ROOT WORLD_MAP_FILE TILE_ID\n");
+        return 2;
+    }
+    if (!zp::Platform::Init(false))
+        return 1;
+    int rc = Dump(argv[1], argv[2], static_cast<uint32>(std::strtoul(argv[3], nullptr, 10)));
+    zp::Platform::Shutdown(false);
+    return rc;
+}

@@ -1,0 +1,236 @@
+// Node sections: headers at and below the node top level, positions, names, value fields, the
+// packed block, the feature-4 tail and sections cut short.
+
+#include "DBReaderTestSupport.h"
+
+#include "DBReader/NodeData.h"
+
+#include <deque>
+#include <memory>
+
+using namespace dbtest;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+struct Allocator : IAllocator
+{
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    void* Allocate(zp::uint64 bytes) override
+    {
+        blocks.emplace_back(new uint8_t[bytes ? bytes : 1]);
+        return blocks.back().get();
+    }
+};
+
+struct Provider : INodesProvider
+{
+    std::deque<TDrawNode> nodes;
+    uint32 reserved = 0;
+    bool Reserve(uint32 count) override
+    {
+        reserved = count;
+        return true;
+    }
+    TDrawNode* GetNode(uint32) override { return nullptr; }
+    TDrawNode* GetStartNode() override { return nullptr; }
+    TDrawNode* NewNode() override
+    {
+        nodes.emplace_back();
+        return &nodes.back();
+    }
+};
+
+class NodeRecords : public zptest::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        zptest::PlatformTest::SetUp();
+        values.reset(new CMapBaseValues());
+        values->m_MaxLevel = 12;
+        values->m_DataTypes[3].TopLevel = 12;
+        values->m_Format = 2;
+        values->m_MapVersion = 271u << 16 | 7;
+        custom.m_pAllocator = &allocator;
+    }
+    void TearDown() override
+    {
+        provider.nodes.clear();
+        values.reset();
+        zptest::PlatformTest::TearDown();
+    }
+    TTileHeader Tile(uint8 level)
+    {
+        TTileHeader t;
+        t.m_uiID = qttools::MakeTileId(3, 2, level);
+        t.m_Level = level;
+        t.m_Rect = {1000, 2000, 1000 + 4096, 2000 + 4096};
+        return t;
+    }
+    bool Load(const Bytes& section, uint8 level)
+    {
+        provider.nodes.clear();
+        CNodeSectionReader r(*values);
+        return r.LoadTileNodes(Tile(level), section.data(), static_cast<uint32>(section.size()),
+                               custom, provider);
+    }
+    std::unique_ptr<CMapBaseValues> values;
+    Allocator allocator;
+    TReaderCustomization custom;
+    Provider provider;
+};
+
+TEST_F(NodeRecords, HeadersAtAndBelowTheTopLevel)
+{
+    // one plain record: kind 5, dx 1, dy 1, name 4, w 0
+    const Bytes rec = {5 << 3, 1, 1, 4, 0};
+    struct Case
+    {
+        const char* name;
+        uint8 level;
+        Bytes head;
+        size_t nodes;
+    } cases[] = {
+        // top: 0x0B = group-1 count and group-2 count follow, group 0 holds 1
+        {"top 0x0B", 12, {0x0B, 1, 1}, 3},
+        // below: 0x0B = group 0 holds 5, a group-1 count follows
+        {"below 0x0B", 10, {0x0B, 1}, 6},
+        {"top, nothing", 12, {0x00}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes section = c.head;
+        for (size_t i = 0; i < c.nodes; ++i)
+            section.insert(section.end(), rec.begin(), rec.end());
+        ASSERT_TRUE(Load(section, c.level));
+        EXPECT_EQ(provider.nodes.size(), c.nodes);
+        EXPECT_EQ(provider.reserved, c.nodes + 2);
+        section.pop_back(); // the last record (or the header) runs past the section
+        EXPECT_FALSE(Load(section, c.level));
+    }
+}
+
+TEST_F(NodeRecords, PositionsNamesAndValues)
+{
+    struct Case
+    {
+        const char* name;
+        uint8 level;
+        Bytes record;
+        int32 x, y;
+        std::vector<int32> names;
+        int32 valueField;
+        bool wide;
+        int32 x2, y2;
+    } cases[] = {
+        // level 10: shift 2, dx 1024 << 2 is the tile width
+        {"right edge", 10, {5 << 3, 0x80, 0x08, 0, 4, 7}, 1000 + 4095, 2000 + 4095, {2}, 14,
+         false, 1000 + 4095, 2000 + 4095},
+        {"three names", 12, {5 << 3, 3, 5, 5, 7, 9, 7}, 1003, 6096 - 5, {2, 3, 9}, 15, false,
+         1003, 6096 - 5},
+        {"kind 12 with a second position", 12, {12 << 3, 3, 5, 4, 7, 5, 8}, 1003, 6091, {2}, 7,
+         false, 1003 + 2, 6091 + 4},
+        {"kind 5 keeps w whole", 12, {5 << 3, 3, 5, 4, 7}, 1003, 6091, {2}, 15, false, 1003,
+         6091},
+        // w = 35000 below the top level: 70000 needs 32 bits
+        {"wide value field", 10, {5 << 3, 1, 1, 4, 0xB8, 0x91, 0x02}, 1004, 6092, {2}, 70000,
+         true, 1004, 6092},
+        {"attributes", 12, {(11 << 3) | 7, 1, 1, 9, 4, 0x8B, 0x80, 0x04, 4, 0},
+         1001, 6095, {2}, 1, false, 1001, 6095},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes section = {0x08};
+        section.insert(section.end(), c.record.begin(), c.record.end());
+        if (c.level != 12)
+            section[0] = 0x02;
+        ASSERT_TRUE(Load(section, c.level));
+        ASSERT_EQ(provider.nodes.size(), 1u);
+        const TDrawNode& n = provider.nodes[0];
+        EXPECT_EQ(n.pos.x, c.x);
+        EXPECT_EQ(n.pos.y, c.y);
+        EXPECT_EQ(n.pos2.x, c.x2);
+        EXPECT_EQ(n.pos2.y, c.y2);
+        ASSERT_EQ(n.GetNameCount(), c.names.size());
+        for (size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(n.GetNameId(static_cast<uint32>(i)), c.names[i]);
+        EXPECT_EQ(n.GetValueField(), c.valueField);
+        EXPECT_EQ((n.flags & 1) == 0, c.wide);
+        EXPECT_EQ(n.GetE(), -1);
+    }
+    // the attributes case: A 9, B 4, C 5, D 1
+    const Bytes attr = {0x08, (11 << 3) | 7, 1, 1, 9, 4, 0x8B, 0x80, 0x04, 4, 0};
+    ASSERT_TRUE(Load(attr, 12));
+    EXPECT_EQ(provider.nodes[0].A, 9);
+    EXPECT_EQ(provider.nodes[0].B, 4);
+    EXPECT_EQ(provider.nodes[0].C, 5);
+    EXPECT_EQ(provider.nodes[0].D, 1);
+}
+
+TEST_F(NodeRecords, PackedBlocks)
+{
+    TDrawNode n;
+    const int32 names[3] = {10, 8, 15};
+    const zp::WgsPoint p;
+    ASSERT_TRUE(n.Init(5, p, 0, 0, 3, names, 7, 0, 0, 4, 20, 77, 0, p, custom, 0, nullptr));
+    const uint8* b = n.pBlock;
+    EXPECT_EQ(b[0], 7);
+    EXPECT_EQ(b[1], 0);
+    EXPECT_EQ(b[2], 10);
+    EXPECT_EQ(b[3], 3);  // zigzag of -2
+    EXPECT_EQ(b[4], 10); // zigzag of 5
+    EXPECT_EQ(b[5], 5);  // E + 1
+    EXPECT_EQ(b[6], 21); // extension offset + 1, then the tile
+    EXPECT_EQ(b[7], 77);
+    EXPECT_EQ(n.GetNameId(1), 8);
+    EXPECT_EQ(n.GetNameId(2), 15);
+    EXPECT_EQ(n.GetE(), 4);
+    int32 offset = 0;
+    uint32 tile = 0;
+    n.GetExtensionRef(offset, tile);
+    EXPECT_EQ(offset, 20);
+    EXPECT_EQ(tile, 77u);
+    TReaderCustomization none;
+    EXPECT_FALSE(n.Init(5, p, 0, 0, 0, names, 7, 0, 0, -1, -1, 0, 0, p, none, 0, nullptr));
+}
+
+TEST_F(NodeRecords, FeatureFourTailAndEnumeration)
+{
+    values->m_Format = 12;
+    values->m_MapVersion = 409u << 16 | 7;
+    // header 0x08 | bit 0 (group 1 follows): group 0 one record, group 1 one record, skipped
+    // varint; group 0: a place (kind 3) with E, two pairs, F and an extension; group 1: kind 11
+    const Bytes section = {0x09, 1, 0x55,
+                           3 << 3, 1, 1, 4, 0, /*E*/ 3, /*pairs*/ 2, 1, 2, 3, 4, /*F*/ 6,
+                           /*k*/ 2, /*k2*/ 1, 0, 0, 5, 6, 7, 8,
+                           11 << 3, 1, 1, 4, 0, /*E*/ 0, /*pairs*/ 0, /*F*/ 1, /*k*/ 0};
+    ASSERT_TRUE(Load(section, 12));
+    ASSERT_EQ(provider.nodes.size(), 2u);
+    const TDrawNode& place = provider.nodes[0];
+    EXPECT_EQ(place.GetE(), 2);
+    ASSERT_EQ(place.pairCount, 2);
+    EXPECT_EQ(place.pairs[1].first, 3u);
+    EXPECT_EQ(place.F, 6);
+    int32 offset = 0;
+    uint32 tile = 0;
+    place.GetExtensionRef(offset, tile);
+    EXPECT_EQ(offset, 3);
+    EXPECT_EQ(tile, Tile(12).m_uiID);
+    provider.nodes[1].GetExtensionRef(offset, tile);
+    EXPECT_EQ(offset, -1);
+
+    CNodeSectionReader r(*values);
+    std::vector<std::pair<uint16, uint32>> seen;
+    EXPECT_TRUE(r.EnumerateTileNodes(
+        Tile(12), section.data(), static_cast<uint32>(section.size()), custom,
+        CNodeSectionReader::TNodeCallback([&](TDrawNode& n, uint32 group) {
+            seen.emplace_back(n.kind, group);
+            return true;
+        }),
+        2));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], std::make_pair(uint16(11), 2u));
+}
+
+} // namespace

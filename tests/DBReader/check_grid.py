@@ -1,0 +1,116 @@
+"""Checks the road grid of a written map (mapwriter source roadgrid:W,H,SEED) through the map
+reader's dump program against the grid itself.
+
+    check_grid.py MAPDUMP FIXTURE_DIR WORLD_MAP_FILE W H
+
+The grid has W x H crossings 3200 units apart; rows run west to east and odd rows are one-way
+eastwards; columns are two-way; the middle column runs along the border of the two road tiles.
+Checks: the link count; every link's end points; one-ways; each turn restriction (from the
+first link of row 0 onto the link leaving crossing (1, 0) northwards, inside a tile, and from
+the row-0 link ending at the middle column onto that column's first link, across the tile
+border) names by (value, tile) the link meant; connections are symmetric across the border; and
+every link can be reached from every other through the connections, obeying one-ways and never
+making a restricted turn.
+"""
+import json
+import subprocess
+import sys
+
+STEP = 3200
+
+
+def main(mapdump, fixture, world, width, height):
+    width, height = int(width), int(height)
+    with open(fixture + "/links.tsv", encoding="utf-8") as f:
+        tiles = [int(line.split("\t")[1]) for line in f if line.startswith("tile\t")]
+    links = []
+    for tile in tiles:
+        out = subprocess.run([mapdump, fixture, world, str(tile)], capture_output=True,
+                             text=True)
+        if out.returncode:
+            sys.exit("mapdump failed: " + out.stderr)
+        for line in out.stdout.splitlines():
+            row = json.loads(line)
+            if "offset" in row:
+                row["tile"] = tile
+                links.append(row)
+    errors = []
+    if len(tiles) != 2 or len({l["tile"] for l in links}) != 2:
+        errors.append("the grid should span two tiles: %s" % tiles)
+    ox = min(min(l["start"][0], l["end"][0]) for l in links)
+    oy = min(min(l["start"][1], l["end"][1]) for l in links)
+    for l in links:
+        l["start"] = [l["start"][0] - ox, l["start"][1] - oy]
+        l["end"] = [l["end"][0] - ox, l["end"][1] - oy]
+    want = height * (width - 1) + width * (height - 1)
+    if len(links) != want:
+        errors.append("links: %d, grid %d" % (len(links), want))
+    by_ends = {}
+    for l in links:
+        a = (l["start"][0] // STEP, l["start"][1] // STEP)
+        b = (l["end"][0] // STEP, l["end"][1] // STEP)
+        if l["start"][0] % STEP or l["start"][1] % STEP or l["end"][0] % STEP or \
+                l["end"][1] % STEP:
+            errors.append("link %d does not end on crossings" % l["offset"])
+        by_ends[(a, b)] = l
+        row_link = a[1] == b[1]
+        oneway = 1 if row_link and a[1] % 2 else 0
+        if l["oneway"] != oneway:
+            errors.append("one-way of %d" % l["offset"])
+    mid = width // 2
+    turns = [(((0, 0), (1, 0)), ((1, 0), (1, 1))),
+             (((mid - 1, 0), (mid, 0)), ((mid, 0), (mid, 1)))]
+    restricted = set()
+    for a, b in turns:
+        source, target = by_ends.get(a), by_ends.get(b)
+        if not source or not target:
+            sys.exit("grid links missing: %s" % errors)
+        if [c[:2] for c in source["cdm"]] != [[target["offset"], target["tile"]]]:
+            errors.append("restriction %s of %d:%d does not name link %d:%d" % (
+                source["cdm"], source["tile"], source["offset"], target["tile"],
+                target["offset"]))
+        restricted.add(((source["tile"], source["offset"]), (target["tile"], target["offset"])))
+    if sum(1 for l in links if l["cdm"]) != len(turns):
+        errors.append("restrictions on other links")
+    # reachability over ((tile, offset), forward) states
+    by_key = {(l["tile"], l["offset"]): l for l in links}
+    for l in links:
+        for c in l["conn"] + l["connEnd"]:
+            o = by_key.get((c[0], c[1]))
+            if o is None or not any((k[0], k[1]) == (l["tile"], l["offset"])
+                                    for k in o["conn"] + o["connEnd"]):
+                errors.append("connection %d:%d -> %d:%d" % (l["tile"], l["offset"], c[0], c[1]))
+
+    def moves(key, forward):
+        l = by_key[key]
+        for c in (l["connEnd"] if forward else l["conn"]):
+            ref = (c[0], c[1])
+            if forward and (key, ref) in restricted:
+                continue  # a restricted turn
+            o = by_key[ref]
+            node = l["end"] if forward else l["start"]
+            if o["start"] == node and o["oneway"] != 2:
+                yield ref, True
+            if o["end"] == node and o["oneway"] != 1:
+                yield ref, False
+
+    for l in links:
+        key = (l["tile"], l["offset"])
+        starts = [(key, True)] if l["oneway"] == 1 else [(key, True), (key, False)]
+        seen, todo = set(starts), list(starts)
+        while todo:
+            for nxt in moves(*todo.pop()):
+                if nxt not in seen:
+                    seen.add(nxt)
+                    todo.append(nxt)
+        reached = {o for o, _ in seen}
+        if len(reached) != len(links):
+            errors.append("from %d only %d of %d links" % (l["offset"], len(reached), len(links)))
+            break
+    if errors:
+        sys.exit("\n".join(errors[:40]))
+    print("%d grid links checked" % len(links))
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:6])

@@ -1,0 +1,156 @@
+"""Checks the road links the map reader finds in a written map against the OpenStreetMap source.
+
+    check_links.py MAPDUMP FIXTURE_DIR WORLD_MAP_FILE OSM_FILE
+
+Parses the OSM extract itself (highway ways, split where ways share a node or end), runs the
+reader's dump program on the fixture's road tile and compares: link count; end points and shape
+points (integer units of 1/3,200,000 degree, within one unit); every named way's name on its
+links; one-way flags; surface bytes (bit profile); connections at both ends are the links sharing that end node, are
+symmetric, and carry the connected link's route class; every named node of the extract is a
+node record with its name, within the tile's node precision (2^(12 - tile level) units).
+"""
+import bz2
+import json
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+UNITS = 3200000
+# routing's speed class per "surface" value (3 and above unpaved); unpaved tracks without one: 3
+SURFACES = {"asphalt": 0, "paved": 0, "concrete": 1, "paving_stones": 2, "sett": 2,
+            "cobblestone": 3, "compacted": 3, "fine_gravel": 4, "gravel": 4, "unpaved": 4,
+            "dirt": 5, "ground": 5, "grass": 6, "sand": 6}
+
+
+def units(deg):
+    return int(round(float(deg) * UNITS))
+
+
+def osm_links(path):
+    opener = bz2.open if path.endswith(".bz2") else open
+    with opener(path, "rb") as f:
+        root = ET.parse(f).getroot()
+    nodes = {n.get("id"): (units(n.get("lon")), units(n.get("lat"))) for n in root.iter("node")}
+    ways = []
+    for w in root.iter("way"):
+        tags = {t.get("k"): t.get("v") for t in w.iter("tag")}
+        refs = [nd.get("ref") for nd in w.iter("nd") if nd.get("ref") in nodes]
+        if "highway" in tags and len(refs) > 1:
+            ways.append((refs, tags))
+    ends, inner = set(), {}
+    for refs, _ in ways:
+        ends.update((refs[0], refs[-1]))
+        for r in refs[1:-1]:
+            inner[r] = inner.get(r, 0) + 1
+    cut = ends | {r for r, n in inner.items() if n > 1}
+    links = []
+    for refs, tags in ways:
+        part = [refs[0]]
+        for r in refs[1:]:
+            part.append(r)
+            if r in cut or r == refs[-1]:
+                if len(set(part)) > 1 or len(part) > 2:
+                    links.append({"nodes": part, "points": [nodes[p] for p in part],
+                                  "tags": tags})
+                part = [r]
+    return links
+
+
+def near(a, b):
+    return abs(a[0] - b[0]) <= 1 and abs(a[1] - b[1]) <= 1
+
+
+def main(mapdump, fixture, world, osm):
+    with open(fixture + "/links.tsv", encoding="utf-8") as f:
+        tile = int(f.readline().split("\t")[1])
+    out = subprocess.run([mapdump, fixture, world, str(tile)], capture_output=True, text=True)
+    if out.returncode:
+        sys.exit("mapdump failed: " + out.stderr)
+    rows = [json.loads(line) for line in out.stdout.splitlines()]
+    summary = rows[-1]
+    dumped = [r for r in rows[:-1] if "offset" in r]
+    points = [r for r in rows[:-1] if "node" in r]
+    expected = osm_links(osm)
+    errors = []
+    if summary["links"] != len(expected) or len(dumped) != len(expected):
+        errors.append("links: %d in the map, %d in the source" % (len(dumped), len(expected)))
+    by_offset = {d["offset"]: d for d in dumped}
+    unmatched = list(dumped)
+    matched = {}
+    for i, link in enumerate(expected):
+        pts = link["points"]
+        hit = next((d for d in unmatched if len(d["points"]) == len(pts) and
+                    all(near(p, q) for p, q in zip(d["points"], pts))), None)
+        if hit is None:
+            errors.append("no link for ways nodes %s..%s" % (link["nodes"][0], link["nodes"][-1]))
+            continue
+        unmatched.remove(hit)
+        matched[i] = hit
+        if not near(hit["start"], pts[0]) or not near(hit["end"], pts[-1]):
+            errors.append("end nodes of %d" % hit["offset"])
+        tags = link["tags"]
+        name = tags.get("name") or tags.get("ref")
+        if name and hit["name"] != name:
+            errors.append("name of %d: %r, source %r" % (hit["offset"], hit["name"], name))
+        one = tags.get("oneway", "")
+        want = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
+        if hit["oneway"] != want:
+            errors.append("one-way of %d: %d, source %d" % (hit["offset"], hit["oneway"], want))
+        # surface bytes only in the bit profile (its terrain profile); else none (255)
+        surface = 255
+        if world == "WM_7_409.map":
+            surface = SURFACES.get(tags.get("surface"), 3 if tags.get("highway") == "track"
+                                   else 255)
+        if hit["surface"] != surface:
+            errors.append("surface of %d: %d, source %d" % (hit["offset"], hit["surface"],
+                                                            surface))
+    # connections: the links sharing each end node, symmetric, with their route class
+    at_node = {}
+    for i, link in enumerate(expected):
+        for end in (0, -1):
+            at_node.setdefault(link["nodes"][end], set()).add(i)
+    for i, link in matched.items():
+        for key, end in (("conn", 0), ("connEnd", -1)):
+            want = sorted(matched[j]["offset"] for j in at_node[expected[i]["nodes"][end]]
+                          if j != i and j in matched)
+            got = sorted(c[1] for c in link[key])
+            if got != want:
+                errors.append("%s of %d: %s, source %s" % (key, link["offset"], got, want))
+            for tile_id, ref, extra in link[key]:
+                other = by_offset.get(ref)
+                if tile_id != tile or other is None:
+                    errors.append("connection of %d to a missing link %d" % (link["offset"], ref))
+                    continue
+                if extra != other["class"]:
+                    errors.append("class of connection %d->%d" % (link["offset"], ref))
+                if not any(c[1] == link["offset"] for c in other["conn"] + other["connEnd"]):
+                    errors.append("connection %d->%d not symmetric" % (link["offset"], ref))
+    # named points
+    level = max(l for l in range(13) if tile >> (2 * l + 7) & 1)
+    precision = 1 << (12 - level)
+    named = osm_named_nodes(osm)
+    if summary["nodes"] != len(named) or len(points) != len(named):
+        errors.append("nodes: %d in the map, %d in the source" % (len(points), len(named)))
+    for name, x, y in named:
+        if not any(p["name"] == name and 0 <= x - p["x"] < precision and
+                   0 <= p["y"] - y < precision + 1 for p in points):
+            errors.append("no node %r at %d, %d" % (name, x, y))
+    if errors:
+        sys.exit("\n".join(errors[:40]))
+    print("%d links and %d nodes checked" % (len(dumped), len(points)))
+
+
+def osm_named_nodes(path):
+    opener = bz2.open if path.endswith(".bz2") else open
+    with opener(path, "rb") as f:
+        root = ET.parse(f).getroot()
+    out = []
+    for n in root.iter("node"):
+        tags = {t.get("k"): t.get("v") for t in n.iter("tag")}
+        if "name" in tags:
+            out.append((tags["name"], units(n.get("lon")), units(n.get("lat"))))
+    return out
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:5])

@@ -1,0 +1,292 @@
+"""Link sections of a tile: detailed link records in the byte or the bit encoding.
+
+Every link is a master record without slaves (its own chain of points). Header: the 16-bit form
+(N1 in bits 6-9, N2 in bits 1-4, 15 plus an extension byte beyond), link kind 3 (master, every
+connection value carries the connected link's route class in three extra bits). Connections are
+record offsets in the same tile; each group is sorted and delta-coded over the packed values
+(offset << 3 | class). Offsets depend on the record sizes and the sizes on the offsets: the
+section is encoded until they agree.
+
+Byte encoding: LEB128 varints, zigzag signed values, little-endian words. Bit encoding (the
+links decoder of the world map, order P with N classes, coordinate widths A and B): prefix codes,
+aligned 8-bit varint groups, raw bit fields; every record starts on a byte.
+"""
+import math
+
+from .bits import BitWriter, varint
+from .decoders import golomb, link_varint, signed_code
+from .tileids import SIZES, WORLD_X0, WORLD_Y0
+
+SPEED_SLOTS = 4
+MAX_CONNECTIONS = 30  # per group, well below the reader's limit of 60 for both
+
+
+def zigzag(v):
+    return 2 * v if v >= 0 else -2 * v - 1
+
+
+class Fields:
+    """One record's fields in either encoding."""
+
+    def __init__(self, bit, p=3, n=16, width_a=20, width_b=30):
+        self.bit, self.p, self.n, self.wa, self.wb = bit, p, n, width_a, width_b
+        self.w = BitWriter()
+
+    def raw(self, v, n):
+        self.w.field(v, n)
+
+    def byte(self, v):
+        self.raw(v, 8)
+
+    def leb(self, v):
+        for b in varint(v):
+            self.byte(b)
+
+    def small(self, v):
+        golomb(v, self.p, self.n, self.w) if self.bit else self.byte(v)
+
+    def word(self, v):
+        link_varint(v, self.w) if self.bit else self.raw(v, 16)
+
+    def word16(self, v):
+        golomb(v, self.p, self.n, self.w) if self.bit else self.leb(v)
+
+    def varint(self, v):
+        golomb(v, self.p, self.n, self.w) if self.bit else self.leb(v)
+
+    def avarint(self, v):
+        link_varint(v, self.w) if self.bit else self.leb(v)
+
+    def signed(self, v):
+        golomb(signed_code(v), self.p, self.n, self.w) if self.bit else self.leb(zigzag(v))
+
+    def coordinate(self, v):
+        if not self.bit:
+            self.leb(v)
+        elif v < 1 << self.wa:
+            self.raw(0, 1)
+            self.raw(v, self.wa)
+        else:
+            self.raw(1, 1)
+            self.raw(v, self.wb)
+
+    def to_bytes(self):
+        return self.w.to_bytes()
+
+
+def tile_rect(column, row, level):
+    size = SIZES[level]
+    x0, y0 = WORLD_X0 + column * size, WORLD_Y0 + row * size
+    return x0, y0, x0 + size, y0 + size
+
+
+def metres(points):
+    total = 0.0
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        lat = math.radians((y0 + y1) / 2 / 3200000.0)
+        dx = (x1 - x0) / 3200000.0 * 111320.0 * math.cos(lat)
+        dy = (y1 - y0) / 3200000.0 * 110540.0
+        total += math.hypot(dx, dy)
+    return int(round(total))
+
+
+def connections(links):
+    """Per link: (start group, end group) of connected link indexes."""
+    at = {}
+    for i, link in enumerate(links):
+        at.setdefault(link.nodes[0], []).append(i)
+        at.setdefault(link.nodes[-1], []).append(i)
+    out = []
+    for i, link in enumerate(links):
+        groups = []
+        for node in (link.nodes[0], link.nodes[-1]):
+            others = sorted(set(j for j in at[node] if j != i))
+            groups.append(others[:MAX_CONNECTIONS])
+        out.append(groups)
+    return out
+
+
+class Options:
+    def __init__(self, bit, profile_speeds, terrain):
+        self.bit, self.profile_speeds, self.terrain = bit, profile_speeds, terrain
+
+
+def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
+    """bits: per connected link index, the 4-bit neighbour selector of its tile (0 = own
+    tile); None: every link in the same tile."""
+    bits = bits or {}
+    f = Fields(opts.bit)
+    x0, y0, x1, y1 = rect
+    n1, n2 = len(groups[0]), len(groups[1])
+    h = 1 | min(n2, 15) << 1 | min(n1, 15) << 6 | 3 << 14
+    f.byte(h & 0xFF)
+    f.byte(h >> 8)
+    if n1 >= 15:
+        f.byte(n1 - 15)
+    if n2 >= 15:
+        f.byte(n2 - 15)
+    content = 0x20 if name_offset is not None else 0
+    f.small(content)
+    w = link.oneway  # 1 start to end, 2 end to start
+    if link.restrictions:
+        w |= 4  # CDMs follow
+    f.word(w)
+    f.small(link.draw_type | link.route_class << 5)
+    length = metres(link.points)
+    border = sum(1 << g for g in range(2) if any(bits.get(j, 0) for j in groups[g]))
+    if opts.bit:
+        f.varint(length)
+        f.raw(border, 2)
+    else:
+        f.leb(length << 2 | border)
+    for g, group in enumerate(groups):
+        previous = None
+        if border >> g & 1:
+            # a group reaching into a neighbour tile: every value whole, tile bits below it
+            for j in group:
+                f.avarint(((offsets[j] << 4 | bits.get(j, 0)) << 3) | classes[j])
+            continue
+        for j in sorted(group, key=lambda j: offsets[j] << 3 | classes[j]):
+            packed = offsets[j] << 3 | classes[j]
+            f.avarint(packed if previous is None else packed - previous)
+            previous = packed
+    if link.restrictions:
+        # turn restrictions: kind 0, value = the forbidden link's record offset + 1 (own tile)
+        f.small(len(link.restrictions))
+        for j in link.restrictions:
+            golomb(0, f.p, f.n, f.w) if opts.bit else f.raw(0, 16)
+            # with a border flag the to-link's tile bits sit below the value
+            f.avarint((offsets[j] + 1) << 4 | bits.get(j, 0) if border else offsets[j] + 1)
+    if opts.profile_speeds:
+        f.varint(sum(1 << (2 * i) for i in range(SPEED_SLOTS)))
+        for _ in range(SPEED_SLOTS):
+            f.small(link.speed)
+        for _ in range(SPEED_SLOTS):
+            f.small(0)  # no time-dependent entries
+    else:
+        f.small(link.speed)
+    d = link.oneway
+    turns = (n1 if n1 >= 2 and d != 1 else 0) + (n2 if n2 >= 2 and d != 2 else 0)
+    if opts.bit:
+        for _ in range(turns):
+            f.raw(0, 4)
+    else:
+        for _ in range((turns + 1) // 2):
+            f.byte(0)
+    cx = sum(x for x, _ in link.points) // len(link.points)
+    cy = sum(y for _, y in link.points) // len(link.points)
+    scale = (x1 - x0) / 255.0
+    f.byte(min(255, max(0, int((cx - x0) / scale))))
+    f.byte(min(255, max(0, int((cy - y0) / scale))))
+    if opts.terrain:
+        if link.surface is None:
+            f.avarint(0)
+        else:
+            f.avarint(2)
+            f.raw(link.surface, 8)
+    # road part: master with its own chain
+    f.word16(0)
+    f.varint((len(link.points) - 2) << 1)
+    prev = prev2 = None
+    for x, y in link.points:
+        u, v = x - x0, y1 - y
+        if u < 0 or v < 0:
+            raise ValueError("point outside the tile")
+        if prev is None:
+            f.coordinate(u)
+            f.coordinate(v)
+        else:
+            pu, pv = prev
+            if opts.bit and prev2 is not None:
+                pu, pv = 2 * prev[0] - prev2[0], 2 * prev[1] - prev2[1]
+            f.signed(u - pu)
+            f.signed(v - pv)
+        prev2, prev = prev, (u, v)
+    if name_offset is not None:
+        f.avarint(name_offset << 1)
+    f.varint(0)  # administrative value: none recorded, no speed limits
+    if opts.profile_speeds:
+        for _ in range(SPEED_SLOTS):
+            f.small(0)  # no speed limit intervals
+    return f.to_bytes()
+
+
+def link_section(links, rect, names, opts):
+    """(section bytes, record start, record offsets) for the links of one tile. names maps a
+    link's name text to its string offset."""
+    groups = connections(links)
+    classes = [l.route_class for l in links]
+    offsets = [0] * len(links)
+    for _ in range(20):
+        records = [record(l, g, offsets, classes, rect, names.get(l.name), opts)
+                   for l, g in zip(links, groups)]
+        new, at = [], 0
+        for r in records:
+            new.append(at)
+            at += len(r)
+        if new == offsets:
+            break
+        offsets = new
+    else:
+        raise ValueError("record offsets do not settle")
+    prefix = bytearray()
+    remaining = len(links)
+    while True:
+        count = min(remaining, 1 << 20)
+        remaining -= count
+        prefix += varint(count << 2 | (1 if remaining else 0))
+        if not remaining:
+            break
+    return bytes(prefix) + b"".join(records), len(prefix), offsets
+
+
+def neighbour_bits(tile, other):
+    """The 4-bit selector of other seen from tile (column + 1: 1, - 1: 2; row + 1: 4, - 1: 8)."""
+    from .tiles import split
+    c0, r0, _ = split(tile)
+    c1, r1, _ = split(other)
+    out = {1: 1, -1: 2, 0: 0}[c1 - c0] | {1: 4, -1: 8, 0: 0}[r1 - r0]
+    return out
+
+
+def link_sections(links, rects, names, opts):
+    """{tile id: (section, record start)} and per link (tile id, offset) for links spread over
+    neighbouring tiles (rects: {tile id: rectangle}); a link belongs to the tile of its first
+    point and may end on the tile's border."""
+    def tile_of(link):
+        x, y = link.points[0]
+        for tid, (x0, y0, x1, y1) in rects.items():
+            if x0 <= x < x1 and y0 < y <= y1 and all(
+                    x0 <= px <= x1 and y0 <= py <= y1 for px, py in link.points):
+                return tid
+        return None
+    owner = [tile_of(l) for l in links]
+    keep = [i for i, t in enumerate(owner) if t is not None]
+    links = [links[i] for i in keep]
+    owner = [owner[i] for i in keep]
+    groups = connections(links)
+    classes = [l.route_class for l in links]
+    offsets = [0] * len(links)
+    for _ in range(20):
+        records = []
+        for i, (l, g) in enumerate(zip(links, groups)):
+            bits = {j: neighbour_bits(owner[i], owner[j]) for j in g[0] + g[1]}
+            records.append(record(l, g, offsets, classes, rects[owner[i]], names.get(l.name),
+                                  opts, bits))
+        new, at = [], {}
+        for i, r in enumerate(records):
+            new.append(at.get(owner[i], 0))
+            at[owner[i]] = at.get(owner[i], 0) + len(r)
+        if new == offsets:
+            break
+        offsets = new
+    else:
+        raise ValueError("record offsets do not settle")
+    out = {}
+    for tid in rects:
+        mine = [r for i, r in enumerate(records) if owner[i] == tid]
+        if not mine:
+            continue
+        prefix = bytes(varint(len(mine) << 2))
+        out[tid] = (prefix + b"".join(mine), len(prefix))
+    return out, links, list(zip(owner, offsets))

@@ -1,0 +1,122 @@
+"""Road networks of OpenStreetMap extracts: ways with a "highway" tag split at shared nodes.
+
+A link runs between two nodes where ways meet (or a way ends); its points are the way's nodes
+in between. One-way: "oneway" yes/true/1 (digitised direction) or -1 (against it). The road
+class and default speed come from "highway", the speed from "maxspeed" when it is a number.
+"""
+import bz2
+import xml.etree.ElementTree as ET
+
+from .tileids import to_units
+
+# highway value: (draw type, route class, default speed km/h)
+CLASSES = {
+    "motorway": (0, 0, 110), "trunk": (1, 0, 90), "primary": (2, 1, 70),
+    "secondary": (3, 2, 60), "tertiary": (4, 3, 50), "motorway_link": (8, 1, 60),
+    "trunk_link": (9, 1, 50), "primary_link": (10, 2, 50), "secondary_link": (11, 3, 40),
+    "tertiary_link": (12, 3, 40), "residential": (5, 4, 30), "unclassified": (5, 4, 40),
+    "living_street": (6, 5, 10), "service": (6, 5, 20), "track": (24, 6, 15),
+    "footway": (7, 7, 5), "path": (7, 7, 5), "cycleway": (7, 7, 15), "pedestrian": (7, 7, 5),
+    "steps": (7, 7, 3),
+}
+OTHER = (7, 6, 20)
+# "surface" value: the surface byte of the bit profile's terrain profile (routing's speed class;
+# 3 and above count as unpaved)
+SURFACES = {"asphalt": 0, "paved": 0, "concrete": 1, "paving_stones": 2, "sett": 2,
+            "cobblestone": 3, "compacted": 3, "fine_gravel": 4, "gravel": 4, "unpaved": 4,
+            "dirt": 5, "ground": 5, "grass": 6, "sand": 6}
+
+
+class Link:
+    def __init__(self, nodes, points, tags):
+        self.nodes = nodes      # OSM node ids, first and last are the end nodes
+        self.points = points    # [(x, y)] integer WGS units
+        self.tags = tags
+        self.name = tags.get("name") or tags.get("ref")
+        one = tags.get("oneway", "")
+        self.oneway = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
+        self.draw_type, self.route_class, speed = CLASSES.get(tags.get("highway"), OTHER)
+        digits = tags.get("maxspeed", "").split(" ")[0]
+        self.speed = int(digits) if digits.isdigit() and 0 < int(digits) < 255 else speed
+        self.surface = SURFACES.get(tags.get("surface"))
+        self.restrictions = []  # links that may not be entered from this link's end node
+
+
+def read_roads(path):
+    opener = bz2.open if path.endswith(".bz2") else open
+    with opener(path, "rb") as f:
+        root = ET.parse(f).getroot()
+    coords = {n.get("id"): (to_units(float(n.get("lon"))), to_units(float(n.get("lat"))))
+              for n in root.iter("node")}
+    ways = []
+    for way in root.iter("way"):
+        tags = {t.get("k"): t.get("v") for t in way.iter("tag")}
+        refs = [nd.get("ref") for nd in way.iter("nd") if nd.get("ref") in coords]
+        if "highway" in tags and len(refs) >= 2:
+            ways.append((refs, tags))
+    return split_ways(ways, coords)
+
+
+def split_ways(ways, coords):
+    """Links of ways [(node ids, tags)] split where a node is shared or a way ends."""
+    uses = {}
+    for refs, _ in ways:
+        for i, r in enumerate(refs):
+            uses[r] = uses.get(r, 0) + (2 if i in (0, len(refs) - 1) else 1)
+    links = []
+    for refs, tags in ways:
+        start = 0
+        for i in range(1, len(refs)):
+            if i == len(refs) - 1 or uses[refs[i]] > 1:
+                part = refs[start:i + 1]
+                if len(set(part)) > 1 or len(part) > 2:
+                    links.append(Link(part, [coords[r] for r in part], tags))
+                start = i
+    return links
+
+
+def grid_placement(box, width, step=3200):
+    """(left tile, right tile, origin) for a grid whose middle column runs along the border of
+    two neighbouring level-12 tiles of one zone near the centre of box."""
+    from .tileids import SIZES, WORLD_X0, WORLD_Y0, tile_id, tile_of_point
+    c, r = tile_of_point((box[0] + box[2]) // 2, (box[1] + box[3]) // 2, 12)
+    if (c + 1) >> 6 != c >> 6:
+        c -= 1
+    size = SIZES[12]
+    border = WORLD_X0 + (c + 1) * size
+    origin = (border - (width // 2) * step, WORLD_Y0 + r * size + step)
+    return tile_id(c, r, 12), tile_id(c + 1, r, 12), origin
+
+
+def grid_roads(width, height, names, step=3200, origin=(0, 0)):
+    """Streets of a width x height grid of crossings step units apart from origin: rows run
+    west to east (odd rows one-way eastwards), columns south to north, each named after the
+    grid's names in turn; column 1 is of a higher class. Turn restrictions: from the first link
+    of row 0 onto the link of column 1 that leaves the crossing (1, 0) northwards, and from the
+    row-0 link that ends at the middle column onto that column's first link."""
+    coords, ways = {}, []
+    for r in range(height):
+        for c in range(width):
+            coords["%d_%d" % (c, r)] = (origin[0] + c * step, origin[1] + r * step)
+    n = 0
+    for r in range(height):
+        tags = {"highway": "residential", "name": names[n % len(names)]}
+        n += 1
+        if r % 2:
+            tags["oneway"] = "yes"
+        ways.append((["%d_%d" % (c, r) for c in range(width)], tags))
+    for c in range(width):
+        tags = {"highway": "tertiary" if c == 1 else "residential",
+                "name": names[n % len(names)]}
+        n += 1
+        ways.append((["%d_%d" % (c, r) for r in range(height)], tags))
+    links = split_ways(ways, coords)
+    by_nodes = {(l.nodes[0], l.nodes[-1]): i for i, l in enumerate(links)}
+    source = by_nodes[("0_0", "1_0")]
+    target = by_nodes[("1_0", "1_1")]
+    links[source].restrictions = [target]
+    mid = width // 2
+    if mid > 1:
+        source = by_nodes[("%d_0" % (mid - 1), "%d_0" % mid)]
+        links[source].restrictions = [by_nodes[("%d_0" % mid, "%d_1" % mid)]]
+    return links
