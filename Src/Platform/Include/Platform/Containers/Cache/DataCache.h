@@ -140,6 +140,12 @@ private:
             return;
         if (c == m_head)
             m_head = c->prev;
+        _splice_after_head(c);
+    }
+
+    // Unlinks the chunk and puts it right after the head (c is not that chunk already).
+    void _splice_after_head(C* c)
+    {
         c->prev->next = c->next;
         c->next->prev = c->prev;
         c->prev = m_head;
@@ -153,12 +159,7 @@ private:
     {
         if (c == m_head)
             return;
-        c->prev->next = c->next;
-        c->next->prev = c->prev;
-        c->prev = m_head;
-        c->next = m_head->next;
-        m_head->next->prev = c;
-        m_head->next = c;
+        _splice_after_head(c);
         m_head = c;
     }
 };
