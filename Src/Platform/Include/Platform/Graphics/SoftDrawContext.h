@@ -383,6 +383,9 @@ protected:
     // HLine and VLine: a row (horizontal) or column at `at` from..to in the pen's colour, cut to
     // the clip rectangle; function names the caller for the validity report.
     bool PenSpan(const char* function, bool horizontal, int32 at, int32 from, int32 to);
+    // The wide-line engine that draws a pen of this width (null: the depth's primitives do):
+    // antialiased quality, the engine in use and a width above 0.
+    _PThickLineEngine* WideLineEngine(uint32 width);
 
     void SetInitialActiveEdgesList(const Point* points, int32 y, const uint16* depths,
                                    const Point* texCoords);

@@ -89,6 +89,13 @@ DrawContext::Rect Grown(const DrawContext::Rect& r, int32 w)
 
 // --- Lines ---------------------------------------------------------------------------------------
 
+_PThickLineEngine* SoftDrawContext::WideLineEngine(uint32 width)
+{
+    if (width == 0 || m_nDrawQuality != dqAntialiased || !m_bUseThickLineEngine)
+        return nullptr;
+    return GetThickLineDraw();
+}
+
 bool SoftDrawContext::Line(int32 x1, int32 y1, int32 x2, int32 y2)
 {
     CheckValid("zp::SoftDrawContext::Line");
@@ -100,9 +107,7 @@ bool SoftDrawContext::Line(int32 x1, int32 y1, int32 x2, int32 y2)
     const int32 w = static_cast<int32>(s.PenWidth);
     const Point p1(x1, y1), p2(x2, y2);
     PixelLock lock(*this);
-    _PThickLineEngine* engine = nullptr;
-    if (w != 0 && m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine &&
-        (engine = GetThickLineDraw()) != nullptr) {
+    if (_PThickLineEngine* engine = WideLineEngine(s.PenWidth)) {
         const Point pts[2] = {p1, p2};
         engine->DrawPolyline(pts, 2, w, colour);
     } else if (w == 0) {
@@ -133,9 +138,7 @@ bool SoftDrawContext::Polyline(const Point* points, uint32 count)
     uint32 colour = s.PenColor;
     MapColor(colour);
     PixelLock lock(*this);
-    _PThickLineEngine* engine = nullptr;
-    if (m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine && s.PenWidth != 0 &&
-        (engine = GetThickLineDraw()) != nullptr)
+    if (_PThickLineEngine* engine = WideLineEngine(s.PenWidth))
         engine->DrawPolyline(points, static_cast<int32>(count), static_cast<int32>(s.PenWidth),
                              colour);
     else
@@ -213,9 +216,7 @@ bool SoftDrawContext::DrawPartialLine(const Point& from, const Point& to, float 
     uint32 colour = s.PenColor;
     MapColor(colour);
     PixelLock lock(*this);
-    _PThickLineEngine* engine = nullptr;
-    if (m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine && s.PenWidth != 0 &&
-        (engine = GetThickLineDraw()) != nullptr)
+    if (_PThickLineEngine* engine = WideLineEngine(s.PenWidth))
         engine->DrawPartialLine(from, to, fraction, static_cast<int32>(s.PenWidth), colour);
     return true;
 }
