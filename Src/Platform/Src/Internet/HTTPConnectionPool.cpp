@@ -149,9 +149,10 @@ uint32 HTTPConnectionPool::BusyWithGroup(uint32 group)
     return n;
 }
 
-bool HTTPConnectionPool::DoRequest(const StringA& url, const HttpObserverRef& observer, uint32 group,
-                                   const void* ownerKey, bool deleteObserver, ITransfer* transfer,
-                                   int32 timeout, uint64 resumeOffset, bool totalTimeLimit)
+HTTPConnectionPool::PendingRequest
+HTTPConnectionPool::MakePending(const StringA& url, const HttpObserverRef& observer, uint32 group,
+                                const void* ownerKey, bool deleteObserver, ITransfer* transfer,
+                                int32 timeout, uint64 resumeOffset, bool totalTimeLimit)
 {
     PendingRequest r;
     r.url = url;
@@ -163,6 +164,15 @@ bool HTTPConnectionPool::DoRequest(const StringA& url, const HttpObserverRef& ob
     r.timeout = timeout;
     r.resumeOffset = resumeOffset;
     r.totalTimeLimit = totalTimeLimit;
+    return r;
+}
+
+bool HTTPConnectionPool::DoRequest(const StringA& url, const HttpObserverRef& observer, uint32 group,
+                                   const void* ownerKey, bool deleteObserver, ITransfer* transfer,
+                                   int32 timeout, uint64 resumeOffset, bool totalTimeLimit)
+{
+    PendingRequest r = MakePending(url, observer, group, ownerKey, deleteObserver, transfer, timeout,
+                                   resumeOffset, totalTimeLimit);
     return Submit(r);
 }
 
@@ -171,17 +181,9 @@ bool HTTPConnectionPool::DoRequest(const StringA& url, const shared_ptr<Stream>&
                                    bool deleteObserver, ITransfer* transfer, int32 timeout,
                                    uint64 resumeOffset, bool totalTimeLimit)
 {
-    PendingRequest r;
-    r.url = url;
+    PendingRequest r = MakePending(url, observer, group, ownerKey, deleteObserver, transfer, timeout,
+                                   resumeOffset, totalTimeLimit);
     r.body = body;
-    r.observer = observer;
-    r.group = group;
-    r.ownerKey = ownerKey;
-    r.deleteObserver = deleteObserver;
-    r.transfer = transfer;
-    r.timeout = timeout;
-    r.resumeOffset = resumeOffset;
-    r.totalTimeLimit = totalTimeLimit;
     return Submit(r);
 }
 
@@ -190,17 +192,9 @@ bool HTTPConnectionPool::DoRequest(const StringA& url, const shared_ptr<HttpMult
                                    bool deleteObserver, ITransfer* transfer, int32 timeout,
                                    uint64 resumeOffset, bool totalTimeLimit)
 {
-    PendingRequest r;
-    r.url = url;
+    PendingRequest r = MakePending(url, observer, group, ownerKey, deleteObserver, transfer, timeout,
+                                   resumeOffset, totalTimeLimit);
     r.parts = parts;
-    r.observer = observer;
-    r.group = group;
-    r.ownerKey = ownerKey;
-    r.deleteObserver = deleteObserver;
-    r.transfer = transfer;
-    r.timeout = timeout;
-    r.resumeOffset = resumeOffset;
-    r.totalTimeLimit = totalTimeLimit;
     return Submit(r);
 }
 

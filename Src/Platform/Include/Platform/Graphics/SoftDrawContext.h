@@ -52,6 +52,18 @@ public:
         uint8 m_Option2 = 0;
     };
 
+    // A texture brush that tiles its texture from the origin: Init records the texture and the
+    // values, Begin locks a system texture and caches its pixels. The depth reads the texels.
+    class PTiledTextureBrush : public PTextureBrush
+    {
+    public:
+        bool Init(Offscreen* texture, uint8 alpha, uint16 scale, uint8 option,
+                  uint8 option2) override;
+        bool Begin(const Point* points) override;
+
+        const uint8* m_pPixels = nullptr; // cached by Begin
+    };
+
     // One drawing state; it owns its texture brush.
     struct DrawState
     {
@@ -219,7 +231,8 @@ public:
     // --- The software context's own slots (the depth variants implement the pure ones) ---
     virtual bool Create(int32 width, int32 height, bool memory) = 0;
     virtual bool Setup() = 0;
-    virtual bool ApplySettings() = 0;
+    // Applies the drawing quality again (under Lock).
+    virtual bool ApplySettings();
     virtual bool SetTextureBrushEx(Offscreen* texture, bool reuseOnly, uint8 alpha, uint16 scale,
                                    uint8 option) = 0;
     virtual void MapColor(uint32& colour) = 0;
@@ -339,11 +352,40 @@ public:
 protected:
     // What Setup shares across depths: clip rectangles, row bytes, the wide-line engine's clip.
     bool SetupBase();
+    // Create of every depth: frees the pixels, allocates depth-bit pixels (memory: a clrTypeBGR
+    // memory image with rows aligned to 4 bytes; else a system image) and calls Setup.
+    bool CreateImage(int32 width, int32 height, bool memory, int32 depth);
+    // SetTextureBrushEx of every depth: a texture of the context's colour type becomes the
+    // current state's brush, in its existing Brush or (unless reuseOnly) a new one. function
+    // names the caller for the empty-stack report.
+    template <class Brush>
+    bool SetTiledTextureBrush(Offscreen* texture, bool reuseOnly, uint8 alpha, uint16 scale,
+                              uint8 option, uint8 option2, const char* function)
+    {
+        if (!texture || texture->GetColorType() != GetColorType())
+            return false;
+        DrawState* s = State(function);
+        if (!s)
+            return false;
+        if (!s->pTextureBrush && !reuseOnly)
+            s->pTextureBrush = new Brush;
+        if (!s->pTextureBrush)
+            return false;
+        s->pTextureBrush->Init(texture, alpha, scale, option, option2);
+        s->BrushStyle = bsTexture;
+        return true;
+    }
     // The current state, or null (reported once) when the stack is empty.
     DrawState* State(const char* function);
     const DrawState& Current() const;
     // Reports the validity expression for function when there are no usable pixels.
     void CheckValid(const char* function) const;
+    // HLine and VLine: a row (horizontal) or column at `at` from..to in the pen's colour, cut to
+    // the clip rectangle; function names the caller for the validity report.
+    bool PenSpan(const char* function, bool horizontal, int32 at, int32 from, int32 to);
+    // The wide-line engine that draws a pen of this width (null: the depth's primitives do):
+    // antialiased quality, the engine in use and a width above 0.
+    _PThickLineEngine* WideLineEngine(uint32 width);
 
     void SetInitialActiveEdgesList(const Point* points, int32 y, const uint16* depths,
                                    const Point* texCoords);

@@ -27,18 +27,13 @@ public:
     // Texture brush over a 16-bit texture of the context's colour type; the texture tiles from
     // the origin. option (1-bit alpha): texels are 5-5-5-1 and those with bit 0 clear are
     // skipped. scale: channel intensity, 256 unity. alpha: 0 or 255 opaque, otherwise blended.
-    class PSimpleTextureBrush : public PTextureBrush
+    class PSimpleTextureBrush : public PTiledTextureBrush
     {
     public:
-        bool Init(Offscreen* texture, uint8 alpha, uint16 scale, uint8 option,
-                  uint8 option2) override;
-        bool Begin(const Point* points) override;
         // out[0], out[1]: the 16-bit texel, little-endian.
         bool GetTexel(const Point& p, uint8* out) override;
         // The low half of a 32-bit texel at p (a texture of 32 bits read as pairs of 16 bits).
         bool GetColorOfWide(const Point& p, uint16& out);
-
-        const uint8* m_pPixels = nullptr; // cached by Begin
     };
 
     SoftDrawContext16();
@@ -47,7 +42,6 @@ public:
     // memory: a memory image (clrTypeBGR, rows aligned to 4 bytes) instead of a system image.
     bool Create(int32 width, int32 height, bool memory) override;
     bool Setup() override;
-    bool ApplySettings() override;
     bool SetTextureBrushEx(Offscreen* texture, bool reuseOnly, uint8 alpha, uint16 scale,
                            uint8 option) override;
     void MapColor(uint32& colour) override;

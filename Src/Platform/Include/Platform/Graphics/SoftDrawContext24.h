@@ -24,15 +24,11 @@ class SoftDrawContext24 : public SoftDrawContext
 {
 public:
     // Texture brush over a 24- or 32-bit texture; the texture repeats from the image origin.
-    class PSimpleTextureBrush : public PTextureBrush
+    // The scale is stored; this depth does not scale textures.
+    class PSimpleTextureBrush : public PTiledTextureBrush
     {
     public:
-        bool Init(Offscreen* texture, uint8 alpha, uint16 scale, uint8 option,
-                  uint8 option2) override;
-        bool Begin(const Point* points) override;
         bool GetTexel(const Point& p, uint8* out) override;
-
-        const uint8* m_pPixels = nullptr; // cached by Begin
     };
 
     SoftDrawContext24();
@@ -41,7 +37,6 @@ public:
     // memory: a memory image (BGR, rows aligned to 4 bytes) instead of a system image.
     bool Create(int32 width, int32 height, bool memory) override;
     bool Setup() override;
-    bool ApplySettings() override;
     bool SetTextureBrushEx(Offscreen* texture, bool reuseOnly, uint8 alpha, uint16 scale,
                            uint8 option) override;
     void MapColor(uint32& colour) override;
@@ -81,8 +76,6 @@ protected:
         return GetImage() + static_cast<int64>(y) * m_nRowBytes +
                static_cast<int64>(x) * BytesPerPixel();
     }
-    // Allocates the pixels of the given depth and sets the context up.
-    bool CreateDepth(int32 width, int32 height, bool memory, int32 depth);
     // The antialiased scanline; masked: every pixel also needs the mask key.
     void Scanline(const ActiveEdge& left, const ActiveEdge& right, int32 y, const Rect& bounds,
                   uint32 mapped, bool masked);

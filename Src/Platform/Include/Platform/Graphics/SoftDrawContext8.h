@@ -16,17 +16,14 @@ class SoftDrawContext8 : public SoftDrawContext
 {
 public:
     // Texture brush over an 8-bit texture: stores the texel's index byte; tiles from the origin.
-    class PSimpleTextureBrush : public PTextureBrush
+    class PSimpleTextureBrush : public PTiledTextureBrush
     {
     public:
         // The alpha, scale and option values are recorded as 0, 256 and 0.
         bool Init(Offscreen* texture, uint8 alpha, uint16 scale, uint8 option,
                   uint8 option2) override;
-        bool Begin(const Point* points) override;
         // out[0]: the texel's index.
         bool GetTexel(const Point& p, uint8* out) override;
-
-        const uint8* m_pPixels = nullptr; // cached by Begin
     };
 
     SoftDrawContext8();
@@ -37,7 +34,6 @@ public:
     // memory: a memory image (rows aligned to 4 bytes) instead of a system image.
     bool Create(int32 width, int32 height, bool memory) override;
     bool Setup() override;
-    bool ApplySettings() override;
     bool SetTextureBrushEx(Offscreen* texture, bool reuseOnly, uint8 alpha, uint16 scale,
                            uint8 option) override;
     void MapColor(uint32& colour) override;

@@ -168,6 +168,10 @@ private:
     };
     using Notifications = vector<DeferredNotification>;
 
+    // A request without body or parts; the DoRequest overloads add theirs.
+    static PendingRequest MakePending(const StringA& url, const HttpObserverRef& observer, uint32 group,
+                                      const void* ownerKey, bool deleteObserver, ITransfer* transfer,
+                                      int32 timeout, uint64 resumeOffset, bool totalTimeLimit);
     bool Submit(PendingRequest& request);
     // Under m_sync.
     uint32 BusyWithGroup(uint32 group);

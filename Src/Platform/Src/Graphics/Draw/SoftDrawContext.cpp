@@ -3,6 +3,8 @@
 
 #include "Platform/Graphics/SoftDrawContext.h"
 
+#include "SoftDrawPixelLock.h"
+
 #include "Platform/Graphics/ThickLineEngine.h"
 #include "Platform/Utils/System.h"
 
@@ -10,20 +12,9 @@
 
 namespace zp {
 
+using softdraw::PixelLock;
+
 namespace {
-
-// Brackets pixel work with the offscreen's lock count; unlocks on every way out.
-class PixelLock
-{
-public:
-    explicit PixelLock(const Offscreen& image) : m_image(image) { m_image.Lock(); }
-    ~PixelLock() { m_image.Unlock(); }
-    PixelLock(const PixelLock&) = delete;
-    PixelLock& operator=(const PixelLock&) = delete;
-
-private:
-    const Offscreen& m_image;
-};
 
 const SoftDrawContext::DrawState s_defaultState;
 
@@ -306,6 +297,50 @@ bool SoftDrawContext::FillSolidRect(const Rect* rect, uint32 colour)
     PixelLock lock(*this);
     MapColor(colour);
     FillRectSolid(r, colour);
+    return true;
+}
+
+// --- Creation and set-up -------------------------------------------------------------------------
+
+bool SoftDrawContext::PTiledTextureBrush::Init(Offscreen* texture, uint8 alpha, uint16 scale,
+                                               uint8 option, uint8 option2)
+{
+    m_pTexture = texture;
+    m_nRowBytes = static_cast<int32>(texture->GetRowBytes());
+    m_nBytesPerPixel = texture->GetColorDepth() / 8;
+    m_nWidth = texture->GetWidth();
+    m_nHeight = texture->GetHeight();
+    m_Alpha = alpha;
+    m_Scale = scale;
+    m_Option = option;
+    m_Option2 = option2;
+    m_pPixels = nullptr;
+    return true;
+}
+
+bool SoftDrawContext::PTiledTextureBrush::Begin(const Point*)
+{
+    if (!m_pTexture)
+        return false;
+    if (m_pTexture->IsSysOffscreen() && !m_pTexture->IsLocked())
+        m_pTexture->Lock();
+    m_pPixels = m_pTexture->GetImage();
+    return m_pPixels != nullptr;
+}
+
+bool SoftDrawContext::CreateImage(int32 width, int32 height, bool memory, int32 depth)
+{
+    Release();
+    const bool ok = memory ? AllocImage(width, height, depth, clrTypeBGR, 4)
+                           : AllocSysImage(width, height, depth);
+    return ok && Setup();
+}
+
+bool SoftDrawContext::ApplySettings()
+{
+    Lock();
+    SetDrawQuality(m_nDrawQuality);
+    Unlock();
     return true;
 }
 

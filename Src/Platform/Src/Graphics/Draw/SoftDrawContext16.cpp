@@ -18,32 +18,6 @@ using namespace softdraw16;
 
 // --- Texture brush -------------------------------------------------------------------------------
 
-bool SoftDrawContext16::PSimpleTextureBrush::Init(Offscreen* texture, uint8 alpha, uint16 scale,
-                                                  uint8 option, uint8 option2)
-{
-    m_pTexture = texture;
-    m_nRowBytes = static_cast<int32>(texture->GetRowBytes());
-    m_nBytesPerPixel = texture->GetColorDepth() / 8;
-    m_nWidth = texture->GetWidth();
-    m_nHeight = texture->GetHeight();
-    m_Alpha = alpha;
-    m_Scale = scale;
-    m_Option = option;
-    m_Option2 = option2;
-    m_pPixels = nullptr;
-    return true;
-}
-
-bool SoftDrawContext16::PSimpleTextureBrush::Begin(const Point*)
-{
-    if (!m_pTexture)
-        return false;
-    if (m_pTexture->IsSysOffscreen() && !m_pTexture->IsLocked())
-        m_pTexture->Lock();
-    m_pPixels = m_pTexture->GetImage();
-    return m_pPixels != nullptr;
-}
-
 bool SoftDrawContext16::PSimpleTextureBrush::GetTexel(const Point& p, uint8* out)
 {
     const uint8* t = m_pPixels + static_cast<int64>(p.y % m_nHeight) * m_nRowBytes +
@@ -69,10 +43,7 @@ SoftDrawContext16::~SoftDrawContext16() = default;
 
 bool SoftDrawContext16::Create(int32 width, int32 height, bool memory)
 {
-    Release();
-    const bool ok =
-        memory ? AllocImage(width, height, 16, clrTypeBGR, 4) : AllocSysImage(width, height, 16);
-    return ok && Setup();
+    return CreateImage(width, height, memory, 16);
 }
 
 bool SoftDrawContext16::Setup()
@@ -82,29 +53,12 @@ bool SoftDrawContext16::Setup()
     return ApplySettings();
 }
 
-bool SoftDrawContext16::ApplySettings()
-{
-    Lock();
-    SetDrawQuality(m_nDrawQuality);
-    Unlock();
-    return true;
-}
-
 bool SoftDrawContext16::SetTextureBrushEx(Offscreen* texture, bool reuseOnly, uint8 alpha,
                                           uint16 scale, uint8 option)
 {
-    if (!texture || texture->GetColorType() != GetColorType())
-        return false;
-    DrawState* s = State("zp::SoftDrawContext16::SetTextureBrushEx");
-    if (!s)
-        return false;
-    if (!s->pTextureBrush && !reuseOnly)
-        s->pTextureBrush = new PSimpleTextureBrush;
-    if (!s->pTextureBrush)
-        return false;
-    s->pTextureBrush->Init(texture, alpha, scale, option, m_nTextureBrushOption);
-    s->BrushStyle = bsTexture;
-    return true;
+    return SetTiledTextureBrush<PSimpleTextureBrush>(texture, reuseOnly, alpha, scale, option,
+                                                     m_nTextureBrushOption,
+                                                     "zp::SoftDrawContext16::SetTextureBrushEx");
 }
 
 // --- Colours and pixels --------------------------------------------------------------------------

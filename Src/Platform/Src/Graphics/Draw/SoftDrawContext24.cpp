@@ -13,32 +13,6 @@ using namespace softdraw24;
 
 // --- Texture brush -------------------------------------------------------------------------------
 
-bool SoftDrawContext24::PSimpleTextureBrush::Init(Offscreen* texture, uint8 alpha, uint16 scale,
-                                                  uint8 option, uint8 option2)
-{
-    m_pTexture = texture;
-    m_nRowBytes = static_cast<int32>(texture->GetRowBytes());
-    m_nBytesPerPixel = texture->GetColorDepth() / 8;
-    m_nWidth = texture->GetWidth();
-    m_nHeight = texture->GetHeight();
-    m_Alpha = alpha;
-    m_Scale = scale; // stored; this depth does not scale textures
-    m_Option = option;
-    m_Option2 = option2;
-    m_pPixels = nullptr;
-    return true;
-}
-
-bool SoftDrawContext24::PSimpleTextureBrush::Begin(const Point*)
-{
-    if (!m_pTexture)
-        return false;
-    if (m_pTexture->IsSysOffscreen() && !m_pTexture->IsLocked())
-        m_pTexture->Lock();
-    m_pPixels = m_pTexture->GetImage();
-    return m_pPixels != nullptr;
-}
-
 bool SoftDrawContext24::PSimpleTextureBrush::GetTexel(const Point& p, uint8* out)
 {
     const int32 x = p.x % m_nWidth, y = p.y % m_nHeight;
@@ -58,22 +32,14 @@ SoftDrawContext24::~SoftDrawContext24() = default;
 
 SoftDrawContext32::~SoftDrawContext32() = default;
 
-bool SoftDrawContext24::CreateDepth(int32 width, int32 height, bool memory, int32 depth)
-{
-    Release();
-    const bool ok = memory ? AllocImage(width, height, depth, clrTypeBGR, 4)
-                           : AllocSysImage(width, height, depth);
-    return ok && Setup();
-}
-
 bool SoftDrawContext24::Create(int32 width, int32 height, bool memory)
 {
-    return CreateDepth(width, height, memory, 24);
+    return CreateImage(width, height, memory, 24);
 }
 
 bool SoftDrawContext32::Create(int32 width, int32 height, bool memory)
 {
-    return CreateDepth(width, height, memory, 32);
+    return CreateImage(width, height, memory, 32);
 }
 
 bool SoftDrawContext24::Setup()
@@ -81,35 +47,15 @@ bool SoftDrawContext24::Setup()
     if (!m_engine.Init())
         return false;
     SetupBase();
-    Lock();
-    SetDrawQuality(m_nDrawQuality);
-    Unlock();
-    return true;
-}
-
-bool SoftDrawContext24::ApplySettings()
-{
-    Lock();
-    SetDrawQuality(m_nDrawQuality);
-    Unlock();
-    return true;
+    return ApplySettings();
 }
 
 bool SoftDrawContext24::SetTextureBrushEx(Offscreen* texture, bool reuseOnly, uint8 alpha,
                                           uint16 scale, uint8 option)
 {
-    if (!texture || texture->GetColorType() != GetColorType())
-        return false;
-    DrawState* s = State("zp::SoftDrawContext24::SetTextureBrushEx");
-    if (!s)
-        return false;
-    if (!s->pTextureBrush && !reuseOnly)
-        s->pTextureBrush = new PSimpleTextureBrush;
-    if (!s->pTextureBrush)
-        return false;
-    s->pTextureBrush->Init(texture, alpha, scale, option, m_nTextureBrushOption);
-    s->BrushStyle = bsTexture;
-    return true;
+    return SetTiledTextureBrush<PSimpleTextureBrush>(texture, reuseOnly, alpha, scale, option,
+                                                     m_nTextureBrushOption,
+                                                     "zp::SoftDrawContext24::SetTextureBrushEx");
 }
 
 // --- Colours and pixels --------------------------------------------------------------------------

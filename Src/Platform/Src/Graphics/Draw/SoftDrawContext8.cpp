@@ -24,27 +24,7 @@ void Unsupported(const char* function)
 
 bool SoftDrawContext8::PSimpleTextureBrush::Init(Offscreen* texture, uint8, uint16, uint8, uint8)
 {
-    m_pTexture = texture;
-    m_nRowBytes = static_cast<int32>(texture->GetRowBytes());
-    m_nBytesPerPixel = texture->GetColorDepth() / 8;
-    m_nWidth = texture->GetWidth();
-    m_nHeight = texture->GetHeight();
-    m_Alpha = 0;
-    m_Scale = 256;
-    m_Option = 0;
-    m_Option2 = 0;
-    m_pPixels = nullptr;
-    return true;
-}
-
-bool SoftDrawContext8::PSimpleTextureBrush::Begin(const Point*)
-{
-    if (!m_pTexture)
-        return false;
-    if (m_pTexture->IsSysOffscreen() && !m_pTexture->IsLocked())
-        m_pTexture->Lock();
-    m_pPixels = m_pTexture->GetImage();
-    return m_pPixels != nullptr;
+    return PTiledTextureBrush::Init(texture, 0, 256, 0, 0);
 }
 
 bool SoftDrawContext8::PSimpleTextureBrush::GetTexel(const Point& p, uint8* out)
@@ -72,10 +52,7 @@ bool SoftDrawContext8::SetDrawQuality(int32)
 
 bool SoftDrawContext8::Create(int32 width, int32 height, bool memory)
 {
-    Release();
-    const bool ok =
-        memory ? AllocImage(width, height, 8, clrTypeBGR, 4) : AllocSysImage(width, height, 8);
-    return ok && Setup();
+    return CreateImage(width, height, memory, 8);
 }
 
 bool SoftDrawContext8::Setup()
@@ -84,29 +61,11 @@ bool SoftDrawContext8::Setup()
     return ApplySettings();
 }
 
-bool SoftDrawContext8::ApplySettings()
-{
-    Lock();
-    SetDrawQuality(m_nDrawQuality);
-    Unlock();
-    return true;
-}
-
 bool SoftDrawContext8::SetTextureBrushEx(Offscreen* texture, bool reuseOnly, uint8 alpha,
                                          uint16 scale, uint8 option)
 {
-    if (!texture || texture->GetColorType() != GetColorType())
-        return false;
-    DrawState* s = State("zp::SoftDrawContext8::SetTextureBrushEx");
-    if (!s)
-        return false;
-    if (!s->pTextureBrush && !reuseOnly)
-        s->pTextureBrush = new PSimpleTextureBrush;
-    if (!s->pTextureBrush)
-        return false;
-    s->pTextureBrush->Init(texture, alpha, scale, option, 0);
-    s->BrushStyle = bsTexture;
-    return true;
+    return SetTiledTextureBrush<PSimpleTextureBrush>(texture, reuseOnly, alpha, scale, option, 0,
+                                                     "zp::SoftDrawContext8::SetTextureBrushEx");
 }
 
 // --- Colours and pixels --------------------------------------------------------------------------

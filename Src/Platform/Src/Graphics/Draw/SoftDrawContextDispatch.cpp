@@ -4,6 +4,8 @@
 
 #include "Platform/Graphics/SoftDrawContext.h"
 
+#include "SoftDrawPixelLock.h"
+
 #include "Platform/Graphics/ThickLineEngine.h"
 #include "Platform/Math/DoubleToInt.h"
 #include "Platform/Math/Geometry2D.h"
@@ -14,19 +16,9 @@
 
 namespace zp {
 
+using softdraw::PixelLock;
+
 namespace {
-
-class PixelLock
-{
-public:
-    explicit PixelLock(const Offscreen& image) : m_image(image) { m_image.Lock(); }
-    ~PixelLock() { m_image.Unlock(); }
-    PixelLock(const PixelLock&) = delete;
-    PixelLock& operator=(const PixelLock&) = delete;
-
-private:
-    const Offscreen& m_image;
-};
 
 // Dash pattern of dashed pens: 3 pixels on, 2 off.
 constexpr int32 KDashOn = 3;
@@ -34,6 +26,19 @@ constexpr int32 KDashOff = 2;
 // Points of the ellipses and circles (the last repeats the first).
 constexpr uint32 KShapePoints = 25;
 constexpr double KTwoPi = 6.283185307179586476925286766559;
+
+// The run from..to (inclusive, never exchanged) cut to lo..hi: its first pixel and length;
+// false when nothing is left.
+bool ClipRun(int32 from, int32 to, int32 lo, int32 hi, int32& start, int32& count)
+{
+    start = from > lo ? from : lo;
+    const int32 end = to < hi ? to : hi;
+    const int64 n = int64(end) - start + 1;
+    if (n <= 0)
+        return false;
+    count = static_cast<int32>(n);
+    return true;
+}
 
 // value / 1024 rounded half away from zero.
 int64 RoundShift10(int64 value)
@@ -84,6 +89,13 @@ DrawContext::Rect Grown(const DrawContext::Rect& r, int32 w)
 
 // --- Lines ---------------------------------------------------------------------------------------
 
+_PThickLineEngine* SoftDrawContext::WideLineEngine(uint32 width)
+{
+    if (width == 0 || m_nDrawQuality != dqAntialiased || !m_bUseThickLineEngine)
+        return nullptr;
+    return GetThickLineDraw();
+}
+
 bool SoftDrawContext::Line(int32 x1, int32 y1, int32 x2, int32 y2)
 {
     CheckValid("zp::SoftDrawContext::Line");
@@ -95,9 +107,7 @@ bool SoftDrawContext::Line(int32 x1, int32 y1, int32 x2, int32 y2)
     const int32 w = static_cast<int32>(s.PenWidth);
     const Point p1(x1, y1), p2(x2, y2);
     PixelLock lock(*this);
-    _PThickLineEngine* engine = nullptr;
-    if (w != 0 && m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine &&
-        (engine = GetThickLineDraw()) != nullptr) {
+    if (_PThickLineEngine* engine = WideLineEngine(s.PenWidth)) {
         const Point pts[2] = {p1, p2};
         engine->DrawPolyline(pts, 2, w, colour);
     } else if (w == 0) {
@@ -128,9 +138,7 @@ bool SoftDrawContext::Polyline(const Point* points, uint32 count)
     uint32 colour = s.PenColor;
     MapColor(colour);
     PixelLock lock(*this);
-    _PThickLineEngine* engine = nullptr;
-    if (m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine && s.PenWidth != 0 &&
-        (engine = GetThickLineDraw()) != nullptr)
+    if (_PThickLineEngine* engine = WideLineEngine(s.PenWidth))
         engine->DrawPolyline(points, static_cast<int32>(count), static_cast<int32>(s.PenWidth),
                              colour);
     else
@@ -208,9 +216,7 @@ bool SoftDrawContext::DrawPartialLine(const Point& from, const Point& to, float 
     uint32 colour = s.PenColor;
     MapColor(colour);
     PixelLock lock(*this);
-    _PThickLineEngine* engine = nullptr;
-    if (m_nDrawQuality == dqAntialiased && m_bUseThickLineEngine && s.PenWidth != 0 &&
-        (engine = GetThickLineDraw()) != nullptr)
+    if (_PThickLineEngine* engine = WideLineEngine(s.PenWidth))
         engine->DrawPartialLine(from, to, fraction, static_cast<int32>(s.PenWidth), colour);
     return true;
 }
@@ -280,56 +286,48 @@ void SoftDrawContext::PlainThickLine(const Point& from, const Point& to, int32 h
 
 bool SoftDrawContext::HLine(int32 x1, int32 x2, int32 y)
 {
-    CheckValid("zp::SoftDrawContext::HLine");
-    const DrawState& s = Current();
-    if (s.PenStyle == psNull || y < m_ClipRect.minY || y > m_ClipRect.maxY)
-        return true;
-    const int32 xs = x1 > m_ClipRect.minX ? x1 : m_ClipRect.minX;
-    const int32 xe = x2 < m_ClipRect.maxX ? x2 : m_ClipRect.maxX;
-    const int64 n = int64(xe) - xs + 1;
-    if (n > 0) {
-        PixelLock lock(*this);
-        uint32 colour = s.PenColor;
-        MapColor(colour);
-        FillHSpan(xs, y, static_cast<int32>(n), colour);
-    }
-    return true;
+    return PenSpan("zp::SoftDrawContext::HLine", true, y, x1, x2);
 }
 
 bool SoftDrawContext::VLine(int32 x, int32 y1, int32 y2)
 {
-    CheckValid("zp::SoftDrawContext::VLine");
+    return PenSpan("zp::SoftDrawContext::VLine", false, x, y1, y2);
+}
+
+bool SoftDrawContext::PenSpan(const char* function, bool horizontal, int32 at, int32 from, int32 to)
+{
+    CheckValid(function);
     const DrawState& s = Current();
-    if (s.PenStyle == psNull || x < m_ClipRect.minX || x > m_ClipRect.maxX)
+    const int32 atMin = horizontal ? m_ClipRect.minY : m_ClipRect.minX;
+    const int32 atMax = horizontal ? m_ClipRect.maxY : m_ClipRect.maxX;
+    if (s.PenStyle == psNull || at < atMin || at > atMax)
         return true;
-    const int32 ys = y1 > m_ClipRect.minY ? y1 : m_ClipRect.minY;
-    const int32 ye = y2 < m_ClipRect.maxY ? y2 : m_ClipRect.maxY;
-    const int64 n = int64(ye) - ys + 1;
-    if (n > 0) {
+    int32 start = 0, count = 0;
+    if (horizontal ? ClipRun(from, to, m_ClipRect.minX, m_ClipRect.maxX, start, count)
+                   : ClipRun(from, to, m_ClipRect.minY, m_ClipRect.maxY, start, count)) {
         PixelLock lock(*this);
         uint32 colour = s.PenColor;
         MapColor(colour);
-        FillVSpan(x, ys, static_cast<int32>(n), colour);
+        if (horizontal)
+            FillHSpan(start, at, count, colour);
+        else
+            FillVSpan(at, start, count, colour);
     }
     return true;
 }
 
 void SoftDrawContext::ClipHSpan(int32 x1, int32 x2, int32 y, uint32 mapped)
 {
-    const int32 xs = x1 > m_ClipRect.minX ? x1 : m_ClipRect.minX;
-    const int32 xe = x2 < m_ClipRect.maxX ? x2 : m_ClipRect.maxX;
-    const int64 n = int64(xe) - xs + 1;
-    if (n > 0)
-        FillHSpan(xs, y, static_cast<int32>(n), mapped);
+    int32 start = 0, count = 0;
+    if (ClipRun(x1, x2, m_ClipRect.minX, m_ClipRect.maxX, start, count))
+        FillHSpan(start, y, count, mapped);
 }
 
 void SoftDrawContext::ClipVSpan(int32 x, int32 y1, int32 y2, uint32 mapped)
 {
-    const int32 ys = y1 > m_ClipRect.minY ? y1 : m_ClipRect.minY;
-    const int32 ye = y2 < m_ClipRect.maxY ? y2 : m_ClipRect.maxY;
-    const int64 n = int64(ye) - ys + 1;
-    if (n > 0)
-        FillVSpan(x, ys, static_cast<int32>(n), mapped);
+    int32 start = 0, count = 0;
+    if (ClipRun(y1, y2, m_ClipRect.minY, m_ClipRect.maxY, start, count))
+        FillVSpan(x, start, count, mapped);
 }
 
 // --- Shapes --------------------------------------------------------------------------------------
@@ -375,20 +373,33 @@ struct Callbacks
 
 } // namespace
 
-// The brush argument of a fill: the texture brush (its pixels pinned by Begin) or the mapped
-// brush colour. False when a texture brush is selected: the caller ends it with EndTexture.
-static bool MakeFillBrush(SoftDrawContext& dc, const SoftDrawContext::DrawState& s,
-                          const SoftDrawContext::Point* points, SoftDrawContext::FillBrush& brush)
+// The brush argument and the callbacks of a fill: the texture brush (its pixels pinned by
+// Begin) with the texture callbacks, or the mapped brush colour with FillSpanClipped and
+// solidPair. True when a texture brush is selected: the caller ends it with EndTexture.
+static bool MakeFill(SoftDrawContext& dc, const SoftDrawContext::DrawState& s,
+                     const SoftDrawContext::Point* points, SoftDrawContext::PairCallback solidPair,
+                     SoftDrawContext::FillBrush& brush, Callbacks& cb)
 {
     if (s.BrushStyle == bsTexture) {
         brush.texture = s.pTextureBrush;
         if (brush.texture)
             brush.texture->Begin(points);
+        cb = {&SoftDrawContext::FillTextureSpanClipped, &SoftDrawContext::FillTextureBetweenEdges};
         return true;
     }
+    cb = {&SoftDrawContext::FillSpanClipped, solidPair};
     brush.colour = s.BrushColor;
     dc.MapColor(brush.colour);
     return false;
+}
+
+// The pair callback of a solid fill at drawing quality `quality` where neither the mask nor the
+// draft quality applies: antialiased edges for an antialiased fill without pen, else plain.
+static SoftDrawContext::PairCallback AntialiasedOrPlainPair(int32 quality,
+                                                            const SoftDrawContext::DrawState& s)
+{
+    return quality == dqAntialiased && s.PenStyle == psNull ? &SoftDrawContext::DrawScanlineEx
+                                                            : &SoftDrawContext::FillBetweenEdges;
 }
 
 static void EndTexture(const SoftDrawContext::FillBrush& brush)
@@ -413,16 +424,15 @@ bool SoftDrawContext::Polygon(const Point* points, uint32 count)
     PixelLock lock(*this);
     if (m_pMask)
         m_pMask->Lock();
-    FillBrush brush;
-    const bool texture = MakeFillBrush(*this, s, points, brush);
-    Callbacks cb{&SoftDrawContext::FillSpanClipped, &SoftDrawContext::FillBetweenEdges};
-    if (texture)
-        cb = {&SoftDrawContext::FillTextureSpanClipped, &SoftDrawContext::FillTextureBetweenEdges};
-    else if (m_nDrawQuality == dqAntialiased && s.PenStyle == psNull)
-        cb.pair =
+    PairCallback solidPair = &SoftDrawContext::FillBetweenEdges;
+    if (m_nDrawQuality == dqAntialiased && s.PenStyle == psNull)
+        solidPair =
             m_pMask ? &SoftDrawContext::DrawScanlineMaskedEx : &SoftDrawContext::DrawScanlineEx;
     else if (m_nDrawQuality == dqDraft)
-        cb.pair = &SoftDrawContext::Draft_DrawScanlineEx;
+        solidPair = &SoftDrawContext::Draft_DrawScanlineEx;
+    FillBrush brush;
+    Callbacks cb;
+    const bool texture = MakeFill(*this, s, points, solidPair, brush, cb);
     if (s.BrushStyle != bsNull)
         FillPolygonCore(points, count, cb.span, cb.pair, brush, nullptr, nullptr);
     if (s.PenStyle != psNull)
@@ -442,12 +452,9 @@ bool SoftDrawContext::PolyPolygon(const Point* points, const uint32* counts, uin
     const DrawState& s = Current();
     PixelLock lock(*this);
     FillBrush brush;
-    const bool texture = MakeFillBrush(*this, s, points, brush);
-    Callbacks cb{&SoftDrawContext::FillSpanClipped, &SoftDrawContext::FillBetweenEdges};
-    if (texture)
-        cb = {&SoftDrawContext::FillTextureSpanClipped, &SoftDrawContext::FillTextureBetweenEdges};
-    else if (m_nDrawQuality == dqAntialiased && s.PenStyle == psNull)
-        cb.pair = &SoftDrawContext::DrawScanlineEx;
+    Callbacks cb;
+    const bool texture =
+        MakeFill(*this, s, points, AntialiasedOrPlainPair(m_nDrawQuality, s), brush, cb);
     if (s.BrushStyle != bsNull)
         FillPolyPolygonCore(points, counts, n, cb.span, cb.pair, brush);
     if (s.PenStyle != psNull)
@@ -468,12 +475,9 @@ bool SoftDrawContext::PrepareFillPolygon(const Point* points, uint32 count, cons
     const DrawState& s = Current();
     PixelLock lock(*this);
     FillBrush brush;
-    const bool texture = MakeFillBrush(*this, s, points, brush);
-    Callbacks cb{&SoftDrawContext::FillSpanClipped, &SoftDrawContext::FillBetweenEdges};
-    if (texture)
-        cb = {&SoftDrawContext::FillTextureSpanClipped, &SoftDrawContext::FillTextureBetweenEdges};
-    else if (m_nDrawQuality == dqAntialiased && s.PenStyle == psNull)
-        cb.pair = &SoftDrawContext::DrawScanlineEx;
+    Callbacks cb;
+    const bool texture =
+        MakeFill(*this, s, points, AntialiasedOrPlainPair(m_nDrawQuality, s), brush, cb);
     if (s.BrushStyle != bsNull)
         FillPolygonCore(points, count, cb.span, cb.pair, brush, depths, texCoords);
     if (texture)
