@@ -470,18 +470,6 @@ int32_t CSdkFactories::CreateCustomer(vrp::ICustomer*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateFileSystemFolderList(IList<FileSystemFolder>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateFileSystemFileList(IList<FileSystemFile>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateMountInfoList(IList<MountInfo>*& out)
 {
     out = nullptr;

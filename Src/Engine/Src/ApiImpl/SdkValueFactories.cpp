@@ -32,6 +32,16 @@ int32_t CSdkFactories::CreateCoordinatesList(tev::IList<tev::ICoordinates>*& out
     return MakeObject<CCoordinatesList>(out);
 }
 
+int32_t CSdkFactories::CreateFileSystemFileList(tev::IList<tev::FileSystemFile>*& out)
+{
+    return MakeObject<CListImpl<tev::FileSystemFile>>(out);
+}
+
+int32_t CSdkFactories::CreateFileSystemFolderList(tev::IList<tev::FileSystemFolder>*& out)
+{
+    return MakeObject<CListImpl<tev::FileSystemFolder>>(out);
+}
+
 int32_t CSdkFactories::CreateRectangleArea(tev::IRectangleGeographicArea*& out)
 {
     return MakeObject<CRectangleGeographicArea>(out);
