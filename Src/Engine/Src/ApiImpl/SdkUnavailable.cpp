@@ -626,24 +626,6 @@ int32_t CSdkFactories::CreateLanguageList(IList<ILanguage>*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateRectangleAreaList(IList<IRectangleGeographicArea>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreatePolygonAreaList(IList<IPolygonGeographicArea>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateCircleAreaList(IList<ICircleGeographicArea>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateMapDownloaderService(IMapDownloaderService*& out)
 {
     out = nullptr;
@@ -772,12 +754,6 @@ int32_t CSdkFactories::CreateRouteSegment(IRouteSegment*& out)
 }
 
 int32_t CSdkFactories::CreateRouteSegmentList(IList<IRouteSegment>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateTilesCollectionArea(ITilesCollectionGeographicArea*& out)
 {
     out = nullptr;
     return KNotProvided;

@@ -16,6 +16,12 @@
 namespace tevImpl {
 
 using CCoordinatesList = CObjListImpl<tev::ICoordinates, CCoordinates, tev::Coordinates>;
+using CRectangleAreaList = CObjListImpl<tev::IRectangleGeographicArea, CRectangleGeographicArea,
+                                        tev::RectangleGeographicArea>;
+using CPolygonAreaList =
+    CObjListImpl<tev::IPolygonGeographicArea, CPolygonGeographicArea, tev::PolygonGeographicArea>;
+using CCircleAreaList =
+    CObjListImpl<tev::ICircleGeographicArea, CCircleGeographicArea, tev::CircleGeographicArea>;
 
 int32_t CSdkFactories::CreateTime(tev::ITime*& out)
 {
@@ -55,6 +61,26 @@ int32_t CSdkFactories::CreatePolygonArea(tev::IPolygonGeographicArea*& out)
 int32_t CSdkFactories::CreateCircleArea(tev::ICircleGeographicArea*& out)
 {
     return MakeObject<CCircleGeographicArea>(out);
+}
+
+int32_t CSdkFactories::CreateTilesCollectionArea(tev::ITilesCollectionGeographicArea*& out)
+{
+    return MakeObject<CTileCollectionGeographicArea>(out);
+}
+
+int32_t CSdkFactories::CreateRectangleAreaList(tev::IList<tev::IRectangleGeographicArea>*& out)
+{
+    return MakeObject<CRectangleAreaList>(out);
+}
+
+int32_t CSdkFactories::CreatePolygonAreaList(tev::IList<tev::IPolygonGeographicArea>*& out)
+{
+    return MakeObject<CPolygonAreaList>(out);
+}
+
+int32_t CSdkFactories::CreateCircleAreaList(tev::IList<tev::ICircleGeographicArea>*& out)
+{
+    return MakeObject<CCircleAreaList>(out);
 }
 
 int32_t CSdkFactories::CreateContactInfo(tev::IContactInfo*& out)
