@@ -614,18 +614,6 @@ int32_t CSdkFactories::CreateRoutesBookmarks(IRoutesBookmarks*& out, const IStri
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateVoiceList(IList<IVoice>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateLanguageList(IList<ILanguage>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateMapDownloaderService(IMapDownloaderService*& out)
 {
     out = nullptr;

@@ -108,6 +108,16 @@ int32_t CSdkFactories::CreateLanguage(tev::ILanguage*& out)
     return MakeObject<CLanguage>(out);
 }
 
+int32_t CSdkFactories::CreateVoiceList(tev::IList<tev::IVoice>*& out)
+{
+    return MakeObject<CObjListImpl<tev::IVoice, CVoice, tev::Voice>>(out);
+}
+
+int32_t CSdkFactories::CreateLanguageList(tev::IList<tev::ILanguage>*& out)
+{
+    return MakeObject<CObjListImpl<tev::ILanguage, CLanguage, tev::Language>>(out);
+}
+
 // A store on the main timer manager; an empty name stands for "default.ini".
 int32_t CSdkFactories::CreateSettingsService(tev::ISettingsService*& out, const tev::IString& store)
 {
