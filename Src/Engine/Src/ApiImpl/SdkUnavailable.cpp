@@ -160,28 +160,6 @@ int32_t CSdkFactories::CreateLogUploader(ILogUploader*& out, IProgressListener& 
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateExternalCamera(sense::IExternalCamera*& out, int64_t timestamp,
-                                            const void* frameDescription, const void* data,
-                                            uint64_t size)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateExternalRotationRate(sense::IExternalRotationRate*& out,
-                                                  int64_t timestamp, double x, double y, double z)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateExternalAcceleration(sense::IExternalAcceleration*& out,
-                                                  int64_t timestamp, double x, double y, double z)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateExternalPositionFromNmea(sense::IExternalPosition*& out,
                                                       const IString& sentence)
 {
