@@ -503,30 +503,6 @@ int32_t CSdkFactories::CreateCamera(ICamera*& out, const ICameraSettings& settin
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateRouteTrafficEventList(IList<IRouteTrafficEvent>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateTrafficEventList(IList<ITrafficEvent>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateTrafficEvent(ITrafficEvent*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateRouteTrafficEvent(IRouteTrafficEvent*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateExternalInfo(IExternalInfo*& out)
 {
     out = nullptr;
