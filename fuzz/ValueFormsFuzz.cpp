@@ -1,8 +1,9 @@
 // libFuzzer target for the stored forms of the public value objects: the first byte picks the
-// kind (coordinates, time, circle, rectangle, polygon, address, contact), the rest is read with
-// its Deserialize and, when that succeeds, written back. Counts and lengths that the input
-// cannot hold must be refused before anything is allocated. The corpus (fuzz/corpus/value_forms,
-// written by make_values_corpus.py) is replayed by EngineValuesCorpusTests.
+// kind (coordinates, time, circle, rectangle, polygon, address, contact, tile collection), the rest
+// is read with its Deserialize and, when that succeeds, written back. Counts and lengths that the
+// input cannot hold must be refused before anything is allocated. The corpus
+// (fuzz/corpus/value_forms, written by make_values_corpus.py) is replayed by
+// EngineValuesCorpusTests.
 
 #include "Engine/ApiImpl/AddressInfoImpl.h"
 #include "Engine/ApiImpl/ContactInfoImpl.h"
@@ -20,7 +21,7 @@ namespace {
 
 std::unique_ptr<zp::IStreamSerializable> Make(uint8_t kind)
 {
-    switch (kind % 7) {
+    switch (kind % 8) {
     case 0:
         return std::make_unique<tevImpl::CCoordinates>();
     case 1:
@@ -33,8 +34,10 @@ std::unique_ptr<zp::IStreamSerializable> Make(uint8_t kind)
         return std::make_unique<tevImpl::CPolygonGeographicArea>();
     case 5:
         return std::make_unique<tevImpl::CAddressInfo>();
-    default:
+    case 6:
         return std::make_unique<tevImpl::CContactInfo>();
+    default:
+        return std::make_unique<tevImpl::CTileCollectionGeographicArea>();
     }
 }
 

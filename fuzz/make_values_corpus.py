@@ -49,6 +49,8 @@ SEEDS = {
     "contact": b"\x06" + compact32(2) + text("phone") + text("+36 1") + compact32(3)
     + text("mail") + text("a@b.c") + compact32(4),
     "contact_truncated": b"\x06" + compact32(5) + text("x"),
+    "tiles": b"\x07" + varint(3) + varint(0x97FF2FFE) + varint(5) + varint(3),
+    "tiles_huge_count": b"\x07" + varint(0x0FFFFFFF) + varint(1) + varint(2),
 }
 
 

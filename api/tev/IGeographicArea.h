@@ -26,6 +26,24 @@ enum EGeographicAreaType : int32_t {
 };
 
 class IRectangleGeographicArea;
+class ICircleGeographicArea;
+class IPolygonGeographicArea;
+class CircleGeographicArea;
+class RectangleGeographicArea;
+class PolygonGeographicArea;
+
+template <> struct ListElement<ICircleGeographicArea>
+{
+    using Stored = CircleGeographicArea;
+};
+template <> struct ListElement<IRectangleGeographicArea>
+{
+    using Stored = RectangleGeographicArea;
+};
+template <> struct ListElement<IPolygonGeographicArea>
+{
+    using Stored = PolygonGeographicArea;
+};
 
 class IGeographicArea : public IShared
 {
@@ -81,7 +99,7 @@ public:
     virtual void SetCoordinates(const IList<ICoordinates>& coordinates) = 0;
 };
 
-// Map tiles of the deepest level, by identifier.
+// Map tiles of the deepest level, by identifier, in ascending order.
 class ITilesCollectionGeographicArea : public IGeographicArea
 {
 public:
@@ -123,5 +141,59 @@ template <> struct ApiTraits<IPolygonGeographicArea> : ApiTraitsBase<IPolygonGeo
         target.Assign(source);
     }
 };
+
+template <>
+struct ApiTraits<ITilesCollectionGeographicArea> : ApiTraitsBase<ITilesCollectionGeographicArea>
+{
+    static int32_t Create(ISdk& sdk, ITilesCollectionGeographicArea*& out)
+    {
+        return sdk.CreateTilesCollectionArea(out);
+    }
+    static void Assign(ITilesCollectionGeographicArea& target,
+                       const ITilesCollectionGeographicArea& source)
+    {
+        target.Assign(source);
+    }
+};
+
+template <> struct ListFactory<ICircleGeographicArea>
+{
+    static int32_t Create(ISdk& sdk, IList<ICircleGeographicArea>*& out)
+    {
+        return sdk.CreateCircleAreaList(out);
+    }
+};
+template <> struct ListFactory<IRectangleGeographicArea>
+{
+    static int32_t Create(ISdk& sdk, IList<IRectangleGeographicArea>*& out)
+    {
+        return sdk.CreateRectangleAreaList(out);
+    }
+};
+template <> struct ListFactory<IPolygonGeographicArea>
+{
+    static int32_t Create(ISdk& sdk, IList<IPolygonGeographicArea>*& out)
+    {
+        return sdk.CreatePolygonAreaList(out);
+    }
+};
+
+#define TEV_AREA_WRAPPER(Wrapper, Interface)                                                       \
+    class Wrapper : public ApiObject<Interface, true>                                              \
+    {                                                                                              \
+    public:                                                                                        \
+        Wrapper() = default;                                                                       \
+        Interface* operator->() const { return m_impl; }                                           \
+                                                                                                   \
+        using ApiObject::ApiObject;                                                                \
+        friend class ApiRef<Wrapper>;                                                              \
+    };
+
+TEV_AREA_WRAPPER(CircleGeographicArea, ICircleGeographicArea)
+TEV_AREA_WRAPPER(RectangleGeographicArea, IRectangleGeographicArea)
+TEV_AREA_WRAPPER(PolygonGeographicArea, IPolygonGeographicArea)
+TEV_AREA_WRAPPER(TilesCollectionGeographicArea, ITilesCollectionGeographicArea)
+
+#undef TEV_AREA_WRAPPER
 
 } // namespace tev

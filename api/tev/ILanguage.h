@@ -7,11 +7,21 @@
 // Threads: main thread. Getters return references to texts the object keeps; a tag or name
 // reference sees the next call's text.
 
+#include "tev/ApiObject.h"
 #include "tev/IString.h"
+#include "tev/List.h"
 
 #include <cstdint>
 
 namespace tev {
+
+class ILanguage;
+class Language;
+
+template <> struct ListElement<ILanguage>
+{
+    using Stored = Language;
+};
 
 class ILanguage : public IShared
 {
@@ -31,6 +41,27 @@ public:
     // "language-region-script-v" with v 0, 1 or 2 for the variants 0, 256 and 512.
     virtual const IString& GetTag() = 0;
     virtual const char* GetTagUtf8() = 0;
+};
+
+template <> struct ApiTraits<ILanguage> : ApiTraitsBase<ILanguage>
+{
+    static int32_t Create(ISdk& sdk, ILanguage*& out) { return sdk.CreateLanguage(out); }
+    static void Assign(ILanguage& target, const ILanguage& source) { target.Assign(source); }
+};
+
+template <> struct ListFactory<ILanguage>
+{
+    static int32_t Create(ISdk& sdk, IList<ILanguage>*& out) { return sdk.CreateLanguageList(out); }
+};
+
+class Language : public ApiObject<ILanguage, true>
+{
+public:
+    Language() = default;
+    ILanguage* operator->() const { return m_impl; }
+
+    using ApiObject::ApiObject;
+    friend class ApiRef<Language>;
 };
 
 class ILocalizationManager

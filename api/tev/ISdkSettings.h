@@ -9,6 +9,7 @@
 // read on any thread.
 
 #include "tev/ILanguage.h"
+#include "tev/IList.h"
 #include "tev/IString.h"
 #include "tev/IVoice.h"
 
@@ -35,6 +36,9 @@ public:
     // other than 0 or 4; -36 when there is no UI language; -14.
     virtual int32_t CreateLanguage(ILanguage*& out, const IString& language, const IString& region,
                                    const IString& script, int32_t variant) = 0;
+    // A new list (the caller's reference) with one language per UI language, in list order; 0,
+    // or -14 with a null list.
+    virtual int32_t GetLanguages(IList<ILanguage>*& out) = 0;
     // Selects the UI language by display name: -5 when it is the name last asked for, -11 when
     // no UI language has it, else 0.
     virtual int32_t SetLanguage(const IString& name) = 0;
@@ -43,8 +47,15 @@ public:
     virtual void SetMapLanguageMode(int32_t mode) = 0;
     // A new copy of the current voice (empty until one is selected); 0 or -14.
     virtual int32_t GetCurrentVoice(IVoice*& out) = 0;
+    // A new list (the caller's reference) of the catalogue's voices that serve language (3
+    // letters) and region (0 or 3), the best first. The catalogue is rebuilt first; its failure
+    // is answered as it is, with a null list (-11: no voice at all). -15 for bad code lengths
+    // (the caller still owns the empty list); -14 with a null list.
+    virtual int32_t GetVoices(IList<IVoice>*& out, const IString& language,
+                              const IString& region) = 0;
     // Selects the voice stored at path; language chooses a text-to-speech voice's language
-    // (null: the voice's own). -11 when no voice of the catalogue has that path.
+    // (null: the voice's own). -11 when the catalogue is empty or no voice has that path, -45
+    // while no voice prompt exists to speak with it.
     virtual int32_t SetVoiceByPath(const IString& path, const ILanguage* language) = 0;
     // KiB, 0 = no limit; -15 for a negative value (nothing changes).
     virtual int32_t SetOnlineStorageLimit(int32_t kib) = 0;

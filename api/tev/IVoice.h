@@ -9,10 +9,19 @@
 #include "tev/ApiObject.h"
 #include "tev/ILanguage.h"
 #include "tev/IString.h"
+#include "tev/List.h"
 
 #include <cstdint>
 
 namespace tev {
+
+class IVoice;
+class Voice;
+
+template <> struct ListElement<IVoice>
+{
+    using Stored = Voice;
+};
 
 class IVoice : public IShared
 {
@@ -29,6 +38,21 @@ template <> struct ApiTraits<IVoice> : ApiTraitsBase<IVoice>
 {
     static int32_t Create(ISdk& sdk, IVoice*& out) { return sdk.CreateVoice(out); }
     static void Assign(IVoice& target, const IVoice& source) { target.Assign(source); }
+};
+
+template <> struct ListFactory<IVoice>
+{
+    static int32_t Create(ISdk& sdk, IList<IVoice>*& out) { return sdk.CreateVoiceList(out); }
+};
+
+class Voice : public ApiObject<IVoice, true>
+{
+public:
+    Voice() = default;
+    IVoice* operator->() const { return m_impl; }
+
+    using ApiObject::ApiObject;
+    friend class ApiRef<Voice>;
 };
 
 } // namespace tev

@@ -58,15 +58,32 @@ template <typename E> struct ApiTraits<IList<E>> : ApiTraitsBase<IList<E>>
     static void Assign(IList<E>& target, const IList<E>& source) { target.Assign(source); }
 };
 
+// True for a value record that holds a list of its own type (a folder record holding its
+// subfolders). The record is still incomplete where that list member is declared, so whether it
+// is a wrapper cannot be asked there (std::is_base_of needs a complete type, and a trait answered
+// once on an incomplete type would stay wrong for the whole program). The record's header
+// declares the record, specialises this trait to true, then defines the record; the list then
+// stores the record by value without asking.
+template <typename T> struct ListHoldsSelf : std::false_type
+{
+};
+
 namespace detail {
-template <typename T, bool IsWrapper = std::is_base_of<ApiObjectBase, T>::value>
-struct ListInterfaceOf
+template <typename T, bool IsWrapper> struct ListInterfaceOfImpl
 {
     using type = T;
 };
-template <typename T> struct ListInterfaceOf<T, true>
+template <typename T> struct ListInterfaceOfImpl<T, true>
 {
     using type = typename T::Interface;
+};
+// std::conjunction stops at the first false member: for a record marked ListHoldsSelf,
+// std::is_base_of is never instantiated.
+template <typename T>
+struct ListInterfaceOf
+    : ListInterfaceOfImpl<T, std::conjunction<std::negation<ListHoldsSelf<T>>,
+                                              std::is_base_of<ApiObjectBase, T>>::value>
+{
 };
 } // namespace detail
 

@@ -16,6 +16,7 @@
 #include "tev/Shared.h"
 
 #include <cstdint>
+#include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -131,9 +132,10 @@ struct FileSystemFolder;
 
 namespace sense {
 enum EDataType : int32_t;
-class IExternalCamera;
-class IExternalRotationRate;
-class IExternalAcceleration;
+class ICamera;
+class IRotationRate;
+class IAcceleration;
+struct TCameraConfiguration;
 class IExternalPosition;
 } // namespace sense
 
@@ -244,13 +246,16 @@ public:
     // 36.
     virtual int32_t CreateLogUploader(ILogUploader*& out, IProgressListener& listener) = 0;
     // 37. Sensor values pushed by the client.
-    virtual int32_t CreateExternalCamera(sense::IExternalCamera*& out, int64_t timestamp,
-                                         const void* frameDescription, const void* data,
-                                         uint64_t size) = 0;
-    virtual int32_t CreateExternalRotationRate(sense::IExternalRotationRate*& out,
+    // 0, or -14 with an empty pointer. A camera of frame kind 1 takes over frame (from new[])
+    // only on success; the caller keeps it on failure.
+    virtual int32_t CreateExternalCamera(std::shared_ptr<sense::ICamera>& out, int64_t timestamp,
+                                         const sense::TCameraConfiguration& configuration,
+                                         uint8_t* frame, int32_t frameKind) = 0;
+    virtual int32_t CreateExternalRotationRate(std::shared_ptr<sense::IRotationRate>& out,
                                                int64_t timestamp, double x, double y, double z) = 0;
-    virtual int32_t CreateExternalAcceleration(sense::IExternalAcceleration*& out,
-                                               int64_t timestamp, double x, double y, double z) = 0;
+    virtual int32_t CreateExternalAcceleration(std::shared_ptr<sense::IAcceleration>& out,
+                                               int64_t timestamp, double x, double y, double z,
+                                               int32_t unit) = 0;
     virtual int32_t CreateExternalPositionFromNmea(sense::IExternalPosition*& out,
                                                    const IString& sentence) = 0;
     virtual int32_t CreateExternalPosition(sense::IExternalPosition*& out, int64_t timestamp,

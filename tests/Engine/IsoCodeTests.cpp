@@ -99,4 +99,28 @@ TEST_F(IsoCodeTest, FixedSizeCode)
     EXPECT_EQ(fra.m_packed, 0x415246);
 }
 
+TEST_F(IsoCodeTest, FixedSizeCodeFromText)
+{
+    struct Case
+    {
+        const char* text;
+        bool taken;
+        const char* expected;
+        zp::int32 packed;
+    };
+    const Case cases[] = {
+        {"DEU", true, "DEU", 0x554544},
+        {"DE", false, "FRA", 0x415246},
+        {"DEUX", false, "FRA", 0x415246},
+        {"", false, "FRA", 0x415246},
+        {nullptr, false, "FRA", 0x415246},
+    };
+    for (const Case& c : cases) {
+        TFixedSizeIso<3> code(0x415246);
+        EXPECT_EQ(c.taken, code.SetIsoFromString(c.text)) << (c.text ? c.text : "null");
+        EXPECT_STREQ(c.expected, code.m_text.GetPtr());
+        EXPECT_EQ(c.packed, code.m_packed);
+    }
+}
+
 } // namespace

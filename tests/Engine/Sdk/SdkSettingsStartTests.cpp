@@ -7,6 +7,9 @@
 
 #include "tev/ISdkSettings.h"
 
+#include <string>
+#include <vector>
+
 using namespace sdktest;
 using tevImpl::SDK;
 
@@ -84,6 +87,54 @@ TEST_F(SdkTest, SettingsObjectOfAStartedSdk)
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->GetFilePath().Length(), 0);
     voice->Release();
+
+    // The UI languages, in list order, with their display names.
+    tev::IList<tev::ILanguage>* languages = nullptr;
+    ASSERT_EQ(settings->GetLanguages(languages), 0);
+    ASSERT_NE(languages, nullptr);
+    ASSERT_EQ(languages->Size(), 2);
+    EXPECT_EQ(std::u16string(languages->At(0)->GetName().c_str()), u"English");
+    EXPECT_EQ(std::string(languages->At(1)->GetTagUtf8()).substr(0, 3), "deu");
+    EXPECT_EQ(std::u16string(languages->At(1)->GetName().c_str()), u"Deutsch");
+    languages->Release();
+
+    // One text-to-speech voice per language of the voice strings (the same resource here).
+    struct VoiceCase
+    {
+        const char* language;
+        const char* region;
+        int32_t code;
+        std::vector<std::u16string> paths;
+    };
+    const VoiceCase voiceCases[] = {
+        {"eng", "", 0, {u"English.proto"}},
+        {"deu", "AUT", 0, {u"Deutsch.proto"}},
+        {"fra", "", 0, {}},
+        {"en", "", tev::KInvalidInput, {}},
+        {"eng", "US", tev::KInvalidInput, {}},
+    };
+    for (const VoiceCase& c : voiceCases) {
+        tev::StdString code, region;
+        code.SetUtf8(c.language, -1);
+        region.SetUtf8(c.region, -1);
+        tev::IList<tev::IVoice>* voices = nullptr;
+        EXPECT_EQ(settings->GetVoices(voices, code, region), c.code) << c.language;
+        // A list is handed over even with bad code lengths.
+        ASSERT_NE(voices, nullptr) << c.language;
+        std::vector<std::u16string> paths;
+        for (int32_t i = 0; i < voices->Size(); ++i) {
+            paths.emplace_back(voices->At(i)->GetFilePath().c_str());
+            EXPECT_EQ(voices->At(i)->GetType(), 1);
+            EXPECT_EQ(voices->At(i)->GetContentId(), 0);
+        }
+        EXPECT_EQ(paths, c.paths) << c.language;
+        voices->Release();
+    }
+    EXPECT_EQ(impl->GetVoiceCount(), 2u);
+
+    // Selecting a voice waits for the voice prompt of the sound subsystem.
+    text.SetUtf8("English.proto", -1);
+    EXPECT_EQ(settings->SetVoiceByPath(text, nullptr), -45);
 
     sdk.Release();
     EXPECT_EQ(tev::GetSdk(), nullptr);

@@ -1,6 +1,7 @@
 // Geographic areas: emptiness, closing polygon rings, conversions (the 121-vertex circle, the
 // rectangle's ring, unsupported pairs), inclusive containment, rectangle algebra, and stored
-// forms with a corrupt vertex count refused before anything is allocated.
+// forms with a corrupt vertex count refused before anything is allocated; tile collections: the
+// tiles of a rectangle, containment, bounds, conversions and their stored form; area lists.
 
 #include "../FakeSdk.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -20,6 +22,16 @@ using tevImpl::CCircleGeographicArea;
 using tevImpl::CCoordinates;
 using tevImpl::CPolygonGeographicArea;
 using tevImpl::CRectangleGeographicArea;
+using tevImpl::CTileCollectionGeographicArea;
+
+// Level-12 tiles: 46880 integer units (1/3,200,000 degree) square, the world's south-west corner
+// at (-576000000, -288000000). The tile holding (0, 0) is row 6143, column 12286; it spans x
+// -32320 to 14560 and y -16160 to 30720.
+constexpr zp::uint32 Tile(zp::uint32 row, zp::uint32 column)
+{
+    return 0x80000000u | row << 16 | column;
+}
+constexpr double KUnit = 1.0 / 3200000.0;
 
 class GeographicAreaTest : public enginetest::SdkTest
 {
@@ -246,12 +258,140 @@ TEST_F(GeographicAreaTest, CorruptVertexCountIsRefusedBeforeAllocating)
     EXPECT_FALSE(polygon.Deserialize(endlessStream));
 }
 
+TEST_F(GeographicAreaTest, TilesOfARectangle)
+{
+    using Ids = std::vector<zp::uint32>;
+    struct Case
+    {
+        CRectangleGeographicArea rect;
+        Ids expected;
+    };
+    const Case cases[] = {
+        {Rect(0.001, -0.001, -0.001, 0.001), {Tile(6143, 12286)}},
+        // Corners given the wrong way round are sorted first.
+        {Rect(-0.001, 0.001, 0.001, -0.001), {Tile(6143, 12286)}},
+        {Rect(0.001, 0.001, -0.001, 0.01), {Tile(6143, 12286), Tile(6143, 12287)}},
+        {Rect(0.011, -0.001, -0.001, 0.001), {Tile(6143, 12286), Tile(6144, 12286)}},
+        // Ending exactly on a tile edge does not take the next tile.
+        {Rect(30720 * KUnit, 14560 * KUnit, 0, 0), {Tile(6143, 12286)}},
+        // Outside the world (the default rectangle among them) no tile.
+        {CRectangleGeographicArea(), {}},
+        {Rect(89.99, 179.99 + 1, 89.98, 179.99 + 2), {}},
+    };
+    for (const Case& c : cases) {
+        CTileCollectionGeographicArea tiles;
+        tiles.SetTiles({1, 2, 3});
+        ASSERT_EQ(tev::KNoError, c.rect.ConvertTo(tiles));
+        EXPECT_EQ(c.expected, tiles.GetTiles());
+        EXPECT_EQ(c.expected.empty(), tiles.IsEmpty());
+    }
+}
+
+TEST_F(GeographicAreaTest, TileCollectionAnswersLikeAnArea)
+{
+    CTileCollectionGeographicArea tiles;
+    tiles.SetTiles({Tile(6144, 12286), Tile(6143, 12286)});
+    EXPECT_EQ((std::vector<zp::uint32>{Tile(6143, 12286), Tile(6144, 12286)}), tiles.GetTiles());
+
+    EXPECT_TRUE(tiles.Contains(CCoordinates(0, 0, 0)));
+    EXPECT_TRUE(tiles.Contains(CCoordinates(0.012, 0, 0)));
+    EXPECT_FALSE(tiles.Contains(CCoordinates(0, 0.01, 0)));
+    EXPECT_FALSE(tiles.Contains(CCoordinates()));
+
+    CRectangleGeographicArea box;
+    tiles.GetBoundingBox(box);
+    const zp::Envelope<zp::int32> expected(-32320, -16160, 14560, 30720 + 46880, false);
+    EXPECT_EQ(expected, box.GetWgsRect(false));
+    CCoordinates center;
+    tiles.GetCenterPoint(center);
+    EXPECT_NEAR(30720 * KUnit, center.GetLatitude(), 1e-12);
+
+    CTileCollectionGeographicArea none;
+    none.GetBoundingBox(box);
+    EXPECT_EQ(zp::Envelope<zp::int32>(0, 0, 0, 0, false), box.GetWgsRect(false));
+    EXPECT_TRUE(none.IsEmpty());
+
+    CTileCollectionGeographicArea copy;
+    ASSERT_EQ(tev::KNoError, tiles.ConvertTo(copy));
+    EXPECT_TRUE(copy.IsEqual(tiles));
+    EXPECT_FALSE(copy.IsEqual(none));
+    EXPECT_FALSE(tiles.IsEqual(box));
+    CCircleGeographicArea circle(CCoordinates(3, 4, 0), 9);
+    CPolygonGeographicArea polygon;
+    EXPECT_EQ(tev::KNotSupported, tiles.ConvertTo(circle));
+    EXPECT_EQ(tev::KNotSupported, tiles.ConvertTo(polygon));
+    EXPECT_EQ(9u, circle.GetRadius());
+    EXPECT_TRUE(polygon.GetVertices().empty());
+
+    // Circles and polygons give the tiles of their bounding boxes.
+    CTileCollectionGeographicArea fromCircle, fromPolygon;
+    ASSERT_EQ(tev::KNoError,
+              CCircleGeographicArea(CCoordinates(0, 0, 0), 50).ConvertTo(fromCircle));
+    EXPECT_EQ(std::vector<zp::uint32>{Tile(6143, 12286)}, fromCircle.GetTiles());
+    const CPolygonGeographicArea triangle(*Path({{0, 0}, {0.012, 0}, {0, 0.001}}).GetImpl());
+    ASSERT_EQ(tev::KNoError, triangle.ConvertTo(fromPolygon));
+    EXPECT_TRUE(fromPolygon.IsEqual(tiles));
+}
+
+TEST_F(GeographicAreaTest, TileCollectionStoredForm)
+{
+    CTileCollectionGeographicArea tiles;
+    tiles.SetTiles({Tile(6143, 12286), 300});
+    zp::BinMem stream;
+    ASSERT_TRUE(tiles.Serialize(stream));
+    const std::vector<zp::uint8> expected = {2, 0xAC, 0x02, 0xFE, 0xDF, 0xFC, 0xBF, 0x09};
+    ASSERT_EQ(zp::int64(expected.size()), stream.GetSize());
+    EXPECT_EQ(0, memcmp(expected.data(), stream.GetData(), expected.size()));
+    stream.SeekStart();
+    CTileCollectionGeographicArea read;
+    ASSERT_TRUE(read.Deserialize(stream));
+    EXPECT_TRUE(read.IsEqual(tiles));
+
+    // Stored out of order: read back sorted.
+    const std::vector<zp::uint8> unsorted = {2, 5, 3};
+    zp::BinMem unsortedStream(unsorted.data(), unsorted.size(), false);
+    ASSERT_TRUE(read.Deserialize(unsortedStream));
+    EXPECT_EQ((std::vector<zp::uint32>{3, 5}), read.GetTiles());
+
+    // A count of 2^28 - 1 with two bytes behind it is refused before allocating.
+    const std::vector<zp::uint8> corrupt = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2};
+    zp::BinMem corruptStream(corrupt.data(), corrupt.size(), false);
+    EXPECT_FALSE(read.Deserialize(corruptStream));
+    EXPECT_EQ((std::vector<zp::uint32>{3, 5}), read.GetTiles());
+}
+
+TEST_F(GeographicAreaTest, AreaListsHoldPrivateCopies)
+{
+    tev::List<tev::RectangleGeographicArea> rects;
+    tev::List<tev::CircleGeographicArea> circles;
+    tev::List<tev::PolygonGeographicArea> polygons;
+    ASSERT_NE(nullptr, rects.Detach());
+    ASSERT_NE(nullptr, circles.Detach());
+    ASSERT_NE(nullptr, polygons.Detach());
+    ASSERT_EQ(tev::KNoError, rects->Append(Rect(1, 0, 0, 1)));
+    ASSERT_EQ(tev::KNoError, circles->Append(CCircleGeographicArea(CCoordinates(1, 2, 0), 5)));
+    ASSERT_NE(nullptr, polygons->AppendNew());
+    EXPECT_TRUE(rects->At(0)->IsEqual(Rect(1, 0, 0, 1)));
+    EXPECT_EQ(5u, circles->At(0)->GetRadius());
+    EXPECT_TRUE(polygons->At(0)->IsEmpty());
+
+    tev::List<tev::RectangleGeographicArea> copy = rects;
+    ASSERT_NE(nullptr, copy->At(0));
+    copy.Detach()->At(0)->SetBounds(0, 2, 0, 2);
+    EXPECT_TRUE(rects->At(0)->IsEqual(Rect(1, 0, 0, 1)));
+}
+
 TEST_F(GeographicAreaTest, FactoriesMakeEmptyAreas)
 {
     tev::IRectangleGeographicArea* rect = tev::CreateNew<tev::IRectangleGeographicArea>();
     tev::ICircleGeographicArea* circle = tev::CreateNew<tev::ICircleGeographicArea>();
     tev::IPolygonGeographicArea* polygon = tev::CreateNew<tev::IPolygonGeographicArea>();
-    ASSERT_TRUE(rect && circle && polygon);
+    tev::ITilesCollectionGeographicArea* tiles =
+        tev::CreateNew<tev::ITilesCollectionGeographicArea>();
+    ASSERT_TRUE(rect && circle && polygon && tiles);
+    EXPECT_EQ(tev::TileCollection, tiles->GetType());
+    EXPECT_TRUE(tiles->IsEmpty());
+    tiles->Release();
     EXPECT_EQ(tev::Rectangle, rect->GetType());
     EXPECT_EQ(tev::Circle, circle->GetType());
     EXPECT_EQ(tev::Polygon, polygon->GetType());

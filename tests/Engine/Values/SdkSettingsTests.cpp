@@ -115,6 +115,19 @@ TEST_F(SdkSettingsTest, EmptyVoiceCatalogueFindsNoPath)
     tevImpl::CString path;
     path.SetUtf8("Voices/eng.proto", -1);
     EXPECT_EQ(tev::KNotFound, settings.SetVoiceByPath(path, nullptr));
+    tevImpl::CString language;
+    language.SetUtf8("eng", -1);
+    tev::IList<tev::IVoice>* voices = nullptr;
+    EXPECT_EQ(tev::KNotFound, settings.GetVoices(voices, language, tevImpl::CString()));
+    EXPECT_EQ(nullptr, voices);
+    EXPECT_EQ(tev::KNotFound, settings.RebuildVoices(false));
+
+    // Without UI languages the language list is empty.
+    tev::IList<tev::ILanguage>* languages = nullptr;
+    ASSERT_EQ(tev::KNoError, settings.GetLanguages(languages));
+    ASSERT_NE(nullptr, languages);
+    EXPECT_EQ(0, languages->Size());
+    languages->Release();
 }
 
 } // namespace

@@ -66,4 +66,27 @@ TEST_F(VoiceTest, Factories)
     language->Release();
 }
 
+// Language and voice lists hold copies; a copied list shares until one side changes.
+TEST_F(VoiceTest, ListsOfLanguagesAndVoices)
+{
+    const CLanguage german(zp::TLanguageCode("deu-AUT"), nullptr);
+    tev::List<tev::Language> languages;
+    ASSERT_NE(nullptr, languages.Detach());
+    ASSERT_EQ(0, languages->Append(german));
+    EXPECT_EQ(std::string("deu-AUT-Latn-0"), languages->At(0)->GetTagUtf8());
+
+    tev::List<tev::Voice> voices;
+    ASSERT_NE(nullptr, voices.Detach());
+    ASSERT_EQ(0, voices->Append(
+                     CVoice(german, S("Anna"), S("Voices/anna.tts"), CVoice::KHumanVoice, 42)));
+    tev::List<tev::Voice> copy = voices;
+    EXPECT_EQ(copy.GetImpl(), voices.GetImpl());
+    ASSERT_NE(nullptr, copy.Detach()->AppendNew());
+    EXPECT_EQ(1, voices->Size());
+    ASSERT_EQ(2, copy->Size());
+    EXPECT_EQ(42, copy->At(0)->GetContentId());
+    EXPECT_EQ(std::string("AUT"), copy->At(0)->GetLanguage().GetRegionCode().ToUtf8(0, -1));
+    EXPECT_EQ(0, copy->At(1)->GetFilePath().Length());
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "tev/Result.h"
 
 #include "Platform/IO/File/Files.h"
+#include "Platform/IO/File/FolderData.h"
 #include "Platform/IO/File/Path.h"
 
 #include <string>
@@ -24,7 +25,49 @@ void SetText(tev::IString& out, const std::u16string& text)
     out.Set(text.c_str(), int32_t(text.size()));
 }
 
+// Fills out from listing: first a record per subfolder (filled the same way, depth first), then a
+// record per file. False when a list cannot grow (out then holds what was appended before).
+// The listing's cursors move.
+bool Fill(tev::FileSystemFolder& out, zp::FolderData& cursor)
+{
+    cursor.ResetSubfolders();
+    while (zp::FolderData* sub = cursor.GetSubfolder()) {
+        tev::FileSystemFolder folder;
+        folder.name = tev::String(sub->GetFolder().GetPtr());
+        if (!Fill(folder, *sub) || out.folders.Append(folder) != tev::KNoError)
+            return false;
+        cursor.NextSubfolder();
+    }
+    for (cursor.Reset(); const char16_t* path = cursor.GetPath(); cursor.Next()) {
+        tev::FileSystemFile file;
+        file.name = tev::String(path);
+        tev::ITime* modified = file.modified.Detach();
+        if (!modified)
+            return false;
+        modified->SetUnixMilliseconds(cursor.GetTime()->ToUnixMilliseconds());
+        file.size = cursor.GetValue();
+        if (out.files.Append(file) != tev::KNoError)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+int32_t CFileSystem::GetFolderContent(const tev::IString& path, const tev::IString& fileFilter,
+                                      const tev::IString& folderFilter, tev::FileSystemFolder& out,
+                                      bool recursive) const
+{
+    zp::shared_ptr<zp::FolderData> listing = zp::MakeFolderData(path.c_str());
+    if (!listing)
+        return tev::KNoMemory;
+    const bool listed = folderFilter.Length() > 0
+                            ? listing->ListTree(fileFilter.c_str(), folderFilter.c_str(), recursive)
+                            : listing->Open(fileFilter.c_str(), recursive);
+    if (!listed)
+        return tev::KIo;
+    return Fill(out, *listing) ? tev::KNoError : tev::KNoMemory;
+}
 
 int32_t CFileSystem::GetLastPathElement(const tev::IString& path, tev::IString& out) const
 {

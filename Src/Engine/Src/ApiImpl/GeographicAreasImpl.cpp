@@ -21,40 +21,12 @@ constexpr double KStoredDegreeScale = 10000000.0;
 constexpr int32 KCircleStepDegrees = 3;
 constexpr double KRadiansPerDegree = 0.017453292519943295;
 
-bool WriteVarUInt(zp::Stream& stream, uint32 value)
+// Fills a tile-collection target (an engine object) with the tiles of rectangle.
+int32_t TilesOf(const tev::IRectangleGeographicArea& rectangle, tev::IGeographicArea& target)
 {
-    uint8 bytes[5];
-    uint32 n = 0;
-    do {
-        uint8 byte = uint8(value & 0x7F);
-        value >>= 7;
-        if (value)
-            byte |= 0x80;
-        bytes[n++] = byte;
-    } while (value);
-    return stream.Write(bytes, n) == n;
-}
-
-bool ReadVarUInt(zp::Stream& stream, uint32& value)
-{
-    value = 0;
-    for (uint32 shift = 0; shift < 35; shift += 7) {
-        uint8 byte = 0;
-        if (!stream.Read(byte))
-            return false;
-        value |= uint32(byte & 0x7F) << shift;
-        if (!(byte & 0x80))
-            return true;
-    }
-    return false; // longer than a 32-bit value can be
-}
-
-// Bytes left between the stream's position and its end; -1 when the stream cannot tell.
-int64_t Remaining(zp::Stream& stream)
-{
-    const int64_t size = stream.GetSize();
-    const int64_t at = stream.Tell();
-    return size < 0 || at < 0 ? -1 : size - at;
+    return static_cast<CTileCollectionGeographicArea&>(target).FromRectangle(rectangle)
+               ? tev::KNoError
+               : tev::KNoMemory;
 }
 
 // Degrees of an integer WGS unit.
@@ -92,6 +64,42 @@ bool CornersEqual(const tev::IRectangleGeographicArea& a, const tev::IRectangleG
 }
 
 } // namespace
+
+bool WriteAreaVarUInt(zp::Stream& stream, uint32 value)
+{
+    uint8 bytes[5];
+    uint32 n = 0;
+    do {
+        uint8 byte = uint8(value & 0x7F);
+        value >>= 7;
+        if (value)
+            byte |= 0x80;
+        bytes[n++] = byte;
+    } while (value);
+    return stream.Write(bytes, n) == n;
+}
+
+bool ReadAreaVarUInt(zp::Stream& stream, uint32& value)
+{
+    value = 0;
+    for (uint32 shift = 0; shift < 35; shift += 7) {
+        uint8 byte = 0;
+        if (!stream.Read(byte))
+            return false;
+        value |= uint32(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false; // longer than a 32-bit value can be
+}
+
+// Bytes left between the stream's position and its end; -1 when the stream cannot tell.
+int64_t AreaBytesLeft(zp::Stream& stream)
+{
+    const int64_t size = stream.GetSize();
+    const int64_t at = stream.Tell();
+    return size < 0 || at < 0 ? -1 : size - at;
+}
 
 Rect AreaToWgsRect(const tev::IRectangleGeographicArea& area)
 {
@@ -167,6 +175,11 @@ int32_t CCircleGeographicArea::ConvertTo(tev::IGeographicArea& target) const
         static_cast<CPolygonGeographicArea&>(target).SetVertices(std::move(ring));
         return tev::KNoError;
     }
+    case tev::TileCollection: {
+        CRectangleGeographicArea bounds;
+        GetBoundingBox(bounds);
+        return TilesOf(bounds, target);
+    }
     default:
         return tev::KNotSupported;
     }
@@ -183,7 +196,7 @@ void CCircleGeographicArea::Assign(const tev::ICircleGeographicArea& other)
 bool CCircleGeographicArea::Deserialize(zp::Stream& stream)
 {
     uint32 radius = 0;
-    if (!m_center.Deserialize(stream) || !ReadVarUInt(stream, radius))
+    if (!m_center.Deserialize(stream) || !ReadAreaVarUInt(stream, radius))
         return false;
     m_radius = radius;
     return true;
@@ -191,7 +204,7 @@ bool CCircleGeographicArea::Deserialize(zp::Stream& stream)
 
 bool CCircleGeographicArea::Serialize(zp::Stream& stream)
 {
-    return m_center.Serialize(stream) && WriteVarUInt(stream, m_radius);
+    return m_center.Serialize(stream) && WriteAreaVarUInt(stream, m_radius);
 }
 
 // ---- rectangle ----
@@ -276,6 +289,8 @@ int32_t CRectangleGeographicArea::ConvertTo(tev::IGeographicArea& target) const
         static_cast<CPolygonGeographicArea&>(target).SetVertices(std::move(ring));
         return tev::KNoError;
     }
+    case tev::TileCollection:
+        return TilesOf(*this, target);
     default:
         return tev::KNotSupported;
     }
@@ -434,6 +449,11 @@ int32_t CPolygonGeographicArea::ConvertTo(tev::IGeographicArea& target) const
     case tev::Polygon:
         static_cast<tev::IPolygonGeographicArea&>(target).Assign(*this);
         return tev::KNoError;
+    case tev::TileCollection: {
+        CRectangleGeographicArea bounds;
+        GetBoundingBox(bounds);
+        return TilesOf(bounds, target);
+    }
     default:
         return tev::KNotSupported;
     }
@@ -476,10 +496,10 @@ void CPolygonGeographicArea::SetCoordinates(const tev::IList<tev::ICoordinates>&
 bool CPolygonGeographicArea::Deserialize(zp::Stream& stream)
 {
     uint32 count = 0;
-    if (!ReadVarUInt(stream, count))
+    if (!ReadAreaVarUInt(stream, count))
         return false;
     // Each vertex takes 8 bytes: a count the stream cannot hold is refused before allocating.
-    const int64_t remaining = Remaining(stream);
+    const int64_t remaining = AreaBytesLeft(stream);
     if (remaining >= 0 && int64_t(count) * 8 > remaining)
         return false;
     std::vector<Vertex> vertices(count);
@@ -495,7 +515,7 @@ bool CPolygonGeographicArea::Deserialize(zp::Stream& stream)
 
 bool CPolygonGeographicArea::Serialize(zp::Stream& stream)
 {
-    if (!WriteVarUInt(stream, uint32(m_vertices.size())))
+    if (!WriteAreaVarUInt(stream, uint32(m_vertices.size())))
         return false;
     for (const Vertex& vertex : m_vertices)
         if (!stream.Write(RoundToInt32OrMin(vertex.x * KStoredDegreeScale)) ||

@@ -87,17 +87,6 @@ void CSdkSettings::SetMapLanguageMode(int32_t mode)
     m_mapLanguage = mode != 0 ? zp::TLanguageCode(KMapOwnLanguage, 0) : m_uiLanguage;
 }
 
-int32_t CSdkSettings::SetVoiceByPath(const tev::IString& path, const tev::ILanguage* language)
-{
-    char* text = zp::Log::WideArg(path.c_str());
-    ZP_LOG(zp::Log::Debug, "<%s><%s> CCommonSettingsImpl::SetVoiceByPath(): vc = %s", "SDK",
-           "tevImpl::CSdkSettings::SetVoiceByPath", text ? text : "");
-    zp::CoreFree(text);
-    // The catalogue (downloaded voices, text-to-speech voices) is empty until the content and
-    // sound subsystems provide it: no voice has this path.
-    return tev::KNotFound;
-}
-
 int32_t CSdkSettings::SetOnlineStorageLimit(int32_t kib)
 {
     if (kib < 0)
@@ -147,7 +136,7 @@ int32_t CSdkSettings::CreateLanguage(tev::ILanguage*& out, const tev::IString& l
     const CProtoStrings::TLanguageEntry* best = &languages[0];
     zp::int32 bestCost = 0;
     for (zp::uint64 i = 0; i < languages.size(); ++i) {
-        const zp::int32 cost = languages[i].code.MatchCost(wanted);
+        const zp::int32 cost = wanted.MatchCost(languages[i].code);
         if (cost > bestCost) {
             bestCost = cost;
             best = &languages[i];
@@ -176,6 +165,8 @@ int32_t CSdkSettings::SetLanguage(const tev::IString& name)
         m_uiLanguage = code;
         if (m_mapLanguageMode == 0)
             m_mapLanguage = code;
+        // Voices of the new language's names; an empty catalogue is no failure here.
+        RebuildVoices(true);
         return tev::KNoError;
     }
     return tev::KNotFound;

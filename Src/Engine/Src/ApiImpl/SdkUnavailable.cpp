@@ -160,28 +160,6 @@ int32_t CSdkFactories::CreateLogUploader(ILogUploader*& out, IProgressListener& 
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateExternalCamera(sense::IExternalCamera*& out, int64_t timestamp,
-                                            const void* frameDescription, const void* data,
-                                            uint64_t size)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateExternalRotationRate(sense::IExternalRotationRate*& out,
-                                                  int64_t timestamp, double x, double y, double z)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateExternalAcceleration(sense::IExternalAcceleration*& out,
-                                                  int64_t timestamp, double x, double y, double z)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateExternalPositionFromNmea(sense::IExternalPosition*& out,
                                                       const IString& sentence)
 {
@@ -470,18 +448,6 @@ int32_t CSdkFactories::CreateCustomer(vrp::ICustomer*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateFileSystemFolderList(IList<FileSystemFolder>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateFileSystemFileList(IList<FileSystemFile>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateMountInfoList(IList<MountInfo>*& out)
 {
     out = nullptr;
@@ -532,30 +498,6 @@ int32_t CSdkFactories::CreateScene(IScene*& out, int32_t kind)
 }
 
 int32_t CSdkFactories::CreateCamera(ICamera*& out, const ICameraSettings& settings)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateRouteTrafficEventList(IList<IRouteTrafficEvent>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateTrafficEventList(IList<ITrafficEvent>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateTrafficEvent(ITrafficEvent*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateRouteTrafficEvent(IRouteTrafficEvent*& out)
 {
     out = nullptr;
     return KNotProvided;
@@ -621,36 +563,6 @@ int32_t CSdkFactories::CreateDataBuffer(IDataBuffer*& out)
 
 int32_t CSdkFactories::CreateRoutesBookmarks(IRoutesBookmarks*& out, const IString& path,
                                              const IString& name)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateVoiceList(IList<IVoice>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateLanguageList(IList<ILanguage>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateRectangleAreaList(IList<IRectangleGeographicArea>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreatePolygonAreaList(IList<IPolygonGeographicArea>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateCircleAreaList(IList<ICircleGeographicArea>*& out)
 {
     out = nullptr;
     return KNotProvided;
@@ -784,12 +696,6 @@ int32_t CSdkFactories::CreateRouteSegment(IRouteSegment*& out)
 }
 
 int32_t CSdkFactories::CreateRouteSegmentList(IList<IRouteSegment>*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateTilesCollectionArea(ITilesCollectionGeographicArea*& out)
 {
     out = nullptr;
     return KNotProvided;

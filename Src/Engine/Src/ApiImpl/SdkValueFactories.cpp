@@ -16,6 +16,12 @@
 namespace tevImpl {
 
 using CCoordinatesList = CObjListImpl<tev::ICoordinates, CCoordinates, tev::Coordinates>;
+using CRectangleAreaList = CObjListImpl<tev::IRectangleGeographicArea, CRectangleGeographicArea,
+                                        tev::RectangleGeographicArea>;
+using CPolygonAreaList =
+    CObjListImpl<tev::IPolygonGeographicArea, CPolygonGeographicArea, tev::PolygonGeographicArea>;
+using CCircleAreaList =
+    CObjListImpl<tev::ICircleGeographicArea, CCircleGeographicArea, tev::CircleGeographicArea>;
 
 int32_t CSdkFactories::CreateTime(tev::ITime*& out)
 {
@@ -32,6 +38,16 @@ int32_t CSdkFactories::CreateCoordinatesList(tev::IList<tev::ICoordinates>*& out
     return MakeObject<CCoordinatesList>(out);
 }
 
+int32_t CSdkFactories::CreateFileSystemFileList(tev::IList<tev::FileSystemFile>*& out)
+{
+    return MakeObject<CListImpl<tev::FileSystemFile>>(out);
+}
+
+int32_t CSdkFactories::CreateFileSystemFolderList(tev::IList<tev::FileSystemFolder>*& out)
+{
+    return MakeObject<CListImpl<tev::FileSystemFolder>>(out);
+}
+
 int32_t CSdkFactories::CreateRectangleArea(tev::IRectangleGeographicArea*& out)
 {
     return MakeObject<CRectangleGeographicArea>(out);
@@ -45,6 +61,26 @@ int32_t CSdkFactories::CreatePolygonArea(tev::IPolygonGeographicArea*& out)
 int32_t CSdkFactories::CreateCircleArea(tev::ICircleGeographicArea*& out)
 {
     return MakeObject<CCircleGeographicArea>(out);
+}
+
+int32_t CSdkFactories::CreateTilesCollectionArea(tev::ITilesCollectionGeographicArea*& out)
+{
+    return MakeObject<CTileCollectionGeographicArea>(out);
+}
+
+int32_t CSdkFactories::CreateRectangleAreaList(tev::IList<tev::IRectangleGeographicArea>*& out)
+{
+    return MakeObject<CRectangleAreaList>(out);
+}
+
+int32_t CSdkFactories::CreatePolygonAreaList(tev::IList<tev::IPolygonGeographicArea>*& out)
+{
+    return MakeObject<CPolygonAreaList>(out);
+}
+
+int32_t CSdkFactories::CreateCircleAreaList(tev::IList<tev::ICircleGeographicArea>*& out)
+{
+    return MakeObject<CCircleAreaList>(out);
 }
 
 int32_t CSdkFactories::CreateContactInfo(tev::IContactInfo*& out)
@@ -70,6 +106,16 @@ int32_t CSdkFactories::CreateVoice(tev::IVoice*& out)
 int32_t CSdkFactories::CreateLanguage(tev::ILanguage*& out)
 {
     return MakeObject<CLanguage>(out);
+}
+
+int32_t CSdkFactories::CreateVoiceList(tev::IList<tev::IVoice>*& out)
+{
+    return MakeObject<CObjListImpl<tev::IVoice, CVoice, tev::Voice>>(out);
+}
+
+int32_t CSdkFactories::CreateLanguageList(tev::IList<tev::ILanguage>*& out)
+{
+    return MakeObject<CObjListImpl<tev::ILanguage, CLanguage, tev::Language>>(out);
 }
 
 // A store on the main timer manager; an empty name stands for "default.ini".

@@ -136,6 +136,7 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     SDK_FAIL_IF(d.m_localizations.Init(ui.GetPtr(), voice.GetPtr()));
     d.m_currentLanguage = d.m_localizations.GetUiLanguage();
     d.m_sdkSettings->SetUiLocalization(&d.m_localizations.Ui());
+    d.m_sdkSettings->SetVoiceLocalization(&d.m_localizations.Voice());
     d.m_sdkSettings->SetCurrentLanguage(d.m_currentLanguage);
     if (auto* host = dynamic_cast<CExternalFunctions*>(zp::Platform::GetExternalFunctions())) {
         THostState state = host->GetHostState();

@@ -15,6 +15,9 @@ namespace tevImpl {
 class CFileSystem : public tev::IFileSystem, public zp::zpAlloc
 {
 public:
+    int32_t GetFolderContent(const tev::IString& path, const tev::IString& fileFilter,
+                             const tev::IString& folderFilter, tev::FileSystemFolder& out,
+                             bool recursive) const override;
     int32_t GetLastPathElement(const tev::IString& path, tev::IString& out) const override;
     int32_t GetFileTitle(const tev::IString& path, tev::IString& out) const override;
     int32_t GetExtension(const tev::IString& path, tev::IString& out) const override;

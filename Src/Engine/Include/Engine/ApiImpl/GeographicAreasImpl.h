@@ -1,14 +1,14 @@
 #pragma once
 
-// The engine's geographic areas: circle, rectangle and polygon (the tile collection comes with
-// the map tile identifiers' owner). Stored forms, little-endian, varints base-128 low group
-// first:
-//   circle     centre (CCoordinates' stored form), radius as a varint
-//   rectangle  top-left corner, bottom-right corner (CCoordinates' stored form)
-//   polygon    vertex count as a varint, then per vertex longitude and latitude, each a signed
-//              32-bit count of 1e-7 degree rounded half away from zero
-// Reading refuses a vertex count that the stream's remaining bytes cannot hold, before anything
-// is allocated.
+// The engine's geographic areas: circle, rectangle, polygon and tile collection. Stored forms,
+// little-endian, varints base-128 low group first:
+//   circle           centre (CCoordinates' stored form), radius as a varint
+//   rectangle        top-left corner, bottom-right corner (CCoordinates' stored form)
+//   polygon          vertex count as a varint, then per vertex longitude and latitude, each a
+//                    signed 32-bit count of 1e-7 degree rounded half away from zero
+//   tile collection  identifier count as a varint, then each identifier as a varint
+// Reading refuses a count that the stream's remaining bytes cannot hold, before anything is
+// allocated.
 //
 // Threads: one thread at a time per object; the reference count is atomic.
 
@@ -133,6 +133,44 @@ private:
 
     std::vector<Vertex> m_vertices;
 };
+
+// The tiles of the deepest 32-bit level (index 12) that cover an area, by identifier, kept in
+// ascending order so that containment is a binary search.
+class CTileCollectionGeographicArea : public tev::ITilesCollectionGeographicArea,
+                                      public zp::IStreamSerializable,
+                                      public zp::zpAlloc
+{
+public:
+    CTileCollectionGeographicArea() = default;
+
+    int32_t GetType() const override { return tev::TileCollection; }
+    bool Contains(const tev::ICoordinates& position) const override;
+    // The union of the tiles' rectangles; (0, 0) to (0, 0) for no tiles.
+    void GetBoundingBox(tev::IRectangleGeographicArea& out) const override;
+    void GetCenterPoint(tev::ICoordinates& out) const override;
+    bool IsEqual(const tev::IGeographicArea& other) const override;
+    bool IsEmpty() const override;
+    int32_t ConvertTo(tev::IGeographicArea& target) const override;
+    void Assign(const tev::ITilesCollectionGeographicArea& other) override;
+
+    // Takes over tiles and sorts them.
+    void SetTiles(std::vector<zp::uint32> tiles);
+    const std::vector<zp::uint32>& GetTiles() const { return m_tiles; }
+    // Replaces the content with the tiles that cover rectangle (clipped to the world; none
+    // outside it). False when the vector cannot grow (the collection is then empty).
+    bool FromRectangle(const tev::IRectangleGeographicArea& rectangle);
+
+    bool Deserialize(zp::Stream& stream) override;
+    bool Serialize(zp::Stream& stream) override;
+
+private:
+    std::vector<zp::uint32> m_tiles;
+};
+
+// The stored forms' varints and the stream's bytes left (-1 when the stream cannot tell).
+bool WriteAreaVarUInt(zp::Stream& stream, zp::uint32 value);
+bool ReadAreaVarUInt(zp::Stream& stream, zp::uint32& value);
+int64_t AreaBytesLeft(zp::Stream& stream);
 
 // A rectangle area's integer rectangle: left/right from the top-left/bottom-right longitudes,
 // bottom/top from the bottom-right/top-left latitudes, as the corners are.

@@ -80,13 +80,14 @@ public:
     int32_t CreateConditionsList(IList<weather::Conditions>*& out) override;
     int32_t CreateWeatherParameterList(IList<weather::Parameter>*& out) override;
     int32_t CreateLogUploader(ILogUploader*& out, IProgressListener& listener) override;
-    int32_t CreateExternalCamera(sense::IExternalCamera*& out, int64_t timestamp,
-                                 const void* frameDescription, const void* data,
-                                 uint64_t size) override;
-    int32_t CreateExternalRotationRate(sense::IExternalRotationRate*& out, int64_t timestamp,
-                                       double x, double y, double z) override;
-    int32_t CreateExternalAcceleration(sense::IExternalAcceleration*& out, int64_t timestamp,
-                                       double x, double y, double z) override;
+    int32_t CreateExternalCamera(std::shared_ptr<sense::ICamera>& out, int64_t timestamp,
+                                 const sense::TCameraConfiguration& configuration, uint8_t* frame,
+                                 int32_t frameKind) override;
+    int32_t CreateExternalRotationRate(std::shared_ptr<sense::IRotationRate>& out,
+                                       int64_t timestamp, double x, double y, double z) override;
+    int32_t CreateExternalAcceleration(std::shared_ptr<sense::IAcceleration>& out,
+                                       int64_t timestamp, double x, double y, double z,
+                                       int32_t unit) override;
     int32_t CreateExternalPositionFromNmea(sense::IExternalPosition*& out,
                                            const IString& sentence) override;
     int32_t CreateExternalPosition(sense::IExternalPosition*& out, int64_t timestamp,

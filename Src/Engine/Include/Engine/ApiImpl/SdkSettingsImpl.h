@@ -3,9 +3,10 @@
 // tevImpl::CSdkSettings: the SDK's one settings object (ISdkSettings), made at start-up and
 // deleted by the SDK's release. It owns the online services controller, which is inert until its
 // subsystem lands (connection permission, service groups and the offboard listener wait for it;
-// so does the online data storage that enforces the storage limit). The voice catalogue comes
-// from downloaded content and text-to-speech voices, which are not built yet: it is empty, so
-// SetVoiceByPath answers -11.
+// so does the online data storage that enforces the storage limit). The voice catalogue holds one
+// text-to-speech voice per language of the voice localization; recorded human voices join it
+// with the content store. Selecting a voice needs the voice prompt of the sound subsystem, which
+// is not built yet: SetVoiceByPath answers -11 for an empty catalogue, else -45.
 //
 // Threads: the main thread; the separators are process-wide atomics read by formatting helpers
 // on any thread.
@@ -18,6 +19,8 @@
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/Utils/LanguageCode.h"
+
+#include <deque>
 
 namespace tevImpl {
 
@@ -47,8 +50,11 @@ public:
     int32_t CreateLanguage(tev::ILanguage*& out, const tev::IString& language,
                            const tev::IString& region, const tev::IString& script,
                            int32_t variant) override;
+    int32_t GetLanguages(tev::IList<tev::ILanguage>*& out) override;
     int32_t SetLanguage(const tev::IString& name) override;
     int32_t GetCurrentVoice(tev::IVoice*& out) override;
+    int32_t GetVoices(tev::IList<tev::IVoice>*& out, const tev::IString& language,
+                      const tev::IString& region) override;
     int32_t GetMapLanguageMode() const override { return m_mapLanguageMode; }
     void SetMapLanguageMode(int32_t mode) override;
     int32_t SetVoiceByPath(const tev::IString& path, const tev::ILanguage* language) override;
@@ -66,11 +72,17 @@ public:
     // Start-up: the user-interface localization (its language list and current language; the
     // SDK keeps it alive for as long as this object).
     void SetUiLocalization(CLocalization* ui) { m_ui = ui; }
+    // Start-up: the voice localization, whose languages are the text-to-speech voices.
+    void SetVoiceLocalization(CLocalization* voice) { m_voiceLocalization = voice; }
     // Start-up: the UI language the translated strings chose; its display name is recorded, and
     // it becomes the map language code while the map language mode is 0.
     void SetCurrentLanguage(const zp::TLanguageCode& language);
     // The language map texts are read in (SDK::GetSettingsLanguage).
     const zp::TLanguageCode& GetMapLanguageCode() const { return m_mapLanguage; }
+    // Rebuilds the voice catalogue (without force only when it is empty): 0, or -11 when it
+    // stays empty.
+    int32_t RebuildVoices(bool force);
+    size_t GetVoiceCount() const { return m_voices.size(); }
 
 private:
     int32_t m_unitSystem = 0;
@@ -80,7 +92,9 @@ private:
     zp::TLanguageCode m_uiLanguage;
     CString m_uiLanguageName; // the display name last selected or asked for
     CVoice m_currentVoice;
+    std::deque<CVoice> m_voices; // the catalogue (CVoice is neither copied nor moved)
     CLocalization* m_ui = nullptr;
+    CLocalization* m_voiceLocalization = nullptr;
     CString m_applicationName;
     CString m_info1;
     CString m_info2;
