@@ -21,10 +21,10 @@ const std::string& Document()
         for (int i = 0; s.size() < 50u * 1024 * 1024; ++i) {
             std::snprintf(item, sizeof(item),
                           "%s{\"type\":\"Feature\",\"id\":%d,\"geometry\":{\"type\":\"Point\","
-                          "\"coordinates\":[%d.%06d,%d.%06d]},\"properties\":{\"name\":"
+                          "\"coordinates\":[%d.%06u,%d.%06u]},\"properties\":{\"name\":"
                           "\"Place %d\",\"amenity\":\"caf\\u00e9\",\"level\":%d}}\n",
-                          i ? "," : "", i, i % 360 - 180, (i * 7919) % 1000000, i % 180 - 90,
-                          (i * 104729) % 1000000, i, i % 7);
+                          i ? "," : "", i, i % 360 - 180, unsigned(i) * 7919u % 1000000u,
+                          i % 180 - 90, unsigned(i) * 104729u % 1000000u, i, i % 7);
             s += item;
         }
         s += "]}";
@@ -48,7 +48,12 @@ void TbJsonReadOurs(benchmark::State& state)
             }
         }
         benchmark::DoNotOptimize(features);
+        const bool failed = r->errorCount != 0;
         tb::JsonEnd(r);
+        if (failed) {
+            state.SkipWithError("the document did not read");
+            break;
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
 }
@@ -61,6 +66,10 @@ void TbJsonReadYajlTree(benchmark::State& state)
         char error[256];
         yajl_val v = yajl_tree_parse(doc.c_str(), error, sizeof(error));
         benchmark::DoNotOptimize(v);
+        if (!v) {
+            state.SkipWithError(error);
+            break;
+        }
         yajl_tree_free(v);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));

@@ -4,12 +4,18 @@
 
 #include "CorpusReplay.h"
 
+#include "Tile/TileDecoder.h"
+
+#include "Platform/IO/MemStream.h"
+#include "Platform/Utils/Platform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 extern "C" int TbJsonReaderFuzzOne(const uint8_t* data, size_t size);
+extern "C" int TileToGeojsonFuzzOne(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -28,7 +34,30 @@ TEST_P(TileBuilderCorpus, Replays)
 
 INSTANTIATE_TEST_SUITE_P(Targets, TileBuilderCorpus,
                          ::testing::Values(CorpusTarget{"tb_json_reader", TbJsonReaderFuzzOne,
+                                                        zptest::kSpreadPrefixes},
+                                           CorpusTarget{"tile_to_geojson", TileToGeojsonFuzzOne,
                                                         zptest::kSpreadPrefixes}),
                          zptest::CorpusTargetName);
+
+// The main seed is a convertible tile: the replay reaches the whole conversion, not only its
+// early failures.
+TEST(TileBuilderCorpusSeeds, FullSeedConverts)
+{
+    const auto files = zptest::ReadCorpus(std::string(TARVUNE_TB_CORPUS) + "/tile_to_geojson");
+    for (const auto& f : files) {
+        if (f.path.find("/full") == std::string::npos)
+            continue;
+        ASSERT_TRUE(zp::Platform::Init(false));
+        const size_t split = size_t(f.bytes[0]) | size_t(f.bytes[1]) << 8;
+        zp::BinMem info, tile, out;
+        info.Write(f.bytes.data() + 2, split);
+        tile.Write(f.bytes.data() + 2 + split, f.bytes.size() - 2 - split);
+        EXPECT_TRUE(tb::DecodeTileToGeojson(out, info, 1, tile));
+        EXPECT_GT(out.GetSize(), 100);
+        zp::Platform::Shutdown(false);
+        return;
+    }
+    FAIL() << "no full seed";
+}
 
 } // namespace
