@@ -6,10 +6,17 @@
 #include "GeoJson/JsonParser.h"
 
 #include "Platform/IO/MemStream.h"
+#include "Platform/JSON/JsonToVariant.h"
 #include "Platform/STL/stl_base.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -274,6 +281,89 @@ TEST_F(JsonParserTest, ManyElementsAndDepthBound)
     EXPECT_EQ(JsonReadTree(r), nullptr);
     EXPECT_STREQ(r->error, "Too deeply nested");
     JsonEnd(r);
+}
+
+// The same tree as the platform's JSON-to-Variant (yajl) builds: kinds, texts, numbers, members
+// looked up by key and elements in order.
+bool SameTree(zp::Variant& v, const TJsonEntity* e)
+{
+    if (!e)
+        return false;
+    switch (v.GetKind()) {
+    case zp::Variant::KMap: {
+        if (e->type != JT_HASH || e->length != v.GetMap()->size())
+            return false;
+        for (auto& member : *v.GetMap())
+            if (!SameTree(member.second, JsonHashGet(e, member.first.GetPtr())))
+                return false;
+        return true;
+    }
+    case zp::Variant::KArray: {
+        if (e->type != JT_ARRAY || e->length != v.GetArray()->size())
+            return false;
+        for (zp::uint64 i = 0; i < e->length; ++i)
+            if (!SameTree((*v.GetArray())[i], e->array[i]))
+                return false;
+        return true;
+    }
+    case zp::Variant::KInteger:
+        return e->type == JT_NUMBER && std::strtoll(e->text, nullptr, 10) == *v.GetInteger();
+    case zp::Variant::KDouble:
+        return e->type == JT_NUMBER && e->number == *v.GetDouble();
+    case zp::Variant::KBoolean:
+        return e->type == (*v.GetBoolean() ? JT_TRUE : JT_FALSE);
+    case zp::Variant::KText:
+        return e->type == JT_STRING && e->length == v.GetText()->GetLength() &&
+               std::memcmp(e->text, v.GetText()->GetPtr(), e->length) == 0;
+    case zp::Variant::KPointer:
+        return e->type == JT_NULL;
+    default:
+        return false;
+    }
+}
+
+// A high surrogate escape without a low one after it: this reader writes it out as its own
+// three bytes, yajl as a replacement character.
+bool HasLoneHighSurrogate(const std::string& text)
+{
+    static const std::regex lone(R"(\\u[dD][89abAB][0-9a-fA-F]{2}(?!\\u[dD][c-fC-F]))");
+    return std::regex_search(text, lone);
+}
+
+// Every document of the platform's JSON corpus (and of this reader's) that yajl accepts reads
+// into the same tree, except for the two rules where this reader differs: nesting deeper than
+// KJsonMaxDepth and lone high surrogates.
+TEST_F(JsonParserTest, AgreesWithYajlOnTheJsonCorpora)
+{
+    int compared = 0;
+    for (const char* folder : {"json_reader", "tb_json_reader"}) {
+        const std::string path = std::string(TARVUNE_TB_CORPUS) + "/" + folder;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            const std::string text = bytes.str();
+            zp::BinMem m(text.data(), text.size(), false);
+            zp::StringA error;
+            zp::Variant v = zp::JsonToVariantConverter::FromStream(m, error);
+            if (error.GetLength() != 0 || text.find('\0') != std::string::npos ||
+                HasLoneHighSurrogate(text))
+                continue; // refused by yajl (or text the tree cannot hold)
+            TJsonReader* r = JsonStartString(text.c_str());
+            if (!JsonReadTree(r) && r->error && std::strcmp(r->error, "Too deeply nested") == 0) {
+                JsonEnd(r);
+                continue;
+            }
+            JsonEnd(r);
+            r = JsonStartString(text.c_str());
+            EXPECT_TRUE(SameTree(v, JsonReadTree(r))) << entry.path();
+            EXPECT_EQ(JsonRead(r), nullptr) << entry.path();
+            EXPECT_EQ(r->errorCount, 0) << entry.path();
+            JsonEnd(r);
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 5);
 }
 
 bool FailAll(zp::uint64)
