@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the geo tile to GeoJSON conversion and the overlay info decoder
-(fuzz/corpus/tile_to_geojson). Each seed: uint16 LE length of the overlay info stream, the info
+"""Writes the seed corpora of the geo tile to GeoJSON conversion (fuzz/corpus/tile_to_geojson)
+and of the overlay info decoder (fuzz/corpus/overlay_info, the info streams alone). Each seed: uint16 LE length of the overlay info stream, the info
 stream (sections of tag, uint64 LE length, group-framed protobuf-wire payload), then a geo tile
 (5 bytes, a group-framed header whose field 3 holds group-framed features)."""
 
@@ -99,10 +99,25 @@ SEEDS = {
 }
 
 
+INFO_SEEDS = {
+    "full": info(),
+    "blob_version": info(1.1, b"0abcdefg"),
+    "empty_blob": info(1.1, b""),
+    "foreign_tag": section(b"ores", b"\x03\x04") + section(b"xres", b"abc"),
+    "empty_section": section(b"sres", b""),
+}
+
+
 def main():
     folder = os.path.join(HERE, "corpus", "tile_to_geojson")
     os.makedirs(folder, exist_ok=True)
     for name, data in SEEDS.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    # The overlay info decoder's own corpus: the info streams alone.
+    folder = os.path.join(HERE, "corpus", "overlay_info")
+    os.makedirs(folder, exist_ok=True)
+    for name, data in INFO_SEEDS.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
 

@@ -15,6 +15,7 @@
 #include <string>
 
 extern "C" int TbJsonReaderFuzzOne(const uint8_t* data, size_t size);
+extern "C" int OverlayInfoFuzzOne(const uint8_t* data, size_t size);
 extern "C" int TileToGeojsonFuzzOne(const uint8_t* data, size_t size);
 
 namespace {
@@ -32,12 +33,13 @@ TEST_P(TileBuilderCorpus, Replays)
     zptest::ReplayCorpus(files, GetParam().entry, GetParam().prefixes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, TileBuilderCorpus,
-                         ::testing::Values(CorpusTarget{"tb_json_reader", TbJsonReaderFuzzOne,
-                                                        zptest::kSpreadPrefixes},
-                                           CorpusTarget{"tile_to_geojson", TileToGeojsonFuzzOne,
-                                                        zptest::kSpreadPrefixes}),
-                         zptest::CorpusTargetName);
+INSTANTIATE_TEST_SUITE_P(
+    Targets, TileBuilderCorpus,
+    ::testing::Values(CorpusTarget{"tb_json_reader", TbJsonReaderFuzzOne, zptest::kSpreadPrefixes},
+                      CorpusTarget{"overlay_info", OverlayInfoFuzzOne, zptest::kSpreadPrefixes},
+                      CorpusTarget{"tile_to_geojson", TileToGeojsonFuzzOne,
+                                   zptest::kSpreadPrefixes}),
+    zptest::CorpusTargetName);
 
 // The main seed is a convertible tile: the replay reaches the whole conversion, not only its
 // early failures.
