@@ -426,6 +426,15 @@ TEST_F(OverlayInfoTest, ConstantsAndProvider)
     }
     StringA out;
     EXPECT_FALSE(d.ReadKeyText(0, out)); // no pools yet
+    // Indexes out of range: runtime assertions, and empty results.
+    EXPECT_EQ(d.GetKey(0).GetLength(), 0u);
+    EXPECT_EQ(d.GetValue(0, 0).GetLength(), 0u);
+    EXPECT_EQ(zptest::LinesWith("<tb::COverlayInfoDecode::GetKey> idxK < GetKeysCount()").size(),
+              1u);
+    EXPECT_EQ(zptest::LinesWith("<tb::COverlayInfoDecode::GetValue> idxK < GetKeysCount() && "
+                                "idxV < GetValuesCount( idxK )")
+                  .size(),
+              1u);
 }
 
 } // namespace

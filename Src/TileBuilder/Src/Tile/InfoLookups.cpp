@@ -185,8 +185,10 @@ uint8 COverlayInfoDecode::GetValuesType(uint64 idxK) const
 
 StringA COverlayInfoDecode::GetValue(uint64 idxK, uint64 idxV) const
 {
-    ZP_ASSERT(idxK < GetKeysCount() && idxV < GetValuesCount(idxK),
-              "tb::COverlayInfoDecode::GetValue");
+    // The condition's text as the log shows it.
+    System::Assert(idxK < GetKeysCount() && idxV < GetValuesCount(idxK),
+                   "idxK < GetKeysCount() && idxV < GetValuesCount( idxK )",
+                   "tb::COverlayInfoDecode::GetValue", __FILE__, __LINE__);
     if (idxK >= GetKeysCount() || idxV >= GetValuesCount(idxK))
         return StringA();
     const StringA& value = m_descr.keyStats[idxK].values[idxV].value;
