@@ -90,6 +90,10 @@ TEST_F(JsonParserTest, ValuesInCompletionOrder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadAll(c.text), c.values) << c.text;
+    TJsonReader* r = JsonStartString(nullptr);
+    EXPECT_EQ(JsonRead(r), nullptr);
+    EXPECT_EQ(r->error, nullptr);
+    JsonEnd(r);
 }
 
 TEST_F(JsonParserTest, ErrorTexts)

@@ -492,7 +492,8 @@ TJsonReader* JsonStartStream(Stream* stream)
 
 TJsonReader* JsonStartString(const char* text)
 {
-    return JsonStart(&ReadFromString, const_cast<char*>(text));
+    // A null text reads as an empty one.
+    return JsonStart(&ReadFromString, const_cast<char*>(text ? text : ""));
 }
 
 TJsonEntity* JsonRead(TJsonReader* reader)
