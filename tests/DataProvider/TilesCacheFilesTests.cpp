@@ -225,6 +225,32 @@ TEST_F(TilesCacheTest, HolderLifecycle)
     EXPECT_FALSE(m_cache.IsOpen());
 }
 
+// The settings share the storage-error callback's binder (copies too), and a holder that already
+// holds an implementation reopens it instead of making a second one.
+TEST_F(TilesCacheTest, SettingsShareCallbackAndReopenReusesImplementation)
+{
+    int calls = 0;
+    zp::function<void> onError([&calls]() { ++calls; });
+    TTilesCacheSettings s(1, 0, nullptr, nullptr, nullptr, 0, onError, 17);
+    const TTilesCacheSettings copy = s;
+    EXPECT_EQ(s.fnOnStorageError._binder_ptr(), onError._binder_ptr());
+    EXPECT_EQ(copy.fnOnStorageError._binder_ptr(), onError._binder_ptr());
+    copy.fnOnStorageError();
+    EXPECT_EQ(calls, 1);
+
+    ASSERT_TRUE(Open(s));
+    dp::cache::CGenericTilesCache other = m_cache; // a second share of the implementation
+    const TTilesCacheSettings* params = &m_cache.GetParams();
+    ASSERT_TRUE(Open(Settings(1, 2048)));
+    EXPECT_EQ(&m_cache.GetParams(), params);
+    EXPECT_EQ(&other.GetParams(), params);
+    EXPECT_EQ(other.GetParams().nPageSize, 2048u);
+    m_cache.Close();
+    EXPECT_FALSE(m_cache.IsOpen());
+    EXPECT_TRUE(other.IsOpen()); // the implementation goes with its last holder
+    other.Close();
+}
+
 // A client's own grid: level in the top byte, then 28-bit signed row and column.
 uint64 GridKey(int32 x, int32 y, uint32 level)
 {
