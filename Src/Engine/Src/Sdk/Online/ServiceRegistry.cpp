@@ -397,6 +397,29 @@ int32_t CServiceRegistry::GetServiceGroupState(int32_t group)
     return state;
 }
 
+void CServiceRegistry::OnServiceSpecificDataReceived(
+    TServicesIDs service, const char* url, const zp::shared_ptr<CServicesListDecoder>& record)
+{
+    if (GetState() == 0 || !url)
+        return;
+    zp::WriteLockGuard guard(m_Lock);
+    auto it = m_Services.find(static_cast<uint32_t>(service));
+    if (it == m_Services.end())
+        return;
+    for (auto& entry : it->second.m_Entries) {
+        if (std::strcmp(entry.first->GetPtr(), url) != 0)
+            continue;
+        if (record) {
+            auto got = record->m_Services.find(static_cast<uint32_t>(service));
+            if (got != record->m_Services.end() && !got->second.m_Entries.empty())
+                entry.second = got->second.m_Entries[0].second;
+        }
+        if (entry.second)
+            entry.second->m_bReady.store(1);
+        break;
+    }
+}
+
 zp::StringA CServiceRegistry::GetServerKey(const char* url)
 {
     uint32_t extra = 0;

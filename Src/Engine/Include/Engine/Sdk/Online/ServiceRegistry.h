@@ -90,6 +90,11 @@ public:
     int32_t GetServiceGroupState(int32_t group);
     int32_t GetHighestRestrictionFlag() const { return KRestrictBusy; }
 
+    // A credentials reply for the entry of service whose URL is url (record null when the fetch
+    // failed): the entry takes the data of the record's first entry of that service, and is ready.
+    void OnServiceSpecificDataReceived(TServicesIDs service, const char* url,
+                                       const zp::shared_ptr<CServicesListDecoder>& record);
+
     // The pool's key of url: up to the first '/' after "://", or the second for fallback URLs.
     zp::StringA GetServerKey(const char* url);
     // The header the next list request sends ("If-None-Match: ..."); set to ask a full list.
