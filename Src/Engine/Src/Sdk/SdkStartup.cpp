@@ -9,6 +9,7 @@
 #include "Engine/ApiImpl/ExternalFunctionsImpl.h"
 #include "Engine/ApiImpl/LanguageTags.h"
 #include "Engine/ApiImpl/PostToMain.h"
+#include "Engine/Sdk/Online/SdkHttpFrame.h"
 
 #include "Platform/IO/File/Path.h"
 #include "Platform/Internet/HTTPConnectionPool.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr const char* kStartup = "tevImpl::SDK::Startup";
 // The SDK's own HTTP request groups, registered in this order.
-constexpr zp::uint32 kSdkRequestGroups[] = {0x7000000, 0x6000000};
-
 #define SDK_LOG(level, format, ...) ZP_LOG(level, format, "SDK", kStartup, ##__VA_ARGS__)
 
 // Makes the inert stand-in of a service and initialises it: 0, or failCode after message (when
@@ -146,12 +145,9 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     // 12.-13. Online tile storage; the SDK's HTTP request groups.
     SDK_FAIL_IF(MakeService(d.m_onlineStorage, "COnlineDataStorage", tev::KIo,
                             "<%s><%s> Online storage init failed"));
-    zp::HTTPConnectionPool* pool = zp::Platform::GetHttpPool();
-    for (zp::uint32 group : kSdkRequestGroups) {
-        if (!pool || !pool->RegisterGroup(group)) {
-            SDK_LOG(zp::Log::Error, "<%s><%s> SDK Http init failed");
-            return tev::KInternalAbort;
-        }
+    if (!http::RegisterRequestGroups(zp::Platform::GetHttpPool())) {
+        SDK_LOG(zp::Log::Error, "<%s><%s> SDK Http init failed");
+        return tev::KInternalAbort;
     }
 
     // 14. World map: its file must exist.
