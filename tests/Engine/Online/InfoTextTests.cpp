@@ -3,6 +3,7 @@
 #include "../FakeSdk.h"
 
 #include "Engine/Sdk/Online/InfoText.h"
+#include "Engine/Sdk/Online/WorldMapDB.h"
 
 #include "Platform/Strings/DString.h"
 
@@ -114,6 +115,20 @@ TEST_F(InfoTextTest, WorldMapFileNames)
     EXPECT_STREQ("Data\\Res\\WM_*.map", zp::StringA(tevImpl::GetWorldMapFileName(0)).GetPtr());
     EXPECT_STREQ("Data\\Res\\WM_1_2.map",
                  zp::StringA(tevImpl::GetWorldMapFileName(0x00020001)).GetPtr());
+}
+
+} // namespace
+
+namespace {
+
+// Without a world map file under the roots the database reports -36 and is still handed over.
+TEST_F(InfoTextTest, WorldMapDatabaseIsCreatedAndOpened)
+{
+    tevImpl::CWorldMapDB* db = nullptr;
+    const int32_t code = tevImpl::CreateWorldMapDB(db);
+    ASSERT_NE(nullptr, db);
+    EXPECT_TRUE(code == 0 || code == -36) << code;
+    delete db;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Engine/ApiImpl/LanguageTags.h"
 #include "Engine/ApiImpl/PostToMain.h"
 #include "Engine/Sdk/Online/SdkHttpFrame.h"
+#include "Engine/Sdk/Online/WorldMapDB.h"
 
 #include "Platform/IO/File/Path.h"
 #include "Platform/Internet/HTTPConnectionPool.h"
@@ -151,10 +152,7 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     }
 
     // 14. World map: its file must exist.
-    d.m_worldMap = new CWorldMapDB();
-    if (!d.m_worldMap)
-        return tev::KNoMemory;
-    if (int32_t code = d.m_worldMap->InitMap()) {
+    if (int32_t code = CreateWorldMapDB(d.m_worldMap)) {
         SDK_LOG(zp::Log::Error, "<%s><%s> World map init failed!");
         return code;
     }
