@@ -26,7 +26,6 @@ namespace tevImpl {
 namespace {
 
 constexpr const char* kStartup = "tevImpl::SDK::Startup";
-// The SDK's own HTTP request groups, registered in this order.
 #define SDK_LOG(level, format, ...) ZP_LOG(level, format, "SDK", kStartup, ##__VA_ARGS__)
 
 // Makes the inert stand-in of a service and initialises it: 0, or failCode after message (when
