@@ -9,6 +9,8 @@
 #include "Engine/ApiImpl/ExternalFunctionsImpl.h"
 #include "Engine/ApiImpl/LanguageTags.h"
 #include "Engine/ApiImpl/PostToMain.h"
+#include "Engine/Sdk/Online/SdkHttpFrame.h"
+#include "Engine/Sdk/Online/WorldMapDB.h"
 
 #include "Platform/IO/File/Path.h"
 #include "Platform/Internet/HTTPConnectionPool.h"
@@ -24,9 +26,6 @@ namespace tevImpl {
 namespace {
 
 constexpr const char* kStartup = "tevImpl::SDK::Startup";
-// The SDK's own HTTP request groups, registered in this order.
-constexpr zp::uint32 kSdkRequestGroups[] = {0x7000000, 0x6000000};
-
 #define SDK_LOG(level, format, ...) ZP_LOG(level, format, "SDK", kStartup, ##__VA_ARGS__)
 
 // Makes the inert stand-in of a service and initialises it: 0, or failCode after message (when
@@ -147,19 +146,13 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     // 12.-13. Online tile storage; the SDK's HTTP request groups.
     SDK_FAIL_IF(MakeService(d.m_onlineStorage, "COnlineDataStorage", tev::KIo,
                             "<%s><%s> Online storage init failed"));
-    zp::HTTPConnectionPool* pool = zp::Platform::GetHttpPool();
-    for (zp::uint32 group : kSdkRequestGroups) {
-        if (!pool || !pool->RegisterGroup(group)) {
-            SDK_LOG(zp::Log::Error, "<%s><%s> SDK Http init failed");
-            return tev::KInternalAbort;
-        }
+    if (!http::RegisterRequestGroups(zp::Platform::GetHttpPool())) {
+        SDK_LOG(zp::Log::Error, "<%s><%s> SDK Http init failed");
+        return tev::KInternalAbort;
     }
 
     // 14. World map: its file must exist.
-    d.m_worldMap = new CWorldMapDB();
-    if (!d.m_worldMap)
-        return tev::KNoMemory;
-    if (int32_t code = d.m_worldMap->InitMap()) {
+    if (int32_t code = CreateWorldMapDB(d.m_worldMap)) {
         SDK_LOG(zp::Log::Error, "<%s><%s> World map init failed!");
         return code;
     }
