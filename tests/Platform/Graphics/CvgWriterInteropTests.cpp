@@ -7,6 +7,7 @@
 #include "Graphics/CVG/CVGRenderer.h"
 #include "Platform/Graphics/Offscreen.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,6 +43,44 @@ protected:
         return path;
     }
     CCVGRenderer& Renderer() { return *CCVGRenderer::GetProcessInstance(); }
+
+    // The image drawn fitted to width x height against the reference PNG: the largest
+    // difference of a premultiplied channel (256 when either cannot be had).
+    int32 MaxDifference(const Bytes& image, const std::string& png, int32 width, int32 height)
+    {
+        BinMem s(image.data(), image.size(), false);
+        Offscreen target;
+        if (!target.AllocImage(1, 1, clrDepthRGBA, clrTypeBGR, 4) ||
+            !Renderer().DrawFitted(s, target, width, height, false))
+            return 256;
+        cairo_surface_t* ref = cairo_image_surface_create_from_png(png.c_str());
+        if (cairo_surface_status(ref) != CAIRO_STATUS_SUCCESS ||
+            cairo_image_surface_get_width(ref) != width ||
+            cairo_image_surface_get_height(ref) != height) {
+            cairo_surface_destroy(ref);
+            return 256;
+        }
+        cairo_surface_flush(ref);
+        int32 worst = 0;
+        target.Lock();
+        for (int32 y = 0; y < height; ++y) {
+            const uint8* got = target.GetImage() + static_cast<uint64>(y) * target.GetRowBytes();
+            const uint8* want = cairo_image_surface_get_data(ref) +
+                                static_cast<int64>(y) * cairo_image_surface_get_stride(ref);
+            for (int32 x = 0; x < width * 4; x += 4) {
+                // Ours is straight alpha (post-processed); cairo's PNG load is premultiplied.
+                const int32 a = got[x + 3];
+                for (int32 c = 0; c < 4; ++c) {
+                    const int32 v = c == 3 ? a : (got[x + c] * a + 127) / 255;
+                    const int32 d = std::abs(v - want[x + c]);
+                    worst = d > worst ? d : worst;
+                }
+            }
+        }
+        target.Unlock();
+        cairo_surface_destroy(ref);
+        return worst;
+    }
 };
 
 TEST_F(CvgWriterInteropTest, EveryKindAndContainerLoadsAndRenders)
@@ -88,21 +127,23 @@ TEST_F(CvgWriterInteropTest, EveryKindAndContainerLoadsAndRenders)
     }
 }
 
-TEST_F(CvgWriterInteropTest, RectangleFillsStopAtTheirOperationUntilShapesAreDrawn)
+TEST_F(CvgWriterInteropTest, RectangleFillsMatchTheWritersReference)
 {
     const std::string scene = Scene(
         "interop_rect.json",
-        R"({"width": 16, "height": 16, "shapes": [{"type": "rect", "x": 1, "y": 1, "w": 8,
-            "h": 8, "fill": "#FF0000"}]})");
-    const Bytes image =
-        Write("image --scene '" + scene + "' --kind 1", testing::TempDir() + "interop_rect.cvg");
-    ASSERT_FALSE(image.empty());
-    BinMem s(image.data(), image.size(), false);
-    Offscreen target;
-    ASSERT_TRUE(target.AllocImage(1, 1, clrDepthRGBA, clrTypeBGR, 4));
-    const float scale[2] = {1.0f, 1.0f};
-    EXPECT_FALSE(CCVGMgr::RenderCVGStream(nullptr, target, s, scale, nullptr, false));
-    EXPECT_EQ(zptest::LinesWith("Error handling operation type 21").size(), 1u);
+        R"({"width": 16, "height": 16, "shapes": [{"type": "rect", "x": 1.5, "y": 1, "w": 8,
+            "h": 8.25, "fill": "#FF0000"}, {"type": "rect", "x": 6, "y": 6, "w": 9,
+            "h": 9, "fill": "#0000FF", "opacity": 0.5}]})");
+    for (int32 k : {1, 3}) {
+        SCOPED_TRACE(k);
+        const std::string png = testing::TempDir() + "interop_rect.png";
+        const std::string size = std::to_string(16 * k) + "," + std::to_string(16 * k);
+        const Bytes image = Write("image --scene '" + scene + "' --kind 1 --reference '" + png +
+                                      "' --size " + size,
+                                  testing::TempDir() + "interop_rect.cvg");
+        ASSERT_FALSE(image.empty());
+        EXPECT_LE(MaxDifference(image, png, 16 * k, 16 * k), 2);
+    }
 }
 
 } // namespace

@@ -146,13 +146,23 @@ void CCairoMgr::LineTo(float x, float y)
     cairo_line_to(m_context, x, y);
 }
 
+// Relative steps without a current point start from (0, 0): cairo would otherwise put the
+// context into an error state that spoils every later element of the image.
 void CCairoMgr::RelMoveTo(float x, float y)
 {
+    if (!cairo_has_current_point(m_context)) {
+        cairo_move_to(m_context, x, y);
+        return;
+    }
     cairo_rel_move_to(m_context, x, y);
 }
 
 void CCairoMgr::RelLineTo(float x, float y)
 {
+    if (!cairo_has_current_point(m_context)) {
+        cairo_line_to(m_context, x, y);
+        return;
+    }
     cairo_rel_line_to(m_context, x, y);
 }
 
@@ -172,11 +182,19 @@ void CCairoMgr::VerticalLineTo(float y)
 
 void CCairoMgr::RelHorizontalLineTo(float dx)
 {
+    if (!cairo_has_current_point(m_context)) {
+        cairo_line_to(m_context, dx, 0.0);
+        return;
+    }
     cairo_rel_line_to(m_context, dx, 0.0);
 }
 
 void CCairoMgr::RelVerticalLineTo(float dy)
 {
+    if (!cairo_has_current_point(m_context)) {
+        cairo_line_to(m_context, 0.0, dy);
+        return;
+    }
     cairo_rel_line_to(m_context, 0.0, dy);
 }
 
@@ -187,6 +205,10 @@ void CCairoMgr::CurveTo(float x1, float y1, float x2, float y2, float x3, float 
 
 void CCairoMgr::RelCurveTo(float x1, float y1, float x2, float y2, float x3, float y3)
 {
+    if (!cairo_has_current_point(m_context)) {
+        cairo_curve_to(m_context, x1, y1, x2, y2, x3, y3);
+        return;
+    }
     cairo_rel_curve_to(m_context, x1, y1, x2, y2, x3, y3);
 }
 
@@ -339,6 +361,43 @@ void CCairoMgr::SetLineJoin(int32 join)
 void CCairoMgr::Stroke()
 {
     cairo_stroke(m_context);
+}
+
+void CCairoMgr::SetFillRule(bool evenOdd)
+{
+    cairo_set_fill_rule(m_context, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+}
+
+void CCairoMgr::SetLineWidth(float width)
+{
+    cairo_set_line_width(m_context, width);
+}
+
+void CCairoMgr::FillPreserve()
+{
+    cairo_fill_preserve(m_context);
+}
+
+void CCairoMgr::NewPath()
+{
+    cairo_new_path(m_context);
+}
+
+void CCairoMgr::ClosePath()
+{
+    cairo_close_path(m_context);
+}
+
+void CCairoMgr::GetCurrentPoint(double& x, double& y) const
+{
+    x = 0.0;
+    y = 0.0;
+    cairo_get_current_point(m_context, &x, &y);
+}
+
+void CCairoMgr::SetSource(cairo_pattern_t* pattern)
+{
+    cairo_set_source(m_context, pattern);
 }
 
 } // namespace zp
