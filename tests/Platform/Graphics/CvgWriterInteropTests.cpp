@@ -146,4 +146,33 @@ TEST_F(CvgWriterInteropTest, RectangleFillsMatchTheWritersReference)
     }
 }
 
+TEST_F(CvgWriterInteropTest, TheSceneSetMatchesItsReferencesAtOneAndThreeTimes)
+{
+    // 60 scenes (shapes, caps and joins, every path command, gradients in both unit systems,
+    // transforms), drawn by the renderer and by the writer's independent cairo drawing.
+    const std::string dir = testing::TempDir() + "cvg_scenes";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    const std::string command = std::string("cd '") + TARVUNE_CVGWRITER_DIR + "' && " +
+                                TARVUNE_CVGWRITER_PYTHON + " -B -m cvgwriter scenes --out '" +
+                                dir + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream list(dir + "/list.txt");
+    std::string name;
+    int32 width = 0, height = 0, count = 0;
+    while (list >> name >> width >> height) {
+        SCOPED_TRACE(name);
+        ++count;
+        std::ifstream in(dir + "/" + name + ".cvg", std::ios::binary);
+        const Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(image.empty());
+        for (int32 k : {1, 3}) {
+            SCOPED_TRACE(k);
+            EXPECT_LE(MaxDifference(image, dir + "/" + name + "_" + std::to_string(k) + ".png",
+                                    width * k, height * k),
+                      2);
+        }
+    }
+    EXPECT_EQ(count, 60);
+}
+
 } // namespace

@@ -77,7 +77,7 @@ class Rectangles(unittest.TestCase):
 
     def test_other_shapes_are_refused(self):
         with self.assertRaises(ValueError):
-            w.shape_ops({"type": "circle"}, w.KIND_LITE)
+            w.shape_ops({"type": "text"}, w.KIND_LITE)
 
 
 class Containers(unittest.TestCase):
