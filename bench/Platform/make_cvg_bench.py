@@ -6,7 +6,7 @@ them (quantised), one "width height count" line per scene followed by count line
 
     make_cvg_bench.py OUT [--shapes N]
 
-Rectangle fills per scene: N (0 until the renderer draws shapes).
+Rectangle fills per scene: N.
 """
 import argparse
 import os
