@@ -25,43 +25,7 @@ using zptest::Bytes;
 
 namespace {
 
-// Operation bytes with numbers in the stream kind's encoding (0 plain floats, 1 compact).
-struct Ops
-{
-    explicit Ops(uint8_t k) : kind(k) {}
-    Ops& B(uint8_t v)
-    {
-        b.push_back(v);
-        return *this;
-    }
-    Ops& U16(uint16_t v)
-    {
-        zptest::PutU16(b, v);
-        return *this;
-    }
-    Ops& U32(uint32_t v)
-    {
-        zptest::PutU32(b, v);
-        return *this;
-    }
-    Ops& N(double v)
-    {
-        if (kind == 0)
-            zptest::PutFloat(b, static_cast<float>(v));
-        else
-            zptest::PutLite(b, static_cast<int32_t>(std::lround(v * 100)));
-        return *this;
-    }
-    Ops& Pt(float x, float y)
-    {
-        zptest::PutFloat(b, x);
-        zptest::PutFloat(b, y);
-        return *this;
-    }
-    uint32_t At() const { return static_cast<uint32_t>(b.size()); }
-    uint8_t kind;
-    Bytes b;
-};
+using zptest::Ops;
 
 // Flags: fill colour follows, stroke none, every other attribute default.
 constexpr uint16_t KFillOnly = 0x0004 | 0x0008 | 0x0020 | 0x0040 | 0x0080 | 0x0100 | 0x0200;
