@@ -46,13 +46,27 @@ protected:
 
     // The image drawn fitted to width x height against the reference PNG: the largest
     // difference of a premultiplied channel (256 when either cannot be had).
-    int32 MaxDifference(const Bytes& image, const std::string& png, int32 width, int32 height)
+    // With recolour set, the image's colour from is drawn as to.
+    int32 MaxDifference(const Bytes& image, const std::string& png, int32 width, int32 height,
+                        const uint32* recolour = nullptr)
     {
         BinMem s(image.data(), image.size(), false);
         Offscreen target;
-        if (!target.AllocImage(1, 1, clrDepthRGBA, clrTypeBGR, 4) ||
-            !Renderer().DrawFitted(s, target, width, height, false))
+        if (!target.AllocImage(1, 1, clrDepthRGBA, clrTypeBGR, 4))
             return 256;
+        if (recolour) {
+            ScopedLock lock(Renderer().GetLock());
+            Renderer().SetColorMode(1, recolour[0], recolour[1]);
+            Renderer().SetSystemTarget(false);
+            const float size[2] = {static_cast<float>(width), static_cast<float>(height)};
+            const bool drawn = CCVGMgr::LoadCVGStream(Renderer(), s) &&
+                               Renderer().RenderToSize(target, size, 0);
+            Renderer().SetColorMode(0, 0, 0);
+            if (!drawn)
+                return 256;
+        } else if (!Renderer().DrawFitted(s, target, width, height, false)) {
+            return 256;
+        }
         cairo_surface_t* ref = cairo_image_surface_create_from_png(png.c_str());
         if (cairo_surface_status(ref) != CAIRO_STATUS_SUCCESS ||
             cairo_image_surface_get_width(ref) != width ||
@@ -173,6 +187,41 @@ TEST_F(CvgWriterInteropTest, TheSceneSetMatchesItsReferencesAtOneAndThreeTimes)
         }
     }
     EXPECT_EQ(count, 60);
+}
+
+TEST_F(CvgWriterInteropTest, RecolouredImagesMatchTheSceneDrawnInTheNewColour)
+{
+    // Recolouring replaces one stored colour of fills and strokes; gradient stops keep theirs.
+    const std::string shapes =
+        R"([{"type": "circle", "cx": 8, "cy": 8, "r": 6, "fill": "#102030", "stroke": "#102030",
+            "width": 2}, {"type": "rect", "x": 1, "y": 10, "w": 14, "h": 5, "fill": "#00FF00"},
+            {"type": "rect", "x": 2, "y": 1, "w": 4, "h": 4, "fill": {"url": "g"}}])";
+    const std::string gradient =
+        R"({"g": {"type": "linear", "units": 0, "x1": 0, "y1": 0, "x2": 1, "y2": 0,
+            "stops": [[0, "#102030", 1], [1, "#FF00FF", 1]]}})";
+    const std::string stored = Scene(
+        "interop_recolour.json",
+        R"({"width": 16, "height": 16, "gradients": )" + gradient + R"(, "shapes": )" + shapes +
+            "}");
+    std::string drawn = shapes;
+    for (size_t at = drawn.find("\"#102030\""); at != std::string::npos;
+         at = drawn.find("\"#102030\"", at))
+        drawn.replace(at, 9, "\"#C08000\"");
+    const std::string expected = Scene(
+        "interop_recoloured.json",
+        R"({"width": 16, "height": 16, "gradients": )" + gradient + R"(, "shapes": )" + drawn +
+            "}");
+    const std::string png = testing::TempDir() + "interop_recoloured.png";
+    const Bytes image = Write("image --scene '" + stored + "' --kind 0",
+                              testing::TempDir() + "interop_recolour.cvg");
+    ASSERT_FALSE(image.empty());
+    ASSERT_FALSE(Write("image --scene '" + expected + "' --kind 0 --reference '" + png +
+                           "' --size 48,48",
+                       testing::TempDir() + "interop_recoloured.cvg")
+                     .empty());
+    const uint32 recolour[2] = {0x102030, 0xC08000};
+    EXPECT_LE(MaxDifference(image, png, 48, 48, recolour), 2);
+    EXPECT_GT(MaxDifference(image, png, 48, 48), 2); // unrecoloured, it differs
 }
 
 } // namespace
