@@ -169,9 +169,9 @@ void CvgPaths_cairo(benchmark::State& state)
     for (auto _ : state) {
         for (const PathScene& scene : s_pathScenes) {
             std::fill(pixels.begin(), pixels.end(), 0x00FFFFFFu);
-            cairo_surface_t* surface = cairo_image_surface_create_for_data(
-                reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, KSide,
-                KSide, KSide * 4);
+            cairo_surface_t* surface =
+                cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                    CAIRO_FORMAT_ARGB32, KSide, KSide, KSide * 4);
             cairo_t* cr = cairo_create(surface);
             cairo_scale(cr, KSide / scene.width, KSide / scene.height);
             for (const PathShape& p : scene.paths) {
@@ -206,9 +206,9 @@ void CvgRender_cairo(benchmark::State& state)
     for (auto _ : state) {
         for (const Scene& scene : s_scenes) {
             std::fill(pixels.begin(), pixels.end(), 0x00FFFFFFu);
-            cairo_surface_t* surface = cairo_image_surface_create_for_data(
-                reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, KSide,
-                KSide, KSide * 4);
+            cairo_surface_t* surface =
+                cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                    CAIRO_FORMAT_ARGB32, KSide, KSide, KSide * 4);
             cairo_t* cr = cairo_create(surface);
             cairo_scale(cr, KSide / scene.width, KSide / scene.height);
             for (const Rect& r : scene.rects) {

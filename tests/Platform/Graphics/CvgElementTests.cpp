@@ -117,13 +117,50 @@ TEST_F(CvgElementTest, SequencesOfShapesDrawWhatTheirAttributesSay)
             .U32(0xFF0000)
             .N(2)
             .B(31);
-    cases[5].ops.B(25).U16(KFillOnly).U32(0).U32(0xFF0000).B(26).U16(KFillOnly).U32(0).U32(0xFF0000).B(31);
+    cases[5]
+        .ops.B(25)
+        .U16(KFillOnly)
+        .U32(0)
+        .U32(0xFF0000)
+        .B(26)
+        .U16(KFillOnly)
+        .U32(0)
+        .U32(0xFF0000)
+        .B(31);
     cases[6].ops.B(25).U16(KFillOnly).U32(3).Pt(0, 0).Pt(40, 0).Pt(40, 40).U32(0xFF0000).B(31);
     for (int i : {7, 8}) {
         // Two nested squares wound the same way.
-        cases[i].ops.B(30).U16(KFillOnly & ~0x0004).B(7).N(5).N(5).B(9).N(3).N(35).N(5).N(35).N(35)
-            .N(5).N(35).B(19).B(7).N(10).N(10).B(9).N(3).N(30).N(10).N(30).N(30).N(10).N(30).B(19)
-            .B(20).U32(0xFF0000).B(i == 7 ? 0 : 1).B(31);
+        cases[i]
+            .ops.B(30)
+            .U16(KFillOnly & ~0x0004)
+            .B(7)
+            .N(5)
+            .N(5)
+            .B(9)
+            .N(3)
+            .N(35)
+            .N(5)
+            .N(35)
+            .N(35)
+            .N(5)
+            .N(35)
+            .B(19)
+            .B(7)
+            .N(10)
+            .N(10)
+            .B(9)
+            .N(3)
+            .N(30)
+            .N(10)
+            .N(30)
+            .N(30)
+            .N(10)
+            .N(30)
+            .B(19)
+            .B(20)
+            .U32(0xFF0000)
+            .B(i == 7 ? 0 : 1)
+            .B(31);
     }
     cases[9].ops.B(26).U16(KFillOnly).U32(0x10000000).Pt(1, 1).B(31);
     for (Case& c : cases) {
@@ -158,9 +195,9 @@ TEST_F(CvgElementTest, UrlPaintsFollowOnlyToDefinitionsInsideTheImage)
     struct Case
     {
         const char* name;
-        uint8_t target;  // opcode at the URL
-        float opacity;   // the shape's fill opacity
-        int64_t offset;  // URL relative to the definition (0: the definition itself)
+        uint8_t target; // opcode at the URL
+        float opacity;  // the shape's fill opacity
+        int64_t offset; // URL relative to the definition (0: the definition itself)
         bool ok;
         uint32 alpha;
         const char* message;
@@ -220,7 +257,18 @@ TEST_F(CvgElementTest, OneGradientServesTwoShapesAndEachEndsAtItsOwnEnd)
         SCOPED_TRACE(int(kind));
         Ops o(kind);
         const uint32_t def = 0;
-        Gradient(o, 27, 1, 0).B(1).B(3).N(0).N(0).B(2).N(0).U32(0xFF0000).N(1).N(1).U32(0x0000FF).N(1);
+        Gradient(o, 27, 1, 0)
+            .B(1)
+            .B(3)
+            .N(0)
+            .N(0)
+            .B(2)
+            .N(0)
+            .U32(0xFF0000)
+            .N(1)
+            .N(1)
+            .U32(0x0000FF)
+            .N(1);
         Gradient(o, 28, 1, 1).B(1).B(4).N(0.5).N(1).N(1).B(1).N(0).U32(0xFF00).N(1);
         uint32_t ends[2];
         for (int i = 0; i < 2; ++i) {
@@ -255,8 +303,8 @@ TEST_F(CvgElementTest, GradientPaintsReadTheirListAndStopsAsTheFlagsSay)
     {
         const char* name;
         uint16_t flags;
-        Bytes list;      // count and entries
-        float opacity;   // fill opacity of the shape
+        Bytes list;    // count and entries
+        float opacity; // fill opacity of the shape
         bool ok;
         uint32 alphaAt20;
     } cases[] = {
@@ -389,8 +437,26 @@ TEST_F(CvgElementTest, PathBoundsFollowTheRecordedPointsAndCurveSamples)
     cases[3].ops.B(7).N(0).N(0).B(15).N(1).N(0).N(10).N(10).N(10).N(10).N(0);
     cases[4].ops.B(7).N(5).N(5).B(9).N(0);
     cases[5].ops.B(7).N(1).N(1).B(9).N(2.9).N(5).N(5).N(9).N(9);
-    cases[7].ops.B(8).N(2).N(2).B(10).N(1).N(3).N(3).B(12).N(1).N(3).B(14).N(1).N(2).B(11).N(1)
-        .N(4).B(13).N(1).N(9);
+    cases[7]
+        .ops.B(8)
+        .N(2)
+        .N(2)
+        .B(10)
+        .N(1)
+        .N(3)
+        .N(3)
+        .B(12)
+        .N(1)
+        .N(3)
+        .B(14)
+        .N(1)
+        .N(2)
+        .B(11)
+        .N(1)
+        .N(4)
+        .B(13)
+        .N(1)
+        .N(9);
     for (PathCase& c : cases) {
         SCOPED_TRACE(c.name);
         cairo_new_path(m_mgr.GetContext());
@@ -431,16 +497,88 @@ TEST_F(CvgElementTest, SmoothCurvesReflectTheRightControlPoint)
         {"S after a curve command of count 0", Ops(0), 10, 0},
         {"second S of one command", Ops(0), 30, 10},
     };
-    cases[0].ops.B(7).N(0).N(0).B(15).N(1).N(0).N(10).N(10).N(10).N(10).N(0).B(17).N(1).N(20)
-        .N(-10).N(20).N(0);
+    cases[0]
+        .ops.B(7)
+        .N(0)
+        .N(0)
+        .B(15)
+        .N(1)
+        .N(0)
+        .N(10)
+        .N(10)
+        .N(10)
+        .N(10)
+        .N(0)
+        .B(17)
+        .N(1)
+        .N(20)
+        .N(-10)
+        .N(20)
+        .N(0);
     cases[1].ops.B(7).N(0).N(0).B(9).N(1).N(10).N(0).B(17).N(1).N(20).N(-10).N(20).N(0);
     cases[2].ops.B(7).N(0).N(0).B(17).N(1).N(20).N(-10).N(20).N(0);
-    cases[3].ops.B(7).N(0).N(0).B(16).N(2).N(0).N(10).N(10).N(10).N(10).N(0).N(0).N(-10).N(10)
-        .N(-10).N(10).N(0).B(17).N(1).N(30).N(10).N(30).N(0);
-    cases[4].ops.B(7).N(0).N(0).B(15).N(1).N(0).N(10).N(10).N(10).N(10).N(0).B(18).N(1).N(10)
-        .N(-10).N(10).N(0);
-    cases[5].ops.B(7).N(0).N(0).B(15).N(1).N(0).N(10).N(10).N(10).N(10).N(0).B(15).N(0).B(17)
-        .N(1).N(20).N(-10).N(20).N(0);
+    cases[3]
+        .ops.B(7)
+        .N(0)
+        .N(0)
+        .B(16)
+        .N(2)
+        .N(0)
+        .N(10)
+        .N(10)
+        .N(10)
+        .N(10)
+        .N(0)
+        .N(0)
+        .N(-10)
+        .N(10)
+        .N(-10)
+        .N(10)
+        .N(0)
+        .B(17)
+        .N(1)
+        .N(30)
+        .N(10)
+        .N(30)
+        .N(0);
+    cases[4]
+        .ops.B(7)
+        .N(0)
+        .N(0)
+        .B(15)
+        .N(1)
+        .N(0)
+        .N(10)
+        .N(10)
+        .N(10)
+        .N(10)
+        .N(0)
+        .B(18)
+        .N(1)
+        .N(10)
+        .N(-10)
+        .N(10)
+        .N(0);
+    cases[5]
+        .ops.B(7)
+        .N(0)
+        .N(0)
+        .B(15)
+        .N(1)
+        .N(0)
+        .N(10)
+        .N(10)
+        .N(10)
+        .N(10)
+        .N(0)
+        .B(15)
+        .N(0)
+        .B(17)
+        .N(1)
+        .N(20)
+        .N(-10)
+        .N(20)
+        .N(0);
     cases[6].ops.B(7).N(0).N(0).B(17).N(2).N(10).N(-10).N(20).N(0).N(30).N(-10).N(30).N(0);
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,15 +617,20 @@ TEST_F(CvgElementTest, UnknownPathCommandsAndMissingPartsFailAsBrokenImages)
         bool ok;
         const char* message;
     } cases[] = {
-        {"command 21 inside a path", {30, 0xEE, 0x03, 21}, false,
+        {"command 21 inside a path",
+         {30, 0xEE, 0x03, 21},
+         false,
          "<Platform><zp::CPathElement::Draw> Error handling operation type 21"},
         {"path cut in its flags", {30, 0xEE}, false, nullptr},
-        {"command with unreadable operands ends the path", {30, 0xEE, 0x03, 7, 0, 0}, false,
+        {"command with unreadable operands ends the path",
+         {30, 0xEE, 0x03, 7, 0, 0},
+         false,
          nullptr},
         {"gradient in the sequence cut short", {27, 0, 0, 0}, false, nullptr},
-        {"skew entry in a gradient in the sequence", {28, 1, 0, 0, 0x80, 0, 0x80, 0, 0x80, 0, 1, 5,
-                                                      0x80, 0, 0, 31},
-         false, nullptr},
+        {"skew entry in a gradient in the sequence",
+         {28, 1, 0, 0, 0x80, 0, 0x80, 0, 0x80, 0, 1, 5, 0x80, 0, 0, 31},
+         false,
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

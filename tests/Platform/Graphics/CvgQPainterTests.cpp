@@ -57,9 +57,7 @@ TEST_F(CvgQPainterTest, PlainShapesAgreeWithQPainterOnAverage)
              p.drawEllipse(QPointF(16, 15.5), 11.25, 11.25);
          }},
         {"translucent ellipse",
-         [](Ops& o) {
-             o.B(23).U16(KFill & ~0x0008).N(16).N(16).N(13).N(7.5).U32(0x10A040).N(0.6);
-         },
+         [](Ops& o) { o.B(23).U16(KFill & ~0x0008).N(16).N(16).N(13).N(7.5).U32(0x10A040).N(0.6); },
          [](QPainter& p) {
              p.setPen(Qt::NoPen);
              p.setBrush(QColor(0x10, 0xA0, 0x40, 153));
@@ -82,15 +80,25 @@ TEST_F(CvgQPainterTest, PlainShapesAgreeWithQPainterOnAverage)
          }},
         {"round polyline",
          [](Ops& o) {
-             o.B(26).U16(KStroke).U32(4).Pt(2, 30).Pt(10, 4).Pt(18, 28).Pt(30, 3).U32(0xF08000)
-                 .N(1.5).B(1).B(1);
+             o.B(26)
+                 .U16(KStroke)
+                 .U32(4)
+                 .Pt(2, 30)
+                 .Pt(10, 4)
+                 .Pt(18, 28)
+                 .Pt(30, 3)
+                 .U32(0xF08000)
+                 .N(1.5)
+                 .B(1)
+                 .B(1);
          },
          [](QPainter& p) {
              p.setPen(Pen(QColor(0xF0, 0x80, 0x00), 1.5, Qt::RoundCap, Qt::RoundJoin));
              const QPointF pts[] = {{2, 30}, {10, 4}, {18, 28}, {30, 3}};
              p.drawPolyline(pts, 4);
          }},
-        {"outline", [](Ops& o) { o.B(21).U16(KStroke).N(4).N(4).N(24).N(24).U32(0xFF).N(3).B(0).B(0); },
+        {"outline",
+         [](Ops& o) { o.B(21).U16(KStroke).N(4).N(4).N(24).N(24).U32(0xFF).N(3).B(0).B(0); },
          [](QPainter& p) {
              p.setPen(Pen(QColor(0, 0, 0xFF), 3, Qt::FlatCap, Qt::MiterJoin));
              p.drawRect(QRectF(4, 4, 24, 24));
@@ -115,8 +123,17 @@ TEST_F(CvgQPainterTest, PlainShapesAgreeWithQPainterOnAverage)
          }},
         {"bevelled polygon",
          [](Ops& o) {
-             o.B(25).U16(KBoth).U32(3).Pt(6, 6).Pt(26, 10).Pt(12, 26).U32(0x30C0C0).U32(0x202020)
-                 .N(3).B(0).B(2);
+             o.B(25)
+                 .U16(KBoth)
+                 .U32(3)
+                 .Pt(6, 6)
+                 .Pt(26, 10)
+                 .Pt(12, 26)
+                 .U32(0x30C0C0)
+                 .U32(0x202020)
+                 .N(3)
+                 .B(0)
+                 .B(2);
          },
          [](QPainter& p) {
              p.setPen(Pen(QColor(0x20, 0x20, 0x20), 3, Qt::FlatCap, Qt::BevelJoin));

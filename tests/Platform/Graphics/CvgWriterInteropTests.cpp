@@ -59,8 +59,8 @@ protected:
             Renderer().SetColorMode(1, recolour[0], recolour[1]);
             Renderer().SetSystemTarget(false);
             const float size[2] = {static_cast<float>(width), static_cast<float>(height)};
-            const bool drawn = CCVGMgr::LoadCVGStream(Renderer(), s) &&
-                               Renderer().RenderToSize(target, size, 0);
+            const bool drawn =
+                CCVGMgr::LoadCVGStream(Renderer(), s) && Renderer().RenderToSize(target, size, 0);
             Renderer().SetColorMode(0, 0, 0);
             if (!drawn)
                 return 256;
@@ -123,8 +123,7 @@ TEST_F(CvgWriterInteropTest, EveryKindAndContainerLoadsAndRenders)
     for (const char* version : {"1", "2"}) {
         SCOPED_TRACE(version);
         const std::string out = testing::TempDir() + "interop_" + version + ".mvg";
-        Bytes container =
-            Write(std::string("container --version ") + version + files, out);
+        Bytes container = Write(std::string("container --version ") + version + files, out);
         ASSERT_FALSE(container.empty());
         BinMem c(container.data(), container.size(), false);
         uint16 count = 0;
@@ -143,18 +142,18 @@ TEST_F(CvgWriterInteropTest, EveryKindAndContainerLoadsAndRenders)
 
 TEST_F(CvgWriterInteropTest, RectangleFillsMatchTheWritersReference)
 {
-    const std::string scene = Scene(
-        "interop_rect.json",
-        R"({"width": 16, "height": 16, "shapes": [{"type": "rect", "x": 1.5, "y": 1, "w": 8,
+    const std::string scene =
+        Scene("interop_rect.json",
+              R"({"width": 16, "height": 16, "shapes": [{"type": "rect", "x": 1.5, "y": 1, "w": 8,
             "h": 8.25, "fill": "#FF0000"}, {"type": "rect", "x": 6, "y": 6, "w": 9,
             "h": 9, "fill": "#0000FF", "opacity": 0.5}]})");
     for (int32 k : {1, 3}) {
         SCOPED_TRACE(k);
         const std::string png = testing::TempDir() + "interop_rect.png";
         const std::string size = std::to_string(16 * k) + "," + std::to_string(16 * k);
-        const Bytes image = Write("image --scene '" + scene + "' --kind 1 --reference '" + png +
-                                      "' --size " + size,
-                                  testing::TempDir() + "interop_rect.cvg");
+        const Bytes image =
+            Write("image --scene '" + scene + "' --kind 1 --reference '" + png + "' --size " + size,
+                  testing::TempDir() + "interop_rect.cvg");
         ASSERT_FALSE(image.empty());
         EXPECT_LE(MaxDifference(image, png, 16 * k, 16 * k), 2);
     }
@@ -167,8 +166,8 @@ TEST_F(CvgWriterInteropTest, TheSceneSetMatchesItsReferencesAtOneAndThreeTimes)
     const std::string dir = testing::TempDir() + "cvg_scenes";
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
     const std::string command = std::string("cd '") + TARVUNE_CVGWRITER_DIR + "' && " +
-                                TARVUNE_CVGWRITER_PYTHON + " -B -m cvgwriter scenes --out '" +
-                                dir + "'";
+                                TARVUNE_CVGWRITER_PYTHON + " -B -m cvgwriter scenes --out '" + dir +
+                                "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream list(dir + "/list.txt");
     std::string name;
@@ -199,26 +198,24 @@ TEST_F(CvgWriterInteropTest, RecolouredImagesMatchTheSceneDrawnInTheNewColour)
     const std::string gradient =
         R"({"g": {"type": "linear", "units": 0, "x1": 0, "y1": 0, "x2": 1, "y2": 0,
             "stops": [[0, "#102030", 1], [1, "#FF00FF", 1]]}})";
-    const std::string stored = Scene(
-        "interop_recolour.json",
-        R"({"width": 16, "height": 16, "gradients": )" + gradient + R"(, "shapes": )" + shapes +
-            "}");
+    const std::string stored =
+        Scene("interop_recolour.json", R"({"width": 16, "height": 16, "gradients": )" + gradient +
+                                           R"(, "shapes": )" + shapes + "}");
     std::string drawn = shapes;
     for (size_t at = drawn.find("\"#102030\""); at != std::string::npos;
          at = drawn.find("\"#102030\"", at))
         drawn.replace(at, 9, "\"#C08000\"");
-    const std::string expected = Scene(
-        "interop_recoloured.json",
-        R"({"width": 16, "height": 16, "gradients": )" + gradient + R"(, "shapes": )" + drawn +
-            "}");
+    const std::string expected =
+        Scene("interop_recoloured.json", R"({"width": 16, "height": 16, "gradients": )" + gradient +
+                                             R"(, "shapes": )" + drawn + "}");
     const std::string png = testing::TempDir() + "interop_recoloured.png";
     const Bytes image = Write("image --scene '" + stored + "' --kind 0",
                               testing::TempDir() + "interop_recolour.cvg");
     ASSERT_FALSE(image.empty());
-    ASSERT_FALSE(Write("image --scene '" + expected + "' --kind 0 --reference '" + png +
-                           "' --size 48,48",
-                       testing::TempDir() + "interop_recoloured.cvg")
-                     .empty());
+    ASSERT_FALSE(
+        Write("image --scene '" + expected + "' --kind 0 --reference '" + png + "' --size 48,48",
+              testing::TempDir() + "interop_recoloured.cvg")
+            .empty());
     const uint32 recolour[2] = {0x102030, 0xC08000};
     EXPECT_LE(MaxDifference(image, png, 48, 48, recolour), 2);
     EXPECT_GT(MaxDifference(image, png, 48, 48), 2); // unrecoloured, it differs

@@ -37,8 +37,7 @@ bool CSolidColorElement::Process(CCairoMgr&, ICVGImageStream& stream)
     return stream.Seek(4, SeekFromCurrent) && stream.Read(opacity);
 }
 
-bool CSolidColorElement::ApplyPaint(CCairoMgr& manager, ICVGImageStream& stream,
-                                    IGraphicsElement*)
+bool CSolidColorElement::ApplyPaint(CCairoMgr& manager, ICVGImageStream& stream, IGraphicsElement*)
 {
     uint32 color = 0;
     float opacity = 0;
@@ -133,9 +132,10 @@ bool IGradientPaint::ApplyPaint(CCairoMgr& manager, ICVGImageStream& stream,
             return false;
     }
     const int32 state = graphicsElement ? graphicsElement->GetState() : IGraphicsElement::KIdle;
-    const float factor = state == IGraphicsElement::KFilling    ? graphicsElement->GetFillOpacity()
-                         : state == IGraphicsElement::KStroking ? graphicsElement->GetStrokeOpacity()
-                                                                : 1.0f;
+    const float factor = state == IGraphicsElement::KFilling ? graphicsElement->GetFillOpacity()
+                         : state == IGraphicsElement::KStroking
+                             ? graphicsElement->GetStrokeOpacity()
+                             : 1.0f;
     if (state == IGraphicsElement::KFilling || state == IGraphicsElement::KStroking) {
         for (uint32 i = 0; i < count; ++i)
             stops[i].opacity *= factor;

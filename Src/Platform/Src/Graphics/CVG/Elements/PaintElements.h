@@ -78,8 +78,8 @@ public:
     explicit CLinearGradientElement(ElementsMgr* owner) : IGradientPaint(owner, 4) {}
 
 protected:
-    cairo_pattern_t* CreatePattern(CCairoMgr& manager, const float* c,
-                                   const TCairoColorStop* stops, uint32 count) override
+    cairo_pattern_t* CreatePattern(CCairoMgr& manager, const float* c, const TCairoColorStop* stops,
+                                   uint32 count) override
     {
         return manager.CreateLinearGradient(c[0], c[1], c[2], c[3], stops, count);
     }
@@ -91,8 +91,8 @@ public:
     explicit CRadialGradientElement(ElementsMgr* owner) : IGradientPaint(owner, 3) {}
 
 protected:
-    cairo_pattern_t* CreatePattern(CCairoMgr& manager, const float* c,
-                                   const TCairoColorStop* stops, uint32 count) override
+    cairo_pattern_t* CreatePattern(CCairoMgr& manager, const float* c, const TCairoColorStop* stops,
+                                   uint32 count) override
     {
         return manager.CreateRadialGradient(c[0], c[1], c[2], stops, count);
     }

@@ -138,10 +138,10 @@ public:
                     c1 = m_relative ? P(prev3.x - prev2.x, prev3.y - prev2.y)
                                     : P(2 * prev3.x - prev2.x, 2 * prev3.y - prev2.y);
                 else if (m_path->HasCurve())
-                    c1 = m_relative ? P(start.x - m_path->ReflectionX(),
-                                        start.y - m_path->ReflectionY())
-                                    : P(2 * start.x - m_path->ReflectionX(),
-                                        2 * start.y - m_path->ReflectionY());
+                    c1 = m_relative
+                             ? P(start.x - m_path->ReflectionX(), start.y - m_path->ReflectionY())
+                             : P(2 * start.x - m_path->ReflectionX(),
+                                 2 * start.y - m_path->ReflectionY());
                 else
                     c1 = m_relative ? P(0, 0) : start;
             } else {

@@ -57,8 +57,7 @@ bool CTranslateElement::Process(CCairoMgr& manager, ICVGImageStream& stream)
     return true;
 }
 
-bool CTranslateElement::ApplyToMatrix(CCairoMgr&, ICVGImageStream& stream,
-                                      cairo_matrix_t& matrix)
+bool CTranslateElement::ApplyToMatrix(CCairoMgr&, ICVGImageStream& stream, cairo_matrix_t& matrix)
 {
     float v[2];
     if (!ReadAll(stream, v))
