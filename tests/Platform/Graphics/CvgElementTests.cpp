@@ -108,6 +108,8 @@ TEST_F(CvgElementTest, SequencesOfShapesDrawWhatTheirAttributesSay)
         {"fill rule 0: even-odd hole", 0, Ops(0), true, 20, 20, none},
         {"fill rule 1: nonzero", 0, Ops(0), true, 20, 20, red},
         {"count beyond the image", 1, Ops(1), false, 5, 5, none},
+        {"circle beyond cairo's range is left out", 0, Ops(0), true, 20, 20, none},
+        {"ellipse beyond cairo's range is left out", 0, Ops(0), true, 20, 20, none},
     };
     cases[0].ops.B(31);
     Rect(cases[1].ops.B(0), KFillOnly, 10, 10, 10, 10).U32(0xFF0000).B(0).B(31);
@@ -162,6 +164,8 @@ TEST_F(CvgElementTest, SequencesOfShapesDrawWhatTheirAttributesSay)
             .B(i == 7 ? 0 : 1)
             .B(31);
     }
+    cases[10].ops.B(22).U16(KFillOnly).N(10).N(10).N(1e30).U32(0xFF0000).B(31);
+    cases[11].ops.B(23).U16(KFillOnly).N(10).N(10).N(6).N(-2.5e38).U32(0xFF0000).B(31);
     cases[9].ops.B(26).U16(KFillOnly).U32(0x10000000).Pt(1, 1).B(31);
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

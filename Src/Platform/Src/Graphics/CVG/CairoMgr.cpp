@@ -9,6 +9,20 @@ namespace zp {
 namespace {
 constexpr int32 KMaxSide = 32767; // cairo's image surfaces take 16-bit signed sides
 constexpr double KTwoPi = 6.283185307179586476925286766559;
+// Largest radius, in device pixels, that an arc is drawn with. cairo's fixed-point coordinates
+// end near 2^23 anyway, and it splits an arc into segments by its device radius: an image with a
+// radius of 1e38 would keep it busy for minutes.
+constexpr double KMaxArcRadius = 8388608.0;
+
+// Whether the arc of radii (rx, ry) in user units stays within KMaxArcRadius on the device.
+bool ArcFits(cairo_t* context, double rx, double ry)
+{
+    double x1 = rx, y1 = 0.0, x2 = 0.0, y2 = ry;
+    cairo_user_to_device_distance(context, &x1, &y1);
+    cairo_user_to_device_distance(context, &x2, &y2);
+    const double r = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
+    return r <= KMaxArcRadius; // false for NaN too
+}
 } // namespace
 
 CCairoMgr::~CCairoMgr()
@@ -98,12 +112,15 @@ void CCairoMgr::Rectangle(float x, float y, float width, float height)
 void CCairoMgr::Circle(float cx, float cy, float r)
 {
     cairo_move_to(m_context, static_cast<double>(cx) + r, cy);
-    cairo_arc(m_context, cx, cy, r, 0.0, KTwoPi);
+    if (ArcFits(m_context, r, r))
+        cairo_arc(m_context, cx, cy, r, 0.0, KTwoPi);
 }
 
 void CCairoMgr::Ellipse(float cx, float cy, float rx, float ry)
 {
     // The scaling is undone before any stroke, so the pen keeps an even width.
+    if (!ArcFits(m_context, rx, ry))
+        return;
     cairo_save(m_context);
     cairo_translate(m_context, cx, cy);
     cairo_scale(m_context, rx, ry);
