@@ -110,6 +110,7 @@ TEST_F(CvgElementTest, SequencesOfShapesDrawWhatTheirAttributesSay)
         {"count beyond the image", 1, Ops(1), false, 5, 5, none},
         {"circle beyond cairo's range is left out", 0, Ops(0), true, 20, 20, none},
         {"ellipse beyond cairo's range is left out", 0, Ops(0), true, 20, 20, none},
+        {"stroke wider than any target is left out", 0, Ops(0), true, 20, 20, none},
     };
     cases[0].ops.B(31);
     Rect(cases[1].ops.B(0), KFillOnly, 10, 10, 10, 10).U32(0xFF0000).B(0).B(31);
@@ -166,6 +167,16 @@ TEST_F(CvgElementTest, SequencesOfShapesDrawWhatTheirAttributesSay)
     }
     cases[10].ops.B(22).U16(KFillOnly).N(10).N(10).N(1e30).U32(0xFF0000).B(31);
     cases[11].ops.B(23).U16(KFillOnly).N(10).N(10).N(6).N(-2.5e38).U32(0xFF0000).B(31);
+    cases[12]
+        .ops.B(22)
+        .U16(0x0002 | 0x0004 | 0x0008 | 0x0080 | 0x0100)
+        .N(20)
+        .N(20)
+        .N(5)
+        .U32(0xFF0000)
+        .N(1e30)
+        .B(1)
+        .B(31);
     cases[9].ops.B(26).U16(KFillOnly).U32(0x10000000).Pt(1, 1).B(31);
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,6 +23,11 @@ bool ArcFits(cairo_t* context, double rx, double ry)
     const double r = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
     return r <= KMaxArcRadius; // false for NaN too
 }
+
+// Widest pen, in device pixels, that a stroke is drawn with: four times cairo's largest image
+// side. cairo builds round pens and joins with a vertex count that grows with the width, so a
+// width of 1e30 would keep it busy for minutes; a stroke that wide cannot be an image's intent.
+constexpr double KMaxStrokeWidth = 4.0 * 32768.0;
 } // namespace
 
 CCairoMgr::~CCairoMgr()
@@ -377,6 +382,14 @@ void CCairoMgr::SetLineJoin(int32 join)
 
 void CCairoMgr::Stroke()
 {
+    const double width = cairo_get_line_width(m_context);
+    double x1 = width, y1 = 0.0, x2 = 0.0, y2 = width;
+    cairo_user_to_device_distance(m_context, &x1, &y1);
+    cairo_user_to_device_distance(m_context, &x2, &y2);
+    if (!(std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) <= 2 * KMaxStrokeWidth)) {
+        cairo_new_path(m_context); // as a stroke would leave it
+        return;
+    }
     cairo_stroke(m_context);
 }
 
