@@ -52,3 +52,13 @@ write("container_offset_outside", 0x31, bytes(broken))
 broken = bytearray(container)
 struct.pack_into("<I", broken, 4 + 10 + 8 + 2 + 4, 0xFFFFFFFF)
 write("container_size_outside", 0x31, bytes(broken))
+
+# Every element kind: the writer's reference scenes (shapes, paths with every command code,
+# gradients with transform lists, transforms), in the three kinds by turns, plus cut-off copies.
+from cvgwriter.scenes import scene_set  # noqa: E402
+
+for i, (name, scene) in enumerate(scene_set()):
+    image = w.cvg(scene, i % 3)
+    write("scene_" + name, 0xF2, image)
+    if i % 3 == 1:
+        write("scene_cut_" + name, 0xF2, image[:len(image) * 2 // 3])

@@ -201,7 +201,7 @@ TEST_F(CvgRenderTest, TheOperationLoopReportsEachKindOfBrokenStream)
         {"ends with 31", {0, 0, 31}, true, nullptr},
         {"ends after operation 0", {0, 0}, false, "Error parsing operation type: 0"},
         {"operation 9", {0, 9, 31}, false, "Error handling operation type 9"},
-        {"operation 24 (not drawn yet)", {24, 31}, false, "Error handling operation type 24"},
+        {"operation 24 cut short", {24, 31}, false, "Error parsing operation type: 24"},
         {"operation 40", {40, 31}, false, "Error reading (handeling )operation type 40"},
         {"no operation", {}, false, "Error reading (handeling )operation type"},
     };

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -126,5 +127,43 @@ inline Bytes Container(const std::vector<Bytes>& images)
         c.insert(c.end(), i.begin(), i.end());
     return c;
 }
+
+// Operation bytes with numbers in the stream kind's encoding (0 plain floats, 1 compact).
+struct Ops
+{
+    explicit Ops(uint8_t k) : kind(k) {}
+    Ops& B(uint8_t v)
+    {
+        b.push_back(v);
+        return *this;
+    }
+    Ops& U16(uint16_t v)
+    {
+        PutU16(b, v);
+        return *this;
+    }
+    Ops& U32(uint32_t v)
+    {
+        PutU32(b, v);
+        return *this;
+    }
+    Ops& N(double v)
+    {
+        if (kind == 0)
+            PutFloat(b, static_cast<float>(v));
+        else
+            PutLite(b, static_cast<int32_t>(std::lround(v * 100)));
+        return *this;
+    }
+    Ops& Pt(float x, float y)
+    {
+        PutFloat(b, x);
+        PutFloat(b, y);
+        return *this;
+    }
+    uint32_t At() const { return static_cast<uint32_t>(b.size()); }
+    uint8_t kind;
+    Bytes b;
+};
 
 } // namespace zptest

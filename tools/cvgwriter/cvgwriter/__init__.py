@@ -7,7 +7,7 @@ A scene is a dict (read from JSON):
 Every number is quantised to hundredths (the compact encoding's step) before it is written, and
 the reference drawing uses the quantised values, so both sides see the same geometry.
 
-Only rectangle fills are written so far; other shapes are refused.
+Shapes, strokes, paths, gradients and transforms: see elements.py for the scene vocabulary.
 """
 import struct
 import zlib
@@ -67,25 +67,18 @@ def colour(value):
     return int(value) & 0xFFFFFF
 
 
-def shape_ops(shape, kind):
-    if shape.get("type") != "rect":
-        raise ValueError("shape not supported yet: %r" % shape.get("type"))
-    opacity = quantise(shape.get("opacity", 1.0))
-    flags = RECT_FILL_FLAGS | (DEFAULT_FILL_OPACITY if opacity == 100 else 0)
-    out = bytes((OP_RECT,)) + struct.pack("<H", flags)
-    for key in ("x", "y", "w", "h"):
-        out += number(shape[key], kind)
-    out += struct.pack("<I", colour(shape["fill"]))
-    if opacity != 100:
-        out += number(shape["opacity"], kind)
-    return out
+def shape_ops(shape, kind, urls=None):
+    """The operation bytes of one scene entry (URLs of gradients from urls, by name)."""
+    from .elements import Writer
+    writer = Writer({}, lambda v: number(v, kind), 0)
+    writer.urls = urls or {}
+    return writer.element(shape)
 
 
-def body(scene, kind):
-    out = number(scene["width"], kind) + number(scene["height"], kind)
-    for shape in scene.get("shapes", []):
-        out += shape_ops(shape, kind)
-    return out + bytes((OP_END,))
+def body(scene, kind, url_base=23):
+    """The body; URLs count from the first header byte (url_base: the header's length)."""
+    from .elements import Writer
+    return Writer(scene, lambda v: number(v, kind), url_base).body()
 
 
 def cvg(scene, kind=KIND_LITE, declared=None):
@@ -99,7 +92,7 @@ def cvg(scene, kind=KIND_LITE, declared=None):
 
 def cvg_v1(scene):
     """The version-1 form: its tag, then a compact body."""
-    return tag(CVG_V1_TAG) + body(scene, KIND_LITE)
+    return tag(CVG_V1_TAG) + body(scene, KIND_LITE, len(tag(CVG_V1_TAG)))
 
 
 def mvg(images, version=2):
@@ -141,10 +134,6 @@ def reference_png(scene, path, width=None, height=None):
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
     ctx = cairo.Context(surface)
     ctx.scale(w / q["width"], h / q["height"])
-    for s in q["shapes"]:
-        c = colour(s["fill"])
-        ctx.set_source_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                            (c & 0xFF) / 255.0, s.get("opacity", 1.0))
-        ctx.rectangle(s["x"], s["y"], s["w"], s["h"])
-        ctx.fill()
+    from .elements import draw_reference
+    draw_reference(ctx, scene)
     surface.write_to_png(path)

@@ -77,7 +77,47 @@ class Rectangles(unittest.TestCase):
 
     def test_other_shapes_are_refused(self):
         with self.assertRaises(ValueError):
-            w.shape_ops({"type": "circle"}, w.KIND_LITE)
+            w.shape_ops({"type": "text"}, w.KIND_LITE)
+
+
+class Elements(unittest.TestCase):
+    def test_path_commands_carry_counts_and_end(self):
+        shape = {"type": "path", "fill": None, "d": [["M", 1, 2], ["l", 3, 4, 5, 6], ["H", 7],
+                                                      ["S", 1, 1, 2, 2], ["Z"]]}
+        ops = w.shape_ops(shape, w.KIND_PLAIN)
+        self.assertEqual(ops[0], 30)
+        self.assertEqual(struct.unpack("<H", ops[1:3])[0], 0x03EE)
+        f = lambda *v: struct.pack("<%df" % len(v), *v)
+        self.assertEqual(ops[3:], bytes((7,)) + f(1, 2) + bytes((10,)) + f(2, 3, 4, 5, 6) +
+                         bytes((11,)) + f(1, 7) + bytes((17,)) + f(1, 1, 1, 2, 2) +
+                         bytes((19, 20)))
+
+    def test_polygon_points_are_raw_floats_in_compact_images(self):
+        ops = w.shape_ops({"type": "polygon", "points": [[1.5, 2]], "fill": 0xFF},
+                          w.KIND_LITE)
+        self.assertEqual(ops[3:15], struct.pack("<Iff", 1, 1.5, 2.0))
+
+    def test_stroke_attributes_follow_in_the_stored_order(self):
+        shape = {"type": "line", "x1": 0, "y1": 0, "x2": 1, "y2": 1, "fill": None,
+                 "stroke": 0x102030, "width": 2, "cap": 1, "join": 2, "stroke_opacity": 0.5}
+        ops = w.shape_ops(shape, w.KIND_LITE)
+        self.assertEqual(struct.unpack("<H", ops[1:3])[0], 0x000E)
+        self.assertEqual(ops[11:], struct.pack("<I", 0x102030) + w.lite(200) + b"\x01\x02" +
+                         w.lite(50))
+
+    def test_gradient_urls_count_from_the_header(self):
+        scene = {"width": 8, "height": 8, "gradients": {"g": {
+            "type": "linear", "x1": 0, "y1": 0, "x2": 1, "y2": 0,
+            "transform": [["translate", 1, 2]], "stops": [[0, 0xFF0000, 1]]}},
+            "shapes": [{"type": "rect", "x": 0, "y": 0, "w": 8, "h": 8, "fill": {"url": "g"}}]}
+        for kind in (0, 1):
+            with self.subTest(kind=kind):
+                image = w.cvg(scene, kind)
+                at = 23 + len(w.number(8, kind)) * 2
+                self.assertEqual(image[at], 27)
+                self.assertEqual(struct.unpack("<HB", image[at + 1:at + 4]), (1, 1))
+                url_at = len(image) - 1 - 4
+                self.assertEqual(struct.unpack("<I", image[url_at:url_at + 4])[0], at)
 
 
 class Containers(unittest.TestCase):

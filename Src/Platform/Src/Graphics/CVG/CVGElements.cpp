@@ -2,6 +2,11 @@
 
 #include "Graphics/CVG/CVGElements.h"
 
+#include "Graphics/CVG/Elements/GraphicsElements.h"
+#include "Graphics/CVG/Elements/PaintElements.h"
+#include "Graphics/CVG/Elements/PathElement.h"
+#include "Graphics/CVG/Elements/TransformElements.h"
+
 namespace zp {
 
 bool ElementsMgr::Init()
@@ -20,26 +25,79 @@ IElement* ElementsMgr::Create(uint32 code)
     switch (code) {
     case 0:
         return new CNoneElement();
+    case 1:
+        return new CMatrixElement();
+    case 2:
+        return new CScaleElement();
+    case 3:
+        return new CTranslateElement();
+    case 4:
+        return new CRotateElement();
+    case 5:
+        return new CSchewXElement();
+    case 6:
+        return new CSchewYElement();
+    case 21:
+        return new CRectElement(this);
+    case 22:
+        return new CCircleElement(this);
+    case 23:
+        return new CEllipseElement(this);
+    case 24:
+        return new CLineElement(this);
+    case 25:
+        return new CPolygonElement(this);
+    case 26:
+        return new CPolyLineElement(this);
+    case 27:
+        return new CLinearGradientElement(this);
+    case 28:
+        return new CRadialGradientElement(this);
+    case 29:
+        return new CSolidColorElement();
+    case 30:
+        return new CPathElement(this);
     case KEndCode:
         return new CEofElement();
     default:
-        // Transforms (1-6), shapes (21-26), paints (27-29) and paths (30) are not drawn yet;
-        // 7-20 never have an element.
+        // Path command codes (7-20) are read by the path element, never on their own.
         return nullptr;
     }
+}
+
+IElement* ElementsMgr::Slot(uint32 code)
+{
+    if (!m_elements || code >= KCodeCount)
+        return nullptr;
+    IElement*& slot = m_elements[code];
+    if (!slot)
+        slot = Create(code);
+    return slot;
 }
 
 IElement* ElementsMgr::GetElement(uint32 code)
 {
     if (!m_elements || code >= KCodeCount)
         return nullptr;
-    IElement*& slot = m_elements[code];
-    if (slot) {
-        slot->Reset();
-        return slot;
+    if (IElement* existing = m_elements[code]) {
+        existing->Reset();
+        return existing;
     }
-    slot = Create(code);
-    return slot;
+    return Slot(code);
+}
+
+ITransformElement* ElementsMgr::GetTransformElement(uint32 code)
+{
+    if (code < 1 || code > 6)
+        return nullptr;
+    return dynamic_cast<ITransformElement*>(Slot(code));
+}
+
+IUrlElement* ElementsMgr::GetPaintElement(uint32 code)
+{
+    if (code < 27 || code > 29)
+        return nullptr;
+    return dynamic_cast<IUrlElement*>(Slot(code));
 }
 
 void ElementsMgr::Clear()

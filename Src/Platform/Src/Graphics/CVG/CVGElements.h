@@ -2,8 +2,8 @@
 
 // The vector image elements: one object per operation code, which reads its operands from the
 // image stream and draws or changes state through the current cairo manager; and the table
-// that creates and caches them. Only the no-operation (0) and end-of-image (31) elements exist
-// so far: every other code answers null, and an image using it fails to render.
+// that creates and caches them. The shapes, paints, transforms and the path live in Elements/;
+// codes 7-20 (path commands) have no element of their own.
 // Threads: the renderer's (one image at a time, under its lock).
 
 #include "Platform/Alloc/MemMgr.h"
@@ -13,6 +13,8 @@ namespace zp {
 
 class CCairoMgr;
 class ICVGImageStream;
+class ITransformElement;
+class IUrlElement;
 
 class IElement : public zpAlloc
 {
@@ -58,9 +60,14 @@ public:
     // Destroys every element and frees the table.
     void Clear();
     bool IsReady() const { return m_elements != nullptr; }
+    // The transform side of the element of codes 1-6 (made when missing, no Reset); else null.
+    ITransformElement* GetTransformElement(uint32 code);
+    // The paint side of the element of codes 27-29 (made when missing, no Reset); else null.
+    IUrlElement* GetPaintElement(uint32 code);
 
 private:
-    static IElement* Create(uint32 code);
+    IElement* Create(uint32 code);
+    IElement* Slot(uint32 code);
 
     IElement** m_elements = nullptr;
 };

@@ -9,6 +9,25 @@ namespace zp {
 namespace {
 constexpr int32 KMaxSide = 32767; // cairo's image surfaces take 16-bit signed sides
 constexpr double KTwoPi = 6.283185307179586476925286766559;
+// Largest radius, in device pixels, that an arc is drawn with. cairo's fixed-point coordinates
+// end near 2^23 anyway, and it splits an arc into segments by its device radius: an image with a
+// radius of 1e38 would keep it busy for minutes.
+constexpr double KMaxArcRadius = 8388608.0;
+
+// Whether the arc of radii (rx, ry) in user units stays within KMaxArcRadius on the device.
+bool ArcFits(cairo_t* context, double rx, double ry)
+{
+    double x1 = rx, y1 = 0.0, x2 = 0.0, y2 = ry;
+    cairo_user_to_device_distance(context, &x1, &y1);
+    cairo_user_to_device_distance(context, &x2, &y2);
+    const double r = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
+    return r <= KMaxArcRadius; // false for NaN too
+}
+
+// Widest pen, in device pixels, that a stroke is drawn with: four times cairo's largest image
+// side. cairo builds round pens and joins with a vertex count that grows with the width, so a
+// width of 1e30 would keep it busy for minutes; a stroke that wide cannot be an image's intent.
+constexpr double KMaxStrokeWidth = 4.0 * 32768.0;
 } // namespace
 
 CCairoMgr::~CCairoMgr()
@@ -98,12 +117,15 @@ void CCairoMgr::Rectangle(float x, float y, float width, float height)
 void CCairoMgr::Circle(float cx, float cy, float r)
 {
     cairo_move_to(m_context, static_cast<double>(cx) + r, cy);
-    cairo_arc(m_context, cx, cy, r, 0.0, KTwoPi);
+    if (ArcFits(m_context, r, r))
+        cairo_arc(m_context, cx, cy, r, 0.0, KTwoPi);
 }
 
 void CCairoMgr::Ellipse(float cx, float cy, float rx, float ry)
 {
     // The scaling is undone before any stroke, so the pen keeps an even width.
+    if (!ArcFits(m_context, rx, ry))
+        return;
     cairo_save(m_context);
     cairo_translate(m_context, cx, cy);
     cairo_scale(m_context, rx, ry);
@@ -146,13 +168,23 @@ void CCairoMgr::LineTo(float x, float y)
     cairo_line_to(m_context, x, y);
 }
 
+// Relative steps without a current point start from (0, 0): cairo would otherwise put the
+// context into an error state that spoils every later element of the image.
 void CCairoMgr::RelMoveTo(float x, float y)
 {
+    if (!cairo_has_current_point(m_context)) {
+        cairo_move_to(m_context, x, y);
+        return;
+    }
     cairo_rel_move_to(m_context, x, y);
 }
 
 void CCairoMgr::RelLineTo(float x, float y)
 {
+    if (!cairo_has_current_point(m_context)) {
+        cairo_line_to(m_context, x, y);
+        return;
+    }
     cairo_rel_line_to(m_context, x, y);
 }
 
@@ -172,11 +204,19 @@ void CCairoMgr::VerticalLineTo(float y)
 
 void CCairoMgr::RelHorizontalLineTo(float dx)
 {
+    if (!cairo_has_current_point(m_context)) {
+        cairo_line_to(m_context, dx, 0.0);
+        return;
+    }
     cairo_rel_line_to(m_context, dx, 0.0);
 }
 
 void CCairoMgr::RelVerticalLineTo(float dy)
 {
+    if (!cairo_has_current_point(m_context)) {
+        cairo_line_to(m_context, 0.0, dy);
+        return;
+    }
     cairo_rel_line_to(m_context, 0.0, dy);
 }
 
@@ -187,6 +227,10 @@ void CCairoMgr::CurveTo(float x1, float y1, float x2, float y2, float x3, float 
 
 void CCairoMgr::RelCurveTo(float x1, float y1, float x2, float y2, float x3, float y3)
 {
+    if (!cairo_has_current_point(m_context)) {
+        cairo_curve_to(m_context, x1, y1, x2, y2, x3, y3);
+        return;
+    }
     cairo_rel_curve_to(m_context, x1, y1, x2, y2, x3, y3);
 }
 
@@ -338,7 +382,52 @@ void CCairoMgr::SetLineJoin(int32 join)
 
 void CCairoMgr::Stroke()
 {
+    const double width = cairo_get_line_width(m_context);
+    double x1 = width, y1 = 0.0, x2 = 0.0, y2 = width;
+    cairo_user_to_device_distance(m_context, &x1, &y1);
+    cairo_user_to_device_distance(m_context, &x2, &y2);
+    if (!(std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) <= 2 * KMaxStrokeWidth)) {
+        cairo_new_path(m_context); // as a stroke would leave it
+        return;
+    }
     cairo_stroke(m_context);
+}
+
+void CCairoMgr::SetFillRule(bool evenOdd)
+{
+    cairo_set_fill_rule(m_context, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+}
+
+void CCairoMgr::SetLineWidth(float width)
+{
+    cairo_set_line_width(m_context, width);
+}
+
+void CCairoMgr::FillPreserve()
+{
+    cairo_fill_preserve(m_context);
+}
+
+void CCairoMgr::NewPath()
+{
+    cairo_new_path(m_context);
+}
+
+void CCairoMgr::ClosePath()
+{
+    cairo_close_path(m_context);
+}
+
+void CCairoMgr::GetCurrentPoint(double& x, double& y) const
+{
+    x = 0.0;
+    y = 0.0;
+    cairo_get_current_point(m_context, &x, &y);
+}
+
+void CCairoMgr::SetSource(cairo_pattern_t* pattern)
+{
+    cairo_set_source(m_context, pattern);
 }
 
 } // namespace zp

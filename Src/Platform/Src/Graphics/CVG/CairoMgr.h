@@ -87,6 +87,17 @@ public:
     void SetLineCap(int32 cap);
     void SetLineJoin(int32 join);
     void Stroke();
+    // Path state used by the elements: fill rule (even-odd or nonzero winding), pen width in
+    // user units, fill keeping the path, a fresh empty path, closing the subpath, the current
+    // point ((0, 0) when there is none) and a pattern as the source (the context takes its own
+    // reference).
+    void SetFillRule(bool evenOdd);
+    void SetLineWidth(float width);
+    void FillPreserve();
+    void NewPath();
+    void ClosePath();
+    void GetCurrentPoint(double& x, double& y) const;
+    void SetSource(cairo_pattern_t* pattern);
 
     int32 GetColorOrder() const { return m_colorOrder; }
     int32 GetFormat() const { return m_format; }
