@@ -231,6 +231,23 @@ TEST_F(NodeRecords, FeatureFourTailAndEnumeration)
         2));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], std::make_pair(uint16(11), 2u));
+
+    // The group-0 list: the place alone, as the full load decoded it.
+    zp::vector<TDrawNode> list;
+    ASSERT_TRUE(r.ReadTileNodeList(Tile(12), section.data(), static_cast<uint32>(section.size()),
+                                   custom, list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, 3);
+    EXPECT_EQ(list[0].F, 6);
+    EXPECT_EQ(list[0].pairCount, 2);
+    // a record cut short and a group-0 count larger than the section are refused
+    EXPECT_FALSE(r.ReadTileNodeList(Tile(12), section.data(), 10, custom, list));
+    const Bytes huge = {0xF8, 0xFF, 0xFF, 0x7F, 0x55, 0};
+    EXPECT_FALSE(r.ReadTileNodeList(Tile(12), huge.data(), static_cast<uint32>(huge.size()),
+                                    custom, list));
+    EXPECT_FALSE(r.ReadTileNodeList(Tile(12), section.data(),
+                                    static_cast<uint32>(section.size()), TReaderCustomization(),
+                                    list));
 }
 
 } // namespace

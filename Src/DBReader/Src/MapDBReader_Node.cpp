@@ -366,6 +366,27 @@ bool CNodeSectionReader::EnumerateTileNodes(const TTileHeader& tile, const uint8
     return true;
 }
 
+bool CNodeSectionReader::ReadTileNodeList(const TTileHeader& tile, const uint8* section,
+                                          uint32 size, const TReaderCustomization& customization,
+                                          vector<TDrawNode>& out) const
+{
+    if (!customization.m_pAllocator)
+        return false;
+    const bool top = tile.m_Level == m_Values.m_DataTypes[3].TopLevel;
+    uint32 pos = 0, counts[4];
+    if (!ReadHeader(section, size, pos, top, counts))
+        return false;
+    // Every record takes at least one byte: a count past the section is refused before the
+    // vector grows to it.
+    if (counts[0] > size - pos || !out.resize(counts[0]))
+        return false;
+    const uint32 stringTile = m_Values.GetDataTileId(tile.m_uiID, 5);
+    for (uint32 i = 0; i < counts[0]; ++i)
+        if (!ReadNode(tile, section, size, pos, top, stringTile, customization, out[i]))
+            return false;
+    return true;
+}
+
 bool CNodeSectionReader::LoadTileNodes(const TTileHeader& tile, const uint8* section,
                                        uint32 size, const TReaderCustomization& customization,
                                        INodesProvider& provider) const

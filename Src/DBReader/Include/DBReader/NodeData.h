@@ -75,6 +75,12 @@ public:
     bool EnumerateTileNodes(const TTileHeader& tile, const uint8* section, uint32 size,
                             const TReaderCustomization& customization,
                             const TNodeCallback& callback, uint32 wantedGroups) const;
+    // The group-0 records (points of interest and places) into out, resized to their count.
+    // False when a record fails, the count cannot fit the section or out cannot grow; out then
+    // holds what was decoded so far.
+    bool ReadTileNodeList(const TTileHeader& tile, const uint8* section, uint32 size,
+                          const TReaderCustomization& customization,
+                          zp::vector<TDrawNode>& out) const;
 
 private:
     bool ReadHeader(const uint8* data, uint32 size, uint32& pos, bool top,
