@@ -250,6 +250,52 @@ TEST_F(NodeRecords, FeatureFourTailAndEnumeration)
                                     list));
 }
 
+TEST_F(NodeRecords, ExtensionListsAndWrap)
+{
+    // coverage x from -1000 (wraps by 2001), y from -500 (wraps by 1001)
+    values->m_CoverageRect[0] = -1000;
+    values->m_CoverageRect[1] = -500;
+    CNodeSectionReader r(*values);
+    struct Case
+    {
+        const char* name;
+        zp::WgsPoint start;
+        uint32 k, k2;
+        Bytes block;
+        std::vector<uint32> values;
+        std::vector<std::pair<int32, int32>> points;
+    } cases[] = {
+        {"running sums", {0, 0}, 3, 0, {5, 2, 0x81, 0x01}, {5, 7, 136}, {}},
+        // zigzag deltas: 4 -> +2, 3 -> -2; each from the one before
+        {"points", {10, 20}, 0, 2, {4, 3, 4, 4}, {}, {{12, 18}, {14, 20}}},
+        // 990 + 20 = 1010 > 1000: back in at -991; -490 - 20 = -510 < -500: to 491
+        {"wrap", {990, -490}, 1, 1, {9, 40, 39}, {9}, {{-991, 491}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32> got(c.k);
+        std::vector<zp::WgsPoint> pts(c.k2);
+        uint32 pos = 0;
+        ASSERT_TRUE(r.ReadNodeExtension(c.start, c.k, c.k2, got.data(), pts.data(),
+                                        c.block.data(), static_cast<uint32>(c.block.size()),
+                                        pos));
+        EXPECT_EQ(pos, c.block.size());
+        EXPECT_EQ(got, c.values);
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            EXPECT_EQ(pts[i].x, c.points[i].first);
+            EXPECT_EQ(pts[i].y, c.points[i].second);
+        }
+        // skipped without outputs; cut short refused
+        pos = 0;
+        EXPECT_TRUE(r.ReadNodeExtension(c.start, c.k, c.k2, nullptr, nullptr, c.block.data(),
+                                        static_cast<uint32>(c.block.size()), pos));
+        EXPECT_EQ(pos, c.block.size());
+        pos = 0;
+        EXPECT_FALSE(r.ReadNodeExtension(c.start, c.k, c.k2, nullptr, nullptr, c.block.data(),
+                                         static_cast<uint32>(c.block.size() - 1), pos));
+    }
+}
+
 
 // Node lookups through a reader: the writer's named points (the extract's node section, placed
 // in a deepest-level tile of the memory storage with the writer's strings) found again by record
