@@ -7,7 +7,8 @@
 // ROOT holds the world map and Data/Maps/*.cmap; a cache folder is made in a temporary folder.
 // Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start",
 // "end", "points", "oneway", "class", "surface", "length", "name", "conn": [start group],
-// "connEnd": [end group], "cdm": [[value, tile, kind]]}, each connection
+// "connEnd": [end group], "cdm": [[value, tile, kind]], "names": [[kind, text]] (the draw read's
+// name parts)}, each connection
 // [tile, reference, extra]), one per named point ({"node": kind, "x", "y", "name"}), then
 // {"links": count, "nodes": count}. Exit code 1 on any failure.
 
@@ -168,8 +169,10 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
     for (uint64 i = 0; i < total; ++i) {
         int32 length = -1;
         if (!reader->ReadLinkRoute(tileId, offset, *link, kLinkRequestPosition, custom, 0) ||
-            (length = reader->ReadLinkDraw(tileId, offset, *road, kRoadRequestFlags, custom,
-                                           0)) <= 0) {
+            (length = reader->ReadLinkDraw(
+                 tileId, offset, *road,
+                 kRoadRequestFlags | kRoadRequestStrings | kRoadRequestNameText, custom, 0)) <=
+                0) {
             std::fprintf(stderr, "mapdump: link at %u does not parse\n", offset);
             return 1;
         }
@@ -177,6 +180,11 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
         if (road->dwNameOffset != 0xFFFFFFFFu)
             name = Json(reinterpret_cast<const char16_t*>(
                 reader->ReadString(road->dwNameOffset, tileId, custom, 0)));
+        std::string parts = "[";
+        for (uint32 k = 0; k < road->vNames.size(); ++k)
+            parts += (k ? ",[" : "[") + std::to_string(road->vNames[k].nKind) + "," +
+                     Json(reinterpret_cast<const char16_t*>(road->vNames[k].strName.GetPtr())) + "]";
+        parts += "]";
         std::string pts = "[";
         for (int32 k = 0; k < road->nNumPoints; ++k)
             pts += (k ? ",[" : "[") + std::to_string(points[k].x) + "," +
@@ -184,14 +192,14 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
         pts += "]";
         std::printf("{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
                     "\"oneway\":%u,\"class\":%u,\"surface\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
-                    "\"connEnd\":%s,\"cdm\":%s}\n",
+                    "\"connEnd\":%s,\"cdm\":%s,\"names\":%s}\n",
                     offset, link->aEndNodes[0].x, link->aEndNodes[0].y, link->aEndNodes[1].x,
                     link->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u,
                     link->nbRouteClass, link->nbSurface, link->dwLength, name.c_str(),
                     Connections(*link, 0, link->nbStartConnections).c_str(),
                     Connections(*link, link->nbStartConnections, link->nbEndConnections)
                         .c_str(),
-                    Cdms(*link).c_str());
+                    Cdms(*link).c_str(), parts.c_str());
         offset += static_cast<uint32>(length);
     }
     if (offset != size - start) {

@@ -231,6 +231,179 @@ TEST_F(NodeRecords, FeatureFourTailAndEnumeration)
         2));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], std::make_pair(uint16(11), 2u));
+
+    // The group-0 list: the place alone, as the full load decoded it.
+    zp::vector<TDrawNode> list;
+    ASSERT_TRUE(r.ReadTileNodeList(Tile(12), section.data(), static_cast<uint32>(section.size()),
+                                   custom, list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, 3);
+    EXPECT_EQ(list[0].F, 6);
+    EXPECT_EQ(list[0].pairCount, 2);
+    // a record cut short and a group-0 count larger than the section are refused
+    EXPECT_FALSE(r.ReadTileNodeList(Tile(12), section.data(), 10, custom, list));
+    const Bytes huge = {0xF8, 0xFF, 0xFF, 0x7F, 0x55, 0};
+    EXPECT_FALSE(r.ReadTileNodeList(Tile(12), huge.data(), static_cast<uint32>(huge.size()),
+                                    custom, list));
+    EXPECT_FALSE(r.ReadTileNodeList(Tile(12), section.data(),
+                                    static_cast<uint32>(section.size()), TReaderCustomization(),
+                                    list));
+}
+
+TEST_F(NodeRecords, ExtensionListsAndWrap)
+{
+    // coverage x from -1000 (wraps by 2001), y from -500 (wraps by 1001)
+    values->m_CoverageRect[0] = -1000;
+    values->m_CoverageRect[1] = -500;
+    CNodeSectionReader r(*values);
+    struct Case
+    {
+        const char* name;
+        zp::WgsPoint start;
+        uint32 k, k2;
+        Bytes block;
+        std::vector<uint32> values;
+        std::vector<std::pair<int32, int32>> points;
+    } cases[] = {
+        {"running sums", {0, 0}, 3, 0, {5, 2, 0x81, 0x01}, {5, 7, 136}, {}},
+        // zigzag deltas: 4 -> +2, 3 -> -2; each from the one before
+        {"points", {10, 20}, 0, 2, {4, 3, 4, 4}, {}, {{12, 18}, {14, 20}}},
+        // 990 + 20 = 1010 > 1000: back in at -991; -490 - 20 = -510 < -500: to 491
+        {"wrap", {990, -490}, 1, 1, {9, 40, 39}, {9}, {{-991, 491}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32> got(c.k);
+        std::vector<zp::WgsPoint> pts(c.k2);
+        uint32 pos = 0;
+        ASSERT_TRUE(r.ReadNodeExtension(c.start, c.k, c.k2, got.data(), pts.data(),
+                                        c.block.data(), static_cast<uint32>(c.block.size()),
+                                        pos));
+        EXPECT_EQ(pos, c.block.size());
+        EXPECT_EQ(got, c.values);
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            EXPECT_EQ(pts[i].x, c.points[i].first);
+            EXPECT_EQ(pts[i].y, c.points[i].second);
+        }
+        // skipped without outputs; cut short refused
+        pos = 0;
+        EXPECT_TRUE(r.ReadNodeExtension(c.start, c.k, c.k2, nullptr, nullptr, c.block.data(),
+                                        static_cast<uint32>(c.block.size()), pos));
+        EXPECT_EQ(pos, c.block.size());
+        pos = 0;
+        EXPECT_FALSE(r.ReadNodeExtension(c.start, c.k, c.k2, nullptr, nullptr, c.block.data(),
+                                         static_cast<uint32>(c.block.size() - 1), pos));
+    }
+}
+
+
+// Node lookups through a reader: the writer's named points (the extract's node section, placed
+// in a deepest-level tile of the memory storage with the writer's strings) found again by record
+// (and by name, for place kinds); a name no record has is not found; a tile that is not there
+// is reported missing.
+class NodeLookups : public ReaderTest
+{
+protected:
+    void TearDown() override
+    {
+        reader.reset();
+        ReaderTest::TearDown();
+    }
+    TempRoot root;
+    std::unique_ptr<FakeLanguageUtils> utils;
+    zp::shared_ptr<CDBReader> reader;
+};
+
+TEST_F(NodeLookups, WriterPointsFoundAgain)
+{
+    if (!TARVUNE_HAVE_OSM)
+        GTEST_SKIP() << "python-osmnx-doc's extracts are not installed";
+    const std::string dir = FixtureDir("oakland-byte");
+    utils.reset(new FakeLanguageUtils(dir));
+    reader = zp::make_shared<CDBReader>(utils.get());
+    utils->reader = reader.get();
+    ASSERT_TRUE(reader->Create(
+        Wide(root.Put("WM_7_271.map", ReadFile(dir + "/WM_7_271.map"))).c_str(), nullptr));
+    const CMapBaseValues& values = *reader->GetBaseValues();
+    // the road tile's node section, from the writer's manifest
+    uint32 roadTile = 0;
+    for (const auto& row : ReadTsv(dir + "/links.tsv"))
+        if (row[0] == "tile") {
+            roadTile = static_cast<uint32>(std::stoul(row[1]));
+            break;
+        }
+    Bytes tileBytes;
+    for (const auto& row : ReadTsv(dir + "/tiles.tsv"))
+        if (static_cast<uint32>(std::stoul(row[0])) == roadTile && row[1] == "w")
+            for (size_t i = 0; i + 1 < row[2].size(); i += 2)
+                tileBytes.push_back(
+                    static_cast<uint8_t>(std::stoul(row[2].substr(i, 2), nullptr, 16)));
+    TTileHeader road;
+    road.m_uiID = roadTile;
+    ASSERT_TRUE(ReadTileHeader(road, tileBytes.data(), static_cast<uint32>(tileBytes.size()),
+                               false));
+    ASSERT_TRUE(road.HasSection(3));
+    const Bytes nodes(tileBytes.begin() + road.m_Offsets[3],
+                      tileBytes.begin() + road.m_Offsets[3] + road.m_Sizes[3]);
+    // placed in a deepest-level tile, its strings in that tile's string tile
+    const uint32 deep = qttools::MakeTileId(1000, 700, static_cast<int32>(values.m_MaxLevel));
+    TileData()[{deep, KMapDataNodes}] = nodes;
+    TileData()[{values.GetDataTileId(deep, 5), KMapDataStrings}] = ReadFile(dir + "/strings.bin");
+
+    Allocator allocator;
+    TReaderCustomization custom;
+    custom.m_pAllocator = &allocator;
+    bool found = false;
+    TTileHeader tile;
+    ASSERT_NE(reader->GetTileHeader(deep, &tile, &found, custom), nullptr);
+    ASSERT_TRUE(found);
+    CNodeSectionReader sections(values);
+    zp::vector<TDrawNode> list;
+    ASSERT_TRUE(sections.ReadTileNodeList(tile, nodes.data(), static_cast<uint32>(nodes.size()),
+                                          custom, list));
+    size_t named = 0;
+    for (uint32 i = 0; i < list.size(); ++i) {
+        const TDrawNode& n = list[i];
+        SCOPED_TRACE(i);
+        TDrawNode again;
+        bool missing = true;
+        ASSERT_TRUE(reader->FindNode(n, again, custom, missing));
+        EXPECT_FALSE(missing);
+        EXPECT_EQ(again.kind, n.kind);
+        EXPECT_EQ(again.pos.x, n.pos.x);
+        EXPECT_EQ(again.pos.y, n.pos.y);
+        EXPECT_EQ(again.GetNameCount(), n.GetNameCount());
+        if (n.GetNameCount())
+            EXPECT_EQ(again.GetNameId(0), n.GetNameId(0));
+        // by name only places (kinds 0-7) and kinds 11 and 12: the extract's points of interest
+        // (kinds 13-15) are not among them
+        if (!n.GetNameCount() || n.kind > 7)
+            continue;
+        ++named;
+        const std::string name = Utf8(reinterpret_cast<const char16_t*>(reader->ReadString(
+            static_cast<uint32>(n.GetNameId(0)), n.stringTile, custom, 0)));
+        const std::u16string wide = Wide(name);
+        TDrawNode byName;
+        ASSERT_TRUE(reader->FindNodeByName(n.pos, true, n.A, wide.c_str(), byName, custom,
+                                           missing));
+        EXPECT_FALSE(missing);
+        EXPECT_EQ(byName.pos.x, n.pos.x) << name;
+        EXPECT_EQ(byName.pos.y, n.pos.y) << name;
+        EXPECT_EQ(byName.GetNameId(0), n.GetNameId(0));
+    }
+    EXPECT_FALSE(list.empty());
+    (void)named;
+    // a name no record has; a position in a tile that is not there
+    TDrawNode none;
+    bool missing = true;
+    EXPECT_FALSE(reader->FindNodeByName(list[0].pos, true, list[0].A, u"No Such Place", none,
+                                        custom, missing));
+    EXPECT_FALSE(missing);
+    zp::WgsPoint away = list[0].pos;
+    away.x += static_cast<int32>(values.m_LevelTileSizes[values.m_MaxLevel]) * 3;
+    missing = false;
+    EXPECT_TRUE(reader->FindNodeByName(away, true, list[0].A, u"", none, custom, missing));
+    EXPECT_TRUE(missing);
 }
 
 } // namespace

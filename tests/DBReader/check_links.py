@@ -92,6 +92,14 @@ def main(mapdump, fixture, world, osm):
         name = tags.get("name") or tags.get("ref")
         if name and hit["name"] != name:
             errors.append("name of %d: %r, source %r" % (hit["offset"], hit["name"], name))
+        # the draw read's name parts: a plain name is one part of kind 0 (a leading digit
+        # would be read as the part's kind, a comma as a separator)
+        if name and not name[0].isdigit() and "," not in name and \
+                hit["names"] != [[0, name]]:
+            errors.append("name parts of %d: %r, source %r" % (hit["offset"], hit["names"],
+                                                               name))
+        if not name and hit["names"]:
+            errors.append("name parts of unnamed %d: %r" % (hit["offset"], hit["names"]))
         one = tags.get("oneway", "")
         want = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
         if hit["oneway"] != want:

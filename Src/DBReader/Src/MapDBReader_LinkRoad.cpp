@@ -451,7 +451,17 @@ int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, 
     road.dwSquare = tileId;
     road.dwUniqueLinkID = offset;
     road.nbLinkDrawType = 0;
-    return ReadLinkRecord(tileId, offset, nullptr, &road, request, customization, speedProfile);
+    road.vNames.clear();
+    int32 length =
+        ReadLinkRecord(tileId, offset, nullptr, &road, request, customization, speedProfile);
+    if (length > 0 && road.dwNameOffset != 0xFFFFFFFFu && (request & kRoadRequestStrings) &&
+        (request & (kRoadRequestNameText | kRoadRequestPhoneme))) {
+        // A name that cannot be read leaves vNames empty; the record itself stays valid.
+        const wchar16* text = ReadString(road.dwNameOffset, tileId, customization, 0);
+        if (text && !SplitLinkNames(text, road.vNames))
+            road.vNames.clear();
+    }
+    return length;
 }
 // --- the routing holder ---
 

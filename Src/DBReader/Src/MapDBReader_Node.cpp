@@ -366,6 +366,63 @@ bool CNodeSectionReader::EnumerateTileNodes(const TTileHeader& tile, const uint8
     return true;
 }
 
+bool CNodeSectionReader::ReadTileNodeList(const TTileHeader& tile, const uint8* section,
+                                          uint32 size, const TReaderCustomization& customization,
+                                          vector<TDrawNode>& out) const
+{
+    if (!customization.m_pAllocator)
+        return false;
+    const bool top = tile.m_Level == m_Values.m_DataTypes[3].TopLevel;
+    uint32 pos = 0, counts[4];
+    if (!ReadHeader(section, size, pos, top, counts))
+        return false;
+    // Every record takes at least one byte: a count past the section is refused before the
+    // vector grows to it.
+    if (counts[0] > size - pos || !out.resize(counts[0]))
+        return false;
+    const uint32 stringTile = m_Values.GetDataTileId(tile.m_uiID, 5);
+    for (uint32 i = 0; i < counts[0]; ++i)
+        if (!ReadNode(tile, section, size, pos, top, stringTile, customization, out[i]))
+            return false;
+    return true;
+}
+
+bool CNodeSectionReader::ReadNodeExtension(const WgsPoint& start, uint32 k, uint32 k2,
+                                           uint32* values, WgsPoint* points, const uint8* data,
+                                           uint32 size, uint32& pos) const
+{
+    uint32 sum = 0, v = 0;
+    for (uint32 i = 0; i < k; ++i) {
+        if (!Varint(data, size, pos, v))
+            return false;
+        sum += v;
+        if (values)
+            values[i] = sum;
+    }
+    // The coverage's minimum corner m on each axis: coordinates wrap within [m, -m].
+    auto wrap = [](int64 c, int32 m) -> int32 {
+        const int64 lo = m, hi = -static_cast<int64>(m), span = 2 * (hi > lo ? hi : -hi) + 1;
+        if (lo < hi) {
+            if (c < lo)
+                c += span;
+            else if (c > hi)
+                c -= span;
+        }
+        return static_cast<int32>(c);
+    };
+    int32 x = start.x, y = start.y;
+    for (uint32 i = 0; i < k2; ++i) {
+        uint32 dx = 0, dy = 0;
+        if (!Varint(data, size, pos, dx) || !Varint(data, size, pos, dy))
+            return false;
+        x = wrap(static_cast<int64>(x) + UnZigZag(dx), m_Values.m_CoverageRect[0]);
+        y = wrap(static_cast<int64>(y) + UnZigZag(dy), m_Values.m_CoverageRect[1]);
+        if (points)
+            points[i] = {x, y};
+    }
+    return true;
+}
+
 bool CNodeSectionReader::LoadTileNodes(const TTileHeader& tile, const uint8* section,
                                        uint32 size, const TReaderCustomization& customization,
                                        INodesProvider& provider) const

@@ -11,7 +11,7 @@ import hashlib
 import os
 import sys
 
-from . import nodes, roads, sources, worldmap
+from . import nodes, osmareas, roads, sources, worldmap
 
 
 def parse_source(text):
@@ -20,6 +20,7 @@ def parse_source(text):
         source = sources.read_osm(arg)
         source.roads = roads.read_roads(arg)
         source.points = nodes.read_points(arg)
+        source.areas, source.houses = osmareas.read_ways(arg)
         return source
     if kind == "grid":
         w, h, seed = (int(v) for v in arg.split(","))

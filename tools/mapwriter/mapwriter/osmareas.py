@@ -74,10 +74,15 @@ def ear_clip(pts):
     return tris
 
 
-def write_fixture(path, out_dir):
-    shapes, houses = read_ways(path)
+def build(shapes, houses, second):
+    """The level-10 tile holding the extract's centre and what goes into it: {"tid", "rect",
+    "ways" [(kind, points in units)], "houses" [points in units], "step", "areas" (section 1),
+    "buildings" (section 4), "tables" (the world header's section 11)}; the areas and buildings
+    in the second encodings when second, else in the first. None when the extract has no ways."""
     xs = [p[0] for _, pts in shapes for p in pts] + [p[0] for h in houses for p in h]
     ys = [p[1] for _, pts in shapes for p in pts] + [p[1] for h in houses for p in h]
+    if not xs:
+        return None
     cx, cy = (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
     col, row = tileids.tile_of_point(cx, cy, LEVEL)
     rect = areas.tile_rect((col, row, LEVEL))
@@ -98,15 +103,8 @@ def write_fixture(path, out_dir):
             tris = None
         records.append((kind, None, None, raw, tris))
         ways.append((kind, pts))
-    os.makedirs(out_dir, exist_ok=True)
-    for enc, data in ((1, areas.section_1(records)), (2, areas.section_2(records))):
-        with open(os.path.join(out_dir, "osm-areas-%d.bin" % enc), "wb") as f:
-            f.write(data)
-    with open(os.path.join(out_dir, "osm-ways.tsv"), "w") as f:
-        for kind in (0, 1):  # the reader's order: polygons, then polylines
-            for k, pts in ways:
-                if k == kind:
-                    f.write("%d\t%s\n" % (k, " ".join("%d,%d" % p for p in pts)))
+    # the reader's order: polygons, then polylines
+    ways = [w for kind in (0, 1) for w in ways if w[0] == kind]
 
     step = dict(basevalues.BaseValues("byte").pairs).get(11, 32)
     blds = []
@@ -116,24 +114,49 @@ def write_fixture(path, out_dir):
         deltas = [(b[0] - a[0], b[1] - a[1]) for a, b in zip(q[:-2], q[1:-1])]
         blds.append((1, q[0], deltas, 0, roof, []))
     counts_p, counts_i = {}, {}
-    for second in (False, True):
-        hp, hi = buildings.symbols(blds, second)
+    for enc in (False, True):
+        hp, hi = buildings.symbols(blds, enc)
         for s in hp:
             counts_p[s] = counts_p.get(s, 0) + 1
         for s in hi:
             counts_i[s] = counts_i.get(s, 0) + 1
     hp_code, hi_code = buildings.Huffman(counts_p), buildings.Huffman(counts_i)
-    with open(os.path.join(out_dir, "osm-buildings-tables.bin"), "wb") as f:
-        f.write(buildings.tables_section(hp_code, hi_code))
-    for enc, second in ((1, False), (2, True)):
-        with open(os.path.join(out_dir, "osm-buildings-%d.bin" % enc), "wb") as f:
-            f.write(buildings.section(blds, second, hp_code, hi_code))
+    return {
+        "tid": tileids.tile_id(col, row, LEVEL), "rect": rect, "ways": ways, "houses": houses,
+        "step": step, "records": records, "blds": blds, "codes": (hp_code, hi_code),
+        "areas": (areas.section_2 if second else areas.section_1)(records),
+        "buildings": buildings.section(blds, second, hp_code, hi_code),
+        "tables": buildings.tables_section(hp_code, hi_code),
+    }
+
+
+def write_expected(tile, out_dir):
+    """osm-ways.tsv, osm-buildings.tsv and osm-meta.tsv of a built tile."""
+    with open(os.path.join(out_dir, "osm-ways.tsv"), "w") as f:
+        for k, pts in tile["ways"]:
+            f.write("%d\t%s\n" % (k, " ".join("%d,%d" % p for p in pts)))
     with open(os.path.join(out_dir, "osm-buildings.tsv"), "w") as f:
-        for h in houses:
+        for h in tile["houses"]:
             f.write(" ".join("%d,%d" % p for p in h) + "\n")
     with open(os.path.join(out_dir, "osm-meta.tsv"), "w") as f:
         f.write("tile\t%d\t%d\t%d\t%d\t%d\t%d\nstep\t%d\n" %
-                ((LEVEL, tileids.tile_id(col, row, LEVEL)) + rect + (step,)))
+                ((LEVEL, tile["tid"]) + tile["rect"] + (tile["step"],)))
+
+
+def write_fixture(path, out_dir):
+    shapes, houses = read_ways(path)
+    tile = build(shapes, houses, False)
+    os.makedirs(out_dir, exist_ok=True)
+    for enc, data in ((1, areas.section_1(tile["records"])), (2, areas.section_2(tile["records"]))):
+        with open(os.path.join(out_dir, "osm-areas-%d.bin" % enc), "wb") as f:
+            f.write(data)
+    hp_code, hi_code = tile["codes"]
+    with open(os.path.join(out_dir, "osm-buildings-tables.bin"), "wb") as f:
+        f.write(tile["tables"])
+    for enc, second in ((1, False), (2, True)):
+        with open(os.path.join(out_dir, "osm-buildings-%d.bin" % enc), "wb") as f:
+            f.write(buildings.section(tile["blds"], second, hp_code, hi_code))
+    write_expected(tile, out_dir)
 
 
 if __name__ == "__main__":

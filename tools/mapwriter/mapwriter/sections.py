@@ -78,7 +78,7 @@ def links_decoder_section(p=3, n=8, a=20, b=30, e=1):
     return u16(p) + u16(n) + u8(a) + u8(b) + u8(e)
 
 
-def areas_decoder_section(p=3, n=6):
+def areas_decoder_section(p=3, n=20):
     return u16(p) + u16(n)
 
 

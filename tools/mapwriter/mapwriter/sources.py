@@ -19,6 +19,8 @@ class Source:
         self.language = language  # default language code
         self.roads = []           # road links (roads.Link), OSM extracts only
         self.points = []          # named points (nodes.Point), OSM extracts only
+        self.areas = []           # [(0 polygon | 1 polyline, points)], OSM extracts only
+        self.houses = []          # building outlines (closed point lists), OSM extracts only
 
 
 ALPHA2_TO_3 = {"US": ("USA", "eng"), "DE": ("DEU", "deu"), "FR": ("FRA", "fra"),

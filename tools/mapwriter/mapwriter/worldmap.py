@@ -3,7 +3,7 @@
 Section order respects what each section needs: 0 (base values) and 1 (languages) first, then
 2 (admin countries), 3 (OTM), 13 (abbreviations), 6 and 14 (need 0), 9 (needs 0 and 2), the
 decoder parameters 4 (bit profile) and 7 (byte profile), 5 (lane patterns), 12, and 10 (the world
-map's own tiles).
+map's own tiles); with an extract's buildings 11 (their Huffman tables) after 9.
 
 Beside the header the writer leaves, for the tests:
   strings.bin    the string records of the names, one after the other (a tile's string data)
@@ -14,6 +14,8 @@ Beside the header the writer leaves, for the tests:
   Data/Maps/a.cmap, b.cmap  two region maps holding tiles of the same zone as the world map
   tiles.tsv      tile id, where it is stored (w world, a, b), its bytes in hex and its seven
                  section sizes, one line per stored copy
+  osm-meta.tsv, osm-ways.tsv, osm-buildings.tsv  with an extract's areas and buildings: their
+                 tile and building step, and the OSM ways they were made from (integer units)
   links.tsv, graph.jsonl  with a road network: the road tile and each link's record offset, end
                  nodes and name; the neutral graph (ends, length, one-way, class, speed,
                  surface, connected links, turn values, restrictions) for routing's tests
@@ -21,7 +23,7 @@ Beside the header the writer leaves, for the tests:
 import json
 import os
 
-from . import basevalues, container, links, nodes, sections, strings, tiles, tileids
+from . import basevalues, container, links, nodes, osmareas, sections, strings, tiles, tileids
 
 
 def escape(text):
@@ -50,6 +52,10 @@ class WorldMap:
                                           for c, t in e.items()])) for e in source.names]
         self.max_length = max([1] + [len(strings.utf16_units(t)) for t in texts])
         self.raw_units = (max([2] + lengths) + 1) // 2
+        # An extract's areas (section 1) and buildings (section 4) in one level-10 tile, in the
+        # profile's encodings; the building tables go into the header's section 11.
+        self.area_tile = osmareas.build(source.areas, source.houses, self.mbv.has(4)) \
+            if source.areas or source.houses else None
 
     def country_number(self):
         for n, (alpha3, _, _) in enumerate(self.countries, 1):
@@ -73,6 +79,8 @@ class WorldMap:
             (14, mbv.pairs_section()),
             (9, sections.tile_iso_section(lists, levels)),
         ]
+        if self.area_tile:
+            out.append((11, self.area_tile["tables"]))
         if mbv.has(4):
             out.append((4, sections.links_decoder_section(n=16)))
         else:
@@ -118,6 +126,14 @@ class WorldMap:
                 if zone != key:
                     raise ValueError("road tile outside the zone")
                 out["a" if self.mbv.has(4) else "w"][index] = (tid, secs)
+        if self.area_tile:
+            # stored where the roads are: the world map (byte profile) or region a (bit)
+            tid = self.area_tile["tid"]
+            zone, index = zones.zone_key(tid)
+            if zone != key:
+                raise ValueError("area tile outside the zone")
+            out["a" if self.mbv.has(4) else "w"][index] = (
+                tid, {1: self.area_tile["areas"], 4: self.area_tile["buildings"]})
         return zones, key, out
 
     def road_tiles(self, zones, key):
@@ -257,4 +273,6 @@ class WorldMap:
                         tid, secs, link_start=self.start_of(secs)).hex(), sizes))
         if self.source.roads:
             self.write_links(folder)
+        if self.area_tile:
+            osmareas.write_expected(self.area_tile, folder)
         return os.path.join(folder, self.file_name())

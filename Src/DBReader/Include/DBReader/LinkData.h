@@ -226,12 +226,17 @@ struct TLinkAllData
     int16 wCountry = 255;
     // The first and last own point of the link in link direction.
     zp::WgsPoint aEndNodes[2];
+    // The name's parts (SplitLinkNames), kind 0 first; filled by ReadLinkDraw on request.
+    zp::vector<TLinkName> vNames;
 };
 
 // Request bits of the road parser (wRequest of the parse state).
 constexpr uint16 kRoadRequestNamedRefs = 0x8;
 constexpr uint16 kRoadRequestRelated = 0x10;
 constexpr uint16 kRoadRequestFlags = 0x400;
+constexpr uint16 kRoadRequestNameText = 0x1; // with kRoadRequestStrings: vNames
+constexpr uint16 kRoadRequestPhoneme = 0x4;  // as 0x1; phonemes are not read yet
+constexpr uint16 kRoadRequestStrings = 0x1000;
 
 // Decodes the route part of detailed link records (fields 1-16) with the map's base values.
 // Stateless apart from the position-scale cache; one object per thread.

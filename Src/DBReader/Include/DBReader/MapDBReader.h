@@ -125,6 +125,7 @@ struct TTileIsoTable : public zp::zpAlloc
 
 class IAreasProvider;
 class IBuildingsProvider;
+struct TDrawNode;
 struct TLinkRoutingData;
 struct TLinkAllData;
 
@@ -272,6 +273,21 @@ public:
                            const TReaderCustomization& customization,
                            IBuildingsProvider& provider);
     uint32 GetMapVersion() const { return m_pBaseValues ? m_pBaseValues->m_MapVersion : 0; }
+
+    // --- node lookups (NodeData.h) in the deepest-level tile holding a position ---
+    // tileMissing is true when that tile (or a node's string tile) cannot be had; the answer is
+    // then true. Otherwise the answer says whether a record was found and copied into out
+    // (its block from the customization's allocator). Any thread.
+    // FindNode: the record of the same kind, A and B within the string tile's rounding of the
+    // node's position, with the same name 0 (records without names match nameless nodes).
+    bool FindNode(const TDrawNode& node, TDrawNode& out,
+                  const TReaderCustomization& customization, bool& tileMissing);
+    // FindNodeByName: of the places (kinds 0-7, group 0; else kinds 11 and 12, group 1) with
+    // this A and name 0 (an empty or null name: records without names), the one nearest to the
+    // position; of equally near ones the later.
+    bool FindNodeByName(const zp::WgsPoint& position, bool placeKinds, uint16 A,
+                        const wchar16* name, TDrawNode& out,
+                        const TReaderCustomization& customization, bool& tileMissing);
 
     uint32 GetAdminCountryCount() const { return static_cast<uint32>(m_AdminCountries.size()); }
     uint32 GetEntryIdByIndex(uint32 n) const;

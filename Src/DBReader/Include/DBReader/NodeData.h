@@ -75,6 +75,19 @@ public:
     bool EnumerateTileNodes(const TTileHeader& tile, const uint8* section, uint32 size,
                             const TReaderCustomization& customization,
                             const TNodeCallback& callback, uint32 wantedGroups) const;
+    // The group-0 records (points of interest and places) into out, resized to their count.
+    // False when a record fails, the count cannot fit the section or out cannot grow; out then
+    // holds what was decoded so far.
+    bool ReadTileNodeList(const TTileHeader& tile, const uint8* section, uint32 size,
+                          const TReaderCustomization& customization,
+                          zp::vector<TDrawNode>& out) const;
+    // The lists of an extension block at data[pos] (its k values, then its k2 points): values
+    // as running sums, points as zigzag deltas from start, each from the one before; a
+    // coordinate past the map's coverage on either side comes back in from the other. values
+    // and points may be null (then only skipped). False when the block runs past size.
+    bool ReadNodeExtension(const zp::WgsPoint& start, uint32 k, uint32 k2, uint32* values,
+                           zp::WgsPoint* points, const uint8* data, uint32 size,
+                           uint32& pos) const;
 
 private:
     bool ReadHeader(const uint8* data, uint32 size, uint32& pos, bool top,
