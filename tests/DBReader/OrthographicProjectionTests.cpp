@@ -1,4 +1,4 @@
-// The orthographic projection: the Part's cases as tables (modes, the disc's rim, the antipode,
+// The orthographic projection: the format's cases as tables (modes, the disc's rim, the antipode,
 // clamped centres, the poles, the longitude jump), and forward and inverse against the closed
 // formulas in long double over 10,000 random points.
 

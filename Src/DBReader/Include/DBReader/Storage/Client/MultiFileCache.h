@@ -42,7 +42,7 @@ public:
     // n >= 1 pages (raised to 3): buckets = first prime >= 2n, pages = buckets / 2; n = 0
     // frees the store. False when memory fails (the cache is then empty).
     bool Resize(uint32 blocks);
-    // The memory the spec counts for a store: buckets x 16 + pages x 8216, in KiB.
+    // The memory a store counts for itself: buckets x 16 + pages x 8216, in KiB.
     double GetMemoryKB() const;
     uint32 GetBucketCount() const { return m_Pages.GetBucketCount(); }
     uint32 GetPageCount() const { return m_Pages.GetChunkCount(); }
