@@ -143,6 +143,12 @@ CDefRoutingParams::CDefRoutingParams()
     m_altThresholds = {25, 30, 70, 25};
 }
 
+CDefRoutingParams::~CDefRoutingParams()
+{
+    if (s_instance._object() == this)
+        s_instance.reset();
+}
+
 shared_ptr<CDefRoutingParams> CDefRoutingParams::GetInstance()
 {
     shared_ptr<CDefRoutingParams> p = s_instance.Lock();

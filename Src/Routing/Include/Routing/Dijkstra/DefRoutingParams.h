@@ -20,6 +20,9 @@ public:
     static constexpr uint32 KCityProfile = 2;
 
     CDefRoutingParams();
+    // Drops the process-wide holder's weak reference when it names this instance, so the shared
+    // block goes back to the memory manager with the object.
+    ~CDefRoutingParams() override;
 
     // The live process-wide instance, or a new one registered weakly; empty only when memory runs
     // out. Main thread.

@@ -1,0 +1,51 @@
+#pragma once
+
+// TResDecoder: the decode context of the parameters resource ("t39traffic", then top-level
+// groups in protobuf wire form). Each group seeds the routing records from the built-in set,
+// decodes the routing (field 4) and ride-sharing (field 5) messages straight into the store and
+// completes it at its end-group tag. Lives on the loader's stack for one load; main thread.
+
+#include "Routing/Helpers/RoutingParamStore.h"
+
+#include "Platform/Internet/CommBuffersIn.h"
+#include "Platform/IO/MemStream.h"
+
+namespace zp {
+
+class TResDecoder
+{
+public:
+    static constexpr uint32 KSignatureSize = 10;
+
+    explicit TResDecoder(TRoutingParamStore& routing) : m_routing(routing) {}
+
+    // The whole resource in memory: the signature, then one or more groups ending at its end.
+    // False on a wrong signature, an empty body or any decoding error; the seeded members are then
+    // seeded once more, the rest keeps what was decoded.
+    static bool Decode(BinMem& resource, TRoutingParamStore& routing);
+
+    // Hooks of the top-level group.
+    bool OnDecodeBegin(bool& skip);
+    bool RegisterFieldDecoders(StructDecoder& d);
+    bool OnDecodeEnd();
+
+    // The profile kind of a profile name; other names leave kind unchanged.
+    static void ProfileKindFromName(const StringA& name, uint32& kind);
+
+private:
+    bool RegisterRouting(StructDecoder& d, TRoutingParamStore& s);
+    bool RegisterBike(StructDecoder& d, IRoutingParameters::TBikeParams& b);
+    bool RegisterProfile(StructDecoder& d, TRoutingParamStore::TBikeProfilePair& p);
+    bool RegisterPedestrian(StructDecoder& d, IRoutingParameters::TPedestrianParams& w);
+    // Double lists arrive in m_doubles[slot] and are appended as floats when their message ends.
+    bool AddDoubleList(StructDecoder& d, uint32 number, uint32 slot);
+    bool FlushDoubles(vector<float>* const* targets, uint32 count);
+
+    static constexpr uint32 KDoubleSlots = 3;
+    TRoutingParamStore& m_routing;
+    vector<TRoutingParamStore::TTopicPair> m_topics;
+    StringA m_profileName;
+    vector<double> m_doubles[KDoubleSlots];
+};
+
+} // namespace zp
