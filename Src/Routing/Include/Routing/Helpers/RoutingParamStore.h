@@ -7,6 +7,7 @@
 // afterwards, from any thread, until a reload replaces it.
 
 #include "Routing/Dijkstra/DefRoutingParams.h"
+#include "Routing/Helpers/TrafficAndRoutingParameters.h"
 
 #include "Platform/STL/stl_map.h"
 #include "Platform/Strings/DString.h"
@@ -84,18 +85,6 @@ struct TNavigationParams
     uint32 uiValue63 = 5000; // 63
     uint32 uiValue64 = 100; // 64
     uint32 uiValue65 = 5; // 65
-};
-
-class CRoutingParams
-{
-public:
-    // One ride-sharing topic; its name is the key of the topics map.
-    struct TTopic
-    {
-        StringA strValue2;
-        StringA strValue3;
-        uint32 uiValue4 = 0;
-    };
 };
 
 // Byte-wise order of narrow texts.
