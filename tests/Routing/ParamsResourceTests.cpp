@@ -38,7 +38,7 @@ protected:
         std::vector<uint8> bytes{'t', '3', '9', 't', 'r', 'a', 'f', 'f', 'i', 'c'};
         bytes.insert(bytes.end(), body.b.begin(), body.b.end());
         BinMem mem(bytes.data(), bytes.size(), false);
-        return TResDecoder::Decode(mem, *m_store);
+        return TResDecoder::Decode(mem, *m_store, m_traffic);
     }
     // One group holding the routing message.
     bool DecodeRouting(const Wire& routing)
@@ -57,6 +57,7 @@ protected:
         return std::vector<float>(v.begin(), v.end());
     }
     TRoutingParamStore* m_store = nullptr;
+    TTrafficParamStore m_traffic;
 };
 
 } // namespace
@@ -93,7 +94,7 @@ TEST_F(ParamsResourceTest, FramingFailures)
         EXPECT_FALSE(Decode(c.body)) << c.name;
     std::vector<uint8> wrong{'t', '3', '9', 't', 'r', 'a', 'f', 'f', 'i', 'x', 0x03, 0x04};
     BinMem mem(wrong.data(), wrong.size(), false);
-    EXPECT_FALSE(TResDecoder::Decode(mem, *m_store));
+    EXPECT_FALSE(TResDecoder::Decode(mem, *m_store, m_traffic));
 }
 
 // Each value kind right, with the wrong wire type, and the overlong varint; routing field 9 is

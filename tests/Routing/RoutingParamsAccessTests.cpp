@@ -7,6 +7,7 @@
 
 #include "Routing/Helpers/RoutingParamStore.h"
 #include "Routing/Helpers/TrafficAndRoutingParameters.h"
+#include "Routing/Helpers/TrafficParams.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,10 @@ protected:
     void TearDown() override
     {
         CRoutingParams::SetTrafficResourceFolder(u"");
+        // The traffic store lives until a traffic instance dies or a reload: each test starts
+        // without stores.
+        CTrafficParams::DropStore();
+        CRoutingParams::DropStore();
         std::filesystem::remove_all(m_dir);
         zptest::PlatformTest::TearDown();
     }

@@ -105,7 +105,7 @@ bool RegisterNavigation(StructDecoder& d, TNavigationParams& n)
 
 } // namespace
 
-bool TResDecoder::Decode(BinMem& resource, TRoutingParamStore& routing)
+bool TResDecoder::Decode(BinMem& resource, TRoutingParamStore& routing, TTrafficParamStore& traffic)
 {
     char signature[KSignatureSize];
     if (!resource.Seek(0, 0) || resource.Read(signature, KSignatureSize) != KSignatureSize ||
@@ -114,7 +114,7 @@ bool TResDecoder::Decode(BinMem& resource, TRoutingParamStore& routing)
         routing.Seed();
         return false;
     }
-    TResDecoder context(routing);
+    TResDecoder context(routing, traffic);
     _CBMainStructDecoderRef<TResDecoder> decoder(context);
     if (decoder.IsReady() && StructDecoder::DecodeAll(decoder, resource) == CBDone)
         return true;
@@ -132,6 +132,7 @@ bool TResDecoder::OnDecodeBegin(bool& skip)
 
 bool TResDecoder::OnDecodeEnd()
 {
+    StoreProviders();
     m_routing.Complete(m_topics);
     return true;
 }
@@ -139,7 +140,29 @@ bool TResDecoder::OnDecodeEnd()
 bool TResDecoder::RegisterFieldDecoders(StructDecoder& d)
 {
     TRoutingParamStore& s = m_routing;
-    return d.AddStruct(4, &s, [this](StructDecoder& e, TRoutingParamStore& r) {
+    return d.AddStruct(2, &m_traffic,
+                       [this](StructDecoder& e, TTrafficParamStore& t) {
+                           return RegisterTraffic(e, t);
+                       },
+                       [this](TTrafficParamStore& t) {
+                           return FlushFixed(m_fixed[0], t.arrTrafficColors);
+                       }) &&
+           d.AddStruct(3, &m_traffic.AvoidTrafficProfile,
+                       [this](StructDecoder& e, CTrafficParams::TAvoidTrafficProfile& a) {
+                           return RegisterAvoid(e, a);
+                       },
+                       [this](CTrafficParams::TAvoidTrafficProfile& a) {
+                           if (m_fixedFloats.size() > CTrafficParams::KClasses)
+                               return false;
+                           for (uint64 i = 0; i < m_fixedFloats.size(); ++i)
+                               a.arrValue7[i] = static_cast<float>(m_fixedFloats[i]);
+                           m_fixedFloats.clear();
+                           return FlushFixed(m_fixed[1], a.arrValue2) &&
+                                  FlushFixed(m_fixed[2], a.arrValue3) &&
+                                  FlushFixed(m_fixed[3], a.arrValue5) &&
+                                  FlushFixed(m_fixed[4], a.arrValue6);
+                       }) &&
+           d.AddStruct(4, &s, [this](StructDecoder& e, TRoutingParamStore& r) {
                return RegisterRouting(e, r);
            }) &&
            d.AddStruct(5, &s.ridesharing, [this](StructDecoder& e, TRidesharingParams& r) {
@@ -283,6 +306,65 @@ bool TResDecoder::FlushDoubles(vector<float>* const* targets, uint32 count)
         from.clear();
     }
     return ok;
+}
+
+bool TResDecoder::RegisterTraffic(StructDecoder& d, TTrafficParamStore& t)
+{
+    return d.AddField(1, &t.strProbeStoreName) && d.AddField(2, &t.bProbeCountryFilter) &&
+           d.AddField(3, &t.bProbeVehicleModeOnly) && d.AddField(4, &t.bProbeNeedsTraffic) &&
+           d.AddField(5, &t.uiProbeMinInterval) && d.AddField(6, &m_providers) &&
+           d.AddField(7, &t.uiProbeStoreSetting) && d.AddField(8, &t.uiTrafficRefreshPeriod) &&
+           d.AddField(9, &t.uiRouteTrafficPeriod) && d.AddField(10, &t.uiTrafficAreaRadius) &&
+           d.AddField(11, &t.uiTrafficAreaRadiusLong) && d.AddField(12, &t.uiTrafficValue12) &&
+           d.AddField(13, &t.uiTrafficValue13) && d.AddField(14, &t.uiMinEventDelay) &&
+           d.AddField(15, &t.uiRoadblockLinkDistance) && d.AddField(16, &t.uiTrafficShortestA) &&
+           d.AddField(17, &t.uiTrafficFastestA) && d.AddField(18, &t.uiBetterRouteNoDelayGain) &&
+           d.AddField(19, &t.uiProbeStoreRenewal) &&
+           d.AddFieldCast<double>(21, &t.fTrafficInnerRatio) &&
+           d.AddField(22, &t.uiTrafficAreaMinRadius) &&
+           d.AddFieldCast<double>(23, &t.fTrafficAreaLengthFactor) &&
+           d.AddField(24, &t.uiTrafficShortestB) && d.AddField(25, &t.uiTrafficFastestB) &&
+           AddFixedArray(d, 26, 0);
+}
+
+bool TResDecoder::RegisterAvoid(StructDecoder& d, CTrafficParams::TAvoidTrafficProfile& a)
+{
+    m_fixedFloats.clear();
+    return d.AddField(1, &a.uiValue1) && AddFixedArray(d, 2, 1) && AddFixedArray(d, 3, 2) &&
+           d.AddField(4, &a.bValue4) && AddFixedArray(d, 5, 3) && AddFixedArray(d, 6, 4) &&
+           d.AddField(7, &m_fixedFloats);
+}
+
+bool TResDecoder::AddFixedArray(StructDecoder& d, uint32 number, uint32 slot)
+{
+    m_fixed[slot].clear();
+    return d.AddField(number, &m_fixed[slot]);
+}
+
+bool TResDecoder::FlushFixed(vector<uint32>& from, uint32* to)
+{
+    if (from.size() > CTrafficParams::KClasses)
+        return false;
+    for (uint64 i = 0; i < from.size(); ++i)
+        to[i] = from[i];
+    from.clear();
+    return true;
+}
+
+// "OSM" is provider 12, "TT" provider 2; other names are skipped, and so are names beyond the
+// sixteen slots of the list.
+void TResDecoder::StoreProviders()
+{
+    for (const StringA& name : m_providers) {
+        uint8 code = 0;
+        if (name.Compare("OSM") == 0)
+            code = 12;
+        else if (name.Compare("TT") == 0)
+            code = 2;
+        if (code != 0 && m_traffic.nProviders < TTrafficParamStore::KMaxProviders)
+            m_traffic.arrProviders[m_traffic.nProviders++] = code;
+    }
+    m_providers.clear();
 }
 
 void TResDecoder::ProfileKindFromName(const StringA& name, uint32& kind)

@@ -6,6 +6,7 @@
 // completes it at its end-group tag. Lives on the loader's stack for one load; main thread.
 
 #include "Routing/Helpers/RoutingParamStore.h"
+#include "Routing/Helpers/TrafficParams.h"
 
 #include "Platform/Internet/CommBuffersIn.h"
 #include "Platform/IO/MemStream.h"
@@ -17,12 +18,15 @@ class TResDecoder
 public:
     static constexpr uint32 KSignatureSize = 10;
 
-    explicit TResDecoder(TRoutingParamStore& routing) : m_routing(routing) {}
+    TResDecoder(TRoutingParamStore& routing, TTrafficParamStore& traffic)
+        : m_routing(routing), m_traffic(traffic)
+    {
+    }
 
     // The whole resource in memory: the signature, then one or more groups ending at its end.
     // False on a wrong signature, an empty body or any decoding error; the seeded members are then
     // seeded once more, the rest keeps what was decoded.
-    static bool Decode(BinMem& resource, TRoutingParamStore& routing);
+    static bool Decode(BinMem& resource, TRoutingParamStore& routing, TTrafficParamStore& traffic);
 
     // Hooks of the top-level group.
     bool OnDecodeBegin(bool& skip);
@@ -34,6 +38,13 @@ public:
 
 private:
     bool RegisterRouting(StructDecoder& d, TRoutingParamStore& s);
+    bool RegisterTraffic(StructDecoder& d, TTrafficParamStore& t);
+    bool RegisterAvoid(StructDecoder& d, CTrafficParams::TAvoidTrafficProfile& a);
+    // Fixed arrays of five arrive in m_fixed[slot] and are copied from element 0 when their
+    // message ends; a sixth value fails the decode.
+    bool AddFixedArray(StructDecoder& d, uint32 number, uint32 slot);
+    static bool FlushFixed(vector<uint32>& from, uint32* to);
+    void StoreProviders();
     bool RegisterBike(StructDecoder& d, IRoutingParameters::TBikeParams& b);
     bool RegisterProfile(StructDecoder& d, TRoutingParamStore::TBikeProfilePair& p);
     bool RegisterPedestrian(StructDecoder& d, IRoutingParameters::TPedestrianParams& w);
@@ -43,6 +54,10 @@ private:
 
     static constexpr uint32 KDoubleSlots = 3;
     TRoutingParamStore& m_routing;
+    TTrafficParamStore& m_traffic;
+    deque<StringA> m_providers;
+    vector<uint32> m_fixed[5];
+    vector<double> m_fixedFloats;
     vector<TRoutingParamStore::TTopicPair> m_topics;
     StringA m_profileName;
     vector<double> m_doubles[KDoubleSlots];

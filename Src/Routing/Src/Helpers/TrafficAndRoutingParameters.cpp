@@ -3,6 +3,8 @@
 #include "Routing/Helpers/TrafficAndRoutingParameters.h"
 
 #include "ParamsResourceDecoder.h"
+#include "ParamsStores.h"
+#include "Routing/Helpers/TrafficParams.h"
 #include "Routing/Helpers/RoutingParamStore.h"
 
 #include "Platform/IO/File/Path.h"
@@ -15,11 +17,16 @@
 
 namespace zp {
 
+TRoutingParamStore* ParamsStores::s_routing = nullptr;
+TTrafficParamStore* ParamsStores::s_traffic = nullptr;
+
 namespace {
+
+using ParamsStores::s_routing;
+using ParamsStores::s_traffic;
 
 // Main thread only; see the header.
 weak_ptr<CRoutingParams> s_instance;
-TRoutingParamStore* s_store = nullptr;
 // Null for none; allocated only while a folder is set, so nothing outlives the memory manager.
 StringW* s_folder = nullptr;
 
@@ -71,8 +78,8 @@ void CRoutingParams::SetInstance(const shared_ptr<CRoutingParams>& params)
 
 void CRoutingParams::DropStore()
 {
-    delete s_store;
-    s_store = nullptr;
+    delete s_routing;
+    s_routing = nullptr;
 }
 
 bool CRoutingParams::SetTrafficResourceFolder(const wchar16* folder)
@@ -103,29 +110,43 @@ StringW CRoutingParams::GetTrafficResourcePath()
 
 bool CRoutingParams::LoadResource()
 {
-    if (s_store)
+    if (s_routing && s_traffic)
         return true;
-    shared_ptr<CDefRoutingParams> defaults = CDefRoutingParams::GetInstance();
-    s_store = new TRoutingParamStore(defaults);
-    if (!s_store)
-        return false;
-    vector<uint8> bytes;
-    if (ReadFile(GetTrafficResourcePath(), bytes)) {
-        BinMem resource(bytes.data(), bytes.size(), false);
-        if (TResDecoder::Decode(resource, *s_store))
-            return true;
-    } else {
-        s_store->Seed();
+    // Whichever store is missing is built and filled; a store that lives on keeps its values,
+    // its side of the resource going to a scratch store that is dropped afterwards.
+    const bool newRouting = !s_routing;
+    const bool newTraffic = !s_traffic;
+    if (newRouting)
+        s_routing = new TRoutingParamStore(CDefRoutingParams::GetInstance());
+    if (newTraffic)
+        s_traffic = new TTrafficParamStore();
+    TRoutingParamStore* routing =
+        newRouting ? s_routing : new TRoutingParamStore(CDefRoutingParams::GetInstance());
+    TTrafficParamStore* traffic = newTraffic ? s_traffic : new TTrafficParamStore();
+    bool ok = false;
+    if (routing && traffic) {
+        vector<uint8> bytes;
+        if (ReadFile(GetTrafficResourcePath(), bytes)) {
+            BinMem resource(bytes.data(), bytes.size(), false);
+            ok = TResDecoder::Decode(resource, *routing, *traffic);
+        } else {
+            routing->Seed();
+        }
+        if (!ok)
+            ZP_LOG(Log::Error, "<TrafficAndRoutingParams><LoadResouce> Decode fail !");
     }
-    ZP_LOG(Log::Error, "<TrafficAndRoutingParams><LoadResouce> Decode fail !");
-    return false;
+    if (!newRouting)
+        delete routing;
+    if (!newTraffic)
+        delete traffic;
+    return ok;
 }
 
 const TRoutingParamStore& CRoutingParams::Store()
 {
     // Without a loaded store the readers answer the construction values.
     static const TRoutingParamStore s_empty{shared_ptr<CDefRoutingParams>()};
-    return s_store ? *s_store : s_empty;
+    return s_routing ? *s_routing : s_empty;
 }
 
 uint32 CRoutingParams::GetPenaltyForEnteringRestrictedLinks(bool shortest, uint32 links) const

@@ -1,0 +1,244 @@
+// The traffic side of the parameters resource and CTrafficParams: the worked example byte for
+// byte, fixed arrays, provider names, the tests and colours, and the store built when missing.
+
+#include "LogCapture.h"
+#include "PlatformFixture.h"
+#include "WireWriter.h"
+
+#include "ParamsResourceDecoder.h"
+#include "Routing/Helpers/TrafficAndRoutingParameters.h"
+#include "Routing/Helpers/TrafficParams.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace zp;
+using zptest::Wire;
+
+namespace {
+
+class TrafficDecodeTest : public zptest::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        zptest::PlatformTest::SetUp();
+        m_routing = new TRoutingParamStore(CDefRoutingParams::GetInstance());
+        m_traffic = new TTrafficParamStore();
+    }
+    void TearDown() override
+    {
+        delete m_routing;
+        delete m_traffic;
+        zptest::PlatformTest::TearDown();
+    }
+    bool DecodeBytes(std::vector<uint8> bytes)
+    {
+        BinMem mem(bytes.data(), bytes.size(), false);
+        return TResDecoder::Decode(mem, *m_routing, *m_traffic);
+    }
+    bool Decode(const Wire& body)
+    {
+        std::vector<uint8> bytes{'t', '3', '9', 't', 'r', 'a', 'f', 'f', 'i', 'c'};
+        bytes.insert(bytes.end(), body.b.begin(), body.b.end());
+        return DecodeBytes(bytes);
+    }
+    static Wire Packed(std::vector<uint32> v)
+    {
+        Wire w;
+        for (uint32 x : v)
+            w.Varint(x);
+        return w;
+    }
+    TRoutingParamStore* m_routing = nullptr;
+    TTrafficParamStore* m_traffic = nullptr;
+};
+
+class TrafficAccessTest : public zptest::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        zptest::PlatformTest::SetUp();
+        m_dir = std::filesystem::path(::testing::TempDir()) /
+                ("traffic-params-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir / "Data" / "Res");
+        const std::string dir = m_dir.string();
+        const std::u16string wide(dir.begin(), dir.end());
+        ASSERT_TRUE(CRoutingParams::SetTrafficResourceFolder(wide.c_str()));
+    }
+    void TearDown() override
+    {
+        CRoutingParams::SetTrafficResourceFolder(u"");
+        // The traffic store lives until a traffic instance dies or a reload: each test starts
+        // without stores.
+        CTrafficParams::DropStore();
+        CRoutingParams::DropStore();
+        std::filesystem::remove_all(m_dir);
+        zptest::PlatformTest::TearDown();
+    }
+    void WriteResource(const Wire& body)
+    {
+        std::ofstream out(m_dir / "Data" / "Res" / "Traffic.proto", std::ios::binary);
+        out << "t39traffic";
+        out.write(reinterpret_cast<const char*>(body.b.data()),
+                  static_cast<std::streamsize>(body.b.size()));
+    }
+    std::filesystem::path m_dir;
+};
+
+} // namespace
+
+TEST_F(TrafficDecodeTest, WorkedExampleByteForByte)
+{
+    ASSERT_TRUE(DecodeBytes(
+        {'t', '3', '9', 't', 'r', 'a', 'f', 'f', 'i', 'c', 0x03, 0x12, 0x02, 0x28, 0x0A, 0x04}));
+    EXPECT_EQ(m_traffic->uiProbeMinInterval, 10u);
+    ASSERT_TRUE(DecodeBytes(
+        {'t', '3', '9', 't', 'r', 'a', 'f', 'f', 'i', 'c', 0x03, 0x12, 0x02, 0x28, 0x07, 0x04}));
+    EXPECT_EQ(m_traffic->uiProbeMinInterval, 7u);
+    EXPECT_EQ(m_traffic->uiTrafficRefreshPeriod, 240u); // construction value
+}
+
+TEST_F(TrafficDecodeTest, FixedArrays)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32> values;
+        bool ok;
+        std::vector<uint32> want;
+    };
+    const Case cases[] = {
+        {"two values", {1, 2}, true, {1, 2, 0xFF00AAFF, 0xFF00AAFF, 0xFF808080}},
+        {"five values", {1, 2, 3, 4, 5}, true, {1, 2, 3, 4, 5}},
+        {"six values", {1, 2, 3, 4, 5, 6}, false, {}},
+    };
+    for (const Case& c : cases) {
+        delete m_traffic;
+        m_traffic = new TTrafficParamStore();
+        EXPECT_EQ(Decode(Wire().Begin().Len(2, Wire().Len(26, Packed(c.values))).End()), c.ok)
+            << c.name;
+        if (c.ok)
+            EXPECT_EQ(std::vector<uint32>(m_traffic->arrTrafficColors,
+                                          m_traffic->arrTrafficColors + 5),
+                      c.want)
+                << c.name;
+    }
+    double half[2] = {0.25, 0.75};
+    ASSERT_TRUE(Decode(Wire()
+                           .Begin()
+                           .Len(3, Wire()
+                                       .U(1, 9)
+                                       .Len(2, Packed({20, 30}))
+                                       .U(4, 1)
+                                       .Len(7, Wire().Raw(half, 16)))
+                           .End()));
+    const CTrafficParams::TAvoidTrafficProfile& a = m_traffic->AvoidTrafficProfile;
+    EXPECT_EQ(a.uiValue1, 9u);
+    EXPECT_EQ(std::vector<uint32>(a.arrValue2, a.arrValue2 + 5),
+              (std::vector<uint32>{20, 30, 10, 10, 10}));
+    EXPECT_TRUE(a.bValue4);
+    EXPECT_EQ(a.arrValue7[0], 0.25f);
+    EXPECT_EQ(a.arrValue7[1], 0.75f);
+    EXPECT_EQ(a.arrValue7[2], 0.0f);
+    EXPECT_EQ(a.arrValue5[0], 10000u);
+}
+
+TEST_F(TrafficDecodeTest, ProviderNamesAndTrafficValues)
+{
+    const Wire names = Wire().Varint(3).Raw("OSM", 3).Varint(4).Raw("HERE", 4).Varint(2).Raw(
+        "TT", 2);
+    const Wire lower = Wire().Varint(3).Raw("osm", 3);
+    ASSERT_TRUE(Decode(Wire()
+                           .Begin()
+                           .Len(2, Wire()
+                                       .Len(6, names)
+                                       .Len(6, lower)
+                                       .Str(1, "probes")
+                                       .U(2, 0)
+                                       .F64(21, 0.5)
+                                       .U(13, 1)
+                                       .U(25, 77))
+                           .End()));
+    ASSERT_EQ(m_traffic->nProviders, 2u);
+    EXPECT_EQ(m_traffic->arrProviders[0], 12);
+    EXPECT_EQ(m_traffic->arrProviders[1], 2);
+    EXPECT_EQ(m_traffic->strProbeStoreName.Compare("probes"), 0);
+    EXPECT_FALSE(m_traffic->bProbeCountryFilter);
+    EXPECT_EQ(m_traffic->fTrafficInnerRatio, 0.5f);
+    EXPECT_EQ(m_traffic->uiTrafficFastestB, 77u);
+    EXPECT_FALSE(Decode(Wire().Begin().Len(2, Wire().U(26, 1)).End())); // array as varint
+}
+
+TEST_F(TrafficAccessTest, ConstructionValuesColoursAndTests)
+{
+    WriteResource(Wire().Begin().End());
+    shared_ptr<CRoutingParams> r = CRoutingParams::GetInstance();
+    ASSERT_TRUE(r);
+    struct Colour
+    {
+        uint32 index, percent, want;
+    };
+    const Colour colours[] = {{0, 0, 0xFF0303E5}, {3, 70, 0xFF00AAFF}, {5, 0, 0},
+                              {0, 50, 0xFF0256F2}, {4, 0, 0xFF808080}};
+    for (const Colour& c : colours)
+        EXPECT_EQ(CTrafficParams::GetTrafficColor(c.index, c.percent), c.want) << c.index;
+    EXPECT_EQ(CTrafficParams::GetTrafficRouteValue(true, false), 5000u);
+    EXPECT_EQ(CTrafficParams::GetTrafficRouteValue(false, true), 36000u);
+    EXPECT_EQ(CTrafficParams::GetBetterRouteMinGain(), 60u);
+    const uint8 countries[] = {3, 7, 0};
+    EXPECT_FALSE(CTrafficParams::IsProbeDataAllowed(countries, 12)); // no provider listed
+    EXPECT_FALSE(CTrafficParams::IsTrafficCovered(countries));
+    vector<uint8> sorted{2, 7, 9};
+    EXPECT_TRUE(CTrafficParams::ContainsAnyCountry(sorted, countries)); // the second byte
+    const uint8 none[] = {0};
+    EXPECT_FALSE(CTrafficParams::ContainsAnyCountry(sorted, none));
+    vector<uint8> out;
+    CTrafficParams::GetCoverageCountries(out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(TrafficAccessTest, ProbeDataWithoutCountryFilter)
+{
+    const Wire names = Wire().Varint(2).Raw("TT", 2);
+    WriteResource(Wire().Begin().Len(2, Wire().Len(6, names).U(2, 0)).End());
+    shared_ptr<CRoutingParams> r = CRoutingParams::GetInstance();
+    ASSERT_TRUE(r);
+    const uint8 empty[] = {0};
+    EXPECT_TRUE(CTrafficParams::IsProbeDataAllowed(empty, 2));
+    EXPECT_FALSE(CTrafficParams::IsProbeDataAllowed(empty, 12));
+}
+
+// The traffic instance outlives every routing instance: a new routing instance still finds a
+// routing store, and the traffic store keeps its values (providers are not stored twice).
+TEST_F(TrafficAccessTest, MissingStoreIsBuiltForANewRoutingInstance)
+{
+    const Wire names = Wire().Varint(3).Raw("OSM", 3);
+    WriteResource(
+        Wire().Begin().Len(2, Wire().Len(6, names)).Len(4, Wire().U(9, 42)).End());
+    shared_ptr<CTrafficParams> t = make_shared<CTrafficParams>();
+    ASSERT_TRUE(t);
+    CTrafficParams::SetInstance(t);
+    EXPECT_EQ(CTrafficParams::LockInstance().get(), t.get());
+    shared_ptr<CRoutingParams> r = CRoutingParams::GetInstance();
+    ASSERT_TRUE(r);
+    r.reset(); // frees the routing store
+    r = CRoutingParams::GetInstance();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetFerryBoardingTime(), 42u);
+    const uint8 empty[] = {0};
+    EXPECT_FALSE(CTrafficParams::IsProbeDataAllowed(empty, 12)); // country filter on
+    vector<uint8> out;
+    CTrafficParams::GetCoverageCountries(out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(CTrafficParams::Reload());
+    EXPECT_EQ(r->GetFerryBoardingTime(), 42u);
+    r.reset();
+    t.reset();
+    EXPECT_FALSE(CTrafficParams::LockInstance());
+}
