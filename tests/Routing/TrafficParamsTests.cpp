@@ -242,3 +242,43 @@ TEST_F(TrafficAccessTest, MissingStoreIsBuiltForANewRoutingInstance)
     t.reset();
     EXPECT_FALSE(CTrafficParams::LockInstance());
 }
+
+// The generator's resource loads without the failure line and gives back what it wrote.
+TEST_F(TrafficAccessTest, GeneratedResourceRoundTrips)
+{
+    const std::string dir = TARVUNE_RESOURCE_DIR;
+    const std::u16string wide(dir.begin(), dir.end());
+    ASSERT_TRUE(CRoutingParams::SetTrafficResourceFolder(wide.c_str()));
+    zptest::ClearCapture();
+    shared_ptr<CRoutingParams> r = CRoutingParams::GetInstance();
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(zptest::LinesWith("Decode fail").empty());
+    EXPECT_EQ(r->GetMaxCarSpeed(), 120u);
+    EXPECT_EQ(r->GetFerryBoardingTime(), 300u);
+    EXPECT_EQ(r->GetPenaltyForEnteringRestrictedLinks(true, 4), 50000u);
+    EXPECT_EQ(r->GetCarParams().uiSpeed, 70u);
+    EXPECT_EQ(r->GetPedestrianParams().uiSpeed, 5u);
+    EXPECT_EQ(r->GetPedestrianParams().arrGrades.size(), 20u);
+    EXPECT_EQ(r->GetBikeParams().arrGradeHillWeights.size(), 16u);
+    EXPECT_EQ(r->GetBikeParams().uiMaxBikeStreetSpeed, 55u);
+    for (uint32 kind = 0; kind < 4; ++kind) {
+        const auto& p = r->GetBikeProfileParams(kind);
+        const auto& d = CDefRoutingParams::GetInstance()->GetBikeProfileParams(kind);
+        EXPECT_EQ(p.uiSpeed, d.uiSpeed) << kind;
+        EXPECT_EQ(p.fBikeWeight, d.fBikeWeight) << kind;
+        EXPECT_EQ(p.uiValue6, d.uiValue6) << kind;
+        EXPECT_EQ(std::vector<float>(p.arrSpeedClassFactors.begin(), p.arrSpeedClassFactors.end()),
+                  std::vector<float>(d.arrSpeedClassFactors.begin(), d.arrSpeedClassFactors.end()))
+            << kind;
+        EXPECT_EQ(p.arrStreetClassFactors[4], d.arrStreetClassFactors[4]) << kind;
+    }
+    EXPECT_EQ(r->GetEBikeParams().fEfficiency2, 0.98f);
+    EXPECT_EQ(CRoutingParams::GetLengthStepTable().size(), 5u);
+    EXPECT_EQ(CTrafficParams::GetTrafficColor(0, 50), 0xFF0256F2u);
+    EXPECT_EQ(CTrafficParams::GetTrafficAreaRadiusLong(), 300000u);
+    EXPECT_EQ(CTrafficParams::GetTrafficInnerRatio(), 0.35f);
+    EXPECT_EQ(CTrafficParams::GetAvoidTrafficProfile().arrValue7[0], 0.5f);
+    EXPECT_EQ(CTrafficParams::GetAvoidTrafficProfile().arrValue5[0], 10000u);
+    const uint8 empty[] = {0};
+    EXPECT_FALSE(CTrafficParams::IsProbeDataAllowed(empty, 2)); // listed, but filtered by country
+}
