@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -281,4 +282,38 @@ TEST_F(TrafficAccessTest, GeneratedResourceRoundTrips)
     EXPECT_EQ(CTrafficParams::GetAvoidTrafficProfile().arrValue5[0], 10000u);
     const uint8 empty[] = {0};
     EXPECT_FALSE(CTrafficParams::IsProbeDataAllowed(empty, 2)); // listed, but filtered by country
+}
+
+// Country codes: the packed form, the repeated form of the hand-made fixture, codes longer than
+// four characters, and the position record of the translations section.
+TEST_F(TrafficDecodeTest, CountryCodesAndTranslationsPosition)
+{
+    struct Case
+    {
+        const char* name;
+        Wire codes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"packed", Wire().Varint(3).Raw("DEU", 3).Varint(3).Raw("AUT", 3), true},
+        {"repeated form", Wire().Raw("DEUX", 4), true},
+        {"five bytes", Wire().Raw("DEUXY", 5), false},
+        {"packed item of five", Wire().Varint(5).Raw("DEUXY", 5), false},
+        {"packed item cut", Wire().Varint(3).Raw("DE", 2), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Decode(Wire().Begin().Len(1, c.codes).End()), c.ok) << c.name;
+    EXPECT_EQ(m_traffic->nCoverageCountries, 0u); // no map database to resolve them against
+
+    std::ifstream in(std::string(ROUTING_FIXTURES) + "/TrafficRepeatedCodes.proto",
+                     std::ios::binary);
+    std::vector<uint8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 26u);
+    ASSERT_TRUE(DecodeBytes(bytes));
+    EXPECT_EQ(m_traffic->uiProbeMinInterval, 10u);
+
+    // "t39traffic" 03 12 05 A2 01 02 xx yy 04: the section's payload starts at offset 16.
+    ASSERT_TRUE(Decode(Wire().Begin().Len(2, Wire().Tag(20, 2).Varint(2).Byte(7).Byte(8)).End()));
+    EXPECT_EQ(m_traffic->posTranslations.iOffset, 16);
+    EXPECT_EQ(m_traffic->posTranslations.uiLength, 2u);
 }

@@ -114,7 +114,7 @@ bool TResDecoder::Decode(BinMem& resource, TRoutingParamStore& routing, TTraffic
         routing.Seed();
         return false;
     }
-    TResDecoder context(routing, traffic);
+    TResDecoder context(routing, traffic, resource);
     _CBMainStructDecoderRef<TResDecoder> decoder(context);
     if (decoder.IsReady() && StructDecoder::DecodeAll(decoder, resource) == CBDone)
         return true;
@@ -133,6 +133,10 @@ bool TResDecoder::OnDecodeBegin(bool& skip)
 bool TResDecoder::OnDecodeEnd()
 {
     StoreProviders();
+    // No map database reader resolves country codes yet: the collected codes are dropped.
+    m_codes.clear();
+    if (m_badCode)
+        return false;
     m_routing.Complete(m_topics);
     return true;
 }
@@ -140,7 +144,7 @@ bool TResDecoder::OnDecodeEnd()
 bool TResDecoder::RegisterFieldDecoders(StructDecoder& d)
 {
     TRoutingParamStore& s = m_routing;
-    return d.AddStruct(2, &m_traffic,
+    return d.AddField(1, &m_codeBlock) && d.AddStruct(2, &m_traffic,
                        [this](StructDecoder& e, TTrafficParamStore& t) {
                            return RegisterTraffic(e, t);
                        },
@@ -319,7 +323,7 @@ bool TResDecoder::RegisterTraffic(StructDecoder& d, TTrafficParamStore& t)
            d.AddField(13, &t.uiTrafficValue13) && d.AddField(14, &t.uiMinEventDelay) &&
            d.AddField(15, &t.uiRoadblockLinkDistance) && d.AddField(16, &t.uiTrafficShortestA) &&
            d.AddField(17, &t.uiTrafficFastestA) && d.AddField(18, &t.uiBetterRouteNoDelayGain) &&
-           d.AddField(19, &t.uiProbeStoreRenewal) &&
+           d.AddField(19, &t.uiProbeStoreRenewal) && d.AddField(20, &m_translations) &&
            d.AddFieldCast<double>(21, &t.fTrafficInnerRatio) &&
            d.AddField(22, &t.uiTrafficAreaMinRadius) &&
            d.AddFieldCast<double>(23, &t.fTrafficAreaLengthFactor) &&
@@ -365,6 +369,43 @@ void TResDecoder::StoreProviders()
             m_traffic.arrProviders[m_traffic.nProviders++] = code;
     }
     m_providers.clear();
+}
+
+void TResDecoder::OnCountryBlock(int64 position, uint32 size)
+{
+    if (size == 0)
+        return;
+    if (position < 0 || uint64(position) + size > uint64(m_resource.GetSize())) {
+        m_badCode = true;
+        return;
+    }
+    const uint8* p = m_resource.GetData() + position;
+    auto add = [this](const uint8* text, uint32 n) {
+        if (n > 4) {
+            m_badCode = true;
+            return;
+        }
+        if (m_codes.size() >= TTrafficParamStore::KMaxCountries)
+            return;
+        StringA code;
+        if (!code.Set(reinterpret_cast<const char*>(text), n) || !m_codes.push_back(code)) {
+            m_codes.clear_alloc_failed();
+            m_badCode = true;
+        }
+    };
+    if (p[0] > 4) {
+        add(p, size);
+        return;
+    }
+    for (uint32 at = 0; at < size && !m_badCode;) {
+        const uint32 n = p[at++];
+        if (n > 4 || n > size - at) {
+            m_badCode = true;
+            return;
+        }
+        add(p + at, n);
+        at += n;
+    }
 }
 
 void TResDecoder::ProfileKindFromName(const StringA& name, uint32& kind)

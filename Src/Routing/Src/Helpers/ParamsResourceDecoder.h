@@ -18,9 +18,11 @@ class TResDecoder
 public:
     static constexpr uint32 KSignatureSize = 10;
 
-    TResDecoder(TRoutingParamStore& routing, TTrafficParamStore& traffic)
-        : m_routing(routing), m_traffic(traffic)
+    TResDecoder(TRoutingParamStore& routing, TTrafficParamStore& traffic, BinMem& resource)
+        : m_routing(routing), m_traffic(traffic), m_resource(resource)
     {
+        m_codeBlock.m_owner = this;
+        m_translations.m_traffic = &traffic;
     }
 
     // The whole resource in memory: the signature, then one or more groups ending at its end.
@@ -36,7 +38,27 @@ public:
     // The profile kind of a profile name; other names leave kind unchanged.
     static void ProfileKindFromName(const StringA& name, uint32& kind);
 
+    // Top-level field 1: packed short codes (each a byte count of at most 4 and the text), or the
+    // repeated form, one code per occurrence, recognised by a first byte above 4.
+    void OnCountryBlock(int64 position, uint32 size);
+
 private:
+    struct TCodeBlock : StructInfoDecoder
+    {
+        TResDecoder* m_owner = nullptr;
+        void OnStructInfo() override { m_owner->OnCountryBlock(m_position, m_size); }
+    };
+    // Traffic field 20: where the translations section lies, read later on demand.
+    struct TTranslationsPos : StructInfoDecoder
+    {
+        TTrafficParamStore* m_traffic = nullptr;
+        void OnStructInfo() override
+        {
+            m_traffic->posTranslations.iOffset = m_position;
+            m_traffic->posTranslations.uiLength = m_size;
+        }
+    };
+
     bool RegisterRouting(StructDecoder& d, TRoutingParamStore& s);
     bool RegisterTraffic(StructDecoder& d, TTrafficParamStore& t);
     bool RegisterAvoid(StructDecoder& d, CTrafficParams::TAvoidTrafficProfile& a);
@@ -55,6 +77,12 @@ private:
     static constexpr uint32 KDoubleSlots = 3;
     TRoutingParamStore& m_routing;
     TTrafficParamStore& m_traffic;
+    BinMem& m_resource;
+    TCodeBlock m_codeBlock;
+    TTranslationsPos m_translations;
+    // At most 256 codes of up to 4 characters; further codes are skipped.
+    vector<StringA> m_codes;
+    bool m_badCode = false;
     deque<StringA> m_providers;
     vector<uint32> m_fixed[5];
     vector<double> m_fixedFloats;
