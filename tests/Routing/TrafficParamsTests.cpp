@@ -10,6 +10,7 @@
 #include "Routing/Helpers/TrafficParams.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <iterator>
@@ -316,4 +317,62 @@ TEST_F(TrafficDecodeTest, CountryCodesAndTranslationsPosition)
     ASSERT_TRUE(Decode(Wire().Begin().Len(2, Wire().Tag(20, 2).Varint(2).Byte(7).Byte(8)).End()));
     EXPECT_EQ(m_traffic->posTranslations.iOffset, 16);
     EXPECT_EQ(m_traffic->posTranslations.uiLength, 2u);
+}
+
+namespace {
+
+std::string RawDeflate(const std::string& plain)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(compressBound(plain.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A translations section: ids 5 and 9, then one entry per (language, texts).
+Wire Translations(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    Wire section = Wire().Begin().Len(1, Wire().Varint(5).Varint(9));
+    for (const auto& e : entries) {
+        const std::string block = RawDeflate(e.second);
+        section.Len(2, Wire().Str(1, e.first).Str(2, block).U(3, 64));
+    }
+    return section.End();
+}
+
+} // namespace
+
+TEST_F(TrafficAccessTest, TrafficTexts)
+{
+    const Wire section = Translations({{"deu", std::string("Stau\0Sperrung\0", 14)},
+                                       {"eng", std::string("Jam\0Closed\0", 11)},
+                                       {"eng", std::string("Other\0Texts\0", 12)}});
+    WriteResource(Wire().Begin().Len(2, Wire().Len(20, section)).End());
+    shared_ptr<CRoutingParams> r = CRoutingParams::GetInstance();
+    ASSERT_TRUE(r);
+    const TLanguageCode eng("eng", 2), deu("deu", 2);
+    EXPECT_EQ(std::u16string(CTrafficParams::GetTrafficText(9, eng)), u"Closed");
+    EXPECT_EQ(std::u16string(CTrafficParams::GetTrafficText(5, eng)), u"Jam");
+    EXPECT_EQ(std::u16string(CTrafficParams::GetTrafficText(6, eng)), u"Unknown");
+    EXPECT_EQ(std::u16string(CTrafficParams::GetTrafficText(5, deu)), u"Stau");
+    // The texts of a language are loaded once: a changed file shows only after a reload.
+    const Wire other = Translations({{"deu", std::string("Neu\0Zu\0", 7)}});
+    WriteResource(Wire().Begin().Len(2, Wire().Len(20, other)).End());
+    EXPECT_EQ(std::u16string(CTrafficParams::GetTrafficText(9, deu)), u"Sperrung");
+    EXPECT_TRUE(CTrafficParams::Reload());
+    EXPECT_EQ(std::u16string(CTrafficParams::GetTrafficText(9, deu)), u"Zu");
+    CTrafficParams::ResetTextLanguage();
+    EXPECT_EQ(std::u16string(CTrafficParams::GetTrafficText(5, deu)), u"Neu");
+    // A block with fewer texts than identifiers fails the load.
+    const Wire shortBlock = Translations({{"eng", std::string("One\0", 4)}});
+    WriteResource(Wire().Begin().Len(2, Wire().Len(20, shortBlock)).End());
+    EXPECT_TRUE(CTrafficParams::Reload());
+    EXPECT_EQ(std::u16string(CTrafficParams::GetTrafficText(5, eng)), u"Unknown");
 }

@@ -7,9 +7,11 @@
 // thread; the store is read-only afterwards.
 
 #include "Platform/Alloc/MemMgr.h"
+#include "Platform/STL/stl_map.h"
 #include "Platform/STL/stl_shared_ptr.h"
 #include "Platform/STL/stl_vector.h"
 #include "Platform/Strings/DString.h"
+#include "Platform/Utils/LanguageCode.h"
 
 namespace zp {
 
@@ -72,6 +74,14 @@ public:
     static uint32 GetBetterRouteNoDelayGain();
     static uint32 GetRoadblockLinkDistance();
     static uint32 GetTrafficRouteValue(bool shortest, bool selector);
+    // The traffic text of id in the language best matching language, loading the texts when the
+    // language differs from the one held; "Unknown" when there is none. Valid until the next load
+    // of texts or of the store. Main thread.
+    static const wchar16* GetTrafficText(uint32 id, const TLanguageCode& language);
+    // Forces the next GetTrafficText to load the texts again. Main thread.
+    static void ResetTextLanguage();
+    // Fills the text table from the translations section for the best-matching language.
+    static bool TranslationsLoad(const TLanguageCode& language);
     // Colour of traffic class index (0 to 4; 0 blends toward class 2 by percent); 0 otherwise.
     static uint32 GetTrafficColor(uint32 index, uint32 percent);
 };
@@ -116,6 +126,8 @@ struct TTrafficParamStore : public zpAlloc
     uint32 uiTrafficFastestB = 300;
     uint32 uiProbeStoreRenewal = 3600;
     CTrafficParams::TAvoidTrafficProfile AvoidTrafficProfile;
+    map<uint32, StringW> mapTexts;
+    TLanguageCode langTexts; // the empty code: no texts loaded
     TFilePos posTranslations;
     uint32 arrTrafficColors[CTrafficParams::KClasses] = {0xFF0303E5, 0xFF2479F1, 0xFF00AAFF,
                                                          0xFF00AAFF, 0xFF808080};
