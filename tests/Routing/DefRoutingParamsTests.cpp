@@ -33,7 +33,10 @@ protected:
     shared_ptr<CDefRoutingParams> m_p;
 };
 
-std::vector<float> Vec(const vector<float>& v) { return std::vector<float>(v.begin(), v.end()); }
+std::vector<float> Vec(const vector<float>& v)
+{
+    return std::vector<float>(v.begin(), v.end());
+}
 
 void ExpectClimb(const P::TClimbCategParams& c, float value4)
 {
@@ -112,7 +115,11 @@ TEST_F(DefRoutingParamsTest, BikeProfilesAndCityFallback)
         {3, 16, 27.0f, {1, 1, 1, 1, 0.9f, 0.8f, 0.7f, 0}, 120, {0.7f, 0.6f, 0.5f, 0.4f, 1.6f}},
         // Unknown kinds answer the city profile.
         {4, 19, 25.0f, {1, 1, 1, 0.8f, 0.5f, 0, 0, 0}, 60, {0.95f, 0.9f, 0.75f, 0.7f, 0.5f}},
-        {4294967295u, 19, 25.0f, {1, 1, 1, 0.8f, 0.5f, 0, 0, 0}, 60,
+        {4294967295u,
+         19,
+         25.0f,
+         {1, 1, 1, 0.8f, 0.5f, 0, 0, 0},
+         60,
          {0.95f, 0.9f, 0.75f, 0.7f, 0.5f}},
     };
     const std::vector<float> rolling{0.003f,  0.003f,  0.0043f, 0.0043f, 0.0079f,
@@ -149,8 +156,9 @@ TEST_F(DefRoutingParamsTest, Pedestrian)
     EXPECT_EQ(w.uiSpeed, 5u);
     EXPECT_EQ(w.fType22SpeedFactor, 0.5f);
     EXPECT_EQ(w.fOtherSpeedFactor, 0.75f);
-    EXPECT_EQ(Vec(w.arrGrades), (std::vector<float>{-173, -119, -84, -58, -47, -36, -27, -18, -9,
-                                                    -5, 0, 2, 9, 18, 27, 36, 47, 58, 84, 119}));
+    EXPECT_EQ(Vec(w.arrGrades),
+              (std::vector<float>{-173, -119, -84, -58, -47, -36, -27, -18, -9, -5,
+                                  0,    2,    9,   18,  27,  36,  47,  58,  84, 119}));
     ASSERT_EQ(w.arrGradeSpeedFactors.size(), 20u);
     EXPECT_EQ(w.arrGradeSpeedFactors[0], 0.0034f);
     EXPECT_EQ(w.arrGradeSpeedFactors[9], 1.2f);
@@ -166,12 +174,12 @@ TEST_F(DefRoutingParamsTest, Pedestrian)
 TEST_F(DefRoutingParamsTest, TrackTransitAndThresholds)
 {
     const P::TTrackParams& t = m_p->GetTrackParams();
-    EXPECT_EQ((std::vector<uint32>{t.uiSearchDistance, t.uiHeadingTolerance, t.uiSampleSpacing,
-                                   t.uiValue4, t.uiValue8, t.uiValue9, t.uiValue10, t.uiValue11,
-                                   t.uiTopSpeed, t.uiMiddleSpeed, t.uiLowSpeed, t.uiOffTrackSpeed,
-                                   t.uiValue16, t.uiValue18, t.uiValue19}),
-              (std::vector<uint32>{20, 45, 25, 25, 2100, 20, 60, 2000, 160, 60, 30, 1, 100, 40,
-                                   50}));
+    EXPECT_EQ(
+        (std::vector<uint32>{t.uiSearchDistance, t.uiHeadingTolerance, t.uiSampleSpacing,
+                             t.uiValue4, t.uiValue8, t.uiValue9, t.uiValue10, t.uiValue11,
+                             t.uiTopSpeed, t.uiMiddleSpeed, t.uiLowSpeed, t.uiOffTrackSpeed,
+                             t.uiValue16, t.uiValue18, t.uiValue19}),
+        (std::vector<uint32>{20, 45, 25, 25, 2100, 20, 60, 2000, 160, 60, 30, 1, 100, 40, 50}));
     EXPECT_EQ(t.fMinMatchRatio, 0.5f);
     EXPECT_FALSE(t.bValue5);
     EXPECT_EQ(m_p->GetPTParams().maxDist.uiMaxLegDistance, 0u);
@@ -190,7 +198,7 @@ TEST_F(DefRoutingParamsTest, PenaltiesAndConstants)
         uint32 links;
         uint32 want;
     };
-    const Case cases[] = {{true, 1, 20000}, {false, 1, 2700},   {true, 2, 15000},
+    const Case cases[] = {{true, 1, 20000}, {false, 1, 2700},  {true, 2, 15000},
                           {false, 2, 1800}, {true, 4, 100000}, {false, 4, 7200}};
     for (const Case& c : cases)
         EXPECT_EQ(m_p->GetPenaltyForEnteringRestrictedLinks(c.shortest, c.links), c.want)

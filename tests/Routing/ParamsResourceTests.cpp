@@ -41,10 +41,7 @@ protected:
         return TResDecoder::Decode(mem, *m_store, m_traffic);
     }
     // One group holding the routing message.
-    bool DecodeRouting(const Wire& routing)
-    {
-        return Decode(Wire().Begin().Len(4, routing).End());
-    }
+    bool DecodeRouting(const Wire& routing) { return Decode(Wire().Begin().Len(4, routing).End()); }
     static Wire Doubles(std::vector<double> v)
     {
         Wire w;
@@ -182,8 +179,7 @@ TEST_F(ParamsResourceTest, BikeProfiles)
                                  s.profiles[0].second.arrStreetClassFactors + 5),
               (std::vector<float>{0.9f, 0, 0, 0, 0.77f}));
     EXPECT_EQ(s.profiles[1].first, 0u); // an unknown name leaves the new element's kind
-    EXPECT_EQ(Vec(s.profiles[1].second.arrRollingResistance),
-              (std::vector<float>{0.01f, 0.02f}));
+    EXPECT_EQ(Vec(s.profiles[1].second.arrRollingResistance), (std::vector<float>{0.01f, 0.02f}));
     EXPECT_EQ(s.profiles[1].second.uiValue6, 7u);
     EXPECT_TRUE(s.profiles[1].second.arrSpeedClassFactors.empty());
     EXPECT_EQ(s.profiles[2].first, 3u);
@@ -198,10 +194,9 @@ TEST_F(ParamsResourceTest, ProfileNamesToKinds)
         const char* name;
         uint32 kind;
     };
-    const Case cases[] = {{"BP_Road", 0},     {"EBP_Road", 0},     {"BP_Cross", 1},
-                          {"EBP_Cross", 1},   {"BP_City", 2},      {"EBP_City", 2},
-                          {"BP_Mountain", 3}, {"EBP_Mountain", 3}, {"bp_city", 9},
-                          {"", 9},            {"EBP_City ", 9}};
+    const Case cases[] = {{"BP_Road", 0}, {"EBP_Road", 0}, {"BP_Cross", 1},    {"EBP_Cross", 1},
+                          {"BP_City", 2}, {"EBP_City", 2}, {"BP_Mountain", 3}, {"EBP_Mountain", 3},
+                          {"bp_city", 9}, {"", 9},         {"EBP_City ", 9}};
     for (const Case& c : cases) {
         StringA name;
         name.Set(c.name);

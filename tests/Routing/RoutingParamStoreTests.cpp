@@ -47,14 +47,13 @@ protected:
 TEST_F(RoutingParamStoreTest, ConstructionValues)
 {
     const TRoutingParamStore& s = *m_store;
-    EXPECT_EQ((std::vector<uint32>{s.uiRestrictedLinks4Shortest, s.uiRestrictedLinks4,
-                                   s.uiRestrictedLinks2Shortest, s.uiRestrictedLinks2,
-                                   s.uiRestrictedLinks1Shortest, s.uiRestrictedLinks1,
-                                   s.uiEnteringZoneShortest, s.uiEnteringZone,
-                                   s.uiLeavingZoneShortest, s.uiLeavingZone, s.uiFerryBoardingTime,
-                                   s.uiMaxCarSpeed}),
-              (std::vector<uint32>{50000, 1800, 30000, 1600, 25000, 1200, 700, 40, 300, 20, 300,
-                                   120}));
+    EXPECT_EQ(
+        (std::vector<uint32>{s.uiRestrictedLinks4Shortest, s.uiRestrictedLinks4,
+                             s.uiRestrictedLinks2Shortest, s.uiRestrictedLinks2,
+                             s.uiRestrictedLinks1Shortest, s.uiRestrictedLinks1,
+                             s.uiEnteringZoneShortest, s.uiEnteringZone, s.uiLeavingZoneShortest,
+                             s.uiLeavingZone, s.uiFerryBoardingTime, s.uiMaxCarSpeed}),
+        (std::vector<uint32>{50000, 1800, 30000, 1600, 25000, 1200, 700, 40, 300, 20, 300, 120}));
     EXPECT_EQ(s.fSearchLimitFactor, 2.0f);
     EXPECT_EQ(s.navigation.uiValue1, 3000u);
     EXPECT_EQ(s.navigation.uiValue14, 30000u);
@@ -99,8 +98,8 @@ TEST_F(RoutingParamStoreTest, SeedingCopiesOnlyTheSeededMembers)
     EXPECT_EQ(s.altThresholds.uiReductionPercent, 70u);
     EXPECT_EQ(s.eBike.fEfficiency2, 0.98f);
     EXPECT_EQ(s.environment.fGravity, 9.80665f);
-    for (const P::TMaxDistConstraint* m : {&s.car.maxDist, &s.bike.maxDist,
-                                           &s.pedestrian.maxDist, &s.pt.maxDist}) {
+    for (const P::TMaxDistConstraint* m :
+         {&s.car.maxDist, &s.bike.maxDist, &s.pedestrian.maxDist, &s.pt.maxDist}) {
         EXPECT_EQ(m->uiMaxLegDistance, 4294967295u);
         EXPECT_EQ(m->uiMaxLegDistanceAlt, 0u);
     }

@@ -128,7 +128,7 @@ TEST_F(RoutingParamsAccessTest, AnswersFromTheStore)
         uint32 links;
         uint32 want;
     };
-    const Case cases[] = {{true, 4, 41}, {false, 4, 42}, {true, 1, 11},
+    const Case cases[] = {{true, 4, 41},    {false, 4, 42},   {true, 1, 11},
                           {false, 1, 1200}, {true, 2, 30000}, {false, 2, 1600}};
     for (const Case& c : cases)
         EXPECT_EQ(p->GetPenaltyForEnteringRestrictedLinks(c.shortest, c.links), c.want);

@@ -13,8 +13,8 @@
 #include <zlib.h>
 
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,20 +126,17 @@ TEST_F(TrafficDecodeTest, FixedArrays)
         EXPECT_EQ(Decode(Wire().Begin().Len(2, Wire().Len(26, Packed(c.values))).End()), c.ok)
             << c.name;
         if (c.ok)
-            EXPECT_EQ(std::vector<uint32>(m_traffic->arrTrafficColors,
-                                          m_traffic->arrTrafficColors + 5),
-                      c.want)
+            EXPECT_EQ(
+                std::vector<uint32>(m_traffic->arrTrafficColors, m_traffic->arrTrafficColors + 5),
+                c.want)
                 << c.name;
     }
     double half[2] = {0.25, 0.75};
-    ASSERT_TRUE(Decode(Wire()
-                           .Begin()
-                           .Len(3, Wire()
-                                       .U(1, 9)
-                                       .Len(2, Packed({20, 30}))
-                                       .U(4, 1)
-                                       .Len(7, Wire().Raw(half, 16)))
-                           .End()));
+    ASSERT_TRUE(Decode(
+        Wire()
+            .Begin()
+            .Len(3, Wire().U(1, 9).Len(2, Packed({20, 30})).U(4, 1).Len(7, Wire().Raw(half, 16)))
+            .End()));
     const CTrafficParams::TAvoidTrafficProfile& a = m_traffic->AvoidTrafficProfile;
     EXPECT_EQ(a.uiValue1, 9u);
     EXPECT_EQ(std::vector<uint32>(a.arrValue2, a.arrValue2 + 5),
@@ -153,8 +150,8 @@ TEST_F(TrafficDecodeTest, FixedArrays)
 
 TEST_F(TrafficDecodeTest, ProviderNamesAndTrafficValues)
 {
-    const Wire names = Wire().Varint(3).Raw("OSM", 3).Varint(4).Raw("HERE", 4).Varint(2).Raw(
-        "TT", 2);
+    const Wire names =
+        Wire().Varint(3).Raw("OSM", 3).Varint(4).Raw("HERE", 4).Varint(2).Raw("TT", 2);
     const Wire lower = Wire().Varint(3).Raw("osm", 3);
     ASSERT_TRUE(Decode(Wire()
                            .Begin()
@@ -186,8 +183,11 @@ TEST_F(TrafficAccessTest, ConstructionValuesColoursAndTests)
     {
         uint32 index, percent, want;
     };
-    const Colour colours[] = {{0, 0, 0xFF0303E5}, {3, 70, 0xFF00AAFF}, {5, 0, 0},
-                              {0, 50, 0xFF0256F2}, {4, 0, 0xFF808080}};
+    const Colour colours[] = {{0, 0, 0xFF0303E5},
+                              {3, 70, 0xFF00AAFF},
+                              {5, 0, 0},
+                              {0, 50, 0xFF0256F2},
+                              {4, 0, 0xFF808080}};
     for (const Colour& c : colours)
         EXPECT_EQ(CTrafficParams::GetTrafficColor(c.index, c.percent), c.want) << c.index;
     EXPECT_EQ(CTrafficParams::GetTrafficRouteValue(true, false), 5000u);
@@ -221,8 +221,7 @@ TEST_F(TrafficAccessTest, ProbeDataWithoutCountryFilter)
 TEST_F(TrafficAccessTest, MissingStoreIsBuiltForANewRoutingInstance)
 {
     const Wire names = Wire().Varint(3).Raw("OSM", 3);
-    WriteResource(
-        Wire().Begin().Len(2, Wire().Len(6, names)).Len(4, Wire().U(9, 42)).End());
+    WriteResource(Wire().Begin().Len(2, Wire().Len(6, names)).Len(4, Wire().U(9, 42)).End());
     shared_ptr<CTrafficParams> t = make_shared<CTrafficParams>();
     ASSERT_TRUE(t);
     CTrafficParams::SetInstance(t);
@@ -308,7 +307,8 @@ TEST_F(TrafficDecodeTest, CountryCodesAndTranslationsPosition)
 
     std::ifstream in(std::string(ROUTING_FIXTURES) + "/TrafficRepeatedCodes.proto",
                      std::ios::binary);
-    std::vector<uint8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 26u);
     ASSERT_TRUE(DecodeBytes(bytes));
     EXPECT_EQ(m_traffic->uiProbeMinInterval, 10u);

@@ -212,12 +212,14 @@ Bytes BikeGroup()
     bike += DoubleField(5, 0.5);
     bike += DoubleField(9, 1.0);
     bike += DoubleField(10, 0.55);
-    Field(bike, 11, PackedDoubles({-10, -8, -6.5, -5, -3, -1.5, 0, 1.5, 3, 5, 6.5, 8, 10, 11.5,
-                                   13, 15}));
-    Field(bike, 12, PackedDoubles({2.5, 2.25, 2, 1.7, 1.4, 1.2, 1, 0.95, 0.85, 0.75, 0.65, 0.55,
-                                   0.5, 0.45, 0.4, 0.3}));
-    Field(bike, 13, PackedDoubles({1, 0.5, 0.1, 0.05, 0.025, 0, 0.05, 0.1, 0.15, 0.3, 0.6, 1.2,
-                                   2.5, 5, 7.5, 10}));
+    Field(bike, 11,
+          PackedDoubles({-10, -8, -6.5, -5, -3, -1.5, 0, 1.5, 3, 5, 6.5, 8, 10, 11.5, 13, 15}));
+    Field(bike, 12,
+          PackedDoubles(
+              {2.5, 2.25, 2, 1.7, 1.4, 1.2, 1, 0.95, 0.85, 0.75, 0.65, 0.55, 0.5, 0.45, 0.4, 0.3}));
+    Field(bike, 13,
+          PackedDoubles(
+              {1, 0.5, 0.1, 0.05, 0.025, 0, 0.05, 0.1, 0.15, 0.3, 0.6, 1.2, 2.5, 5, 7.5, 10}));
     VarintField(bike, 14, 55);
     bike += FloatField(18, 80.0f);
     bike += FloatField(19, 1.15f);
@@ -227,9 +229,19 @@ Bytes BikeGroup()
     Field(group, 3, bike);
     const Profile profiles[] = {
         {"BP_Road", 25, 18.0f, {1, 1, 0.9, 0.6, 0, 0, 0, 0}, 400, {0.95f, 0.9f, 0.75f, 0.7f, 0.5f}},
-        {"BP_Cross", 20, 22.0f, {1, 1, 1, 0.8, 0.7, 0.5, 0, 0}, 200, {0.95f, 0.9f, 0.75f, 0.7f, 0.5f}},
+        {"BP_Cross",
+         20,
+         22.0f,
+         {1, 1, 1, 0.8, 0.7, 0.5, 0, 0},
+         200,
+         {0.95f, 0.9f, 0.75f, 0.7f, 0.5f}},
         {"BP_City", 19, 25.0f, {1, 1, 1, 0.8, 0.5, 0, 0, 0}, 60, {0.95f, 0.9f, 0.75f, 0.7f, 0.5f}},
-        {"BP_Mountain", 16, 27.0f, {1, 1, 1, 1, 0.9, 0.8, 0.7, 0}, 120, {0.7f, 0.6f, 0.5f, 0.4f, 1.6f}},
+        {"BP_Mountain",
+         16,
+         27.0f,
+         {1, 1, 1, 1, 0.9, 0.8, 0.7, 0},
+         120,
+         {0.7f, 0.6f, 0.5f, 0.4f, 1.6f}},
     };
     for (const Profile& p : profiles) {
         Bytes entry;
@@ -237,8 +249,9 @@ Bytes BikeGroup()
         VarintField(entry, 2, p.speed);
         Field(entry, 3, PackedDoubles(p.speedClass));
         entry += FloatField(4, p.weight);
-        Field(entry, 5, PackedFloats({0.003f, 0.003f, 0.0043f, 0.0043f, 0.0079f, 0.0079f, 0.0117f,
-                                      0.0285f, 0.0285f}));
+        Field(entry, 5,
+              PackedFloats(
+                  {0.003f, 0.003f, 0.0043f, 0.0043f, 0.0079f, 0.0079f, 0.0117f, 0.0285f, 0.0285f}));
         VarintField(entry, 6, p.value6);
         for (uint32_t k = 0; k < 5; ++k)
             entry += FloatField(7 + k, p.streetClass[k]);
@@ -268,11 +281,11 @@ Bytes RoutingMessage()
     VarintField(walk, 1, 5);
     walk += DoubleField(2, 0.5);
     walk += DoubleField(3, 0.75);
-    Field(walk, 7, PackedDoubles({-173, -119, -84, -58, -47, -36, -27, -18, -9, -5, 0, 2, 9, 18,
-                                  27, 36, 47, 58, 84, 119}));
-    Field(walk, 8, PackedDoubles({0.0034, 0.0222, 0.0758, 0.1877, 0.276, 0.4055, 0.5556, 0.7613,
-                                  1.0432, 1.2, 1, 0.94, 0.7352, 0.5365, 0.3915, 0.2857, 0.1944,
-                                  0.1323, 0.0533, 0.0156}));
+    Field(walk, 7, PackedDoubles({-173, -119, -84, -58, -47, -36, -27, -18, -9, -5,
+                                  0,    2,    9,   18,  27,  36,  47,  58,  84, 119}));
+    Field(walk, 8, PackedDoubles({0.0034, 0.0222, 0.0758, 0.1877, 0.276,  0.4055, 0.5556,
+                                  0.7613, 1.0432, 1.2,    1,      0.94,   0.7352, 0.5365,
+                                  0.3915, 0.2857, 0.1944, 0.1323, 0.0533, 0.0156}));
     VarintField(walk, 9, 10);
     Bytes walkGroup;
     Field(walkGroup, 1, walk);

@@ -28,14 +28,10 @@ TYPED_TEST(Vec4Ops, OperatorTable)
         V want;
     };
     const Case cases[] = {
-        {"default", V(), V(0, 0, 0, 0)},
-        {"components", a, V(1, 2, 3, 4)},
-        {"product", a * b, V(5, -12, 21, -32)},
-        {"scaling", a * T(3), V(3, 6, 9, 12)},
-        {"difference", a - b, V(-4, 8, -4, 12)},
-        {"difference scalar", a - T(2), V(-1, 0, 1, 2)},
-        {"negation", -b, V(-5, 6, -7, 8)},
-        {"sum", a + b, V(6, -4, 10, -4)},
+        {"default", V(), V(0, 0, 0, 0)},         {"components", a, V(1, 2, 3, 4)},
+        {"product", a * b, V(5, -12, 21, -32)},  {"scaling", a * T(3), V(3, 6, 9, 12)},
+        {"difference", a - b, V(-4, 8, -4, 12)}, {"difference scalar", a - T(2), V(-1, 0, 1, 2)},
+        {"negation", -b, V(-5, 6, -7, 8)},       {"sum", a + b, V(6, -4, 10, -4)},
         {"sum scalar", a + T(2), V(3, 4, 5, 6)},
     };
     for (const Case& c : cases)

@@ -18,9 +18,9 @@ constexpr TCriterion KCriteria[] = {
 };
 
 constexpr uint32 KBikeGrades = 16;
-constexpr float KBikeGrade[KBikeGrades] = {-10, -8,  -6.5f, -5, -3,   -1.5f, 0,     1.5f,
-                                           3,   5,   6.5f,  8,  10,   11.5f, 13,    15};
-constexpr float KBikeSpeed[KBikeGrades] = {2.5f,  2.25f, 2.0f, 1.7f, 1.4f,  1.2f, 1.0f, 0.95f,
+constexpr float KBikeGrade[KBikeGrades] = {-10, -8, -6.5f, -5, -3, -1.5f, 0,  1.5f,
+                                           3,   5,  6.5f,  8,  10, 11.5f, 13, 15};
+constexpr float KBikeSpeed[KBikeGrades] = {2.5f,  2.25f, 2.0f,  1.7f,  1.4f, 1.2f,  1.0f, 0.95f,
                                            0.85f, 0.75f, 0.65f, 0.55f, 0.5f, 0.45f, 0.4f, 0.3f};
 constexpr float KBikeHill[KBikeGrades] = {1.0f,  0.5f, 0.1f, 0.05f, 0.025f, 0.0f, 0.05f, 0.1f,
                                           0.15f, 0.3f, 0.6f, 1.2f,  2.5f,   5.0f, 7.5f,  10.0f};
@@ -28,10 +28,9 @@ constexpr float KBikeHill[KBikeGrades] = {1.0f,  0.5f, 0.1f, 0.05f, 0.025f, 0.0f
 constexpr uint32 KWalkGrades = 20;
 constexpr float KWalkGrade[KWalkGrades] = {-173, -119, -84, -58, -47, -36, -27, -18, -9, -5,
                                            0,    2,    9,   18,  27,  36,  47,  58,  84, 119};
-constexpr float KWalkSpeed[KWalkGrades] = {0.0034f, 0.0222f, 0.0758f, 0.1877f, 0.276f,
-                                           0.4055f, 0.5556f, 0.7613f, 1.0432f, 1.2f,
-                                           1.0f,    0.94f,   0.7352f, 0.5365f, 0.3915f,
-                                           0.2857f, 0.1944f, 0.1323f, 0.0533f, 0.0156f};
+constexpr float KWalkSpeed[KWalkGrades] = {
+    0.0034f, 0.0222f, 0.0758f, 0.1877f, 0.276f,  0.4055f, 0.5556f, 0.7613f, 1.0432f, 1.2f,
+    1.0f,    0.94f,   0.7352f, 0.5365f, 0.3915f, 0.2857f, 0.1944f, 0.1323f, 0.0533f, 0.0156f};
 
 constexpr uint32 KSpeedClasses = 8;
 constexpr uint32 KRollingClasses = 9;

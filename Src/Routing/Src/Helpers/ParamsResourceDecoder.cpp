@@ -17,8 +17,7 @@ bool RegisterClimb(StructDecoder& d, P::TClimbCategParams& c)
     return d.AddStructArray(1, &c.arrCriteria,
                             [](StructDecoder& e, P::TClimbCategParams::TCriterion& k) {
                                 return e.AddField(1, &k.uiMinLength) &&
-                                       e.AddField(2, &k.uiMinGrade) &&
-                                       e.AddField(3, &k.uiCategory);
+                                       e.AddField(2, &k.uiMinGrade) && e.AddField(3, &k.uiCategory);
                             }) &&
            d.AddField(2, &c.uiWindowLength) && d.AddField(3, &c.uiMinGrade) &&
            d.AddField(4, &c.fValue4);
@@ -81,18 +80,72 @@ bool RegisterEnvironment(StructDecoder& d, P::TEnvironmentParams& e)
 bool RegisterNavigation(StructDecoder& d, TNavigationParams& n)
 {
     uint32* const byField[] = {
-        nullptr,       &n.uiValue1,   &n.uiAlarmRange, &n.uiAlarmTimerPeriod, &n.uiValue4,
-        nullptr,       &n.uiTtsAnnounceMinTrafficDelay, &n.uiValue7, &n.uiValue8,
-        &n.uiWaypointDropRadius, nullptr, &n.uiWaypointDropMinDistance, &n.uiValue12,
-        &n.uiValue13,  &n.uiValue14,  &n.uiValue15,  &n.uiValue16,  &n.uiValue17,  &n.uiValue18,
-        &n.uiValue19,  &n.uiValue20,  &n.uiValue21,  &n.uiValue22,  &n.uiValue23,  &n.uiValue24,
-        &n.uiValue25,  &n.uiValue26,  &n.uiValue27,  &n.uiValue28,  &n.uiValue29,  &n.uiValue30,
-        &n.uiValue31,  &n.uiValue32,  &n.uiValue33,  &n.uiValue34,  &n.uiValue35,  &n.uiValue36,
-        &n.uiValue37,  &n.uiValue38,  &n.uiValue39,  &n.uiValue40,  &n.uiValue41,  &n.uiValue42,
-        &n.uiValue43,  &n.uiValue44,  &n.uiValue45,  &n.uiValue46,  &n.uiValue47,  &n.uiValue48,
-        &n.uiValue49,  &n.uiValue50,  &n.uiValue51,  &n.uiValue52,  &n.uiValue53,  &n.uiValue54,
-        &n.uiValue55,  &n.uiValue56,  &n.uiValue57,  &n.uiValue58,  &n.uiValue59,  &n.uiValue60,
-        &n.uiValue61,  &n.uiValue62,  &n.uiValue63,  &n.uiValue64,  &n.uiValue65,
+        nullptr,
+        &n.uiValue1,
+        &n.uiAlarmRange,
+        &n.uiAlarmTimerPeriod,
+        &n.uiValue4,
+        nullptr,
+        &n.uiTtsAnnounceMinTrafficDelay,
+        &n.uiValue7,
+        &n.uiValue8,
+        &n.uiWaypointDropRadius,
+        nullptr,
+        &n.uiWaypointDropMinDistance,
+        &n.uiValue12,
+        &n.uiValue13,
+        &n.uiValue14,
+        &n.uiValue15,
+        &n.uiValue16,
+        &n.uiValue17,
+        &n.uiValue18,
+        &n.uiValue19,
+        &n.uiValue20,
+        &n.uiValue21,
+        &n.uiValue22,
+        &n.uiValue23,
+        &n.uiValue24,
+        &n.uiValue25,
+        &n.uiValue26,
+        &n.uiValue27,
+        &n.uiValue28,
+        &n.uiValue29,
+        &n.uiValue30,
+        &n.uiValue31,
+        &n.uiValue32,
+        &n.uiValue33,
+        &n.uiValue34,
+        &n.uiValue35,
+        &n.uiValue36,
+        &n.uiValue37,
+        &n.uiValue38,
+        &n.uiValue39,
+        &n.uiValue40,
+        &n.uiValue41,
+        &n.uiValue42,
+        &n.uiValue43,
+        &n.uiValue44,
+        &n.uiValue45,
+        &n.uiValue46,
+        &n.uiValue47,
+        &n.uiValue48,
+        &n.uiValue49,
+        &n.uiValue50,
+        &n.uiValue51,
+        &n.uiValue52,
+        &n.uiValue53,
+        &n.uiValue54,
+        &n.uiValue55,
+        &n.uiValue56,
+        &n.uiValue57,
+        &n.uiValue58,
+        &n.uiValue59,
+        &n.uiValue60,
+        &n.uiValue61,
+        &n.uiValue62,
+        &n.uiValue63,
+        &n.uiValue64,
+        &n.uiValue65,
     };
     static_assert(sizeof(byField) / sizeof(byField[0]) == 66, "fields 0 to 65");
     for (uint32 f = 1; f <= 65; ++f) {
@@ -144,31 +197,32 @@ bool TResDecoder::OnDecodeEnd()
 bool TResDecoder::RegisterFieldDecoders(StructDecoder& d)
 {
     TRoutingParamStore& s = m_routing;
-    return d.AddField(1, &m_codeBlock) && d.AddStruct(2, &m_traffic,
-                       [this](StructDecoder& e, TTrafficParamStore& t) {
-                           return RegisterTraffic(e, t);
-                       },
-                       [this](TTrafficParamStore& t) {
-                           return FlushFixed(m_fixed[0], t.arrTrafficColors);
-                       }) &&
-           d.AddStruct(3, &m_traffic.AvoidTrafficProfile,
-                       [this](StructDecoder& e, CTrafficParams::TAvoidTrafficProfile& a) {
-                           return RegisterAvoid(e, a);
-                       },
-                       [this](CTrafficParams::TAvoidTrafficProfile& a) {
-                           if (m_fixedFloats.size() > CTrafficParams::KClasses)
-                               return false;
-                           for (uint64 i = 0; i < m_fixedFloats.size(); ++i)
-                               a.arrValue7[i] = static_cast<float>(m_fixedFloats[i]);
-                           m_fixedFloats.clear();
-                           return FlushFixed(m_fixed[1], a.arrValue2) &&
-                                  FlushFixed(m_fixed[2], a.arrValue3) &&
-                                  FlushFixed(m_fixed[3], a.arrValue5) &&
-                                  FlushFixed(m_fixed[4], a.arrValue6);
-                       }) &&
-           d.AddStruct(4, &s, [this](StructDecoder& e, TRoutingParamStore& r) {
-               return RegisterRouting(e, r);
-           }) &&
+    return d.AddField(1, &m_codeBlock) &&
+           d.AddStruct(
+               2, &m_traffic,
+               [this](StructDecoder& e, TTrafficParamStore& t) { return RegisterTraffic(e, t); },
+               [this](TTrafficParamStore& t) {
+                   return FlushFixed(m_fixed[0], t.arrTrafficColors);
+               }) &&
+           d.AddStruct(
+               3, &m_traffic.AvoidTrafficProfile,
+               [this](StructDecoder& e, CTrafficParams::TAvoidTrafficProfile& a) {
+                   return RegisterAvoid(e, a);
+               },
+               [this](CTrafficParams::TAvoidTrafficProfile& a) {
+                   if (m_fixedFloats.size() > CTrafficParams::KClasses)
+                       return false;
+                   for (uint64 i = 0; i < m_fixedFloats.size(); ++i)
+                       a.arrValue7[i] = static_cast<float>(m_fixedFloats[i]);
+                   m_fixedFloats.clear();
+                   return FlushFixed(m_fixed[1], a.arrValue2) &&
+                          FlushFixed(m_fixed[2], a.arrValue3) &&
+                          FlushFixed(m_fixed[3], a.arrValue5) &&
+                          FlushFixed(m_fixed[4], a.arrValue6);
+               }) &&
+           d.AddStruct(
+               4, &s,
+               [this](StructDecoder& e, TRoutingParamStore& r) { return RegisterRouting(e, r); }) &&
            d.AddStruct(5, &s.ridesharing, [this](StructDecoder& e, TRidesharingParams& r) {
                return e.AddStructArray(1, &m_topics,
                                        [](StructDecoder& t, TRoutingParamStore::TTopicPair& p) {
@@ -183,37 +237,37 @@ bool TResDecoder::RegisterFieldDecoders(StructDecoder& d)
 
 bool TResDecoder::RegisterRouting(StructDecoder& d, TRoutingParamStore& s)
 {
-    return d.AddField(1, &s.uiRestrictedLinks4Shortest) &&
-           d.AddField(2, &s.uiRestrictedLinks4) && d.AddField(3, &s.uiRestrictedLinks2Shortest) &&
-           d.AddField(4, &s.uiRestrictedLinks2) && d.AddField(5, &s.uiRestrictedLinks1Shortest) &&
-           d.AddField(6, &s.uiRestrictedLinks1) && d.AddField(7, &s.uiEnteringZoneShortest) &&
-           d.AddField(8, &s.uiEnteringZone) && d.AddField(9, &s.uiFerryBoardingTime) &&
-           d.AddField(10, &s.uiLeavingZoneShortest) && d.AddField(11, &s.uiLeavingZone) &&
-           d.AddStruct(12, &s,
-                       [this](StructDecoder& g, TRoutingParamStore& r) {
-                           return g.AddStruct(3, &r.bike,
-                                              [this](StructDecoder& e, P::TBikeParams& b) {
-                                                  return RegisterBike(e, b);
-                                              },
-                                              [this](P::TBikeParams& b) {
-                                                  vector<float>* t[] = {
-                                                      &b.arrGrades, &b.arrGradeSpeedFactors,
-                                                      &b.arrGradeHillWeights};
-                                                  return FlushDoubles(t, 3);
-                                              }) &&
-                                  g.AddStructArray(
-                                      4, &r.profiles,
-                                      [this](StructDecoder& e,
-                                             TRoutingParamStore::TBikeProfilePair& p) {
-                                          return RegisterProfile(e, p);
-                                      },
-                                      [this](TRoutingParamStore::TBikeProfilePair& p) {
-                                          vector<float>* t[] = {&p.second.arrSpeedClassFactors};
-                                          ProfileKindFromName(m_profileName, p.first);
-                                          return FlushDoubles(t, 1);
-                                      }) &&
-                                  g.AddStruct(5, &r.eBike, RegisterEBike);
-                       }) &&
+    return d.AddField(1, &s.uiRestrictedLinks4Shortest) && d.AddField(2, &s.uiRestrictedLinks4) &&
+           d.AddField(3, &s.uiRestrictedLinks2Shortest) && d.AddField(4, &s.uiRestrictedLinks2) &&
+           d.AddField(5, &s.uiRestrictedLinks1Shortest) && d.AddField(6, &s.uiRestrictedLinks1) &&
+           d.AddField(7, &s.uiEnteringZoneShortest) && d.AddField(8, &s.uiEnteringZone) &&
+           d.AddField(9, &s.uiFerryBoardingTime) && d.AddField(10, &s.uiLeavingZoneShortest) &&
+           d.AddField(11, &s.uiLeavingZone) &&
+           d.AddStruct(
+               12, &s,
+               [this](StructDecoder& g, TRoutingParamStore& r) {
+                   return g.AddStruct(
+                              3, &r.bike,
+                              [this](StructDecoder& e, P::TBikeParams& b) {
+                                  return RegisterBike(e, b);
+                              },
+                              [this](P::TBikeParams& b) {
+                                  vector<float>* t[] = {&b.arrGrades, &b.arrGradeSpeedFactors,
+                                                        &b.arrGradeHillWeights};
+                                  return FlushDoubles(t, 3);
+                              }) &&
+                          g.AddStructArray(
+                              4, &r.profiles,
+                              [this](StructDecoder& e, TRoutingParamStore::TBikeProfilePair& p) {
+                                  return RegisterProfile(e, p);
+                              },
+                              [this](TRoutingParamStore::TBikeProfilePair& p) {
+                                  vector<float>* t[] = {&p.second.arrSpeedClassFactors};
+                                  ProfileKindFromName(m_profileName, p.first);
+                                  return FlushDoubles(t, 1);
+                              }) &&
+                          g.AddStruct(5, &r.eBike, RegisterEBike);
+               }) &&
            d.AddStruct(13, &s.car,
                        [](StructDecoder& g, P::TCarParams& c) {
                            return g.AddStruct(1, &c, RegisterCar);
@@ -268,10 +322,9 @@ bool TResDecoder::RegisterProfile(StructDecoder& d, TRoutingParamStore::TBikePro
 {
     TRoutingParamStore::BeginProfile(p);
     P::TBikeProfileParams& b = p.second;
-    return d.AddField(1, &m_profileName) && d.AddField(2, &b.uiSpeed) &&
-           AddDoubleList(d, 3, 0) && d.AddField(4, &b.fBikeWeight) &&
-           d.AddField(5, &b.arrRollingResistance) && d.AddField(6, &b.uiValue6) &&
-           d.AddField(7, &b.arrStreetClassFactors[0]) &&
+    return d.AddField(1, &m_profileName) && d.AddField(2, &b.uiSpeed) && AddDoubleList(d, 3, 0) &&
+           d.AddField(4, &b.fBikeWeight) && d.AddField(5, &b.arrRollingResistance) &&
+           d.AddField(6, &b.uiValue6) && d.AddField(7, &b.arrStreetClassFactors[0]) &&
            d.AddField(8, &b.arrStreetClassFactors[1]) &&
            d.AddField(9, &b.arrStreetClassFactors[2]) &&
            d.AddField(10, &b.arrStreetClassFactors[3]) &&

@@ -8,8 +8,8 @@
 #include "Routing/Helpers/RoutingParamStore.h"
 #include "Routing/Helpers/TrafficParams.h"
 
-#include "Platform/Internet/CommBuffersIn.h"
 #include "Platform/IO/MemStream.h"
+#include "Platform/Internet/CommBuffersIn.h"
 
 namespace zp {
 

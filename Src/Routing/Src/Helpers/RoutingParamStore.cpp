@@ -36,9 +36,8 @@ template <class C, class Key> void HeapSort(C& c, Key key)
 
 void SortCriteria(P::TClimbCategParams& climb)
 {
-    HeapSort(climb.arrCriteria, [](const P::TClimbCategParams::TCriterion& c) {
-        return c.uiCategory;
-    });
+    HeapSort(climb.arrCriteria,
+             [](const P::TClimbCategParams::TCriterion& c) { return c.uiCategory; });
 }
 
 // Copies a built-in list into an empty one; a failed copy leaves it empty.
@@ -54,7 +53,8 @@ template <class C> void FillIfEmpty(C& target, const C& source)
 }
 
 void SeedClimbAndLimits(P::TClimbCategParams& climb, P::TAlternativeLimits& limits,
-                        const P::TClimbCategParams& defClimb, const P::TAlternativeLimits& defLimits)
+                        const P::TClimbCategParams& defClimb,
+                        const P::TAlternativeLimits& defLimits)
 {
     limits = defLimits;
     climb.fValue4 = defClimb.fValue4;

@@ -4,8 +4,8 @@
 
 #include "ParamsResourceDecoder.h"
 #include "ParamsStores.h"
-#include "Routing/Helpers/TrafficParams.h"
 #include "Routing/Helpers/RoutingParamStore.h"
+#include "Routing/Helpers/TrafficParams.h"
 
 #include "Platform/IO/File/Path.h"
 #include "Platform/IO/FileStream.h"
@@ -173,11 +173,23 @@ uint32 CRoutingParams::GetNoThroughTrafficZonePenalty(bool shortest, bool enteri
     return shortest ? s.uiLeavingZoneShortest : s.uiLeavingZone;
 }
 
-uint32 CRoutingParams::GetFerryBoardingTime() const { return Store().uiFerryBoardingTime; }
-uint32 CRoutingParams::GetMaxCarSpeed() const { return Store().uiMaxCarSpeed; }
-float CRoutingParams::GetSearchLimitFactor() const { return Store().fSearchLimitFactor; }
+uint32 CRoutingParams::GetFerryBoardingTime() const
+{
+    return Store().uiFerryBoardingTime;
+}
+uint32 CRoutingParams::GetMaxCarSpeed() const
+{
+    return Store().uiMaxCarSpeed;
+}
+float CRoutingParams::GetSearchLimitFactor() const
+{
+    return Store().fSearchLimitFactor;
+}
 
-const IRoutingParameters::TCarParams& CRoutingParams::GetCarParams() const { return Store().car; }
+const IRoutingParameters::TCarParams& CRoutingParams::GetCarParams() const
+{
+    return Store().car;
+}
 const IRoutingParameters::TBikeParams& CRoutingParams::GetBikeParams() const
 {
     return Store().bike;
@@ -206,7 +218,10 @@ const IRoutingParameters::TPedestrianParams& CRoutingParams::GetPedestrianParams
 {
     return Store().pedestrian;
 }
-const IRoutingParameters::TPTParams& CRoutingParams::GetPTParams() const { return Store().pt; }
+const IRoutingParameters::TPTParams& CRoutingParams::GetPTParams() const
+{
+    return Store().pt;
+}
 const IRoutingParameters::TTrackParams& CRoutingParams::GetTrackParams() const
 {
     return Store().track;
@@ -224,8 +239,14 @@ const vector<pair<uint32, uint32>>& CRoutingParams::GetLengthStepTable()
 {
     return Store().lengthSteps;
 }
-const TNavigationParams& CRoutingParams::GetNavigationParams() { return Store().navigation; }
-const TRidesharingParams& CRoutingParams::GetRidesharingParams() { return Store().ridesharing; }
+const TNavigationParams& CRoutingParams::GetNavigationParams()
+{
+    return Store().navigation;
+}
+const TRidesharingParams& CRoutingParams::GetRidesharingParams()
+{
+    return Store().ridesharing;
+}
 
 const CRoutingParams::TTopic* CRoutingParams::GetRidesharingTopic(const char* name)
 {
@@ -237,8 +258,14 @@ const CRoutingParams::TTopic* CRoutingParams::GetRidesharingTopic(const char* na
     return it == topics.end() ? nullptr : &it->second;
 }
 
-uint32 CRoutingParams::GetRidesharingValue2() { return Store().ridesharing.uiValue2; }
-uint32 CRoutingParams::GetRidesharingValue3() { return Store().ridesharing.uiValue3; }
+uint32 CRoutingParams::GetRidesharingValue2()
+{
+    return Store().ridesharing.uiValue2;
+}
+uint32 CRoutingParams::GetRidesharingValue3()
+{
+    return Store().ridesharing.uiValue3;
+}
 
 uint32 CRoutingParams::GetValue1()
 {

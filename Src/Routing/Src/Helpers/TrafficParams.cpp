@@ -52,7 +52,10 @@ CTrafficParams::~CTrafficParams()
     DropStore();
 }
 
-shared_ptr<CTrafficParams> CTrafficParams::LockInstance() { return s_instance.Lock(); }
+shared_ptr<CTrafficParams> CTrafficParams::LockInstance()
+{
+    return s_instance.Lock();
+}
 
 void CTrafficParams::SetInstance(const shared_ptr<CTrafficParams>& params)
 {
@@ -107,27 +110,78 @@ void CTrafficParams::GetCoverageCountries(vector<uint8>& out)
         out.clear(); // the failure flag stays set for the caller
 }
 
-const char* CTrafficParams::GetProbeStoreName() { return Store().strProbeStoreName.GetPtr(); }
-uint32 CTrafficParams::GetProbeStoreSetting() { return Store().uiProbeStoreSetting; }
-bool CTrafficParams::GetProbeVehicleModeOnly() { return Store().bProbeVehicleModeOnly; }
-bool CTrafficParams::GetProbeNeedsTraffic() { return Store().bProbeNeedsTraffic; }
-uint32 CTrafficParams::GetProbeMinInterval() { return Store().uiProbeMinInterval; }
-uint32 CTrafficParams::GetProbeStoreRenewal() { return Store().uiProbeStoreRenewal; }
+const char* CTrafficParams::GetProbeStoreName()
+{
+    return Store().strProbeStoreName.GetPtr();
+}
+uint32 CTrafficParams::GetProbeStoreSetting()
+{
+    return Store().uiProbeStoreSetting;
+}
+bool CTrafficParams::GetProbeVehicleModeOnly()
+{
+    return Store().bProbeVehicleModeOnly;
+}
+bool CTrafficParams::GetProbeNeedsTraffic()
+{
+    return Store().bProbeNeedsTraffic;
+}
+uint32 CTrafficParams::GetProbeMinInterval()
+{
+    return Store().uiProbeMinInterval;
+}
+uint32 CTrafficParams::GetProbeStoreRenewal()
+{
+    return Store().uiProbeStoreRenewal;
+}
 const CTrafficParams::TAvoidTrafficProfile& CTrafficParams::GetAvoidTrafficProfile()
 {
     return Store().AvoidTrafficProfile;
 }
-uint32 CTrafficParams::GetTrafficRefreshPeriod() { return Store().uiTrafficRefreshPeriod; }
-uint32 CTrafficParams::GetRouteTrafficPeriod() { return Store().uiRouteTrafficPeriod; }
-uint32 CTrafficParams::GetTrafficAreaRadius() { return Store().uiTrafficAreaRadius; }
-uint32 CTrafficParams::GetTrafficAreaRadiusLong() { return Store().uiTrafficAreaRadiusLong; }
-uint32 CTrafficParams::GetTrafficAreaMinRadius() { return Store().uiTrafficAreaMinRadius; }
-float CTrafficParams::GetTrafficInnerRatio() { return Store().fTrafficInnerRatio; }
-float CTrafficParams::GetTrafficAreaLengthFactor() { return Store().fTrafficAreaLengthFactor; }
-uint32 CTrafficParams::GetTrafficValue12() { return Store().uiTrafficValue12; }
-uint32 CTrafficParams::GetMinEventDelay() { return Store().uiMinEventDelay; }
-uint32 CTrafficParams::GetBetterRouteNoDelayGain() { return Store().uiBetterRouteNoDelayGain; }
-uint32 CTrafficParams::GetRoadblockLinkDistance() { return Store().uiRoadblockLinkDistance; }
+uint32 CTrafficParams::GetTrafficRefreshPeriod()
+{
+    return Store().uiTrafficRefreshPeriod;
+}
+uint32 CTrafficParams::GetRouteTrafficPeriod()
+{
+    return Store().uiRouteTrafficPeriod;
+}
+uint32 CTrafficParams::GetTrafficAreaRadius()
+{
+    return Store().uiTrafficAreaRadius;
+}
+uint32 CTrafficParams::GetTrafficAreaRadiusLong()
+{
+    return Store().uiTrafficAreaRadiusLong;
+}
+uint32 CTrafficParams::GetTrafficAreaMinRadius()
+{
+    return Store().uiTrafficAreaMinRadius;
+}
+float CTrafficParams::GetTrafficInnerRatio()
+{
+    return Store().fTrafficInnerRatio;
+}
+float CTrafficParams::GetTrafficAreaLengthFactor()
+{
+    return Store().fTrafficAreaLengthFactor;
+}
+uint32 CTrafficParams::GetTrafficValue12()
+{
+    return Store().uiTrafficValue12;
+}
+uint32 CTrafficParams::GetMinEventDelay()
+{
+    return Store().uiMinEventDelay;
+}
+uint32 CTrafficParams::GetBetterRouteNoDelayGain()
+{
+    return Store().uiBetterRouteNoDelayGain;
+}
+uint32 CTrafficParams::GetRoadblockLinkDistance()
+{
+    return Store().uiRoadblockLinkDistance;
+}
 
 uint32 CTrafficParams::GetTrafficRouteValue(bool shortest, bool selector)
 {

@@ -7,9 +7,9 @@
 #include "ParamsStores.h"
 
 #include "Platform/Compression/ZLib.h"
-#include "Platform/Internet/CommBuffersIn.h"
 #include "Platform/IO/FileStream.h"
 #include "Platform/IO/MemStream.h"
+#include "Platform/Internet/CommBuffersIn.h"
 #include "Platform/Strings/TextConv.h"
 
 #include <cstring>
@@ -42,14 +42,14 @@ public:
     }
     bool RegisterFieldDecoders(StructDecoder& d)
     {
-        return d.AddField(1, &m_ids) &&
-               d.AddStruct(
-                   2, &m_entry,
-                   [](StructDecoder& e, TEntry& x) {
-                       return e.AddField(1, &x.strLanguage) && e.AddField(2, &x.block) &&
-                              e.AddField(3, &x.uiBufferSize);
-                   },
-                   [this](TEntry& x) { return Rank(x); });
+        return d.AddField(1, &m_ids) && d.AddStruct(
+                                            2, &m_entry,
+                                            [](StructDecoder& e, TEntry& x) {
+                                                return e.AddField(1, &x.strLanguage) &&
+                                                       e.AddField(2, &x.block) &&
+                                                       e.AddField(3, &x.uiBufferSize);
+                                            },
+                                            [this](TEntry& x) { return Rank(x); });
     }
 
     vector<uint32> m_ids;

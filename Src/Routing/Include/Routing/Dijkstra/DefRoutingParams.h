@@ -41,7 +41,10 @@ public:
     const TPedestrianParams& GetPedestrianParams() const override { return m_pedestrian; }
     const TPTParams& GetPTParams() const override { return m_pt; }
     const TTrackParams& GetTrackParams() const override { return m_track; }
-    const TAlternativeThresholds& GetAlternativeThresholds() const override { return m_altThresholds; }
+    const TAlternativeThresholds& GetAlternativeThresholds() const override
+    {
+        return m_altThresholds;
+    }
     const TEnvironmentParams& GetEnvironmentParams() const override { return m_environment; }
 
     // The built-in climb criteria in table order (ascending category).

@@ -20,71 +20,71 @@ namespace zp {
 // number after each. Defaults are the construction values of the store.
 struct TNavigationParams
 {
-    uint32 uiValue1 = 3000; // 1
-    uint32 uiAlarmRange = 19; // 2
-    uint32 uiAlarmTimerPeriod = 100; // 3
-    uint32 uiValue14 = 30000; // 14
-    bool bValue5 = true; // 5
-    uint32 uiValue4 = 100; // 4
-    uint32 uiTtsAnnounceMinTrafficDelay = 250; // 6
-    uint32 uiValue7 = 10; // 7
-    uint32 uiValue8 = 4000; // 8
-    uint32 uiWaypointDropRadius = 9000; // 9
+    uint32 uiValue1 = 3000;                      // 1
+    uint32 uiAlarmRange = 19;                    // 2
+    uint32 uiAlarmTimerPeriod = 100;             // 3
+    uint32 uiValue14 = 30000;                    // 14
+    bool bValue5 = true;                         // 5
+    uint32 uiValue4 = 100;                       // 4
+    uint32 uiTtsAnnounceMinTrafficDelay = 250;   // 6
+    uint32 uiValue7 = 10;                        // 7
+    uint32 uiValue8 = 4000;                      // 8
+    uint32 uiWaypointDropRadius = 9000;          // 9
     float fWaypointDropDistanceThreshold = 1.3f; // 10
-    uint32 uiWaypointDropMinDistance = 200; // 11
-    uint32 uiValue12 = 5; // 12
-    uint32 uiValue16 = 5; // 16
-    uint32 uiValue13 = 10; // 13
-    uint32 uiValue15 = 25; // 15
-    uint32 uiValue17 = 10; // 17
-    uint32 uiValue18 = 1000; // 18
-    uint32 uiValue19 = 30; // 19
-    uint32 uiValue20 = 6; // 20
-    uint32 uiValue21 = 300; // 21
-    uint32 uiValue22 = 80; // 22
-    uint32 uiValue23 = 130; // 23
-    uint32 uiValue24 = 700; // 24
-    uint32 uiValue25 = 1000; // 25
-    uint32 uiValue26 = 2000; // 26
-    uint32 uiValue27 = 550; // 27
-    uint32 uiValue28 = 900; // 28
-    uint32 uiValue29 = 80; // 29
-    uint32 uiValue30 = 100; // 30
-    uint32 uiValue31 = 250; // 31
-    uint32 uiValue32 = 40; // 32
-    uint32 uiValue33 = 500; // 33
-    uint32 uiValue34 = 20; // 34
-    uint32 uiValue35 = 1000; // 35
-    uint32 uiValue36 = 1050; // 36
-    uint32 uiValue37 = 55; // 37
-    uint32 uiValue38 = 12; // 38
-    uint32 uiValue39 = 100; // 39
-    uint32 uiValue40 = 25; // 40
-    uint32 uiValue41 = 25; // 41
-    uint32 uiValue42 = 200; // 42
-    uint32 uiValue43 = 20; // 43
-    uint32 uiValue44 = 10; // 44
-    uint32 uiValue45 = 300; // 45
-    uint32 uiValue46 = 150; // 46
-    uint32 uiValue47 = 50; // 47
-    uint32 uiValue48 = 50; // 48
-    uint32 uiValue49 = 1000; // 49
-    uint32 uiValue50 = 350; // 50
-    uint32 uiValue51 = 500; // 51
-    uint32 uiValue52 = 250; // 52
-    uint32 uiValue53 = 125; // 53
-    uint32 uiValue54 = 15; // 54
-    uint32 uiValue55 = 30; // 55
-    uint32 uiValue56 = 60; // 56
-    uint32 uiValue57 = 5; // 57
-    uint32 uiValue58 = 2; // 58
-    uint32 uiValue59 = 2; // 59
-    uint32 uiValue60 = 20; // 60
-    uint32 uiValue61 = 15; // 61
-    uint32 uiValue62 = 200; // 62
-    uint32 uiValue63 = 5000; // 63
-    uint32 uiValue64 = 100; // 64
-    uint32 uiValue65 = 5; // 65
+    uint32 uiWaypointDropMinDistance = 200;      // 11
+    uint32 uiValue12 = 5;                        // 12
+    uint32 uiValue16 = 5;                        // 16
+    uint32 uiValue13 = 10;                       // 13
+    uint32 uiValue15 = 25;                       // 15
+    uint32 uiValue17 = 10;                       // 17
+    uint32 uiValue18 = 1000;                     // 18
+    uint32 uiValue19 = 30;                       // 19
+    uint32 uiValue20 = 6;                        // 20
+    uint32 uiValue21 = 300;                      // 21
+    uint32 uiValue22 = 80;                       // 22
+    uint32 uiValue23 = 130;                      // 23
+    uint32 uiValue24 = 700;                      // 24
+    uint32 uiValue25 = 1000;                     // 25
+    uint32 uiValue26 = 2000;                     // 26
+    uint32 uiValue27 = 550;                      // 27
+    uint32 uiValue28 = 900;                      // 28
+    uint32 uiValue29 = 80;                       // 29
+    uint32 uiValue30 = 100;                      // 30
+    uint32 uiValue31 = 250;                      // 31
+    uint32 uiValue32 = 40;                       // 32
+    uint32 uiValue33 = 500;                      // 33
+    uint32 uiValue34 = 20;                       // 34
+    uint32 uiValue35 = 1000;                     // 35
+    uint32 uiValue36 = 1050;                     // 36
+    uint32 uiValue37 = 55;                       // 37
+    uint32 uiValue38 = 12;                       // 38
+    uint32 uiValue39 = 100;                      // 39
+    uint32 uiValue40 = 25;                       // 40
+    uint32 uiValue41 = 25;                       // 41
+    uint32 uiValue42 = 200;                      // 42
+    uint32 uiValue43 = 20;                       // 43
+    uint32 uiValue44 = 10;                       // 44
+    uint32 uiValue45 = 300;                      // 45
+    uint32 uiValue46 = 150;                      // 46
+    uint32 uiValue47 = 50;                       // 47
+    uint32 uiValue48 = 50;                       // 48
+    uint32 uiValue49 = 1000;                     // 49
+    uint32 uiValue50 = 350;                      // 50
+    uint32 uiValue51 = 500;                      // 51
+    uint32 uiValue52 = 250;                      // 52
+    uint32 uiValue53 = 125;                      // 53
+    uint32 uiValue54 = 15;                       // 54
+    uint32 uiValue55 = 30;                       // 55
+    uint32 uiValue56 = 60;                       // 56
+    uint32 uiValue57 = 5;                        // 57
+    uint32 uiValue58 = 2;                        // 58
+    uint32 uiValue59 = 2;                        // 59
+    uint32 uiValue60 = 20;                       // 60
+    uint32 uiValue61 = 15;                       // 61
+    uint32 uiValue62 = 200;                      // 62
+    uint32 uiValue63 = 5000;                     // 63
+    uint32 uiValue64 = 100;                      // 64
+    uint32 uiValue65 = 5;                        // 65
 };
 
 // Byte-wise order of narrow texts.
@@ -142,8 +142,9 @@ struct TRoutingParamStore : public zpAlloc
 
     IRoutingParameters::TBikeParams bike;
     IRoutingParameters::TEBikeParams eBike;
-    float arrStreetClassFactorDefaults[IRoutingParameters::TBikeProfileParams::KStreetClassFactors] =
-        {};
+    float
+        arrStreetClassFactorDefaults[IRoutingParameters::TBikeProfileParams::KStreetClassFactors] =
+            {};
     vector<TBikeProfilePair> profiles; // resource order
     IRoutingParameters::TCarParams car;
     IRoutingParameters::TPedestrianParams pedestrian;
