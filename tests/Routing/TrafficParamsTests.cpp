@@ -376,3 +376,16 @@ TEST_F(TrafficAccessTest, TrafficTexts)
     EXPECT_TRUE(CTrafficParams::Reload());
     EXPECT_EQ(std::u16string(CTrafficParams::GetTrafficText(5, eng)), u"Unknown");
 }
+
+TEST_F(TrafficAccessTest, ReloadDuringACalculationIsReported)
+{
+    WriteResource(Wire().Begin().End());
+    zptest::ClearCapture();
+    CRoutingParams::BeginCalculation();
+    EXPECT_TRUE(CTrafficParams::Reload());
+    EXPECT_EQ(zptest::LinesWith("CTrafficParams::Reload").size(), 1u);
+    CRoutingParams::EndCalculation();
+    zptest::ClearCapture();
+    EXPECT_TRUE(CTrafficParams::Reload());
+    EXPECT_TRUE(zptest::LinesWith("CTrafficParams::Reload").empty());
+}

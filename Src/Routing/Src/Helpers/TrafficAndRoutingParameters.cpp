@@ -12,6 +12,7 @@
 #include "Platform/Utils/Log.h"
 #include "Platform/Utils/System.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -29,6 +30,8 @@ using ParamsStores::s_traffic;
 weak_ptr<CRoutingParams> s_instance;
 // Null for none; allocated only while a folder is set, so nothing outlives the memory manager.
 StringW* s_folder = nullptr;
+
+std::atomic<int32> s_calculations{0};
 
 const wchar16 KResourceName[] = u"Data\\Res\\Traffic.proto";
 
@@ -74,6 +77,19 @@ void CRoutingParams::SetInstance(const shared_ptr<CRoutingParams>& params)
 {
     s_instance = params;
     LoadResource();
+}
+
+void CRoutingParams::BeginCalculation()
+{
+    s_calculations.fetch_add(1);
+}
+void CRoutingParams::EndCalculation()
+{
+    s_calculations.fetch_sub(1);
+}
+int32 CRoutingParams::GetRunningCalculations()
+{
+    return s_calculations.load();
 }
 
 void CRoutingParams::DropStore()

@@ -6,6 +6,7 @@
 #include "Routing/Helpers/TrafficAndRoutingParameters.h"
 
 #include "Platform/Graphics/Offscreen.h"
+#include "Platform/Utils/System.h"
 
 namespace zp {
 
@@ -65,6 +66,7 @@ void CTrafficParams::SetInstance(const shared_ptr<CTrafficParams>& params)
 
 bool CTrafficParams::Reload()
 {
+    ZP_ASSERT(CRoutingParams::GetRunningCalculations() == 0, "CTrafficParams::Reload");
     DropStore();
     CRoutingParams::DropStore();
     return CRoutingParams::LoadResource();

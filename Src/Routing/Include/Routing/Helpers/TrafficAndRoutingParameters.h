@@ -44,6 +44,11 @@ public:
     // Frees the routing store; the next LoadResource builds it again. Main thread, with no
     // reader of the store running.
     static void DropStore();
+    // Route calculations reading the stores, counted so that a reload can assert none is running.
+    // Any thread.
+    static void BeginCalculation();
+    static void EndCalculation();
+    static int32 GetRunningCalculations();
     // The folder the resource is looked up in (null or "" for the platform's resource lookup).
     // False when the copy cannot be made.
     static bool SetTrafficResourceFolder(const wchar16* folder);
