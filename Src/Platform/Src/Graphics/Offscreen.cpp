@@ -529,6 +529,18 @@ uint32 MixColors(uint32 first, uint32 second, int32 percent)
     return out;
 }
 
+uint32 BlendColors(uint32 first, uint32 second, uint32 percent)
+{
+    uint32 out = first & 0xFF000000u;
+    for (int32 k = 0; k < 3; ++k) {
+        const int64 a = static_cast<int64>((first >> (8 * k)) & 0xFF);
+        const int64 b = static_cast<int64>((second >> (8 * k)) & 0xFF);
+        const int64 v = a + (b - a) * static_cast<int64>(percent) / 100;
+        out |= (static_cast<uint32>(v) & 0xFF) << (8 * k);
+    }
+    return out;
+}
+
 void ColorToHSV(uint32 colour, float& hue, float& saturation, float& value)
 {
     const float r = static_cast<float>(colour & 0xFF);

@@ -495,6 +495,9 @@ struct PixelConverter
 
 // Colour helpers over colour values (red in the low byte).
 uint32 MixColors(uint32 first, uint32 second, int32 percent);
+// Each colour byte a + (b - a) x percent / 100, truncated toward zero and kept to its byte; alpha
+// is the first colour's. Percentages above 100 extrapolate.
+uint32 BlendColors(uint32 first, uint32 second, uint32 percent);
 void ColorToHSV(uint32 colour, float& hue, float& saturation, float& value);
 uint32 HSVToColor(float hue, float saturation, float value);
 

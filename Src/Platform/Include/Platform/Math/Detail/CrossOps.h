@@ -31,11 +31,12 @@ template <typename T> void Vec3<T>::Rotate(const Quat<T>& q)
 
 template <typename T> Vec4<T> Vec4<T>::operator*(const Mat4<T>& m) const
 {
+    // Products first, then the sums left to right: ((x M0 + y M1) + z M2) + w M3, per column.
     const T* a = m.m;
-    return Vec4(T(x * a[0] + y * a[4] + z * a[8] + w * a[12]),
-                T(x * a[1] + y * a[5] + z * a[9] + w * a[13]),
-                T(x * a[2] + y * a[6] + z * a[10] + w * a[14]),
-                T(x * a[3] + y * a[7] + z * a[11] + w * a[15]));
+    Vec4 r;
+    for (uint32 k = 0; k < 4; ++k)
+        r[k] = Add(Add(Add(Mul(x, a[k]), Mul(y, a[4 + k])), Mul(z, a[8 + k])), Mul(w, a[12 + k]));
+    return r;
 }
 
 template <typename T> void Vec4<T>::Transform(const Mat4<T>& m, bool rowVectors)

@@ -42,20 +42,22 @@ public:
 
     Vec4 operator+(const Vec4& v) const
     {
-        return Vec4(T(x + v.x), T(y + v.y), T(z + v.z), T(w + v.w));
+        return Vec4(Add(x, v.x), Add(y, v.y), Add(z, v.z), Add(w, v.w));
     }
     Vec4 operator-(const Vec4& v) const
     {
-        return Vec4(T(x - v.x), T(y - v.y), T(z - v.z), T(w - v.w));
+        return Vec4(Sub(x, v.x), Sub(y, v.y), Sub(z, v.z), Sub(w, v.w));
     }
-    Vec4 operator+(T s) const { return Vec4(T(x + s), T(y + s), T(z + s), T(w + s)); }
-    Vec4 operator-(T s) const { return Vec4(T(x - s), T(y - s), T(z - s), T(w - s)); }
-    Vec4 operator-() const { return Vec4(T(-x), T(-y), T(-z), T(-w)); }
+    Vec4 operator+(T s) const { return Vec4(Add(x, s), Add(y, s), Add(z, s), Add(w, s)); }
+    Vec4 operator-(T s) const { return Vec4(Sub(x, s), Sub(y, s), Sub(z, s), Sub(w, s)); }
+    // Floating point flips the sign bit (+0 gives -0, a NaN keeps being a NaN); int is 0 - v, so
+    // the smallest int stays itself.
+    Vec4 operator-() const { return Vec4(Neg(x), Neg(y), Neg(z), Neg(w)); }
     Vec4 operator*(const Vec4& v) const
     {
-        return Vec4(T(x * v.x), T(y * v.y), T(z * v.z), T(w * v.w));
+        return Vec4(Mul(x, v.x), Mul(y, v.y), Mul(z, v.z), Mul(w, v.w));
     }
-    Vec4 operator*(T s) const { return Vec4(T(x * s), T(y * s), T(z * s), T(w * s)); }
+    Vec4 operator*(T s) const { return Vec4(Mul(x, s), Mul(y, s), Mul(z, s), Mul(w, s)); }
     // Row vector times matrix: component c = x M(0, c) + y M(1, c) + z M(2, c) + w M(3, c).
     Vec4 operator*(const Mat4<T>& m) const;
     Vec4 operator/(const Vec4& v) const
@@ -107,6 +109,8 @@ public:
     }
     void operator()(T ax, T ay, T az, T aw) { Set(ax, ay, az, aw); }
     void operator()(const Vec4& v) { *this = v; }
+    // Copies x, y and z of v and sets w to 0 (a direction from a homogeneous point).
+    void CopyXYZ(const Vec4& v) { Set(v.x, v.y, v.z, T(0)); }
 
     void Abs() { Set(Tr::Abs(x), Tr::Abs(y), Tr::Abs(z), Tr::Abs(w)); }
     void Clamp(T lo, T hi)
@@ -197,6 +201,36 @@ public:
     static constexpr Vec4 UnitY() { return Vec4(T(0), T(1), T(0), T(0)); }
     static constexpr Vec4 UnitZ() { return Vec4(T(0), T(0), T(1), T(0)); }
     static constexpr Vec4 Zero() { return Vec4(); }
+
+    // Element arithmetic: int wraps modulo 2^32 (no signed overflow), float and double are IEEE.
+    static T Add(T a, T b)
+    {
+        if constexpr (std::is_integral<T>::value)
+            return T(uint32(a) + uint32(b));
+        else
+            return a + b;
+    }
+    static T Sub(T a, T b)
+    {
+        if constexpr (std::is_integral<T>::value)
+            return T(uint32(a) - uint32(b));
+        else
+            return a - b;
+    }
+    static T Mul(T a, T b)
+    {
+        if constexpr (std::is_integral<T>::value)
+            return T(uint32(a) * uint32(b));
+        else
+            return a * b;
+    }
+    static T Neg(T a)
+    {
+        if constexpr (std::is_integral<T>::value)
+            return T(0u - uint32(a));
+        else
+            return -a;
+    }
 
 private:
     static bool NonZero(const Vec4& v)
