@@ -90,12 +90,14 @@ def main(mapdump, fixture, world, osm):
             errors.append("end nodes of %d" % hit["offset"])
         tags = link["tags"]
         name = tags.get("name") or tags.get("ref")
-        if name and hit["name"] != name:
-            errors.append("name of %d: %r, source %r" % (hit["offset"], hit["name"], name))
-        # the draw read's name parts: a plain name is one part of kind 0 (a leading digit
-        # would be read as the part's kind, a comma as a separator)
-        if name and not name[0].isdigit() and "," not in name and \
-                hit["names"] != [[0, name]]:
+        # the stored text: a name starting with a digit carries an explicit kind 0 before it,
+        # since a leading digit is read as the kind of the name's first part
+        text = "0" + name if name and name[0].isdigit() else name
+        if name and hit["name"] != text:
+            errors.append("name of %d: %r, source %r" % (hit["offset"], hit["name"], text))
+        # the draw read's name parts: a plain name is one part of kind 0 (a comma would be
+        # read as a separator)
+        if name and "," not in name and hit["names"] != [[0, name]]:
             errors.append("name parts of %d: %r, source %r" % (hit["offset"], hit["names"],
                                                                name))
         if not name and hit["names"]:
