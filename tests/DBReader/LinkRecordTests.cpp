@@ -5,6 +5,8 @@
 #include "DBReaderTestSupport.h"
 #include "LinkRecordBuilder.h"
 
+#include <tuple>
+
 using namespace dbtest;
 
 namespace {
@@ -852,6 +854,51 @@ TEST_F(LinkRoads, NameParts)
             EXPECT_EQ(Utf8(out[i].strName.GetPtr()), c.names[i].first);
             EXPECT_EQ(out[i].nKind, c.names[i].second);
         }
+    }
+}
+
+// A literal with its embedded terminators, without the closing one.
+template <size_t N>
+std::u16string Raw(const char16_t (&s)[N])
+{
+    return std::u16string(s, N - 1);
+}
+
+TEST_F(LinkRoads, NamePhonemes)
+{
+    // name text, terminator, tag text; the expected (name, kind, phoneme) per part
+    struct Case
+    {
+        std::u16string text;
+        std::vector<std::tuple<std::string, int, std::u16string>> names;
+    } cases[] = {
+        {Raw(u"0Main,2B12\0P[eng-USA-Latn](mAn)"),
+         {std::make_tuple("Main", 0, std::u16string(u"S[eng-USA-Latn]Main\bP[eng-USA-Latn](mAn)")),
+          std::make_tuple("B12", 2, std::u16string(u"R[eng-USA-Latn]B12"))}},
+        {Raw(u"\u0007Elm\0S[deu-DEU-Latn]"),
+         {std::make_tuple("Elm", 0, std::u16string(u"S[deu-DEU-Latn]Elm"))}},
+        // no ']' in the tag (or one at its start): no phonemes
+        {Raw(u"Oak\0P(x)"), {std::make_tuple("Oak", 0, std::u16string())}},
+        {Raw(u"Oak\0]x"), {std::make_tuple("Oak", 0, std::u16string())}},
+        {Raw(u"\0"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.text.c_str()));
+        std::u16string buffer = c.text + u'\0';
+        zp::vector<TLinkName> out;
+        ASSERT_TRUE(SplitLinkNames(buffer.c_str(), out, true));
+        ASSERT_EQ(out.size(), c.names.size());
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(Utf8(out[i].strName.GetPtr()), std::get<0>(c.names[i]));
+            EXPECT_EQ(out[i].nKind, std::get<1>(c.names[i]));
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(
+                          out[i].strPhoneme.GetPtr())),
+                      std::get<2>(c.names[i]));
+        }
+        // without the phoneme request the tag text is not looked at
+        ASSERT_TRUE(SplitLinkNames(buffer.c_str(), out));
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_EQ(out[i].strPhoneme.GetLength(), 0u);
     }
 }
 

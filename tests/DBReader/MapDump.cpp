@@ -8,8 +8,8 @@
 // Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start",
 // "end", "points", "oneway", "class", "surface", "length", "name", "conn": [start group],
 // "connEnd": [end group], "cdm": [[value, tile, kind]], "names": [[kind, text]] (the draw read's
-// name parts)}, each connection
-// [tile, reference, extra]), one per named point ({"node": kind, "x", "y", "name"}), then
+// name parts), "phonemes": [[kind, text, phoneme]] (the parts read with their phonemes)}, each
+// connection [tile, reference, extra]), one per named point ({"node": kind, "x", "y", "name"}), then
 // {"links": count, "nodes": count}. Exit code 1 on any failure.
 
 #include "DBReader/LinkData.h"
@@ -190,16 +190,32 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
             pts += (k ? ",[" : "[") + std::to_string(points[k].x) + "," +
                    std::to_string(points[k].y) + "]";
         pts += "]";
+        // the same parts read with their phonemes: [[kind, text, phoneme]]
+        if (reader->ReadLinkDraw(tileId, offset, *road,
+                                 kRoadRequestFlags | kRoadRequestStrings | kRoadRequestPhoneme,
+                                 custom, 0) != length) {
+            std::fprintf(stderr, "mapdump: link at %u does not parse with phonemes\n", offset);
+            return 1;
+        }
+        std::string spoken = "[";
+        for (uint32 k = 0; k < road->vNames.size(); ++k)
+            spoken += (k ? ",[" : "[") + std::to_string(road->vNames[k].nKind) + "," +
+                      Json(reinterpret_cast<const char16_t*>(road->vNames[k].strName.GetPtr())) +
+                      "," +
+                      Json(reinterpret_cast<const char16_t*>(
+                          road->vNames[k].strPhoneme.GetPtr())) +
+                      "]";
+        spoken += "]";
         std::printf("{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
                     "\"oneway\":%u,\"class\":%u,\"surface\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
-                    "\"connEnd\":%s,\"cdm\":%s,\"names\":%s}\n",
+                    "\"connEnd\":%s,\"cdm\":%s,\"names\":%s,\"phonemes\":%s}\n",
                     offset, link->aEndNodes[0].x, link->aEndNodes[0].y, link->aEndNodes[1].x,
                     link->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u,
                     link->nbRouteClass, link->nbSurface, link->dwLength, name.c_str(),
                     Connections(*link, 0, link->nbStartConnections).c_str(),
                     Connections(*link, link->nbStartConnections, link->nbEndConnections)
                         .c_str(),
-                    Cdms(*link).c_str(), parts.c_str());
+                    Cdms(*link).c_str(), parts.c_str(), spoken.c_str());
         offset += static_cast<uint32>(length);
     }
     if (offset != size - start) {

@@ -250,6 +250,63 @@ TEST_F(NodeRecords, FeatureFourTailAndEnumeration)
                                     list));
 }
 
+TEST_F(NodeRecords, FullRecordForm)
+{
+    values->m_Format = 12;
+    values->m_MapVersion = 409u << 16 | 7;
+    CNodeSectionReader r(*values);
+    const qttools::TTileRect rect = Tile(12).m_Rect;
+    // a place (kind 3) with E, two pairs, F and an extension of k 2, k2 1; then kind 12 with
+    // C and D, three names, a value w = 7 (V 3, second position follows) and no extension
+    const Bytes records = {3 << 3, 1, 1, 4, 0, /*E*/ 3, /*pairs*/ 2, 1, 2, 3, 4, /*F*/ 6,
+                           /*k*/ 2, /*k2*/ 1, 9, 10, /*lists*/ 5, 6, 7, 8,
+                           12 << 3 | 4, 0, 0, /*t*/ 0x83, 0x80, 0x04, /*names*/ 5, 7, 9,
+                           /*w*/ 7, /*a*/ 5, /*b*/ 4, /*E*/ 0, /*pairs*/ 0, /*F*/ 1, /*k*/ 0};
+    TNodeRecord place, poi;
+    uint32 pos = 0;
+    ASSERT_TRUE(r.ReadNodeRecord(records.data(), static_cast<uint32>(records.size()), pos, rect,
+                                 false, place));
+    EXPECT_EQ(pos, 16u); // left at the extension's k values
+    EXPECT_EQ(place.kind, 3);
+    EXPECT_EQ(place.pos.x, rect.x0 + 1);
+    EXPECT_EQ(place.pos.y, rect.y1 - 1);
+    EXPECT_EQ(place.nameCount, 1u);
+    EXPECT_EQ(place.names[0], 2);
+    EXPECT_EQ(place.valueField, 1);
+    EXPECT_EQ(place.E, 2);
+    ASSERT_EQ(place.pairs.size(), 2u);
+    EXPECT_EQ(place.pairs[1].second, 4u);
+    EXPECT_EQ(place.F, 6);
+    EXPECT_EQ(std::make_pair(place.k, place.k2), std::make_pair(2u, 1u));
+    EXPECT_EQ(std::make_pair(place.extension[0], place.extension[1]), std::make_pair(9u, 10u));
+    uint32 sums[2] = {0, 0};
+    ASSERT_TRUE(r.ReadNodeExtension(place.pos, place.k, place.k2, sums, nullptr, records.data(),
+                                    static_cast<uint32>(records.size()), pos));
+    EXPECT_EQ(sums[1], 11u);
+    const uint32 second = pos;
+    pos = 0;
+    ASSERT_TRUE(r.ReadNodeRecord(records.data(), static_cast<uint32>(records.size()), pos, rect,
+                                 true, place));
+    EXPECT_EQ(pos, second); // skipped to the next record
+    ASSERT_TRUE(r.ReadNodeRecord(records.data(), static_cast<uint32>(records.size()), pos, rect,
+                                 true, poi));
+    EXPECT_EQ(pos, records.size());
+    EXPECT_EQ(poi.kind, 12);
+    EXPECT_EQ(std::make_pair(poi.C, poi.D), std::make_pair(uint16(1), uint16(1)));
+    EXPECT_EQ(poi.nameCount, 3u);
+    EXPECT_EQ(poi.names[1], 3);
+    EXPECT_EQ(poi.names[2], 9);
+    EXPECT_EQ(poi.valueField, 7);
+    EXPECT_EQ(poi.pos2.x, poi.pos.x + 2);
+    EXPECT_EQ(poi.pos2.y, poi.pos.y + 2);
+    EXPECT_EQ(poi.k, 0u);
+    // every shorter cut is refused
+    for (uint32 cut = second; cut < records.size(); ++cut) {
+        pos = second;
+        EXPECT_FALSE(r.ReadNodeRecord(records.data(), cut, pos, rect, true, poi)) << cut;
+    }
+}
+
 TEST_F(NodeRecords, ExtensionListsAndWrap)
 {
     // coverage x from -1000 (wraps by 2001), y from -500 (wraps by 1001)
@@ -361,6 +418,46 @@ TEST_F(NodeLookups, WriterPointsFoundAgain)
     zp::vector<TDrawNode> list;
     ASSERT_TRUE(sections.ReadTileNodeList(tile, nodes.data(), static_cast<uint32>(nodes.size()),
                                           custom, list));
+    // the full record form walks the same records: past the section header, one record after
+    // the other to the section's end, each as the section decoder saw it (shift 0 here)
+    {
+        const bool top = tile.m_Level == values.m_DataTypes[3].TopLevel;
+        uint32 pos = 0, h = 0, skipped = 0;
+        auto varint = [&](uint32& out) {
+            out = 0;
+            for (uint32 shift = 0; pos < nodes.size(); shift += 7) {
+                out |= static_cast<uint32>(nodes[pos] & 0x7F) << shift;
+                if (!(nodes[pos++] & 0x80))
+                    return;
+            }
+        };
+        varint(h);
+        for (uint32 bit = 1; bit <= (top ? 4u : 1u); bit <<= 1)
+            if (h & bit)
+                varint(skipped);
+        if (top && values.SupportsFeature(4))
+            varint(skipped);
+        uint32 count = 0;
+        for (TNodeRecord record; pos < nodes.size(); ++count) {
+            SCOPED_TRACE(count);
+            ASSERT_TRUE(sections.ReadNodeRecord(nodes.data(), static_cast<uint32>(nodes.size()),
+                                                pos, tile.m_Rect, true, record));
+            if (count >= list.size())
+                continue;
+            const TDrawNode& n = list[count];
+            EXPECT_EQ(record.kind, n.kind);
+            EXPECT_EQ(record.A, n.A);
+            EXPECT_EQ(record.B, n.B);
+            EXPECT_EQ(record.pos.x, n.pos.x);
+            EXPECT_EQ(record.pos.y, n.pos.y);
+            EXPECT_EQ(record.nameCount, n.GetNameCount());
+            for (uint32 k = 0; k < record.nameCount; ++k)
+                EXPECT_EQ(record.names[k], n.GetNameId(k));
+            EXPECT_EQ(record.valueField >> 1, n.GetValueField() >> 1);
+        }
+        EXPECT_EQ(pos, nodes.size());
+        EXPECT_GE(count, list.size());
+    }
     size_t named = 0;
     for (uint32 i = 0; i < list.size(); ++i) {
         const TDrawNode& n = list[i];

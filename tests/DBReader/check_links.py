@@ -5,12 +5,14 @@
 Parses the OSM extract itself (highway ways, split where ways share a node or end), runs the
 reader's dump program on the fixture's road tile and compares: link count; end points and shape
 points (integer units of 1/3,200,000 degree, within one unit); every named way's name on its
-links; one-way flags; surface bytes (bit profile); connections at both ends are the links sharing that end node, are
+links, and its name parts read with phonemes carry the tag before their text; one-way flags;
+surface bytes (bit profile); connections at both ends are the links sharing that end node, are
 symmetric, and carry the connected link's route class; every named node of the extract is a
 node record with its name, within the tile's node precision (2^(12 - tile level) units).
 """
 import bz2
 import json
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -90,14 +92,22 @@ def main(mapdump, fixture, world, osm):
             errors.append("end nodes of %d" % hit["offset"])
         tags = link["tags"]
         name = tags.get("name") or tags.get("ref")
-        if name and hit["name"] != name:
-            errors.append("name of %d: %r, source %r" % (hit["offset"], hit["name"], name))
-        # the draw read's name parts: a plain name is one part of kind 0 (a leading digit
-        # would be read as the part's kind, a comma as a separator)
-        if name and not name[0].isdigit() and "," not in name and \
-                hit["names"] != [[0, name]]:
+        # the stored text: a name starting with a digit carries an explicit kind 0 before it,
+        # since a leading digit is read as the kind of the name's first part
+        text = "0" + name if name and name[0].isdigit() else name
+        if name and hit["name"] != text:
+            errors.append("name of %d: %r, source %r" % (hit["offset"], hit["name"], text))
+        # the draw read's name parts: a plain name is one part of kind 0 (a comma would be
+        # read as a separator)
+        if name and "," not in name and hit["names"] != [[0, name]]:
             errors.append("name parts of %d: %r, source %r" % (hit["offset"], hit["names"],
                                                                name))
+        # read with phonemes: the same parts, each with its tag up to ']' before its text
+        # ('S' for kind 0, 'R' for the others; the writer stores no phoneme after the tag)
+        if [p[:2] for p in hit["phonemes"]] != hit["names"] or not all(
+                re.fullmatch(r"%s\[[^\]]*\]%s" % ("S" if k == 0 else "R", re.escape(t)), ph)
+                for k, t, ph in hit["phonemes"]):
+            errors.append("phonemes of %d: %r" % (hit["offset"], hit["phonemes"]))
         if not name and hit["names"]:
             errors.append("name parts of unnamed %d: %r" % (hit["offset"], hit["names"]))
         one = tags.get("oneway", "")

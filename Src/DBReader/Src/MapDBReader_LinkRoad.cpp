@@ -335,11 +335,24 @@ bool CLinkRouteParser::ReadRoadTail(TLinkCursor& c, TLinkAllData& road,
     return true;
 }
 
-bool SplitLinkNames(const wchar16* text, vector<TLinkName>& out)
+bool SplitLinkNames(const wchar16* text, vector<TLinkName>& out, bool withPhoneme)
 {
     out.clear();
-    if (!text)
+    // an empty text has no parts; a failed read may leave nothing valid after its terminator
+    if (!text || !*text)
         return true;
+    // the tag text after the name's terminator, and the index of its last ']' (0: none)
+    const wchar16* tag = nullptr;
+    uint32 bracket = 0;
+    if (withPhoneme) {
+        tag = text;
+        while (*tag)
+            ++tag;
+        ++tag;
+        for (uint32 i = 0; tag[i]; ++i)
+            if (tag[i] == u']')
+                bracket = i;
+    }
     if (text[0] == 7)
         ++text;
     const wchar16* p = text;
@@ -357,6 +370,18 @@ bool SplitLinkNames(const wchar16* text, vector<TLinkName>& out)
             ++start;
         }
         name.strName = StringW(start, static_cast<uint32>(p - start));
+        if (bracket) {
+            const wchar16 lead = name.nKind == 0 ? u'S' : u'R';
+            bool ok = name.strPhoneme.Append(&lead, 1) &&
+                      name.strPhoneme.Append(tag + 1, static_cast<int32>(bracket)) &&
+                      name.strPhoneme.Append(start, static_cast<int32>(p - start));
+            if (ok && name.nKind == 0 && tag[0] == u'P') {
+                const wchar16 separator = 8;
+                ok = name.strPhoneme.Append(&separator, 1) && name.strPhoneme.Append(tag);
+            }
+            if (!ok)
+                return false;
+        }
         bool ok = name.nKind == 0 ? out.insert(out.begin(), name) != nullptr
                                   : out.push_back(name);
         if (!ok)
@@ -457,8 +482,12 @@ int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, 
     if (length > 0 && road.dwNameOffset != 0xFFFFFFFFu && (request & kRoadRequestStrings) &&
         (request & (kRoadRequestNameText | kRoadRequestPhoneme))) {
         // A name that cannot be read leaves vNames empty; the record itself stays valid.
-        const wchar16* text = ReadString(road.dwNameOffset, tileId, customization, 0);
-        if (text && !SplitLinkNames(text, road.vNames))
+        const bool phoneme = (request & kRoadRequestPhoneme) != 0;
+        const wchar16* text =
+            phoneme ? ReadStringAndPhoneme(road.dwNameOffset, tileId,
+                                           static_cast<uint16>(road.wCountry), customization)
+                    : ReadString(road.dwNameOffset, tileId, customization, 0);
+        if (text && !SplitLinkNames(text, road.vNames, phoneme))
             road.vNames.clear();
     }
     return length;

@@ -342,6 +342,106 @@ bool CNodeSectionReader::ReadNode(const TTileHeader& tile, const uint8* data, ui
                      pairs.empty() ? nullptr : pairs.data());
 }
 
+bool CNodeSectionReader::ReadNodeRecord(const uint8* data, uint32 size, uint32& pos,
+                                        const qttools::TTileRect& rect, bool skipExtensionLists,
+                                        TNodeRecord& out) const
+{
+    if (pos >= size)
+        return false;
+    const uint8 h = data[pos++];
+    out = TNodeRecord();
+    out.kind = h >> 3;
+    uint16 dx = 0, dy = 0;
+    if (!Varint16(data, size, pos, dx) || !Varint16(data, size, pos, dy))
+        return false;
+    // shift 0: the same half-open placement as the section decoder
+    const int64 width = static_cast<int64>(rect.x1) - rect.x0;
+    out.pos.x = static_cast<int32>(rect.x0 + dx - (dx == width ? 1 : 0));
+    out.pos.y = static_cast<int32>(static_cast<int64>(rect.y1) - (dy == 0 ? 1 : dy));
+    if ((h & 1) && !Varint16(data, size, pos, out.A))
+        return false;
+    if ((h & 2) && !Varint16(data, size, pos, out.B))
+        return false;
+    const bool kind1112 = out.kind == 11 || out.kind == 12;
+    uint32 v = 0;
+    if (h & 4) {
+        if (!Varint(data, size, pos, v))
+            return false;
+        if (kind1112) {
+            out.C = static_cast<uint16>((v & 0xFFFF) >> 1);
+            if (v & 1)
+                out.D = static_cast<uint16>(v >> 16);
+        }
+    }
+    uint32 n = 0;
+    if (!Varint(data, size, pos, n))
+        return false;
+    out.names[0] = static_cast<int32>(n >> 1);
+    out.nameCount = 1;
+    if (n & 1) {
+        if (!Varint(data, size, pos, n))
+            return false;
+        out.names[1] = static_cast<int32>(n >> 1);
+        out.nameCount = 2;
+        if (n & 1) {
+            if (!Varint(data, size, pos, v))
+                return false;
+            out.names[2] = static_cast<int32>(v);
+            out.nameCount = 3;
+        }
+    }
+    uint32 w = 0;
+    if (!Varint(data, size, pos, w))
+        return false;
+    const bool second = kind1112 && (w & 1);
+    if (kind1112)
+        w >>= 1;
+    out.valueField = static_cast<int32>(2 * w + 1);
+    out.pos2 = out.pos;
+    if (second) {
+        uint32 ra = 0, rb = 0;
+        if (!Varint(data, size, pos, ra) || !Varint(data, size, pos, rb))
+            return false;
+        out.pos2.x = static_cast<int32>((ra & 1) ? out.pos.x + static_cast<int64>(ra / 2)
+                                                 : out.pos.x - static_cast<int64>(ra / 2));
+        out.pos2.y = static_cast<int32>((rb & 1) ? out.pos.y - static_cast<int64>(rb / 2)
+                                                 : out.pos.y + static_cast<int64>(rb / 2));
+    }
+    if (!m_Values.SupportsFeature(4))
+        return true;
+    const bool place = out.kind < 32 && (kPlaceKinds >> out.kind & 1);
+    if (place) {
+        if (!Varint(data, size, pos, v))
+            return false;
+        out.E = static_cast<int32>(v) - 1;
+    }
+    if (m_Values.SupportsFeature(10) && place) {
+        uint16 count = 0;
+        if (!Varint16(data, size, pos, count) || !out.pairs.resize(count))
+            return false;
+        for (uint32 i = 0; i < count; ++i)
+            if (!Varint(data, size, pos, out.pairs[i].first) ||
+                !Varint(data, size, pos, out.pairs[i].second))
+                return false;
+    }
+    if (!Varint(data, size, pos, v))
+        return false;
+    out.F = static_cast<int32>(v);
+    if (!Varint(data, size, pos, out.k))
+        return false;
+    if (!out.k)
+        return true;
+    if (!Varint(data, size, pos, out.k2) || !Varint(data, size, pos, out.extension[0]) ||
+        !Varint(data, size, pos, out.extension[1]))
+        return false;
+    if (!skipExtensionLists)
+        return true;
+    for (uint64 i = 0; i < out.k + 2ull * out.k2; ++i)
+        if (!Varint(data, size, pos, v))
+            return false;
+    return true;
+}
+
 bool CNodeSectionReader::EnumerateTileNodes(const TTileHeader& tile, const uint8* section,
                                             uint32 size,
                                             const TReaderCustomization& customization,

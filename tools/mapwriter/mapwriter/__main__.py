@@ -19,6 +19,12 @@ def parse_source(text):
     if kind == "osm":
         source = sources.read_osm(arg)
         source.roads = roads.read_roads(arg)
+        # links store names with a kind prefix where needed: those texts join the strings
+        texts = {next(iter(e.values())) for e in source.names}
+        for link in source.roads:
+            if link.text and link.text not in texts:
+                texts.add(link.text)
+                source.names.append({source.language: link.text})
         source.points = nodes.read_points(arg)
         source.areas, source.houses = osmareas.read_ways(arg)
         return source

@@ -218,7 +218,7 @@ def link_section(links, rect, names, opts):
     classes = [l.route_class for l in links]
     offsets = [0] * len(links)
     for _ in range(20):
-        records = [record(l, g, offsets, classes, rect, names.get(l.name), opts)
+        records = [record(l, g, offsets, classes, rect, names.get(l.text), opts)
                    for l, g in zip(links, groups)]
         new, at = [], 0
         for r in records:
@@ -271,7 +271,7 @@ def link_sections(links, rects, names, opts):
         records = []
         for i, (l, g) in enumerate(zip(links, groups)):
             bits = {j: neighbour_bits(owner[i], owner[j]) for j in g[0] + g[1]}
-            records.append(record(l, g, offsets, classes, rects[owner[i]], names.get(l.name),
+            records.append(record(l, g, offsets, classes, rects[owner[i]], names.get(l.text),
                                   opts, bits))
         new, at = [], {}
         for i, r in enumerate(records):

@@ -33,6 +33,9 @@ class Link:
         self.points = points    # [(x, y)] integer WGS units
         self.tags = tags
         self.name = tags.get("name") or tags.get("ref")
+        # the stored text: the reader takes a leading digit as the kind of the name's first
+        # part, so a name starting with one ("7th Street") gets an explicit kind 0 before it
+        self.text = "0" + self.name if self.name and self.name[0].isdigit() else self.name
         one = tags.get("oneway", "")
         self.oneway = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
         self.draw_type, self.route_class, speed = CLASSES.get(tags.get("highway"), OTHER)

@@ -20,6 +20,14 @@ class Roads(unittest.TestCase):
         self.assertEqual(net[2].speed, 70)
         self.assertEqual(net[0].route_class, 4)
 
+    def test_stored_text_prefixes_a_leading_digit(self):
+        cases = [("Main", "Main"), ("7th Street", "07th Street"), ("26", "026"), (None, None)]
+        for name, text in cases:
+            link = roads.Link(["a", "b"], [(0, 0), (1, 1)],
+                              {"highway": "residential", "name": name} if name else
+                              {"highway": "residential"})
+            self.assertEqual((link.name, link.text), (name, text))
+
     def test_connections_share_end_nodes(self):
         self.assertEqual(links.connections(ways_t()), [[[], [1, 2]], [[0, 2], []], [[0, 1], []]])
 

@@ -137,9 +137,15 @@ struct TLinkParseState
 struct TLinkName
 {
     zp::StringW strName;
+    zp::StringW strPhoneme; // empty unless the text came with a tagged phoneme
     int32 nKind = 0;
 };
-bool SplitLinkNames(const zp::wchar16* text, zp::vector<TLinkName>& out);
+// withPhoneme: text is a name read with its phoneme (the tag text, "P[...](phoneme)" or
+// "S[...]", follows the name's terminator); each part then gets 'S' (kind 0) or 'R' (other
+// kinds), the tag up to its last ']' and the part's text, and kind 0 parts of a "P" tag also
+// control character 8 and the whole tag text.
+bool SplitLinkNames(const zp::wchar16* text, zp::vector<TLinkName>& out,
+                    bool withPhoneme = false);
 
 // A link record read field by field in either encoding: byte-coded (no decoder; the position
 // counts bytes, kept as bits here) or bit-coded through the links decoder. Every read is bounded
@@ -235,7 +241,7 @@ constexpr uint16 kRoadRequestNamedRefs = 0x8;
 constexpr uint16 kRoadRequestRelated = 0x10;
 constexpr uint16 kRoadRequestFlags = 0x400;
 constexpr uint16 kRoadRequestNameText = 0x1; // with kRoadRequestStrings: vNames
-constexpr uint16 kRoadRequestPhoneme = 0x4;  // as 0x1; phonemes are not read yet
+constexpr uint16 kRoadRequestPhoneme = 0x4;  // as 0x1, with the names' phonemes
 constexpr uint16 kRoadRequestStrings = 0x1000;
 
 // Decodes the route part of detailed link records (fields 1-16) with the map's base values.

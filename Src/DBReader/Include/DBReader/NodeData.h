@@ -52,6 +52,25 @@ struct TDrawNode
     void GetExtensionRef(int32& offset, uint32& tile) const;
 };
 
+// One node record read in full, as at the node top level with shift 0 (the offline search's,
+// the map resources' and the info tool's form). E, the pairs, F and the extension's counts and
+// two leading values are read only with feature 4.
+struct TNodeRecord
+{
+    uint16 kind = 0;
+    uint16 A = 255, B = 0, C = 0, D = 0;
+    uint32 nameCount = 0;
+    int32 names[3] = {0, 0, 0};
+    int32 valueField = 0; // 2V + 1: always read as at the top level
+    zp::WgsPoint pos;
+    zp::WgsPoint pos2;
+    int32 E = -1;
+    zp::vector<TNodePair> pairs;
+    int32 F = 0;
+    uint32 k = 0, k2 = 0;
+    uint32 extension[2] = {0, 0};
+};
+
 class INodesProvider
 {
 public:
@@ -81,6 +100,12 @@ public:
     bool ReadTileNodeList(const TTileHeader& tile, const uint8* section, uint32 size,
                           const TReaderCustomization& customization,
                           zp::vector<TDrawNode>& out) const;
+    // One record at data[pos] into out, positions relative to rect. With skipExtensionLists
+    // false pos is left at the extension's k values (for ReadNodeExtension), else after the
+    // whole record. False when the record runs past size or its pairs cannot be held.
+    bool ReadNodeRecord(const uint8* data, uint32 size, uint32& pos,
+                        const qttools::TTileRect& rect, bool skipExtensionLists,
+                        TNodeRecord& out) const;
     // The lists of an extension block at data[pos] (its k values, then its k2 points): values
     // as running sums, points as zigzag deltas from start, each from the one before; a
     // coordinate past the map's coverage on either side comes back in from the other. values
