@@ -45,6 +45,28 @@ TEST_F(AddressContactTest, AddressFieldsOutOfRange)
     EXPECT_EQ("Main", U8(address.GetField(tev::StreetName)));
 }
 
+TEST_F(AddressContactTest, AddressCoreSettersAndMemorySize)
+{
+    CAddressInfo address;
+    const size_t emptySize = address.GetMemorySize();
+    address.SetField(u"Fő utca", uint32_t(tev::StreetName));
+    address.SetFieldUtf8("Győr", uint32_t(tev::City));
+    address.SetFieldUtf8(nullptr, uint32_t(tev::PostalCode));
+    EXPECT_EQ("Fő utca", U8(address.GetFieldAt(uint32_t(tev::StreetName))));
+    EXPECT_EQ("Győr", U8(address.GetField(tev::City)));
+    EXPECT_EQ(0, address.GetFieldAt(uint32_t(tev::PostalCode)).Length());
+    // Each text holds at least its characters and terminator.
+    EXPECT_GE(address.GetMemorySize(), emptySize + (7u + 1u + 4u + 1u) * sizeof(char16_t));
+
+    // Above 18: ignored by the setters, the always-empty text from the getter.
+    for (uint32_t index : {19u, 100u, 0xFFFFFFFFu}) {
+        address.SetField(u"x", index);
+        address.SetFieldUtf8("x", index);
+        EXPECT_EQ(0, address.GetFieldAt(index).Length()) << index;
+    }
+    EXPECT_EQ("Fő utca", U8(address.GetFieldAt(uint32_t(tev::StreetName))));
+}
+
 TEST_F(AddressContactTest, AddressEqualityIgnoresTheSegmentName)
 {
     CAddressInfo a, b;
