@@ -45,6 +45,28 @@ TEST_F(AddressContactTest, AddressFieldsOutOfRange)
     EXPECT_EQ("Main", U8(address.GetField(tev::StreetName)));
 }
 
+TEST_F(AddressContactTest, AddressCoreSettersAndMemorySize)
+{
+    CAddressInfo address;
+    const size_t emptySize = address.GetMemorySize();
+    address.SetField(u"Fő utca", uint32_t(tev::StreetName));
+    address.SetFieldUtf8("Győr", uint32_t(tev::City));
+    address.SetFieldUtf8(nullptr, uint32_t(tev::PostalCode));
+    EXPECT_EQ("Fő utca", U8(address.GetFieldAt(uint32_t(tev::StreetName))));
+    EXPECT_EQ("Győr", U8(address.GetField(tev::City)));
+    EXPECT_EQ(0, address.GetFieldAt(uint32_t(tev::PostalCode)).Length());
+    // Each text holds at least its characters and terminator.
+    EXPECT_GE(address.GetMemorySize(), emptySize + (7u + 1u + 4u + 1u) * sizeof(char16_t));
+
+    // Above 18: ignored by the setters, the always-empty text from the getter.
+    for (uint32_t index : {19u, 100u, 0xFFFFFFFFu}) {
+        address.SetField(u"x", index);
+        address.SetFieldUtf8("x", index);
+        EXPECT_EQ(0, address.GetFieldAt(index).Length()) << index;
+    }
+    EXPECT_EQ("Fő utca", U8(address.GetFieldAt(uint32_t(tev::StreetName))));
+}
+
 TEST_F(AddressContactTest, AddressEqualityIgnoresTheSegmentName)
 {
     CAddressInfo a, b;
@@ -189,6 +211,39 @@ TEST_F(AddressContactTest, ContactStoredForm)
     zp::BinMem truncated(stream.GetData(), uint64_t(stream.GetSize() - 1), false);
     EXPECT_FALSE(read.Deserialize(truncated));
     EXPECT_EQ(1, read.GetFieldsCount()); // the field read before the failure stays
+}
+
+TEST_F(AddressContactTest, ContactWideTextsAndMemorySize)
+{
+    CContactInfo contact;
+    EXPECT_EQ(0u, contact.GetMemorySize());
+    contact.AddField(1, u"+36 1 234", u"phone");
+    contact.AddField(2, nullptr, u"mail");
+    EXPECT_EQ(2, contact.GetFieldsCount());
+    EXPECT_EQ("+36 1 234", U8(contact.GetFieldValue(0)));
+    EXPECT_EQ("", U8(contact.GetFieldValue(1)));
+    EXPECT_EQ("mail", U8(contact.GetFieldName(1)));
+
+    const size_t twoFields = contact.GetMemorySize();
+    // Each field holds at least its value's characters and terminator.
+    EXPECT_GE(twoFields, (9u + 1u) * sizeof(char16_t));
+
+    EXPECT_EQ(0, contact.SetField(1, 7, u"a@b.c", u"e-mail"));
+    EXPECT_EQ(7, contact.GetFieldType(1));
+    EXPECT_EQ("a@b.c", U8(contact.GetFieldValue(1)));
+    EXPECT_EQ("e-mail", U8(contact.GetFieldName(1)));
+
+    // Out of range: the assertion, nothing changes.
+    EXPECT_EQ(0, contact.SetField(2, 9, u"Z", u"Z"));
+    EXPECT_EQ(1u, zptest::LinesWith("(unsigned)index < m_fields.size()").size());
+    EXPECT_EQ(2, contact.GetFieldsCount());
+
+    const size_t beforeRemove = contact.GetMemorySize();
+    contact.RemoveField(0);
+    EXPECT_LT(contact.GetMemorySize(), beforeRemove);
+    EXPECT_GT(contact.GetMemorySize(), 0u);
+    contact.Clear();
+    EXPECT_EQ(0u, contact.GetMemorySize());
 }
 
 TEST_F(AddressContactTest, Factories)

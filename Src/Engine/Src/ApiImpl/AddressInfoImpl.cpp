@@ -56,6 +56,31 @@ const tev::IString& CAddressInfo::GetField(int32_t index) const
     return m_fields[IsInside(index) ? index : KFieldCount];
 }
 
+void CAddressInfo::SetField(const char16_t* text, uint32_t index)
+{
+    if (index < uint32_t(KFieldCount))
+        m_fields[index].Set(text ? text : u"", -1);
+}
+
+void CAddressInfo::SetFieldUtf8(const char* text, uint32_t index)
+{
+    if (index < uint32_t(KFieldCount))
+        m_fields[index].SetUtf8(text ? text : "", -1);
+}
+
+const CString& CAddressInfo::GetFieldAt(uint32_t index) const
+{
+    return m_fields[index < uint32_t(KFieldCount) ? index : uint32_t(KFieldCount)];
+}
+
+size_t CAddressInfo::GetMemorySize() const
+{
+    size_t size = 0;
+    for (const CString& field : m_fields)
+        size += BufferSize(field);
+    return size;
+}
+
 void CAddressInfo::SetField(const tev::IString& text, int32_t index)
 {
     if (IsInside(index))

@@ -45,6 +45,11 @@ bool ReadText(zp::Stream& stream, tev::IString& text)
     return true;
 }
 
+size_t BufferSize(const CString& text)
+{
+    return size_t(text.Text().GetMaxSize()) * sizeof(wchar16);
+}
+
 bool CContactInfo::CheckIndex(int32_t index, const char* condition, const char* function) const
 {
     const bool inside = uint32_t(index) < m_fields.size();
@@ -123,6 +128,36 @@ int32_t CContactInfo::AddField(int32_t type, const tev::IString& value, const te
     field->name.Set(name);
     m_fields.push_back(std::move(field));
     return tev::KNoError;
+}
+
+int32_t CContactInfo::AddField(int32_t type, const char16_t* value, const char16_t* name)
+{
+    auto field = std::make_unique<TField>();
+    field->type = type;
+    field->value.Set(value ? value : u"", -1);
+    field->name.Set(name ? name : u"", -1);
+    m_fields.push_back(std::move(field));
+    return tev::KNoError;
+}
+
+int32_t CContactInfo::SetField(int32_t index, int32_t type, const char16_t* value,
+                               const char16_t* name)
+{
+    if (!CheckIndex(index, KSetCondition, "tevImpl::CContactInfo::SetField"))
+        return tev::KNoError;
+    TField& field = *m_fields[size_t(index)];
+    field.type = type;
+    field.value.Set(value ? value : u"", -1);
+    field.name.Set(name ? name : u"", -1);
+    return tev::KNoError;
+}
+
+size_t CContactInfo::GetMemorySize() const
+{
+    size_t size = 0;
+    for (const auto& field : m_fields)
+        size += sizeof(TField) + BufferSize(field->name) + BufferSize(field->value);
+    return size;
 }
 
 int32_t CContactInfo::RemoveField(int32_t index)

@@ -73,6 +73,14 @@ public:
     // Each field loses trailing, then leading blanks and the marks U+200E and U+200F.
     virtual void Trim();
 
+    // For core code. Setters ignore indices above 18 and read a null text as empty; the getter
+    // answers the always-empty text there.
+    void SetField(const char16_t* text, uint32_t index);
+    void SetFieldUtf8(const char* text, uint32_t index);
+    const CString& GetFieldAt(uint32_t index) const;
+    // Bytes held by the twenty texts' buffers.
+    size_t GetMemorySize() const;
+
     bool Deserialize(zp::Stream& stream) override;
     bool Serialize(zp::Stream& stream) override;
 

@@ -23,6 +23,8 @@ namespace tevImpl {
 
 bool WriteText(zp::Stream& stream, const tev::IString& text);
 bool ReadText(zp::Stream& stream, tev::IString& text);
+// Bytes held by a text's buffer (its capacity in UTF-16 units, terminator included).
+size_t BufferSize(const CString& text);
 
 class CContactInfo : public tev::IContactInfo, public zp::IStreamSerializable, public zp::zpAlloc
 {
@@ -42,6 +44,13 @@ public:
     int32_t AddField(int32_t type, const tev::IString& value, const tev::IString& name) override;
     int32_t RemoveField(int32_t index) override;
     virtual void Clear() { m_fields.clear(); }
+
+    // For core code: the same operations with the value and the name as wide C texts (null
+    // reads as empty).
+    int32_t AddField(int32_t type, const char16_t* value, const char16_t* name);
+    int32_t SetField(int32_t index, int32_t type, const char16_t* value, const char16_t* name);
+    // Bytes held by the fields: per field its record and its two texts' buffers.
+    size_t GetMemorySize() const;
 
     bool Deserialize(zp::Stream& stream) override;
     bool Serialize(zp::Stream& stream) override;
