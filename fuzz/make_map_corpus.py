@@ -2,7 +2,9 @@
 """Writes the seed corpora of the map reader's fuzz targets from the map fixture writer's output
 plus deterministic mutations: fuzz/corpus/map_header, map_base_values, otm_loader and
 string_record, region_map. Run from anywhere with Debian's interpreter:
-    /usr/bin/python3 fuzz/make_map_corpus.py
+    /usr/bin/python3 fuzz/make_map_corpus.py [OUT]
+OUT (default fuzz/corpus) is where the folders go; the build writes them into its own folder,
+where the replay tests read them (they are not committed). To fuzz, generate them first.
 """
 import os
 import random
@@ -14,8 +16,11 @@ sys.path.insert(0, os.path.join(HERE, "..", "tools", "mapwriter"))
 from mapwriter import basevalues, bits, container, sources, strings, tiles, worldmap  # noqa: E402
 
 
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
+
+
 def write(folder, name, data):
-    path = os.path.join(HERE, "corpus", folder)
+    path = os.path.join(OUT, folder)
     os.makedirs(path, exist_ok=True)
     with open(os.path.join(path, name), "wb") as f:
         f.write(data)
