@@ -38,32 +38,7 @@ uint32 ClampedWeight(float opacity)
 bool ClipRect(const Offscreen& dst, int32& x, int32& y, int32& w, int32& h, const Offscreen* src,
               int32& sx, int32& sy)
 {
-    const int32 W = dst.GetWidth(), H = dst.GetHeight();
-    if (x < 0) {
-        w += x;
-        if (w <= 0)
-            return false;
-        sx -= x;
-        x = 0;
-    }
-    if (static_cast<int64>(x) + w > W) {
-        if (x >= W)
-            return false;
-        w = W - x;
-    }
-    if (y < 0) {
-        h += y;
-        if (h <= 0)
-            return false;
-        sy -= y;
-        y = 0;
-    }
-    if (static_cast<int64>(y) + h > H) {
-        if (y >= H)
-            return false;
-        h = H - y;
-    }
-    if (w <= 0 || h <= 0)
+    if (!Offscreen::ClipBlitRect(dst.GetWidth(), dst.GetHeight(), x, y, w, h, sx, sy))
         return false;
     if (!src)
         return true;
