@@ -50,17 +50,18 @@ double GetPolygonArea(const TPoint* points, uint64 count)
 {
     if (count < 3)
         return 0.0;
-    // |x| and |y| stay below 2^30, so each product is below 2^61 and a difference below 2^62;
-    // the running sum is bounded by twice the area, below 2^62 for any ring inside the world.
-    zp::int64 sum = 0;
+    // Each product fits an int64 (|x|, |y| <= 2^31). The sum is kept modulo 2^64: a partial
+    // sum may leave the int64 range on a long ring even when the final one, twice the area,
+    // fits; unsigned wrap-around makes the final value exact in that case.
+    zp::uint64 acc = 0;
     for (uint64 i = 0; i < count; ++i) {
         const TPoint& a = points[i];
         const TPoint& b = points[i + 1 == count ? 0 : i + 1];
-        sum += zp::int64(a.x) * b.y - zp::int64(b.x) * a.y;
+        acc += zp::uint64(zp::int64(a.x) * b.y);
+        acc -= zp::uint64(zp::int64(b.x) * a.y);
     }
-    if (sum < 0)
-        sum = -sum;
-    return double(sum / 2);
+    zp::uint64 magnitude = zp::int64(acc) < 0 ? 0 - acc : acc;
+    return double(magnitude / 2);
 }
 
 int32 ClipBufferCapacity(uint64 count)
