@@ -429,7 +429,7 @@ TEST_F(PolygonTiler, PiecesMatchShapelyTileByTile)
             double mine = a == ours.end() ? 0 : a->second.first;
             double theirs = b == o.areas.end() ? 0 : b->second;
             size_t points = a == ours.end() ? 4 : a->second.second;
-            EXPECT_NEAR(mine, theirs, 6.0 * side * double(points) + 1.0)
+            EXPECT_NEAR(mine, theirs, side * double(points) + 1.0)
                 << "tile " << k.column << "," << k.row;
         }
         CheckMarks(tiler, *result);

@@ -163,10 +163,10 @@ inline void CheckMarks(const qttools::CQTPolygonTiler& tiler,
     }
 }
 
-// The pieces of all crossed tiles plus the full tiles cover the ring's area. Each clipped vertex
-// is rounded to the unit grid, which may shift the piece's border by up to half a unit per
-// level it was cut at (at most 3 units over levels 7..12): per piece the area may move by that
-// much times its border length, bounded by 6 x tile side per point.
+// The pieces of all crossed tiles plus the full tiles cover the ring's area (the part inside the
+// world). Each clipped vertex is rounded to the unit grid, which shifts the piece's border by
+// under a unit there: per piece the area may move by about a unit times a tile side per point
+// (measured against shapely: at most 0.27 x side for a whole piece).
 inline void CheckArea(const qttools::CQTPolygonTiler& tiler,
                       const qttools::CQTPolygonTilerResult& result, const TRing& ring)
 {
@@ -176,7 +176,7 @@ inline void CheckArea(const qttools::CQTPolygonTiler& tiler,
     for (auto it = result.GetScanlines().begin(); it != result.GetScanlines().end(); ++it) {
         for (const qttools::CQTClientTile& t : it->second.m_tiles) {
             sum += std::fabs(double(TwiceArea(t.m_ring.data(), t.m_ring.size()))) / 2;
-            tolerance += 6.0 * side * double(t.m_ring.size()) + 1.0;
+            tolerance += side * double(t.m_ring.size()) + 1.0;
         }
     }
     EXPECT_NEAR(sum, WorldArea(ring), tolerance);
@@ -185,7 +185,8 @@ inline void CheckArea(const qttools::CQTPolygonTiler& tiler,
 // 10,000 random points of the ring's envelope with odd coordinates (never on a vertex, an
 // axis-aligned edge or a tile border; the rings of the tests have even coordinates): the query
 // answers inside exactly when the even-odd test on the original ring does. Points within 4 units
-// of an edge are skipped: a clipped piece's border may lie up to 3 units off the original.
+// of an edge are skipped: a clipped piece's border lies up to half a unit per level it was cut
+// at (3 units over levels 7..12) off the original.
 inline void CheckPointQueries(const qttools::CQTPolygonTiler& tiler,
                               const qttools::CQTPolygonTilerResult& result, const TRing& ring,
                               unsigned seed)
