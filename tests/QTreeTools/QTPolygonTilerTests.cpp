@@ -7,6 +7,7 @@
 #include "QTreeTools/QTPolygonTiler.h"
 #include "TilingChecks.h"
 
+#include <climits>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -64,6 +65,64 @@ TEST_F(PolygonTiler, RangeEndingOnTheWorldBorder)
     ASSERT_TRUE(
         RectToTileRange(sizes, TTileRect{kWorldX0, kWorldY0, kWorldX0, kWorldY0}, 12, range));
     EXPECT_EQ(range, (TTileRect{0, 0, 1, 1}));
+}
+
+TEST_F(PolygonTiler, Helpers)
+{
+    TEnvelope none = GetPolygonEnvelope(TRing());
+    EXPECT_EQ(none.minX, INT_MAX);
+    EXPECT_EQ(none.minY, INT_MAX);
+    EXPECT_EQ(none.maxX, INT_MIN);
+    EXPECT_EQ(none.maxY, INT_MIN);
+    TRing square = RectRing(TEnvelope(-10, -20, 30, 40, false));
+    EXPECT_TRUE(IsTileRectangle(square.data(), 5, TEnvelope(-10, -20, 30, 40, false)));
+    EXPECT_FALSE(IsTileRectangle(square.data(), 5, TEnvelope(-10, -20, 30, 41, false)));
+    EXPECT_TRUE(IsTileRectangle(nullptr, 0, TEnvelope()));
+    struct Case
+    {
+        std::vector<TPoint> ring;
+        double area;
+    } cases[] = {
+        {{{0, 0}, {10, 0}, {0, 10}, {0, 0}}, 50},
+        {{{0, 0}, {0, 10}, {10, 0}, {0, 0}}, 50}, // clockwise: absolute
+        {{{0, 0}, {3, 0}, {0, 3}}, 4},            // 4.5 halved as an integer
+        {{{0, 0}, {5, 5}}, 0},
+        // The world: products near 2^60, twice the area near 2^61.
+        {{{kWorldX0, kWorldY0}, {kWorldX1, kWorldY0}, {kWorldX1, kWorldY1}, {kWorldX0, kWorldY1}},
+         double(int64_t(kWorldX1 - kWorldX0) * int64_t(kWorldY1 - kWorldY0))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetPolygonArea(MakeRing(c.ring)), c.area);
+}
+
+TEST_F(PolygonTiler, ClipperKeepsInsideRingsAndCutsOthers)
+{
+    TEnvelope tile = Tile(10, 10, 9);
+    TRing inside = MakeRing({{tile.minX + 5, tile.minY + 5},
+                             {tile.minX + 50, tile.minY + 5},
+                             {tile.minX + 5, tile.minY + 50},
+                             {tile.minX + 5, tile.minY + 5}});
+    TRing covering =
+        RectRing(TEnvelope(tile.minX - 9, tile.minY - 9, tile.maxX + 9, tile.maxY + 9, false));
+    TRing across = MakeRing({{tile.minX - 100, tile.minY + 100},
+                             {tile.minX + 100, tile.minY + 100},
+                             {tile.minX + 100, tile.minY + 300},
+                             {tile.minX - 100, tile.minY + 100}});
+    // One unit east of the tile: the envelopes do not meet.
+    TRing away =
+        RectRing(TEnvelope(tile.maxX + 1, tile.minY, tile.maxX + 100, tile.minY + 100, false));
+    CQTPolygonClipper clipper;
+    const TPoint* out = nullptr;
+    EXPECT_EQ(clipper.Clip(inside.data(), 4, GetPolygonEnvelope(inside), tile, out), 4);
+    EXPECT_EQ(out, inside.data());
+    ASSERT_EQ(clipper.Clip(covering.data(), 5, GetPolygonEnvelope(covering), tile, out), 5);
+    EXPECT_TRUE(IsTileRectangle(out, 5, tile));
+    int32 k = clipper.Clip(across.data(), 4, GetPolygonEnvelope(across), tile, out);
+    ASSERT_GE(k, 4);
+    EXPECT_EQ(out[0], out[k - 1]);
+    for (int32 i = 0; i < k; ++i)
+        EXPECT_GE(out[i].x, tile.minX);
+    EXPECT_EQ(clipper.Clip(away.data(), 5, GetPolygonEnvelope(away), tile, out), 0);
 }
 
 TEST_F(PolygonTiler, RectangleOnLevel7BordersHasOnlyFullTiles)

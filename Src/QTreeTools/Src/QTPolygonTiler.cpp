@@ -241,7 +241,7 @@ int32 CQTPolygonClipper::Clip(const TPoint* ring, int32 n, const TEnvelope& env,
 {
     out = nullptr;
     if (!Prepare(n))
-        return 0;
+        return -1;
     return ClipPrepared(ring, n, env, rect, out);
 }
 

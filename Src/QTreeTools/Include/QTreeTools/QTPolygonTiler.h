@@ -145,14 +145,14 @@ class CQTPolygonClipper
 {
 public:
     // Clips the closed ring (n points, env its envelope) to rect. Answers the number of points
-    // of the clipped closed ring (0: nothing inside, or the buffers could not grow) and sets out
-    // to them: the ring itself when it lies inside rect, else one of the buffers (valid until the
-    // next call).
+    // of the clipped closed ring (0: nothing inside; -1: the buffers could not grow, out null)
+    // and sets out to them: the ring itself when it lies inside rect, else one of the buffers
+    // (valid until the next call).
     int32 Clip(const TPoint* ring, int32 n, const TEnvelope& env, const TEnvelope& rect,
                const TPoint*& out);
     // false when a buffer cannot grow to the room n points need.
     bool Prepare(int32 n);
-
+    // Clip after a successful Prepare of at least n points (never -1).
     int32 ClipPrepared(const TPoint* ring, int32 n, const TEnvelope& env, const TEnvelope& rect,
                        const TPoint*& out);
 
