@@ -154,10 +154,15 @@ bool RectToTileRange(const uint32* sizes, const TTileRect& r, uint32 level, TTil
     auto offset = [](int32 v, int32 origin) {
         return static_cast<uint32>(v) - static_cast<uint32>(origin);
     };
+    // The end is (offset - 1) / size + 1 in signed arithmetic: an edge lying on the world's west
+    // or south border (offset 0) ends after the first tile, not after 2^32 / size tiles.
+    auto end = [size](uint32 off) {
+        return off == 0 ? 1 : static_cast<int32>((off - 1u) / size + 1u);
+    };
     range.x0 = static_cast<int32>(offset(x0, kWorldX0) / size);
-    range.x1 = static_cast<int32>((offset(x1, kWorldX0) - 1u) / size + 1u);
+    range.x1 = end(offset(x1, kWorldX0));
     range.y0 = static_cast<int32>(offset(y0, kWorldY0) / size);
-    range.y1 = static_cast<int32>((offset(y1, kWorldY0) - 1u) / size + 1u);
+    range.y1 = end(offset(y1, kWorldY0));
     return true;
 }
 
