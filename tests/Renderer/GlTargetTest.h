@@ -75,6 +75,8 @@ protected:
         const float sx = 2.0f / float(w) / 8.0f, sy = -2.0f / float(h) / 8.0f;
         const float m[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 0.125f, 0, -0.125f, 0.125f, 0, 0.125f};
         rnd->LoadMatrix(0, m);
+        // A frame sends every state group to GL (its initial blend function is not ours).
+        rnd->BeginFrame(false);
         Clear();
     }
     void Clear()
