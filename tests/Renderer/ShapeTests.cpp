@@ -26,8 +26,7 @@ class ShapeTest : public zptest::PlatformTest
 // Position of vertex v of a shape.
 void PositionOf(const CShape2D& shape, uint32 v, float out[2])
 {
-    std::memcpy(out, static_cast<const uint8*>(shape.GetVertexData()) + v * shape.GetStride(),
-                8);
+    std::memcpy(out, static_cast<const uint8*>(shape.GetVertexData()) + v * shape.GetStride(), 8);
 }
 
 TEST_F(ShapeTest, CountsFollowTheMeanRadius)
@@ -39,9 +38,8 @@ TEST_F(ShapeTest, CountsFollowTheMeanRadius)
         uint32 outline, filled;
     };
     const Case cases[] = {
-        {10, 10, 4, 17, 16},   {100, 100, 12, 49, 48}, {2, 2, 2, 9, 8},
-        {0.15f, 0.15f, 0, 1, 0}, {30, 10, 6, 25, 24},    {-30, 10, 6, 25, 24},
-        {0, 0, 0, 2, 3},
+        {10, 10, 4, 17, 16}, {100, 100, 12, 49, 48}, {2, 2, 2, 9, 8}, {0.15f, 0.15f, 0, 1, 0},
+        {30, 10, 6, 25, 24}, {-30, 10, 6, 25, 24},   {0, 0, 0, 2, 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EllipseSegmentsPerQuarter(c.rx, c.ry), c.q) << c.rx << "," << c.ry;
@@ -219,7 +217,7 @@ TEST_F(ShapeRendererTest, EachKindReachesTheRendererInItsMode)
     struct Case
     {
         const IShapeParameters* p;
-        const char* draw;                     // the GL draw call
+        const char* draw; // the GL draw call
         uint8 stride;     // of the packed polygon
         uint8 texOffset;  // 0: none
         uint8 colorCount; // 0: none, else 4 normalized bytes

@@ -113,9 +113,8 @@ protected:
         zp::FontRenderer::TSizeEntry*& current = reference->CurrentEntry();
         EXPECT_TRUE(reference->GetGlyph(current, int32(size), 0));
         const double a = degrees * 3.141592653589793 / 180.0;
-        EXPECT_TRUE(reference->DrawText(s.c_str(), x, y, 0, float(std::cos(a)),
-                                        float(std::sin(a)), image, 0xFFFFFFFF, 0, 0, zp::Rect(),
-                                        false));
+        EXPECT_TRUE(reference->DrawText(s.c_str(), x, y, 0, float(std::cos(a)), float(std::sin(a)),
+                                        image, 0xFFFFFFFF, 0, 0, zp::Rect(), false));
         Plane p(size_t(KW) * KH);
         image.Lock();
         const uint8* bits = image.GetImage();
@@ -244,8 +243,8 @@ TEST_F(TextGlTest, ShapedArabicRunMatchesItsGlyphsComposited)
     FT_Set_Transform(face, nullptr, nullptr);
     zp::FontRenderer::TShapingData* shaping = reference->GetShapingData(entry->style);
     ASSERT_NE(shaping, nullptr);
-    ASSERT_TRUE(zp::FontRenderer::Shape(*shaping, *reference, face, run.c_str(),
-                                        int32(run.size())));
+    ASSERT_TRUE(
+        zp::FontRenderer::Shape(*shaping, *reference, face, run.c_str(), int32(run.size())));
     ASSERT_GT(shaping->glyphInfos.size(), 2u);
     Plane ref(size_t(KW) * KH, 0);
     int64 penX = int64(x) * 64;
@@ -257,8 +256,7 @@ TEST_F(TextGlTest, ShapedArabicRunMatchesItsGlyphsComposited)
         FT_Set_Transform(face, nullptr, &delta);
         ASSERT_EQ(FT_Load_Glyph(face, shaping->glyphInfos[i].codepoint, FT_LOAD_RENDER), 0);
         const FT_GlyphSlot g = face->glyph;
-        Blend(ref, g->bitmap, int32(gx >> 6) + g->bitmap_left, int32(gy >> 6) - g->bitmap_top,
-              255);
+        Blend(ref, g->bitmap, int32(gx >> 6) + g->bitmap_left, int32(gy >> 6) - g->bitmap_top, 255);
         penX += p.x_advance;
     }
     FT_Set_Transform(face, nullptr, nullptr);

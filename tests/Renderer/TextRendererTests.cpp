@@ -20,11 +20,15 @@ namespace {
 class SizedAtlas final : public ITextureAtlas
 {
 public:
-    SizedAtlas(IRenderer* renderer, uint32 size) : m_inner(new CTextureAtlas(renderer)), m_size(size)
+    SizedAtlas(IRenderer* renderer, uint32 size)
+        : m_inner(new CTextureAtlas(renderer)), m_size(size)
     {
     }
     ~SizedAtlas() override { m_inner->Release(); }
-    bool Init(uint32 format, uint32, uint32) override { return m_inner->Init(format, m_size, m_size); }
+    bool Init(uint32 format, uint32, uint32) override
+    {
+        return m_inner->Init(format, m_size, m_size);
+    }
     void Release() override { delete this; }
     bool AddImage(const TAtlasImage& image, TAtlasCoords& coords, bool& reset,
                   bool allowReset) override
@@ -300,8 +304,8 @@ TEST_F(TextRendererTest, MarkedRunsAreShapedAndMarkersNeverDrawn)
         size_t quads;
     };
     const Case cases[] = {
-        {u"word", 4},         {u"\u0007word\u0007", 4}, {u"a\u0007bc\u0007d", 4},
-        {u"ab\u0007cd", 4},   {u"\u0007", 0},           {u"ab\u0007", 2},
+        {u"word", 4},       {u"\u0007word\u0007", 4}, {u"a\u0007bc\u0007d", 4},
+        {u"ab\u0007cd", 4}, {u"\u0007", 0},           {u"ab\u0007", 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Draw(c.text).size(), c.quads) << c.text.size();
@@ -348,7 +352,7 @@ TEST_F(TextRendererTest, VertexFormatsFollowTheLimitsAndTheTransform)
         t.m[5] = 50.0f;
         if (!c.flat)
             t.m[8] = 7.0f; // Z = tz
-        Draw(u"H", t); // the glyph is cached: the second draw stays in the batch
+        Draw(u"H", t);     // the glyph is cached: the second draw stays in the batch
         rnd->BeginBatching();
         text->DisplayText(u"H", t, 0);
         const TVertexLayout layout = rnd->GetDefaultBatch()->GetLayout();
@@ -385,10 +389,9 @@ TEST_F(TextRendererTest, AlignmentOffsetsFollowTheTable)
         uint32 alignment;
         float u, v; // offsets against alignment 2 (none)
     };
-    const Case cases[] = {{0, 0, e},          {1, 0, e / 2},          {2, 0, 0},
-                          {3, -w / 2, e},     {4, -w / 2, e / 2},     {5, -w / 2, 0},
-                          {6, -w, e},         {7, -w, e / 2},         {8, -w, 0},
-                          {9, 0, 0},          {15, 0, 0}};
+    const Case cases[] = {{0, 0, e},          {1, 0, e / 2},  {2, 0, 0},  {3, -w / 2, e},
+                          {4, -w / 2, e / 2}, {5, -w / 2, 0}, {6, -w, e}, {7, -w, e / 2},
+                          {8, -w, 0},         {9, 0, 0},      {15, 0, 0}};
     for (const Case& c : cases) {
         Style(24, 0, c.alignment);
         const Quad q = DrawAt(s, pos, dir)[0];
@@ -605,7 +608,8 @@ TEST_F(TextRendererTest, LeastRecentlyUsedGlyphsAreEvicted)
     ASSERT_EQ(chars.size(), 2100u);
     Style(5);
     Draw(chars.substr(0, 1));
-    const int64 oldest = CFontRenderer::CFontRendererInternal::MakeKey(chars[0], 5, 0, false, false);
+    const int64 oldest =
+        CFontRenderer::CFontRendererInternal::MakeKey(chars[0], 5, 0, false, false);
     EXPECT_TRUE(Internal().HasCachedGlyph(oldest));
     Draw(chars.substr(1));
     Style(6);

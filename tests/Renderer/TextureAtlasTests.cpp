@@ -73,9 +73,9 @@ TEST_F(AtlasTest, ShelfPlacementStartsRowsBelowTheTallestImage)
     };
     const Case cases[] = {
         {600, 10, "TexSubImage2D(3553,0,0,0,600,10,"},
-        {500, 20, "TexSubImage2D(3553,0,0,10,500,20,"},  // 600 + 500 > 1024: new row
-        {100, 5, "TexSubImage2D(3553,0,500,10,100,5,"},   // beside, the row stays 20 tall
-        {500, 1, "TexSubImage2D(3553,0,0,30,500,1,"},    // 600 + 500 > 1024 again
+        {500, 20, "TexSubImage2D(3553,0,0,10,500,20,"}, // 600 + 500 > 1024: new row
+        {100, 5, "TexSubImage2D(3553,0,500,10,100,5,"}, // beside, the row stays 20 tall
+        {500, 1, "TexSubImage2D(3553,0,0,30,500,1,"},   // 600 + 500 > 1024 again
     };
     for (const Case& k : cases) {
         TAtlasCoords c;

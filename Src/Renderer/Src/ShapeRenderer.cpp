@@ -71,11 +71,11 @@ int32 CShapeRenderer::DrawShape(const IShapeParameters& parameters)
     TPosTex posTex;
     TPosCol posCol;
     TPosTexCol posTexCol;
-    IPackedPolygon* polygon = shape->HasTexCoords() ? (shape->HasColors()
-                                                           ? static_cast<IPackedPolygon*>(&posTexCol)
-                                                           : &posTex)
-                              : shape->HasColors() ? static_cast<IPackedPolygon*>(&posCol)
-                                                   : &pos;
+    IPackedPolygon* polygon =
+        shape->HasTexCoords()
+            ? (shape->HasColors() ? static_cast<IPackedPolygon*>(&posTexCol) : &posTex)
+        : shape->HasColors() ? static_cast<IPackedPolygon*>(&posCol)
+                             : &pos;
     polygon->vertexCount = shape->GetVertexCount();
     polygon->vertices = shape->GetVertexData();
     polygon->indexCount = int32(shape->GetIndexCount());

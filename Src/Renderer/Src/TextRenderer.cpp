@@ -84,8 +84,8 @@ void CFontRenderer::CFontRendererInternal::InvalidateGlyphs()
 int64 CFontRenderer::CFontRendererInternal::MakeKey(uint32 code, int32 size, int32 face,
                                                     bool outline, bool shaped)
 {
-    uint64 key = uint64(code) | (uint64(uint32(size) & 0xFF) << 32) |
-                 (uint64(uint32(face) & 0x7F) << 40);
+    uint64 key =
+        uint64(code) | (uint64(uint32(size) & 0xFF) << 32) | (uint64(uint32(face) & 0x7F) << 40);
     if (outline)
         key |= uint64(1) << 47;
     if (shaped)
@@ -103,9 +103,8 @@ bool CFontRenderer::CFontRendererInternal::SetFont()
 {
     const int32 size = m_owner->m_currentSize;
     const int32 variant = m_owner->m_currentVariant;
-    const int32 face = (variant == 1 || variant == 2) && m_data && m_data->GetFace(variant)
-                           ? variant
-                           : 0;
+    const int32 face =
+        (variant == 1 || variant == 2) && m_data && m_data->GetFace(variant) ? variant : 0;
     TSizeEntry* current = CurrentEntry();
     if (current && current->ready && current->size == size && current->style == face &&
         GetFace(current))
@@ -132,9 +131,9 @@ bool CFontRenderer::CFontRendererInternal::EnsureScratch(uint64 bytes)
     return true;
 }
 
-bool CFontRenderer::CFontRendererInternal::LoadGlyph(FT_Face face, uint32 glyphIndex,
-                                                     bool outline, const FT_Bitmap*& bitmap,
-                                                     int32& left, int32& top)
+bool CFontRenderer::CFontRendererInternal::LoadGlyph(FT_Face face, uint32 glyphIndex, bool outline,
+                                                     const FT_Bitmap*& bitmap, int32& left,
+                                                     int32& top)
 {
     const int32 mode = m_owner->m_renderMode;
     const FT_Int32 target = mode == 1   ? FT_LOAD_TARGET_LCD
@@ -415,8 +414,8 @@ int32 CFontRenderer::MeasureTextToWidth(const wchar16* text, int32 widthLimit, i
     count = 0;
     if (!m_internal || !text || !m_internal->SetFont())
         return 0;
-    return m_internal->zp::FontRenderer::MeasureText(text, -1, widthLimit, &count, nullptr,
-                                                     nullptr, nullptr);
+    return m_internal->zp::FontRenderer::MeasureText(text, -1, widthLimit, &count, nullptr, nullptr,
+                                                     nullptr);
 }
 
 void CFontRenderer::OnResourcesReleased()

@@ -67,10 +67,9 @@ uint32 CFontRenderer::CFontRendererInternal::ChooseFormat(bool flat) const
 {
     const float unit = m_owner->m_unit, scale = m_owner->m_scale;
     const float minimum = m_owner->m_minimum, maximum = m_owner->m_maximum;
-    const bool shortPositions = unit > 0.00001f && minimum * scale >= -32768.0f &&
-                                maximum * scale <= 32767.0f &&
-                                minimum / (2.0f * unit) >= -32768.0f &&
-                                maximum / (2.0f * unit) <= 32767.0f;
+    const bool shortPositions =
+        unit > 0.00001f && minimum * scale >= -32768.0f && maximum * scale <= 32767.0f &&
+        minimum / (2.0f * unit) >= -32768.0f && maximum / (2.0f * unit) <= 32767.0f;
     return (shortPositions ? 0u : 1u) | (flat ? 0u : 2u);
 }
 
@@ -332,8 +331,7 @@ bool CFontRenderer::DisplayTextAt(const wchar16* text, const float* position,
 
 void CFontRenderer::DisplayTextInRect(const wchar16* text, const float* p, const float* q)
 {
-    if (!m_internal || !text || !text[0] || m_style.GetPixelSize() == 0 ||
-        m_style.scale == 0.0f)
+    if (!m_internal || !text || !text[0] || m_style.GetPixelSize() == 0 || m_style.scale == 0.0f)
         return;
     const float b = std::fabs(q[0] - p[0]), c = std::fabs(q[1] - p[1]);
     if (b <= 0.1f || c <= 0.1f)

@@ -37,10 +37,7 @@ struct TTwoPointFields
     uint8 hasTexCoords = 0;
     uint8 hasColor = 0;
 
-    void SetPoints(float ax, float ay, float bx, float by)
-    {
-        x0 = ax, y0 = ay, x1 = bx, y1 = by;
-    }
+    void SetPoints(float ax, float ay, float bx, float by) { x0 = ax, y0 = ay, x1 = bx, y1 = by; }
     void SetTexCoords(float au, float av, float bu, float bv)
     {
         u0 = au, v0 = av, u1 = bu, v1 = bv;

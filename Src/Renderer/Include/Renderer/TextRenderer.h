@@ -32,8 +32,8 @@ using zp::wchar16;
 // alignment bits 0-3 (see DisplayTextAt).
 struct TTextStyle
 {
-    uint32 fillColor = 0;    // copied into the fill quads' colour bytes
-    uint32 outlineColor = 0; // copied into the outline quads' colour bytes
+    uint32 fillColor = 0;      // copied into the fill quads' colour bytes
+    uint32 outlineColor = 0;   // copied into the outline quads' colour bytes
     float outlineWidth = 0.0f; // above 0: the outline pass is on (stroke sized from the font)
     float scale = 1.0f;        // multiplies the glyph geometry; 0 draws nothing
     uint32 pixelSize = 10;
