@@ -446,12 +446,22 @@ TEST_F(TextRendererTest, TextInRectFitsTheRectangleCentred)
     const int32 size = int32(20.0f / float(ascent64) * 64.0f);
     EXPECT_TRUE(Internal().HasCachedGlyph(
         CFontRenderer::CFontRendererInternal::MakeKey(u'F', size, 0, false, false)));
-    // Nothing for empty texts and flat rectangles.
-    rnd->draws.clear();
+    // A rectangle that fits more than size 255 takes 255, not the size's low 8 bits.
+    const float huge[2] = {100 + 4000, 100 + 2000};
+    const std::vector<Quad> large = Collect([&] { text->DisplayTextInRect(u"Fit", p, huge); });
+    EXPECT_TRUE(Internal().HasCachedGlyph(
+        CFontRenderer::CFontRendererInternal::MakeKey(u'F', 255, 0, false, false)));
+    ASSERT_FALSE(large.empty());
+    EXPECT_GT(large[0].y1 - large[0].y0, 150.0f);
+    // Nothing for empty texts, flat rectangles and corners that are not numbers.
     const float flat[2] = {300, 100.05f};
-    text->DisplayTextInRect(u"", p, q);
-    text->DisplayTextInRect(u"Fit", p, flat);
-    EXPECT_TRUE(rnd->draws.empty());
+    const float nan[2] = {std::nanf(""), 120};
+    const std::vector<Quad> none = Collect([&] {
+        text->DisplayTextInRect(u"", p, q);
+        text->DisplayTextInRect(u"Fit", p, flat);
+        text->DisplayTextInRect(u"Fit", p, nan);
+    });
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(TextRendererTest, AtlasResetMidTextKeepsTheGlyphsDrawnSoFar)

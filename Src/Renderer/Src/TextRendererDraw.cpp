@@ -283,8 +283,11 @@ bool CFontRenderer::DisplayTextAt(const wchar16* text, const float* position,
     m_renderer->Enable(KTextFlags);
     bool drawn = false;
     if (m_internal->SetFont()) {
-        if (width < 0.0f)
+        if (width < 0.0f) {
             width = float(MeasureText(text, -1, nullptr)) * m_style.scale;
+            // Measuring resolves faces per character: the ascent is the selected font's.
+            m_internal->SetFont();
+        }
         const float e = float(m_internal->CurrentEntry()->ascent) * m_style.scale;
         const float f = e / 2.0f, w = -width, g = w / 2.0f;
         float u = 0.0f, v = 0.0f;
@@ -334,7 +337,7 @@ void CFontRenderer::DisplayTextInRect(const wchar16* text, const float* p, const
     if (!m_internal || !text || !text[0] || m_style.GetPixelSize() == 0 || m_style.scale == 0.0f)
         return;
     const float b = std::fabs(q[0] - p[0]), c = std::fabs(q[1] - p[1]);
-    if (b <= 0.1f || c <= 0.1f)
+    if (!(b > 0.1f) || !(c > 0.1f)) // also a corner that is not a number
         return;
     const TTextStyle kept = m_style;
     TTextStyle work = kept;
@@ -352,7 +355,13 @@ void CFontRenderer::DisplayTextInRect(const wchar16* text, const float* p, const
         size = tw <= 0.1f ? 64 : zp::DoubleToInt<int32>(double(b / tw * 64.0f));
     else
         size = th <= 0.1f ? 64 : zp::DoubleToInt<int32>(double(c / th * 64.0f));
-    work.pixelSize = (work.pixelSize & ~0xFFu) | (uint32(size) & 0xFFu);
+    // The size field holds 8 bits: a larger fit takes the largest size rather than wrapping
+    // round to a small one.
+    if (size > 255)
+        size = 255;
+    if (size < 0)
+        size = 0;
+    work.pixelSize = (work.pixelSize & ~0xFFu) | uint32(size);
     SetStyle(work);
     const float centre[2] = {(p[0] + q[0]) / 2.0f, (p[1] + q[1]) / 2.0f};
     const float direction[2] = {1.0f, 0.0f};
