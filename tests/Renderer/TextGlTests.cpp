@@ -89,12 +89,18 @@ protected:
         text->SetStyle(s);
     }
     // Channel c of the label drawn by the GPU at the baseline start (x, y) along the angle.
-    Plane DrawGpu(const std::u16string& s, float x, float y, double degrees, int channel = 0)
+    // units: positions are given in 1/units pixel (the transform scales the glyphs to them and
+    // the renderer's matrix back to pixels), as callers of the short vertex formats do.
+    Plane DrawGpu(const std::u16string& s, float x, float y, double degrees, int channel = 0,
+                  float units = 1.0f)
     {
         Clear();
-        const float pos[2] = {x, y};
+        const float sx = 2.0f / float(KW) / 8.0f / units, sy = -2.0f / float(KH) / 8.0f / units;
+        const float m[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 0.125f, 0, -0.125f, 0.125f, 0, 0.125f};
+        rnd->LoadMatrix(0, m);
+        const float pos[2] = {x * units, y * units};
         const double a = degrees * 3.141592653589793 / 180.0;
-        const float dir[2] = {float(std::cos(a)), -float(std::sin(a))};
+        const float dir[2] = {units * float(std::cos(a)), -units * float(std::sin(a))};
         EXPECT_TRUE(text->DisplayTextAt(s.c_str(), pos, dir, 0, -1.0f));
         rnd->FlushAllBatches();
         const std::vector<unsigned char> rgba = Read();
@@ -174,9 +180,14 @@ TEST_F(TextGlTest, LatinAndRotatedLabelsMatchTheSoftwareDrawing)
     };
     for (const Case& c : cases) {
         Style(c.size, 0xFFFFFFFF);
-        const Plane gpu = DrawGpu(c.label, float(c.x), float(c.y), c.degrees);
         const Plane ref = DrawSoftware(c.label, c.x, c.y, c.degrees, c.size);
-        ExpectClose(gpu, ref, "label");
+        // Float positions in pixels (the default limits), then short ones in 1/32 pixel (limits
+        // that fit 16 bits).
+        text->SetPositionLimits(-32768.0f, 32767.0f, 1.0f / 1024.0f);
+        ExpectClose(DrawGpu(c.label, float(c.x), float(c.y), c.degrees), ref, "label");
+        text->SetPositionLimits(-1000.0f, 1000.0f, 1.0f / 32.0f);
+        ExpectClose(DrawGpu(c.label, float(c.x), float(c.y), c.degrees, 0, 32.0f), ref,
+                    "label, short positions");
     }
 }
 
