@@ -10,6 +10,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -138,6 +139,45 @@ TEST_F(ShapeGlTest, ShapesCoverWhatQPainterCovers)
         if (c.filled)
             EXPECT_GT(interior, 500) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Texture coordinates follow the corners: the first texel row at the rectangle's first corner.
+TEST_F(ShapeGlTest, TexturedRectangleShowsTheTextureUpright)
+{
+    const uint32 texels[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF}; // rows top first
+    TTextureParams tp;
+    tp.width = tp.height = 2;
+    tp.linearMin = tp.linearMag = 0;
+    const void* faces[1] = {texels};
+    const uint32 texture = rnd->CreateTextureFromPixels(tp, faces);
+    ASSERT_NE(texture, KNone);
+    rnd->SetActiveTexture(texture);
+    rnd->SetEnvColor(0xFFFFFFFF);
+    CFilledRectangleParameters p;
+    p.SetPoints(16, 16, 112, 112);
+    p.SetTexCoords(0, 0, 1, 1);
+    Clear();
+    shapes->DrawShape(p);
+    EXPECT_TRUE(rnd->IsEnabled(EPF_Texture));
+    const std::vector<unsigned char> gl = Read();
+    struct Case
+    {
+        int32 x, y;
+        uint32 rgba;
+    };
+    for (const Case& c : {Case{30, 30, texels[0]}, Case{100, 30, texels[1]},
+                          Case{30, 100, texels[2]}, Case{100, 100, texels[3]}}) {
+        uint32 got;
+        std::memcpy(&got, &gl[(size_t(c.y) * KSize + size_t(c.x)) * 4], 4);
+        EXPECT_EQ(got, c.rgba) << c.x << "," << c.y;
+    }
+    // Outside the rectangle nothing was drawn.
+    EXPECT_EQ(gl[(size_t(8) * KSize + 8) * 4 + 3], 0);
+    rnd->DeleteTexture(texture);
 }
 
 } // namespace
