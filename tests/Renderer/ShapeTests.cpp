@@ -55,6 +55,15 @@ TEST_F(ShapeTest, CountsFollowTheMeanRadius)
         EXPECT_EQ(filled.GetVertexCount(), c.filled) << c.rx;
     }
     EXPECT_EQ(EllipseSegmentsPerQuarter(std::numeric_limits<float>::quiet_NaN(), 1), 0);
+    // Huge and infinite radii: capped, no overflow of the vertex count.
+    for (float r : {1e9f, std::numeric_limits<float>::infinity()}) {
+        EXPECT_EQ(EllipseSegmentsPerQuarter(r, r), KMaxSegmentsPerQuarter);
+        CEllipseParameters p;
+        p.SetEllipse(0, 0, r, r);
+        CEllipse outline;
+        ASSERT_TRUE(outline.Build(p));
+        EXPECT_EQ(outline.GetVertexCount(), uint32(4 * KMaxSegmentsPerQuarter + 1));
+    }
 }
 
 TEST_F(ShapeTest, CircleOutlineClosesOnTheCurve)

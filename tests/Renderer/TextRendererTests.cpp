@@ -370,6 +370,13 @@ TEST_F(TextRendererTest, VertexFormatsFollowTheLimitsAndTheTransform)
         if (!c.flat)
             EXPECT_EQ(quads[0].z, 7.0f);
     }
+    // Short positions beyond the promised limits stop at the 16-bit range.
+    text->SetPositionLimits(-1000.0f, 1000.0f, 1.0f / 32);
+    TTextTransform far;
+    far.m[2] = 40000.0f;
+    const std::vector<Quad> clamped = Draw(u"H", far);
+    ASSERT_EQ(clamped.size(), 1u);
+    EXPECT_EQ(clamped[0].x0, 32767.0f);
     // The text flags are on for the draw and off again after it.
     EXPECT_FALSE(rnd->IsEnabled(EPF_Blend));
     EXPECT_FALSE(rnd->IsEnabled(EPF_AlphaTexture));

@@ -41,7 +41,10 @@ int32 EllipseSegmentsPerQuarter(float rx, float ry)
     const float q = KHalfPi / (2.0f * std::acos(1.0f - KSagitta / a));
     if (std::isnan(q))
         return 0;
-    return zp::DoubleToIntRound<int32>(double(q));
+    // Beyond about 10^7 pixels the chord formula runs out of float precision (q turns
+    // infinite); the cap keeps the vertex count 4q + 1 far from integer overflow.
+    return q >= float(KMaxSegmentsPerQuarter) ? KMaxSegmentsPerQuarter
+                                              : zp::DoubleToIntRound<int32>(double(q));
 }
 
 // --- CShape ---

@@ -33,9 +33,12 @@ uint16 TexCoord16(float s)
     return uint16(v <= 0.0 ? 0 : v >= 65535.0 ? 65535 : zp::DoubleToInt<int32>(v));
 }
 
+// Rounded half away from zero. Positions beyond the promised limits stop at the 16-bit range
+// instead of wrapping round to the other side of the screen.
 int16 Short(float v)
 {
-    return int16(zp::DoubleToIntRound<int32>(double(v)));
+    const int32 r = zp::DoubleToIntRound<int32>(double(v));
+    return int16(r < -32768 ? -32768 : r > 32767 ? 32767 : r);
 }
 
 template <class Quad> void PutColor(uint8* vertices, uint32 color)

@@ -128,7 +128,9 @@ public:
     uint32 GetShapeType() const override { return 5; }
 };
 
-// Segments a quarter for the mean radius (|rx| + |ry|) / 2; 0 for NaN.
+// Segments a quarter for the mean radius (|rx| + |ry|) / 2; 0 for NaN, at most
+// KMaxSegmentsPerQuarter (reached near a mean radius of 10^7 pixels).
+constexpr int32 KMaxSegmentsPerQuarter = 4096;
 int32 EllipseSegmentsPerQuarter(float rx, float ry);
 
 class IShape
