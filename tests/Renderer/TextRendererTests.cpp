@@ -575,6 +575,19 @@ TEST_F(TextRendererTest, VariantsRenderModesAndInvalidation)
     EXPECT_NE(text->GetTextureId(), KNone);
 }
 
+TEST_F(TextRendererTest, DestroyedTextRendererNoLongerHearsTheRenderer)
+{
+    MakeText();
+    Style(16);
+    Draw(u"x");
+    text.reset();
+    // A listener left registered would be called here after its destruction.
+    rnd->ReleaseResources(true);
+    MakeText();
+    Style(16);
+    EXPECT_EQ(Draw(u"x").size(), 1u);
+}
+
 TEST_F(TextRendererTest, UnloadedFontsGiveNoMetricsAndNoText)
 {
     MakeText();
