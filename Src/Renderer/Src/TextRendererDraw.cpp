@@ -281,7 +281,8 @@ bool CFontRenderer::DisplayText(const wchar16* text, const TTextTransform& trans
 bool CFontRenderer::DisplayTextAt(const wchar16* text, const float* position,
                                   const float* direction, int32 maxGlyphs, float width)
 {
-    if (!m_internal || !text || m_style.GetPixelSize() == 0 || m_style.scale == 0.0f)
+    if (!m_internal || !text || !position || !direction || m_style.GetPixelSize() == 0 ||
+        m_style.scale == 0.0f)
         return false;
     m_renderer->Enable(KTextFlags);
     bool drawn = false;
@@ -337,7 +338,8 @@ bool CFontRenderer::DisplayTextAt(const wchar16* text, const float* position,
 
 void CFontRenderer::DisplayTextInRect(const wchar16* text, const float* p, const float* q)
 {
-    if (!m_internal || !text || !text[0] || m_style.GetPixelSize() == 0 || m_style.scale == 0.0f)
+    if (!m_internal || !text || !text[0] || !p || !q || m_style.GetPixelSize() == 0 ||
+        m_style.scale == 0.0f)
         return;
     const float b = std::fabs(q[0] - p[0]), c = std::fabs(q[1] - p[1]);
     if (!(b > 0.1f) || !(c > 0.1f)) // also a corner that is not a number
