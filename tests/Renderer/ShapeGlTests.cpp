@@ -136,8 +136,9 @@ TEST_F(ShapeGlTest, ShapesCoverWhatQPainterCovers)
     for (const Case& c : cases) {
         int interior = 0;
         EXPECT_EQ(Compare(*c.p, c.reference, &interior), 0) << c.name;
-        if (c.filled)
+        if (c.filled) {
             EXPECT_GT(interior, 500) << c.name;
+        }
     }
 }
 

@@ -365,10 +365,12 @@ TEST_F(TextRendererTest, VertexFormatsFollowTheLimitsAndTheTransform)
         EXPECT_EQ(layout.attributes[KAttrTexCoord].type, KTypeUShort);
         EXPECT_EQ(layout.attributes[KAttrColor].type, KTypeUByte);
         ASSERT_EQ(quads.size(), 1u);
-        if (c.positionType == KTypeShort)
+        if (c.positionType == KTypeShort) {
             EXPECT_EQ(quads[0].x0, std::round(quads[0].x0));
-        if (!c.flat)
+        }
+        if (!c.flat) {
             EXPECT_EQ(quads[0].z, 7.0f);
+        }
     }
     // Short positions beyond the promised limits stop at the 16-bit range.
     text->SetPositionLimits(-1000.0f, 1000.0f, 1.0f / 32);
@@ -565,8 +567,6 @@ TEST_F(TextRendererTest, VariantsRenderModesAndInvalidation)
     EXPECT_NEAR(lcd.x1 - lcd.x0, grey.x1 - grey.x0, 2.0f);
 
     // The renderer drops its objects: a new atlas, an empty cache.
-    ITextureAtlas* old = Internal().GetAtlas();
-    (void)old;
     rnd->ReleaseResources(true);
     EXPECT_EQ(text->GetTextureId(), KNone);
     EXPECT_FALSE(Internal().HasCachedGlyph(
