@@ -2,6 +2,7 @@
 
 #include "Platform/Utils/Log.h"
 #include "Platform/Utils/System.h"
+#include "Renderer/TextureAtlas.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -597,6 +598,12 @@ void CRenderer::ReleaseResources(bool deleteInGL)
         m_pTextureMgr->DeleteObjectsInDeletionLists();
     else
         m_pTextureMgr->DropDeletionLists();
+}
+
+bool CRenderer::CreateTextureAtlas(ITextureAtlas*& atlas)
+{
+    atlas = new CTextureAtlas(this);
+    return atlas != nullptr;
 }
 
 void CRenderer::RegisterObserver(IRenderingListener* listener)

@@ -140,7 +140,7 @@ TEST_F(BidiTest, MarkedSegmentIsShaped)
     ASSERT_TRUE(renderer.GetGlyph(current, 20, 0));
 
     // The segment with the face its first character resolves to (DejaVu covers basic Arabic),
-    // shaped here by HarfBuzz over ICU's visual text.
+    // shaped here by HarfBuzz over ICU's visual text, left to right as it stands.
     const std::u16string arabic = zptest::U16("شارع الملك");
     FT_Library library;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
@@ -152,6 +152,7 @@ TEST_F(BidiTest, MarkedSegmentIsShaped)
     const std::u16string visual = IcuVisual(arabic);
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(visual.c_str()), -1, 0, -1);
     hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_shape(font, buffer, nullptr, 0);
     unsigned int count = 0;
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
@@ -163,6 +164,18 @@ TEST_F(BidiTest, MarkedSegmentIsShaped)
     }
     hb_buffer_destroy(buffer);
     hb_font_destroy(font);
+
+    // The renderer's shaping keeps ICU's visual order: glyph i is the glyph of the i-th
+    // character from the left, so the words are not mirrored.
+    int32 slot;
+    FontRenderer::TSizeEntry* entry = renderer.ResolveStyle(arabic[0], slot);
+    FontRenderer::TShapingData* shaping = renderer.GetShapingData(entry->style);
+    ASSERT_NE(shaping, nullptr);
+    ASSERT_TRUE(FontRenderer::Shape(*shaping, renderer, renderer.GetFace(entry), arabic.c_str(),
+                                    static_cast<int32>(arabic.size())));
+    ASSERT_EQ(shaping->glyphInfos.size(), visual.size());
+    for (size_t i = 0; i < visual.size(); ++i)
+        EXPECT_EQ(shaping->glyphInfos[i].codepoint, FT_Get_Char_Index(face, visual[i])) << i;
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 

@@ -48,6 +48,7 @@ enum EPipelineFlag : uint32 {
 
 // Hears when the renderer drops every GPU object: every name the listener holds is then void.
 class IShaderManager;
+class ITextureAtlas;
 
 class IRenderingListener
 {
@@ -116,6 +117,8 @@ public:
                                           int32 fileKind, int32 bitsPerPixel) = 0;
     virtual void UpdateTextureRegion(const TRect& rect, uint32 colorFormat, const void* pixels) = 0;
     virtual bool DeleteTexture(uint32 name) = 0;
+    // A new texture atlas bound to this renderer (the caller releases it); false when none.
+    virtual bool CreateTextureAtlas(ITextureAtlas*& atlas) = 0;
 
     // --- Renderbuffers and framebuffers ---
     virtual uint32 CreateDepthRenderbuffer(int32 width, int32 height) = 0;

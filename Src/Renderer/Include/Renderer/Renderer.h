@@ -97,6 +97,7 @@ public:
     uint32 CreateTextureFromFiles(const TTextureParams& params, const zp::StringW* paths,
                                   int32 fileKind, int32 bitsPerPixel) override;
     bool DeleteTexture(uint32 name) override;
+    bool CreateTextureAtlas(ITextureAtlas*& atlas) override;
     uint32 CreateFramebuffer(uint32 colorTexture, uint32 depthRenderbuffer,
                              uint32 stencilRenderbuffer) override;
     bool DeleteFramebuffer(uint32 name) override;

@@ -282,6 +282,9 @@ bool FontRenderer::Shape(TShapingData& data, FontRenderer& renderer, FT_Face fac
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(data.visualText.GetPtr()), -1, 0,
                         -1);
     hb_buffer_guess_segment_properties(buffer);
+    // The text is in visual order already (left to right, letters in their presentation
+    // forms): shaped right to left it would come out reversed, its words mirrored.
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_shape(data.font, buffer, nullptr, 0);
     unsigned int count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
