@@ -1,0 +1,132 @@
+#pragma once
+
+// The style tree: scene configurations and map styles are decoded, record by record, into nodes
+// that keep every value in a map for its kind under a small integer key, and every nested record
+// as a child node. A schema built by the reader in code says which wire field lands under which
+// key with which kind (StyleDecoder.h). Zoom-dependent style properties are lists of stops read
+// through the level-interpolated getters at the end of this file.
+//
+// Keys are small non-negative integers; every map iterates in ascending key order. A node owns
+// its children through shared pointers; FindChild hands out plain pointers that stay valid while
+// the reader keeps the root.
+//
+// Threads: no lock. A tree is built by one decode and afterwards only read, by one thread at a
+// time.
+
+#include "Platform/Alloc/MemMgr.h"
+#include "Platform/IO/MemStream.h"
+#include "Platform/STL/stl_map.h"
+#include "Platform/STL/stl_shared_ptr.h"
+#include "Platform/STL/stl_vector.h"
+#include "Platform/Strings/StringW.h"
+
+namespace zp {
+
+class TStyleGenericDecoder;
+
+class IStyleContainer : public zpAlloc
+{
+public:
+    // What a declared integer key holds until the wire carries it.
+    static constexpr int32 KUnsetInt = -2;
+
+    using TChildren = map<int64, shared_ptr<IStyleContainer>>;
+
+    IStyleContainer() = default;
+    // A deep copy: values entry by entry, children recursively into new nodes, so that the copy
+    // shares nothing with its source.
+    IStyleContainer(const IStyleContainer& other);
+    IStyleContainer& operator=(const IStyleContainer&) = delete;
+    virtual ~IStyleContainer() = default;
+
+    // --- Lookups: never fail, never allocate unless a value is copied out ---
+    const IStyleContainer* FindChild(int64 key) const;
+    IStyleContainer* FindChild(int64 key);
+    const TChildren& GetChildren() const { return m_children; }
+    // False when absent (out untouched); false with out = 0 when declared but not on the wire.
+    bool GetIntValue(uint32 key, int32& out) const;
+    bool GetStringValue(int64 key, StringW& out) const;
+    bool GetDoubleValue(int64 key, double& out) const;
+    bool GetBoolValue(int64 key, bool& out) const;
+    // out is replaced by copies of the texts.
+    bool GetStringArrayValue(int64 key, vector<StringW>& out) const;
+    // out's content becomes a copy of the bytes (positioned at its start).
+    bool GetBytesValue(int64 key, BinMem& out) const;
+    bool GetUInt64Value(int64 key, uint64& out) const;
+
+    // --- Setters: find or create the key and assign; false when memory ran out ---
+    bool SetIntValue(uint32 key, int32 value);
+    bool SetStringValue(int64 key, const StringW& value);
+    bool SetDoubleValue(int64 key, double value);
+    bool SetBoolValue(int64 key, bool value);
+    bool SetBytesValue(int64 key, const BinMem& value);
+    bool SetUInt64Value(int64 key, uint64 value);
+    bool SetChild(int64 key, const shared_ptr<IStyleContainer>& child);
+
+    // A list of 32-bit values beside the maps: decoding leaves it empty.
+    bool AppendListValue(uint32 value) { return m_list.push_back(value); }
+    vector<uint32> GetListValues() const { return m_list; }
+
+    // The maps themselves, in key order (the dump and the tests walk them).
+    const map<int64, int32>& GetInts() const { return m_ints; }
+    const map<int64, StringW>& GetStrings() const { return m_strings; }
+    const map<int64, double>& GetDoubles() const { return m_doubles; }
+    const map<int64, vector<StringW>>& GetStringArrays() const { return m_stringArrays; }
+    const map<int64, BinMem>& GetBytes() const { return m_bytes; }
+    const map<int64, bool>& GetBools() const { return m_bools; }
+    const map<int64, uint64>& GetUInt64s() const { return m_uint64s; }
+
+private:
+    friend class TStyleGenericDecoder;
+
+    map<int64, int32> m_ints;
+    map<int64, StringW> m_strings;
+    map<int64, double> m_doubles;
+    map<int64, vector<StringW>> m_stringArrays;
+    map<int64, BinMem> m_bytes;
+    map<int64, bool> m_bools;
+    map<int64, uint64> m_uint64s;
+    TChildren m_children;
+    vector<uint32> m_list;
+};
+
+// A node made by decoding (or a root made as a decoding target): it knows the shared pointer
+// that holds it, so nested decoding can take a reference to its parent.
+class CStyleContainer : public IStyleContainer
+{
+public:
+    // A new node under a shared pointer, its self reference set; empty when memory ran out.
+    static shared_ptr<CStyleContainer> Create();
+    // A copy starts with an empty self reference.
+    CStyleContainer(const CStyleContainer& other) : IStyleContainer(other) {}
+    CStyleContainer() = default;
+
+    shared_ptr<CStyleContainer> GetShared() const { return m_self.lock(); }
+
+private:
+    weak_ptr<CStyleContainer> m_self;
+};
+
+// The icon image under iconId of a node that lists icons by id (each child's bytes, key 59).
+bool GetIconBytes(const IStyleContainer* icons, int64 iconId, BinMem& out);
+
+// --- Level-interpolated getters ---
+// Called on a stop list: a node whose children are stops keyed by zoom level, with the easing
+// mode under integer key 57 (0 or unset: defaultEasing). The stop below the level and the one at
+// or above it are blended with the easing curve; below the first stop the first holds, above the
+// last the last. The answer is whether the lower stop supplied a set value; with no stops (or
+// no node) the answer is false and out is untouched.
+bool GetColorAtLevel(uint32& out, const IStyleContainer* stops, uint32 valueKey, int32 level,
+                     int32 defaultEasing);
+bool GetDoubleAtLevel(double& out, const IStyleContainer* stops, int64 valueKey, int32 level,
+                      int32 defaultEasing);
+bool GetIntAtLevel(int32& out, const IStyleContainer* stops, uint32 valueKey, int32 level,
+                   int32 defaultEasing);
+bool GetBoolAtLevel(bool& out, const IStyleContainer* stops, int64 valueKey, int32 level,
+                    int32 defaultEasing);
+
+// The easing curve of a stop list: modes 1 to 30 are the core's curves, 0 and every other code
+// linear.
+double StyleEase(double t, int32 mode);
+
+} // namespace zp

@@ -1,0 +1,185 @@
+#include "Ambrel/StyleContainer.h"
+
+#include <cstring>
+
+namespace zp {
+
+namespace {
+
+// Find-or-create of a map slot, then assignment; false when the node could not be allocated.
+template <class V, class X> bool Assign(map<int64, V>& m, int64 key, const X& value)
+{
+    auto it = m.find(key);
+    if (it == m.end()) {
+        auto r = m.insert(key, V());
+        if (r.first.is_null())
+            return false;
+        it = r.first;
+    }
+    it->second = value;
+    return true;
+}
+
+bool CopyBytes(const BinMem& from, BinMem& to)
+{
+    const uint64 size = static_cast<uint64>(from.GetEnd() - from.GetData());
+    if (!to.SetSize(0) || !to.SeekStart())
+        return false;
+    if (size && to.Write(from.GetData(), size) != size)
+        return false;
+    return to.SeekStart();
+}
+
+} // namespace
+
+IStyleContainer::IStyleContainer(const IStyleContainer& other)
+    : zpAlloc(other), m_ints(other.m_ints), m_strings(other.m_strings),
+      m_doubles(other.m_doubles), m_stringArrays(other.m_stringArrays), m_bytes(other.m_bytes),
+      m_bools(other.m_bools), m_uint64s(other.m_uint64s), m_list(other.m_list)
+{
+    for (const auto& child : other.m_children) {
+        if (!child.second)
+            continue;
+        shared_ptr<IStyleContainer> copy(new IStyleContainer(*child.second));
+        if (copy)
+            m_children.insert(child.first, copy);
+    }
+}
+
+const IStyleContainer* IStyleContainer::FindChild(int64 key) const
+{
+    auto it = m_children.find(key);
+    return it == m_children.end() ? nullptr : it->second.get();
+}
+
+IStyleContainer* IStyleContainer::FindChild(int64 key)
+{
+    auto it = m_children.find(key);
+    return it == m_children.end() ? nullptr : it->second.get();
+}
+
+bool IStyleContainer::GetIntValue(uint32 key, int32& out) const
+{
+    auto it = m_ints.find(static_cast<int64>(key));
+    if (it == m_ints.end())
+        return false;
+    if (it->second == KUnsetInt) {
+        out = 0;
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+bool IStyleContainer::GetStringValue(int64 key, StringW& out) const
+{
+    auto it = m_strings.find(key);
+    if (it == m_strings.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool IStyleContainer::GetDoubleValue(int64 key, double& out) const
+{
+    auto it = m_doubles.find(key);
+    if (it == m_doubles.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool IStyleContainer::GetBoolValue(int64 key, bool& out) const
+{
+    auto it = m_bools.find(key);
+    if (it == m_bools.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool IStyleContainer::GetStringArrayValue(int64 key, vector<StringW>& out) const
+{
+    auto it = m_stringArrays.find(key);
+    if (it == m_stringArrays.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool IStyleContainer::GetBytesValue(int64 key, BinMem& out) const
+{
+    auto it = m_bytes.find(key);
+    if (it == m_bytes.end())
+        return false;
+    return CopyBytes(it->second, out);
+}
+
+bool IStyleContainer::GetUInt64Value(int64 key, uint64& out) const
+{
+    auto it = m_uint64s.find(key);
+    if (it == m_uint64s.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool IStyleContainer::SetIntValue(uint32 key, int32 value)
+{
+    return Assign(m_ints, static_cast<int64>(key), value);
+}
+
+bool IStyleContainer::SetStringValue(int64 key, const StringW& value)
+{
+    return Assign(m_strings, key, value);
+}
+
+bool IStyleContainer::SetDoubleValue(int64 key, double value)
+{
+    return Assign(m_doubles, key, value);
+}
+
+bool IStyleContainer::SetBoolValue(int64 key, bool value)
+{
+    return Assign(m_bools, key, value);
+}
+
+bool IStyleContainer::SetBytesValue(int64 key, const BinMem& value)
+{
+    auto it = m_bytes.find(key);
+    if (it == m_bytes.end()) {
+        auto r = m_bytes.insert(key, BinMem());
+        if (r.first.is_null())
+            return false;
+        it = r.first;
+    }
+    return CopyBytes(value, it->second);
+}
+
+bool IStyleContainer::SetUInt64Value(int64 key, uint64 value)
+{
+    return Assign(m_uint64s, key, value);
+}
+
+bool IStyleContainer::SetChild(int64 key, const shared_ptr<IStyleContainer>& child)
+{
+    return Assign(m_children, key, child);
+}
+
+shared_ptr<CStyleContainer> CStyleContainer::Create()
+{
+    shared_ptr<CStyleContainer> node = make_shared<CStyleContainer>();
+    if (node)
+        node->m_self = node;
+    return node;
+}
+
+bool GetIconBytes(const IStyleContainer* icons, int64 iconId, BinMem& out)
+{
+    if (!icons)
+        return false;
+    const IStyleContainer* icon = icons->FindChild(iconId);
+    return icon && icon->GetBytesValue(59, out);
+}
+
+} // namespace zp

@@ -1,0 +1,147 @@
+#include "Ambrel/StyleDecoder.h"
+
+#include "Platform/Utils/Log.h"
+
+namespace zp {
+
+namespace {
+
+// The slot of key in m, created with value when absent; null when memory ran out.
+template <class V> V* Slot(map<int64, V>& m, int64 key, const V& value)
+{
+    auto it = m.find(key);
+    if (it != m.end())
+        return &it->second;
+    auto r = m.insert(key, value);
+    return r.first.is_null() ? nullptr : &r.first->second;
+}
+
+} // namespace
+
+TStyleGenericDecoder::TStyleGenericDecoder(int32 recordId, const TStyleSchema* schema,
+                                           const shared_ptr<CStyleContainer>& target,
+                                           bool* lostLog)
+    : m_recordId(recordId), m_schema(schema), m_target(target),
+      m_lostLog(lostLog ? lostLog : &m_ownLostLog)
+{
+}
+
+bool TStyleGenericDecoder::OnBegin(StructDecoder& decoder)
+{
+    m_current = CStyleContainer::Create();
+    if (!m_current)
+        return false;
+    auto it = m_schema->find(m_recordId);
+    if (it == m_schema->end())
+        return true; // a record id without fields: an empty node
+    uint32 wire = 1;
+    for (const auto& entry : it->second) {
+        if (!AddField(decoder, wire, entry.first, entry.second))
+            return false;
+        ++wire;
+    }
+    return true;
+}
+
+bool TStyleGenericDecoder::AddField(StructDecoder& decoder, uint32 wireNumber, int32 key,
+                                    int32 kind)
+{
+    IStyleContainer& node = *m_current;
+    const int64 k = key;
+    switch (kind) {
+    case KStyleInt: {
+        int32* slot = Slot(node.m_ints, k, IStyleContainer::KUnsetInt);
+        if (!slot)
+            return false;
+        *slot = IStyleContainer::KUnsetInt;
+        return decoder.AddFieldCast<uint32>(wireNumber, slot);
+    }
+    case KStyleString: {
+        StringW* slot = Slot(node.m_strings, k, StringW());
+        return slot && decoder.AddField(wireNumber, static_cast<StringWBase*>(slot));
+    }
+    case KStyleDouble: {
+        double* slot = Slot(node.m_doubles, k, 0.0);
+        return slot && decoder.AddField(wireNumber, slot);
+    }
+    case KStyleBool: {
+        bool* slot = Slot(node.m_bools, k, false);
+        return slot && decoder.AddField(wireNumber, slot);
+    }
+    case KStyleStringArray: {
+        vector<StringW>* slot = Slot(node.m_stringArrays, k, vector<StringW>());
+        return slot && decoder.AddField(wireNumber, slot);
+    }
+    case KStyleBytes: {
+        BinMem* slot = Slot(node.m_bytes, k, BinMem());
+        return slot && decoder.AddField(wireNumber, slot);
+    }
+    case KStyleUInt64: {
+        uint64* slot = Slot(node.m_uint64s, k, uint64(0));
+        return slot && decoder.AddField(wireNumber, slot);
+    }
+    case KStyleNested: {
+        // The nested field's own state: its records become children of this node. The hooks
+        // hold the state, so it lives as long as the struct decoder registered for the field.
+        shared_ptr<TStyleGenericDecoder> state =
+            make_shared<TStyleGenericDecoder>(key, m_schema, m_current, m_lostLog);
+        if (!state)
+            return false;
+        CBPrepareHook<TStyleGenericDecoder> prepare =
+            [state](StructDecoder& d, TStyleGenericDecoder& s) { return s.OnBegin(d); };
+        CBEndHook<TStyleGenericDecoder> end = [state](TStyleGenericDecoder& s) {
+            return s.OnEnd();
+        };
+        // An empty hook would count as success and leave the record unread.
+        if (prepare.empty() || end.empty())
+            return false;
+        return decoder.AddStruct(wireNumber, state.get(), std::move(prepare), std::move(end));
+    }
+    default:
+        return true; // an unknown kind registers nothing: the wire field is skipped
+    }
+}
+
+bool TStyleGenericDecoder::OnEnd()
+{
+    if (!m_current || !m_target)
+        return true;
+    int64 key = m_recordId;
+    auto one = m_current->m_ints.find(1);
+    if (one != m_current->m_ints.end())
+        key = one->second == IStyleContainer::KUnsetInt
+                  ? 0
+                  : static_cast<int64>(static_cast<uint32>(one->second));
+    IStyleContainer::TChildren& children = m_target->m_children;
+    auto it = children.find(key);
+    if (it != children.end()) {
+        if (it->second.get() != m_current.get() && !*m_lostLog) {
+            *m_lostLog = true;
+            ZP_LOG(Log::Warning, "<%s><%s> Record %d replaces an earlier one under key %u",
+                   "Ambrel", "TStyleGenericDecoder::OnEnd", m_recordId,
+                   static_cast<uint32>(key));
+        }
+        it->second = m_current;
+    } else if (children.insert(key, shared_ptr<IStyleContainer>(m_current)).first.is_null()) {
+        return false;
+    }
+    return true;
+}
+
+TStyleMainDecoder* CreateStyleDecoder(int32 recordId, const TStyleSchema& schema,
+                                      const shared_ptr<CStyleContainer>& target)
+{
+    shared_ptr<TStyleGenericDecoder> state =
+        make_shared<TStyleGenericDecoder>(recordId, &schema, target, nullptr);
+    if (!state)
+        return nullptr;
+    // Field decoders come from the core heap: new answers null when it runs out.
+    TStyleMainDecoder* decoder = new TStyleMainDecoder(state);
+    if (decoder && !decoder->IsReady()) {
+        delete decoder;
+        decoder = nullptr;
+    }
+    return decoder;
+}
+
+} // namespace zp
