@@ -46,7 +46,7 @@ bool TStyleGenericDecoder::OnBegin(StructDecoder& decoder)
 bool TStyleGenericDecoder::AddField(StructDecoder& decoder, uint32 wireNumber, int32 key,
                                     int32 kind)
 {
-    IStyleContainer& node = *m_current;
+    CStyleContainer& node = *m_current;
     const int64 k = key;
     switch (kind) {
     case KStyleInt: {
@@ -84,7 +84,7 @@ bool TStyleGenericDecoder::AddField(StructDecoder& decoder, uint32 wireNumber, i
         // The nested field's own state: its records become children of this node. The hooks
         // hold the state, so it lives as long as the struct decoder registered for the field.
         shared_ptr<TStyleGenericDecoder> state =
-            make_shared<TStyleGenericDecoder>(key, m_schema, m_current, m_lostLog);
+            make_shared<TStyleGenericDecoder>(key, m_schema, node.GetShared(), m_lostLog);
         if (!state)
             return false;
         CBPrepareHook<TStyleGenericDecoder> prepare =
