@@ -9,10 +9,7 @@ namespace {
 // The slot of key in m, created with value when absent; null when memory ran out.
 template <class V> V* Slot(map<int64, V>& m, int64 key, const V& value)
 {
-    auto it = m.find(key);
-    if (it != m.end())
-        return &it->second;
-    auto r = m.insert(key, value);
+    auto r = m.insert(key, value); // the present element when the key is there
     return r.first.is_null() ? nullptr : &r.first->second;
 }
 
@@ -81,25 +78,37 @@ bool TStyleGenericDecoder::AddField(StructDecoder& decoder, uint32 wireNumber, i
         return slot && decoder.AddField(wireNumber, slot);
     }
     case KStyleNested: {
-        // The nested field's own state: its records become children of this node. The hooks
-        // hold the state, so it lives as long as the struct decoder registered for the field.
-        shared_ptr<TStyleGenericDecoder> state =
-            make_shared<TStyleGenericDecoder>(key, m_schema, node.GetShared(), m_lostLog);
-        if (!state)
+        // The field's state takes this node as the parent of the records it decodes.
+        TNestedField* field = NestedField(wireNumber - 1, key);
+        if (!field)
             return false;
-        CBPrepareHook<TStyleGenericDecoder> prepare =
-            [state](StructDecoder& d, TStyleGenericDecoder& s) { return s.OnBegin(d); };
-        CBEndHook<TStyleGenericDecoder> end = [state](TStyleGenericDecoder& s) {
-            return s.OnEnd();
-        };
-        // An empty hook would count as success and leave the record unread.
-        if (prepare.empty() || end.empty())
-            return false;
-        return decoder.AddStruct(wireNumber, state.get(), std::move(prepare), std::move(end));
+        field->m_state->m_target = node.GetShared();
+        field->m_state->m_current.reset();
+        return decoder.AddStruct(wireNumber, field->m_state.get(), field->m_prepare,
+                                 field->m_end);
     }
     default:
         return true; // an unknown kind registers nothing: the wire field is skipped
     }
+}
+
+TStyleGenericDecoder::TNestedField* TStyleGenericDecoder::NestedField(uint32 index, int32 key)
+{
+    if (index >= m_nested.size() && !m_nested.resize(index + 1))
+        return nullptr;
+    TNestedField& field = m_nested[index];
+    if (field.m_state && field.m_state->m_recordId == key)
+        return &field;
+    field.m_state = make_shared<TStyleGenericDecoder>(key, m_schema, nullptr, m_lostLog);
+    // The hooks reach the state through the struct decoder's target: they hold nothing.
+    field.m_prepare = [](StructDecoder& d, TStyleGenericDecoder& s) { return s.OnBegin(d); };
+    field.m_end = [](TStyleGenericDecoder& s) { return s.OnEnd(); };
+    // An empty hook would count as success and leave the record unread.
+    if (!field.m_state || field.m_prepare.empty() || field.m_end.empty()) {
+        field = TNestedField();
+        return nullptr;
+    }
+    return &field;
 }
 
 bool TStyleGenericDecoder::OnEnd()

@@ -38,7 +38,10 @@ using TStyleFieldList = vector<pair<int32, int32>>;
 using TStyleSchema = map<int32, TStyleFieldList>;
 
 // The decoding state of one field (or of the top message): the node whose children receive the
-// decoded records, the record id, and the node being decoded.
+// decoded records, the record id, and the node being decoded. A state keeps the states of its
+// record's nested fields (made at the field's first registration and re-targeted at each new
+// record of its own), so that registering a record's fields allocates nothing but its node and
+// its value slots.
 class TStyleGenericDecoder : public zpAlloc
 {
 public:
@@ -64,12 +67,25 @@ public:
     bool OnDecodeEnd() { return OnEnd(); }
 
 private:
+    // The state of a nested field and the struct decoder's hooks bound to it.
+    struct TNestedField
+    {
+        shared_ptr<TStyleGenericDecoder> m_state;
+        CBPrepareHook<TStyleGenericDecoder> m_prepare;
+        CBEndHook<TStyleGenericDecoder> m_end;
+    };
+
+    // The nested field at position index of the record's list (record id key), made when first
+    // asked for; null when memory ran out.
+    TNestedField* NestedField(uint32 index, int32 key);
+
     int32 m_recordId;
     const TStyleSchema* m_schema;
     shared_ptr<CStyleContainer> m_target;
     shared_ptr<CStyleContainer> m_current; // the record being decoded (last begun)
     bool m_ownLostLog = false;             // the top state's flag
     bool* m_lostLog;
+    vector<TNestedField> m_nested; // by position in the record's field list
 };
 
 using TStyleMainDecoder = _CBMainStructDecoderPtr<TStyleGenericDecoder>;
