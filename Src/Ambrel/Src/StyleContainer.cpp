@@ -7,7 +7,7 @@ namespace zp {
 namespace {
 
 // Find-or-create of a map slot, then assignment; false when the node could not be allocated.
-template <class V, class X> bool Assign(map<int64, V>& m, int64 key, const X& value)
+template <class V, class X> bool Assign(TStyleMap<V>& m, int64 key, const X& value)
 {
     auto it = m.find(key);
     if (it == m.end()) {
@@ -32,11 +32,40 @@ bool CopyBytes(const BinMem& from, BinMem& to)
 
 } // namespace
 
-IStyleContainer::IStyleContainer(const IStyleContainer& other)
-    : zpAlloc(other), m_ints(other.m_ints), m_strings(other.m_strings),
-      m_doubles(other.m_doubles), m_stringArrays(other.m_stringArrays), m_bytes(other.m_bytes),
-      m_bools(other.m_bools), m_uint64s(other.m_uint64s), m_list(other.m_list)
+namespace {
+
+// Entry-by-entry copy into a map on the core heap (a copy never shares its source's arena).
+template <class V> void CopyEntries(const TStyleMap<V>& from, TStyleMap<V>& to)
 {
+    for (const auto& entry : from)
+        to.insert(entry.first, entry.second);
+}
+
+TStyleAllocator ArenaOf(const TStyleArena& arena)
+{
+    return TStyleAllocator(TStyleMemory(arena.get()));
+}
+
+} // namespace
+
+IStyleContainer::IStyleContainer(const TStyleArena& arena)
+    : m_arena(arena), m_ints(less<int64>(), ArenaOf(arena)),
+      m_strings(less<int64>(), ArenaOf(arena)), m_doubles(less<int64>(), ArenaOf(arena)),
+      m_stringArrays(less<int64>(), ArenaOf(arena)), m_bytes(less<int64>(), ArenaOf(arena)),
+      m_bools(less<int64>(), ArenaOf(arena)), m_uint64s(less<int64>(), ArenaOf(arena)),
+      m_children(less<int64>(), ArenaOf(arena))
+{
+}
+
+IStyleContainer::IStyleContainer(const IStyleContainer& other) : zpAlloc(other), m_list(other.m_list)
+{
+    CopyEntries(other.m_ints, m_ints);
+    CopyEntries(other.m_strings, m_strings);
+    CopyEntries(other.m_doubles, m_doubles);
+    CopyEntries(other.m_stringArrays, m_stringArrays);
+    CopyEntries(other.m_bytes, m_bytes);
+    CopyEntries(other.m_bools, m_bools);
+    CopyEntries(other.m_uint64s, m_uint64s);
     for (const auto& child : other.m_children) {
         if (!child.second)
             continue;
@@ -166,9 +195,32 @@ bool IStyleContainer::SetChild(int64 key, const shared_ptr<IStyleContainer>& chi
     return Assign(m_children, key, child);
 }
 
-shared_ptr<CStyleContainer> CStyleContainer::Create()
+namespace {
+
+// Ends a node that lives in a decode's arena: its destructor only (the arena frees the storage
+// with the whole tree), and the arena held until then.
+struct TArenaNodeEnd
 {
-    shared_ptr<CStyleContainer> node = make_shared<CStyleContainer>();
+    TStyleArena m_arena;
+    void operator()(CStyleContainer* node) const { node->~CStyleContainer(); }
+};
+
+} // namespace
+
+shared_ptr<CStyleContainer> CStyleContainer::Create(const TStyleArena& arena)
+{
+    static_assert(alignof(CStyleContainer) <= BlockAllocMgr::PAllocator::kGranule,
+                  "arena pieces align to 8 bytes");
+    shared_ptr<CStyleContainer> node;
+    if (arena) {
+        void* memory = arena->Alloc(sizeof(CStyleContainer));
+        if (!memory)
+            return node;
+        node = shared_ptr<CStyleContainer>(new (memory) CStyleContainer(arena),
+                                           TArenaNodeEnd{arena});
+    } else {
+        node = make_shared<CStyleContainer>();
+    }
     if (node)
         node->m_self = node;
     return node;

@@ -7,7 +7,7 @@ namespace zp {
 namespace {
 
 // The slot of key in m, created with value when absent; null when memory ran out.
-template <class V> V* Slot(map<int64, V>& m, int64 key, const V& value)
+template <class V> V* Slot(TStyleMap<V>& m, int64 key, const V& value)
 {
     auto r = m.insert(key, value); // the present element when the key is there
     return r.first.is_null() ? nullptr : &r.first->second;
@@ -25,7 +25,9 @@ TStyleGenericDecoder::TStyleGenericDecoder(int32 recordId, const TStyleSchema* s
 
 bool TStyleGenericDecoder::OnBegin(StructDecoder& decoder)
 {
-    m_current = CStyleContainer::Create();
+    if (m_parent)
+        m_target = m_parent->m_current->GetShared();
+    m_current = CStyleContainer::Create(m_arena);
     if (!m_current)
         return false;
     auto it = m_schema->find(m_recordId);
@@ -33,7 +35,10 @@ bool TStyleGenericDecoder::OnBegin(StructDecoder& decoder)
         return true; // a record id without fields: an empty node
     uint32 wire = 1;
     for (const auto& entry : it->second) {
-        if (!AddField(decoder, wire, entry.first, entry.second))
+        // Nested fields stay registered from their first occurrence on (AddField).
+        const bool registered = entry.second == KStyleNested && wire <= m_nested.size() &&
+                                m_nested[wire - 1].m_registeredIn == &decoder;
+        if (!registered && !AddField(decoder, wire, entry.first, entry.second))
             return false;
         ++wire;
     }
@@ -78,12 +83,16 @@ bool TStyleGenericDecoder::AddField(StructDecoder& decoder, uint32 wireNumber, i
         return slot && decoder.AddField(wireNumber, slot);
     }
     case KStyleNested: {
-        // The field's state takes this node as the parent of the records it decodes.
+        // The field's state takes the node its parent state is decoding as the parent of the
+        // records it decodes, when each of them begins.
         TNestedField* field = NestedField(wireNumber - 1, key);
         if (!field)
             return false;
-        field->m_state->m_target = node.GetShared();
-        field->m_state->m_current.reset();
+        // A state's records are always read by the same struct decoder, whose field table keeps
+        // its registrations: the nested decoder, bound to the field's state, is registered once.
+        if (field->m_registeredIn == &decoder)
+            return true;
+        field->m_registeredIn = &decoder;
         return decoder.AddStruct(wireNumber, field->m_state.get(), field->m_prepare,
                                  field->m_end);
     }
@@ -100,6 +109,10 @@ TStyleGenericDecoder::TNestedField* TStyleGenericDecoder::NestedField(uint32 ind
     if (field.m_state && field.m_state->m_recordId == key)
         return &field;
     field.m_state = make_shared<TStyleGenericDecoder>(key, m_schema, nullptr, m_lostLog);
+    if (field.m_state) {
+        field.m_state->m_arena = m_arena;
+        field.m_state->m_parent = this;
+    }
     // The hooks reach the state through the struct decoder's target: they hold nothing.
     field.m_prepare = [](StructDecoder& d, TStyleGenericDecoder& s) { return s.OnBegin(d); };
     field.m_end = [](TStyleGenericDecoder& s) { return s.OnEnd(); };
@@ -144,6 +157,11 @@ TStyleMainDecoder* CreateStyleDecoder(int32 recordId, const TStyleSchema& schema
         make_shared<TStyleGenericDecoder>(recordId, &schema, target, nullptr);
     if (!state)
         return nullptr;
+    // One arena for the map entries of every node of the decoded tree.
+    TStyleArena arena(new BlockAllocMgr::PAllocator(0));
+    if (!arena)
+        return nullptr;
+    state->SetArena(arena);
     // Field decoders come from the core heap: new answers null when it runs out.
     TStyleMainDecoder* decoder = new TStyleMainDecoder(state);
     if (decoder && !decoder->IsReady()) {

@@ -131,10 +131,17 @@ const TStylePropertyInfo* GetStyleProperties(uint32& count)
 
 const TStylePropertyInfo* FindStyleProperty(int32 key)
 {
-    for (const TStylePropertyInfo& p : KProperties)
-        if (p.m_key == key)
-            return &p;
-    return nullptr;
+    // Property keys run from 21 to 102: one slot per key, filled once.
+    static const struct TIndex
+    {
+        const TStylePropertyInfo* m_byKey[103] = {};
+        TIndex()
+        {
+            for (const TStylePropertyInfo& p : KProperties)
+                m_byKey[p.m_key] = &p;
+        }
+    } index;
+    return key >= 0 && key < 103 ? index.m_byKey[key] : nullptr;
 }
 
 bool BuildStyleSchema(TStyleSchema& schema)

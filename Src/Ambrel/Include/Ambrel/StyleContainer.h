@@ -13,8 +13,10 @@
 // Threads: no lock. A tree is built by one decode and afterwards only read, by one thread at a
 // time.
 
+#include "Platform/Alloc/BlockAlloc.h"
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/IO/MemStream.h"
+#include "Platform/STL/stl_allocator.h"
 #include "Platform/STL/stl_map.h"
 #include "Platform/STL/stl_shared_ptr.h"
 #include "Platform/STL/stl_vector.h"
@@ -24,15 +26,45 @@ namespace zp {
 
 class TStyleGenericDecoder;
 
+// Where the entries of a node's maps live: the arena of the decode that made the node (a tree is
+// built once and freed as a whole, so single frees do nothing), or the core heap for nodes made
+// otherwise (copies, nodes a reader builds).
+struct TStyleMemory
+{
+    static constexpr uint64 kAlignment = BlockAllocMgr::PAllocator::kGranule;
+
+    TStyleMemory() = default;
+    explicit TStyleMemory(BlockAllocMgr::PAllocator* arena) : m_arena(arena) {}
+    void* get_ptr(uint64 bytes)
+    {
+        if (!m_arena)
+            return _stl_alloc(bytes);
+        return bytes > 0xFFFFFFF8u ? nullptr : m_arena->Alloc(static_cast<uint32>(bytes));
+    }
+    void free_ptr(void* p)
+    {
+        if (!m_arena)
+            _stl_free(p);
+    }
+
+    BlockAllocMgr::PAllocator* m_arena = nullptr;
+};
+using TStyleAllocator = allocator<TStyleMemory>;
+// A node's map of one value kind, in ascending key order.
+template <class V> using TStyleMap = map<int64, V, less<int64>, TStyleAllocator>;
+using TStyleArena = shared_ptr<BlockAllocMgr::PAllocator>;
+
 class IStyleContainer : public zpAlloc
 {
 public:
     // What a declared integer key holds until the wire carries it.
     static constexpr int32 KUnsetInt = -2;
 
-    using TChildren = map<int64, shared_ptr<IStyleContainer>>;
+    using TChildren = TStyleMap<shared_ptr<IStyleContainer>>;
 
     IStyleContainer() = default;
+    // A node whose map entries live in arena (which it keeps alive).
+    explicit IStyleContainer(const TStyleArena& arena);
     // A deep copy: values entry by entry, children recursively into new nodes, so that the copy
     // shares nothing with its source.
     IStyleContainer(const IStyleContainer& other);
@@ -68,24 +100,25 @@ public:
     vector<uint32> GetListValues() const { return m_list; }
 
     // The maps themselves, in key order (the dump and the tests walk them).
-    const map<int64, int32>& GetInts() const { return m_ints; }
-    const map<int64, StringW>& GetStrings() const { return m_strings; }
-    const map<int64, double>& GetDoubles() const { return m_doubles; }
-    const map<int64, vector<StringW>>& GetStringArrays() const { return m_stringArrays; }
-    const map<int64, BinMem>& GetBytes() const { return m_bytes; }
-    const map<int64, bool>& GetBools() const { return m_bools; }
-    const map<int64, uint64>& GetUInt64s() const { return m_uint64s; }
+    const TStyleMap<int32>& GetInts() const { return m_ints; }
+    const TStyleMap<StringW>& GetStrings() const { return m_strings; }
+    const TStyleMap<double>& GetDoubles() const { return m_doubles; }
+    const TStyleMap<vector<StringW>>& GetStringArrays() const { return m_stringArrays; }
+    const TStyleMap<BinMem>& GetBytes() const { return m_bytes; }
+    const TStyleMap<bool>& GetBools() const { return m_bools; }
+    const TStyleMap<uint64>& GetUInt64s() const { return m_uint64s; }
 
 private:
     friend class TStyleGenericDecoder;
 
-    map<int64, int32> m_ints;
-    map<int64, StringW> m_strings;
-    map<int64, double> m_doubles;
-    map<int64, vector<StringW>> m_stringArrays;
-    map<int64, BinMem> m_bytes;
-    map<int64, bool> m_bools;
-    map<int64, uint64> m_uint64s;
+    TStyleArena m_arena; // first: the maps go before their memory does
+    TStyleMap<int32> m_ints;
+    TStyleMap<StringW> m_strings;
+    TStyleMap<double> m_doubles;
+    TStyleMap<vector<StringW>> m_stringArrays;
+    TStyleMap<BinMem> m_bytes;
+    TStyleMap<bool> m_bools;
+    TStyleMap<uint64> m_uint64s;
     TChildren m_children;
     vector<uint32> m_list;
 };
@@ -95,11 +128,13 @@ private:
 class CStyleContainer : public IStyleContainer
 {
 public:
-    // A new node under a shared pointer, its self reference set; empty when memory ran out.
-    static shared_ptr<CStyleContainer> Create();
+    // A new node under a shared pointer, its self reference set, its map entries in arena (the
+    // core heap when empty); empty when memory ran out.
+    static shared_ptr<CStyleContainer> Create(const TStyleArena& arena = TStyleArena());
     // A copy starts with an empty self reference.
     CStyleContainer(const CStyleContainer& other) : IStyleContainer(other) {}
     CStyleContainer() = default;
+    explicit CStyleContainer(const TStyleArena& arena) : IStyleContainer(arena) {}
 
     shared_ptr<CStyleContainer> GetShared() const { return m_self.lock(); }
 

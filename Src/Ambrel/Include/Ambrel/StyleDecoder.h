@@ -39,9 +39,9 @@ using TStyleSchema = map<int32, TStyleFieldList>;
 
 // The decoding state of one field (or of the top message): the node whose children receive the
 // decoded records, the record id, and the node being decoded. A state keeps the states of its
-// record's nested fields (made at the field's first registration and re-targeted at each new
-// record of its own), so that registering a record's fields allocates nothing but its node and
-// its value slots.
+// record's nested fields, made and registered at the field's first occurrence; a nested state
+// takes its parent state's current node as its target whenever one of its records begins. So
+// registering a record's fields allocates nothing but its node and its value slots.
 class TStyleGenericDecoder : public zpAlloc
 {
 public:
@@ -66,6 +66,10 @@ public:
     bool RegisterFieldDecoders(StructDecoder& decoder) { return OnBegin(decoder); }
     bool OnDecodeEnd() { return OnEnd(); }
 
+    // The arena that the nodes decoded by this state (and its nested fields') put their map
+    // entries in.
+    void SetArena(const TStyleArena& arena) { m_arena = arena; }
+
 private:
     // The state of a nested field and the struct decoder's hooks bound to it.
     struct TNestedField
@@ -73,6 +77,7 @@ private:
         shared_ptr<TStyleGenericDecoder> m_state;
         CBPrepareHook<TStyleGenericDecoder> m_prepare;
         CBEndHook<TStyleGenericDecoder> m_end;
+        StructDecoder* m_registeredIn = nullptr; // the decoder that has it registered
     };
 
     // The nested field at position index of the record's list (record id key), made when first
@@ -85,6 +90,8 @@ private:
     shared_ptr<CStyleContainer> m_current; // the record being decoded (last begun)
     bool m_ownLostLog = false;             // the top state's flag
     bool* m_lostLog;
+    TStyleArena m_arena;           // of the decode: every node's map entries
+    TStyleGenericDecoder* m_parent = nullptr; // nested fields: the state that owns this one
     vector<TNestedField> m_nested; // by position in the record's field list
 };
 
