@@ -181,6 +181,8 @@ TEST_F(StyleContainer, DeepCopySurvivesTheSource)
                              schema);
     ASSERT_TRUE(root);
     ASSERT_TRUE(root->AppendListValue(42));
+    // A child held on its own outlives the tree it was decoded into.
+    zp::shared_ptr<zp::IStyleContainer> icon9 = root->FindChild(98)->GetChildren().find(9)->second;
     zp::IStyleContainer* copy = new zp::IStyleContainer(*root);
     root->FindChild(98)->FindChild(7)->SetBytesValue(59, zp::BinMem());
     root.reset();
@@ -194,6 +196,11 @@ TEST_F(StyleContainer, DeepCopySurvivesTheSource)
     EXPECT_FALSE(zp::GetIconBytes(nullptr, 7, bytes));
     EXPECT_EQ(copy->GetListValues().size(), 1u);
     delete copy;
+    zp::int32 id = 0;
+    EXPECT_TRUE(icon9->GetIntValue(1, id));
+    EXPECT_EQ(id, 9);
+    EXPECT_TRUE(icon9->GetBytesValue(59, bytes));
+    EXPECT_EQ(bytes.GetSize(), 5);
 }
 
 TEST_F(StyleContainer, SettersFindOrCreate)
