@@ -26,7 +26,7 @@ TStyleGenericDecoder::TStyleGenericDecoder(int32 recordId, const TStyleSchema* s
 bool TStyleGenericDecoder::OnBegin(StructDecoder& decoder)
 {
     if (m_parent)
-        m_target = m_parent->m_current->GetShared();
+        m_target = m_parent->m_current;
     m_current = CStyleContainer::Create(m_arena);
     if (!m_current)
         return false;
@@ -134,18 +134,18 @@ bool TStyleGenericDecoder::OnEnd()
         key = one->second == IStyleContainer::KUnsetInt
                   ? 0
                   : static_cast<int64>(static_cast<uint32>(one->second));
-    IStyleContainer::TChildren& children = m_target->m_children;
-    auto it = children.find(key);
-    if (it != children.end()) {
-        if (it->second.get() != m_current.get() && !*m_lostLog) {
+    auto r = m_target->m_children.insert(key, shared_ptr<IStyleContainer>(m_current));
+    if (r.first.is_null())
+        return false;
+    if (!r.second && r.first->second.get() != m_current.get()) {
+        // A record decoded before sits under the same key: it is lost.
+        if (!*m_lostLog) {
             *m_lostLog = true;
             ZP_LOG(Log::Warning, "<%s><%s> Record %d replaces an earlier one under key %u",
                    "Ambrel", "TStyleGenericDecoder::OnEnd", m_recordId,
                    static_cast<uint32>(key));
         }
-        it->second = m_current;
-    } else if (children.insert(key, shared_ptr<IStyleContainer>(m_current)).first.is_null()) {
-        return false;
+        r.first->second = m_current;
     }
     return true;
 }
