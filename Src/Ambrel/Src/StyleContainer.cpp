@@ -51,21 +51,22 @@ TStyleAllocator ArenaOf(const TStyleArena& arena)
 IStyleContainer::IStyleContainer(const TStyleArena& arena)
     : m_arena(arena), m_ints(less<int64>(), ArenaOf(arena)),
       m_strings(less<int64>(), ArenaOf(arena)), m_doubles(less<int64>(), ArenaOf(arena)),
-      m_stringArrays(less<int64>(), ArenaOf(arena)), m_bytes(less<int64>(), ArenaOf(arena)),
-      m_bools(less<int64>(), ArenaOf(arena)), m_uint64s(less<int64>(), ArenaOf(arena)),
-      m_children(less<int64>(), ArenaOf(arena))
+      m_bools(less<int64>(), ArenaOf(arena)), m_children(less<int64>(), ArenaOf(arena))
 {
 }
 
-IStyleContainer::IStyleContainer(const IStyleContainer& other) : zpAlloc(other), m_list(other.m_list)
+IStyleContainer::IStyleContainer(const IStyleContainer& other) : zpAlloc(other)
 {
     CopyEntries(other.m_ints, m_ints);
     CopyEntries(other.m_strings, m_strings);
     CopyEntries(other.m_doubles, m_doubles);
-    CopyEntries(other.m_stringArrays, m_stringArrays);
-    CopyEntries(other.m_bytes, m_bytes);
     CopyEntries(other.m_bools, m_bools);
-    CopyEntries(other.m_uint64s, m_uint64s);
+    if (other.m_rare && Rare()) {
+        CopyEntries(other.m_rare->m_stringArrays, m_rare->m_stringArrays);
+        CopyEntries(other.m_rare->m_bytes, m_rare->m_bytes);
+        CopyEntries(other.m_rare->m_uint64s, m_rare->m_uint64s);
+        m_rare->m_list = other.m_rare->m_list;
+    }
     for (const auto& child : other.m_children) {
         if (!child.second)
             continue;
@@ -73,6 +74,54 @@ IStyleContainer::IStyleContainer(const IStyleContainer& other) : zpAlloc(other),
         if (copy)
             m_children.insert(child.first, copy);
     }
+}
+
+IStyleContainer::~IStyleContainer()
+{
+    delete m_rare;
+}
+
+IStyleContainer::TRare* IStyleContainer::Rare()
+{
+    if (!m_rare)
+        m_rare = new TRare(ArenaOf(m_arena));
+    return m_rare;
+}
+
+bool IStyleContainer::AppendListValue(uint32 value)
+{
+    return Rare() && m_rare->m_list.push_back(value);
+}
+
+vector<uint32> IStyleContainer::GetListValues() const
+{
+    return m_rare ? m_rare->m_list : vector<uint32>();
+}
+
+namespace {
+
+// What a node without rare maps answers for them.
+template <class V> const TStyleMap<V>& EmptyMap()
+{
+    static const TStyleMap<V> empty;
+    return empty;
+}
+
+} // namespace
+
+const TStyleMap<vector<StringW>>& IStyleContainer::GetStringArrays() const
+{
+    return m_rare ? m_rare->m_stringArrays : EmptyMap<vector<StringW>>();
+}
+
+const TStyleMap<BinMem>& IStyleContainer::GetBytes() const
+{
+    return m_rare ? m_rare->m_bytes : EmptyMap<BinMem>();
+}
+
+const TStyleMap<uint64>& IStyleContainer::GetUInt64s() const
+{
+    return m_rare ? m_rare->m_uint64s : EmptyMap<uint64>();
 }
 
 const IStyleContainer* IStyleContainer::FindChild(int64 key) const
@@ -129,8 +178,10 @@ bool IStyleContainer::GetBoolValue(int64 key, bool& out) const
 
 bool IStyleContainer::GetStringArrayValue(int64 key, vector<StringW>& out) const
 {
-    auto it = m_stringArrays.find(key);
-    if (it == m_stringArrays.end())
+    if (!m_rare)
+        return false;
+    auto it = m_rare->m_stringArrays.find(key);
+    if (it == m_rare->m_stringArrays.end())
         return false;
     out = it->second;
     return true;
@@ -138,16 +189,20 @@ bool IStyleContainer::GetStringArrayValue(int64 key, vector<StringW>& out) const
 
 bool IStyleContainer::GetBytesValue(int64 key, BinMem& out) const
 {
-    auto it = m_bytes.find(key);
-    if (it == m_bytes.end())
+    if (!m_rare)
+        return false;
+    auto it = m_rare->m_bytes.find(key);
+    if (it == m_rare->m_bytes.end())
         return false;
     return CopyBytes(it->second, out);
 }
 
 bool IStyleContainer::GetUInt64Value(int64 key, uint64& out) const
 {
-    auto it = m_uint64s.find(key);
-    if (it == m_uint64s.end())
+    if (!m_rare)
+        return false;
+    auto it = m_rare->m_uint64s.find(key);
+    if (it == m_rare->m_uint64s.end())
         return false;
     out = it->second;
     return true;
@@ -175,9 +230,11 @@ bool IStyleContainer::SetBoolValue(int64 key, bool value)
 
 bool IStyleContainer::SetBytesValue(int64 key, const BinMem& value)
 {
-    auto it = m_bytes.find(key);
-    if (it == m_bytes.end()) {
-        auto r = m_bytes.insert(key, BinMem());
+    if (!Rare())
+        return false;
+    auto it = m_rare->m_bytes.find(key);
+    if (it == m_rare->m_bytes.end()) {
+        auto r = m_rare->m_bytes.insert(key, BinMem());
         if (r.first.is_null())
             return false;
         it = r.first;
@@ -187,7 +244,7 @@ bool IStyleContainer::SetBytesValue(int64 key, const BinMem& value)
 
 bool IStyleContainer::SetUInt64Value(int64 key, uint64 value)
 {
-    return Assign(m_uint64s, key, value);
+    return Rare() && Assign(m_rare->m_uint64s, key, value);
 }
 
 bool IStyleContainer::SetChild(int64 key, const shared_ptr<IStyleContainer>& child)

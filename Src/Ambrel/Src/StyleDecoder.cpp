@@ -71,15 +71,16 @@ bool TStyleGenericDecoder::AddField(StructDecoder& decoder, uint32 wireNumber, i
         return slot && decoder.AddField(wireNumber, slot);
     }
     case KStyleStringArray: {
-        vector<StringW>* slot = Slot(node.m_stringArrays, k, vector<StringW>());
+        vector<StringW>* slot =
+            node.Rare() ? Slot(node.m_rare->m_stringArrays, k, vector<StringW>()) : nullptr;
         return slot && decoder.AddField(wireNumber, slot);
     }
     case KStyleBytes: {
-        BinMem* slot = Slot(node.m_bytes, k, BinMem());
+        BinMem* slot = node.Rare() ? Slot(node.m_rare->m_bytes, k, BinMem()) : nullptr;
         return slot && decoder.AddField(wireNumber, slot);
     }
     case KStyleUInt64: {
-        uint64* slot = Slot(node.m_uint64s, k, uint64(0));
+        uint64* slot = node.Rare() ? Slot(node.m_rare->m_uint64s, k, uint64(0)) : nullptr;
         return slot && decoder.AddField(wireNumber, slot);
     }
     case KStyleNested: {

@@ -69,7 +69,7 @@ public:
     // shares nothing with its source.
     IStyleContainer(const IStyleContainer& other);
     IStyleContainer& operator=(const IStyleContainer&) = delete;
-    virtual ~IStyleContainer() = default;
+    virtual ~IStyleContainer();
 
     // --- Lookups: never fail, never allocate unless a value is copied out ---
     const IStyleContainer* FindChild(int64 key) const;
@@ -96,31 +96,45 @@ public:
     bool SetChild(int64 key, const shared_ptr<IStyleContainer>& child);
 
     // A list of 32-bit values beside the maps: decoding leaves it empty.
-    bool AppendListValue(uint32 value) { return m_list.push_back(value); }
-    vector<uint32> GetListValues() const { return m_list; }
+    bool AppendListValue(uint32 value);
+    vector<uint32> GetListValues() const;
 
     // The maps themselves, in key order (the dump and the tests walk them).
     const TStyleMap<int32>& GetInts() const { return m_ints; }
     const TStyleMap<StringW>& GetStrings() const { return m_strings; }
     const TStyleMap<double>& GetDoubles() const { return m_doubles; }
-    const TStyleMap<vector<StringW>>& GetStringArrays() const { return m_stringArrays; }
-    const TStyleMap<BinMem>& GetBytes() const { return m_bytes; }
+    const TStyleMap<vector<StringW>>& GetStringArrays() const;
+    const TStyleMap<BinMem>& GetBytes() const;
     const TStyleMap<bool>& GetBools() const { return m_bools; }
-    const TStyleMap<uint64>& GetUInt64s() const { return m_uint64s; }
+    const TStyleMap<uint64>& GetUInt64s() const;
 
 private:
     friend class TStyleGenericDecoder;
+
+    // The kinds few records hold, made when a node first needs one of them: a node of the
+    // common kinds stays small.
+    struct TRare : public zpAlloc
+    {
+        explicit TRare(const TStyleAllocator& memory)
+            : m_stringArrays(less<int64>(), memory), m_bytes(less<int64>(), memory),
+              m_uint64s(less<int64>(), memory)
+        {
+        }
+        TStyleMap<vector<StringW>> m_stringArrays;
+        TStyleMap<BinMem> m_bytes;
+        TStyleMap<uint64> m_uint64s;
+        vector<uint32> m_list;
+    };
+    // This node's rare maps, made on first use; null when memory ran out.
+    TRare* Rare();
 
     TStyleArena m_arena; // first: the maps go before their memory does
     TStyleMap<int32> m_ints;
     TStyleMap<StringW> m_strings;
     TStyleMap<double> m_doubles;
-    TStyleMap<vector<StringW>> m_stringArrays;
-    TStyleMap<BinMem> m_bytes;
     TStyleMap<bool> m_bools;
-    TStyleMap<uint64> m_uint64s;
     TChildren m_children;
-    vector<uint32> m_list;
+    TRare* m_rare = nullptr; // owned
 };
 
 // A node made by decoding (or a root made as a decoding target): it knows the shared pointer
