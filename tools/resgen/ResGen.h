@@ -27,6 +27,10 @@ bool WriteTraffic(const std::string& outPath);
 bool WriteWeather(const std::string& outPath);
 // "Basic.style": the content header (type 6, item 275) and a style with one background layer.
 bool WriteBasicStyle(const std::string& outPath);
+// A map style (for instance "Basic.style") from its JSON source (styles/README.md); road
+// classes and area types in its filters must be in the map writer's class table (StyleFile.cpp).
+bool WriteStyle(const std::string& sourcePath, const std::string& classTablePath,
+                const std::string& outPath);
 // "Fonts2.chf" from the style-0 font (FontFile.cpp).
 // Writes folder + "Fonts2.chf" from the style files in folder (which ends with '/').
 bool WriteCachedFontFile(const std::string& folder);

@@ -4,6 +4,7 @@
 //
 //   tarvune_resgen <output folder> <translations table> <style-0 font file> <CA bundle>
 //                  <iso-codes ISO 3166-1 JSON>
+//   tarvune_resgen --style <source.json> <class table> <output .style>
 
 #include "ResGen.h"
 
@@ -55,6 +56,14 @@ Bytes RawDeflate(const Bytes& in)
 int main(int argc, char** argv)
 {
     using namespace resgen;
+    // tarvune_resgen --style <source.json> <class table> <output>: one map style.
+    if (argc == 5 && std::string(argv[1]) == "--style") {
+        if (!zp::Platform::Init(false))
+            return 1;
+        const bool ok = WriteStyle(argv[2], argv[3], argv[4]);
+        zp::Platform::Shutdown(false);
+        return ok ? 0 : 1;
+    }
     if (argc != 7) {
         std::fprintf(stderr,
                      "usage: %s <out> <translations table> <font> <CA bundle> <countries> "
@@ -78,7 +87,6 @@ int main(int argc, char** argv)
         {"MapScheme.proto", WriteMapScheme(res + "MapScheme.proto")},
         {"Traffic.proto", WriteTraffic(res + "Traffic.proto")},
         {"Weather.proto", WriteWeather(res + "Weather.proto")},
-        {"Basic.style", WriteBasicStyle(out + "/Data/SceneRes/Basic.style")},
         {"Font-2.sys", ReadFile(argv[3], font) && WriteFile(res + "Renderer/Font-2.sys", font)},
         {"Font-Bold2.sys",
          ReadFile(argv[6], bold) && WriteFile(res + "Renderer/Font-Bold2.sys", bold)},
