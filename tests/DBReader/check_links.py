@@ -7,7 +7,8 @@ reader's dump program on the fixture's road tile and compares: link count; end p
 points (integer units of 1/3,200,000 degree, within one unit); every named way's name on its
 links, and its name parts read with phonemes carry the tag before their text; one-way flags;
 surface bytes (bit profile); connections at both ends are the links sharing that end node, are
-symmetric, and carry the connected link's route class; every named node of the extract is a
+symmetric, and carry the connected link's route class; the draw loader's records of the links
+and of their upper copies (points within the tile's precision); every named node of the extract is a
 node record with its name, within the tile's node precision (2^(12 - tile level) units).
 """
 import bz2
@@ -114,6 +115,11 @@ def main(mapdump, fixture, world, osm):
         want = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
         if hit["oneway"] != want:
             errors.append("one-way of %d: %d, source %d" % (hit["offset"], hit["oneway"], want))
+        # the draw loader's record of the same link: its points, one-way and name
+        if hit["drawPoints"] != hit["points"] or hit["drawFlags"] & 3 != want or \
+                hit["drawName"] != hit["name"]:
+            errors.append("draw record of %d: %r" % (hit["offset"], (
+                hit["drawPoints"], hit["drawFlags"], hit["drawName"])))
         # surface bytes only in the bit profile (its terrain profile); else none (255)
         surface = 255
         if world == "WM_7_409.map":
@@ -143,9 +149,22 @@ def main(mapdump, fixture, world, osm):
                     errors.append("class of connection %d->%d" % (link["offset"], ref))
                 if not any(c[1] == link["offset"] for c in other["conn"] + other["connEnd"]):
                     errors.append("connection %d->%d not symmetric" % (link["offset"], ref))
-    # named points
     level = max(l for l in range(13) if tile >> (2 * l + 7) & 1)
     precision = 1 << (12 - level)
+    # upper links: one generalised copy per link in record order, its points rounded down to
+    # the tile's precision (towards the tile's left and top edges), name, one-way and draw type
+    uppers = [r for r in rows[:-1] if "upper" in r]
+    if summary["upper"] != len(dumped) or len(uppers) != len(dumped):
+        errors.append("upper links: %d, links %d" % (len(uppers), len(dumped)))
+    for u, d in zip(uppers, dumped):
+        close = len(u["points"]) == len(d["points"]) and all(
+            0 <= p[0] - q[0] < precision and 0 <= q[1] - p[1] < precision
+            for p, q in zip(d["points"], u["points"]))
+        top = 0x80 if precision == 1 else 0
+        if not close or u["name"] != d["name"] or u["flags"] != (d["oneway"] | top) or \
+                u["drawType"] != d["drawType"]:
+            errors.append("upper link %d for %d: %r" % (u["upper"], d["offset"], u))
+    # named points
     named = osm_named_nodes(osm)
     if summary["nodes"] != len(named) or len(points) != len(named):
         errors.append("nodes: %d in the map, %d in the source" % (len(points), len(named)))
@@ -155,7 +174,8 @@ def main(mapdump, fixture, world, osm):
             errors.append("no node %r at %d, %d" % (name, x, y))
     if errors:
         sys.exit("\n".join(errors[:40]))
-    print("%d links and %d nodes checked" % (len(dumped), len(points)))
+    print("%d links, %d upper links and %d nodes checked" % (len(dumped), len(uppers),
+                                                             len(points)))
 
 
 def osm_named_nodes(path):

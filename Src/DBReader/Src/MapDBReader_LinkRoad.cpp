@@ -33,38 +33,43 @@ bool CLinkRouteParser::DecodeLinkRef(uint32 v, uint32 ownTile, int32& ref, uint3
     return OffsetTile(ownTile, dc, dr, tileId);
 }
 
-// count chain points (first unsigned offsets from the tile's left and top edges, then deltas;
-// bit-coded: second-order deltas after the first); out (when given) receives them all, ends
-// receives chain points first and last. Coordinates outside 32 bits refuse the record.
+bool CLinkRouteParser::ReadPointOffset(TLinkCursor& c, uint32 i, int64& u, int64& v, int64& pu,
+                                       int64& pv) const
+{
+    if (i == 0) {
+        uint32 a = 0, b = 0;
+        bool ok = c.IsBitCoded() ? m_pDecoder->ReadCoordinate(c.Span(), c.Pos(), a) &&
+                                       m_pDecoder->ReadCoordinate(c.Span(), c.Pos(), b)
+                                 : c.Leb128(a) && c.Leb128(b);
+        if (!ok)
+            return false;
+        pu = u = a;
+        pv = v = b;
+        return u <= INT32_MAX && v <= INT32_MAX;
+    }
+    int32 du = 0, dv = 0;
+    if (!c.Signed(du) || !c.Signed(dv))
+        return false;
+    int64 nu = (c.IsBitCoded() && i >= 2 ? 2 * u - pu : u) + du;
+    int64 nv = (c.IsBitCoded() && i >= 2 ? 2 * v - pv : v) + dv;
+    pu = u;
+    pv = v;
+    u = nu;
+    v = nv;
+    return u >= INT32_MIN && u <= INT32_MAX && v >= INT32_MIN && v <= INT32_MAX;
+}
+
+// count chain points converted to coordinates (x = x0 + u, y = y1 - v); coordinates outside 32
+// bits refuse the record.
 bool CLinkRouteParser::ReadChain(TLinkCursor& c, const TTileHeader& tile, uint32 count,
                                  WgsPoint* out, uint32 first, uint32 last, WgsPoint ends[2]) const
 {
     int64 u = 0, v = 0, pu = 0, pv = 0;
     for (uint32 i = 0; i < count; ++i) {
-        if (i == 0) {
-            uint32 a = 0, b = 0;
-            bool ok = c.IsBitCoded()
-                          ? m_pDecoder->ReadCoordinate(c.Span(), c.Pos(), a) &&
-                                m_pDecoder->ReadCoordinate(c.Span(), c.Pos(), b)
-                          : c.Leb128(a) && c.Leb128(b);
-            if (!ok)
-                return false;
-            u = a;
-            v = b;
-        } else {
-            int32 du = 0, dv = 0;
-            if (!c.Signed(du) || !c.Signed(dv))
-                return false;
-            int64 nu = (c.IsBitCoded() && i >= 2 ? 2 * u - pu : u) + du;
-            int64 nv = (c.IsBitCoded() && i >= 2 ? 2 * v - pv : v) + dv;
-            pu = u;
-            pv = v;
-            u = nu;
-            v = nv;
-        }
+        if (!ReadPointOffset(c, i, u, v, pu, pv))
+            return false;
         int64 x = tile.m_Rect.x0 + u, y = tile.m_Rect.y1 - v;
-        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX ||
-            u < INT32_MIN || u > INT32_MAX || v < INT32_MIN || v > INT32_MAX)
+        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
             return false;
         WgsPoint p;
         p.x = static_cast<int32>(x);
@@ -215,12 +220,24 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
     }
     road.nNumPoints = road.pPoints ? static_cast<int32>(count) : 0;
 
+    uint32 nameValue = 0;
+    if (!ReadNameAdminLimits(c, road, st, profile, nameValue))
+        return false;
+    if (st.bMasterLookup)
+        return true;
+    return ReadRoadTail(c, road, st);
+}
+
+bool CLinkRouteParser::ReadNameAdminLimits(TLinkCursor& c, TLinkAllData& road,
+                                           const TLinkParseState& st, uint32 profile,
+                                           uint32& nameValue) const
+{
     road.dwNameOffset = 0xFFFFFFFFu;
+    nameValue = 0xFFFFFFFFu;
     if (st.nbContent & 0x20) {
-        uint32 name = 0;
-        if (!c.AVarint(name))
+        if (!c.AVarint(nameValue))
             return false;
-        road.dwNameOffset = name >> 1;
+        road.dwNameOffset = nameValue >> 1;
     }
     uint32 g = 0;
     if (!c.Varint(g))
@@ -247,17 +264,15 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         }
     }
     road.nbSpeedLimitIntervals = 0;
-    if (profiles &&
-        !ReadProfileEntries(c, road.aSpeedLimitIntervals, road.nbSpeedLimitIntervals, profile))
-        return false;
-    if (st.bMasterLookup)
-        return true;
-    return ReadRoadTail(c, road, st);
+    return !profiles ||
+           ReadProfileEntries(c, road.aSpeedLimitIntervals, road.nbSpeedLimitIntervals, profile);
 }
 
-bool CLinkRouteParser::ReadRoadTail(TLinkCursor& c, TLinkAllData& road,
-                                    const TLinkParseState& st) const
+bool CLinkRouteParser::ReadRoadTail(TLinkCursor& c, TLinkAllData& road, const TLinkParseState& st,
+                                    uint64* addressBit) const
 {
+    if (addressBit)
+        *addressBit = ~uint64(0);
     const uint32 own = st.dwTileId;
     const uint32 direction = st.wRouteFlags & 3;
     road.wLaneFwd = road.wLaneBwd = road.wLaneFwd2 = road.wLaneBwd2 = 0;
@@ -315,6 +330,8 @@ bool CLinkRouteParser::ReadRoadTail(TLinkCursor& c, TLinkAllData& road,
     }
     road.bHasAddresses = (st.nbContent & 0x10) != 0;
     if (st.nbContent & 0x10) {
+        if (addressBit)
+            *addressBit = c.GetBitPos();
         // house numbers: skipped here (three values per point, eight per range)
         if (!c.IsBitCoded())
             return false;

@@ -107,8 +107,9 @@ def connections(links):
 
 
 class Options:
-    def __init__(self, bit, profile_speeds, terrain):
+    def __init__(self, bit, profile_speeds, terrain, max_level=12):
         self.bit, self.profile_speeds, self.terrain = bit, profile_speeds, terrain
+        self.max_level = max_level  # the map's deepest level (the upper links' level shift)
 
 
 def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
@@ -187,21 +188,7 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
     # road part: master with its own chain
     f.word16(0)
     f.varint((len(link.points) - 2) << 1)
-    prev = prev2 = None
-    for x, y in link.points:
-        u, v = x - x0, y1 - y
-        if u < 0 or v < 0:
-            raise ValueError("point outside the tile")
-        if prev is None:
-            f.coordinate(u)
-            f.coordinate(v)
-        else:
-            pu, pv = prev
-            if opts.bit and prev2 is not None:
-                pu, pv = 2 * prev[0] - prev2[0], 2 * prev[1] - prev2[1]
-            f.signed(u - pu)
-            f.signed(v - pv)
-        prev2, prev = prev, (u, v)
+    write_points(f, link.points, rect)
     if name_offset is not None:
         f.avarint(name_offset << 1)
     f.varint(0)  # administrative value: none recorded, no speed limits
@@ -209,6 +196,52 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
         for _ in range(SPEED_SLOTS):
             f.small(0)  # no speed limit intervals
     return f.to_bytes()
+
+
+def write_points(f, points, rect, shift=0):
+    """Points as offsets from the tile's left and top edges in units of 2^shift (rounded down):
+    the first unsigned, then deltas (bit encoding: second-order deltas from the third point
+    on)."""
+    x0, _, _, y1 = rect
+    prev = prev2 = None
+    for x, y in points:
+        u, v = (x - x0) >> shift, (y1 - y) >> shift
+        if u < 0 or v < 0:
+            raise ValueError("point outside the tile")
+        if prev is None:
+            f.coordinate(u)
+            f.coordinate(v)
+        else:
+            pu, pv = prev
+            if f.bit and prev2 is not None:
+                pu, pv = 2 * prev[0] - prev2[0], 2 * prev[1] - prev2[1]
+            f.signed(u - pu)
+            f.signed(v - pv)
+        prev2, prev = prev, (u, v)
+
+
+def upper_section(links, rect, names, opts, shift):
+    """The upper link section of a tile: a count, then one upper record per link with the
+    link's points in units of 2^shift (shift: the map's deepest level minus the tile's). Flag
+    byte: bit 0 name, bits 6 and 7 one-way; an extension byte (draw type << 1) only where the
+    draw type differs from the record before, which the reader carries over."""
+    out = bytearray(varint(len(links)))
+    previous = 255
+    for link in links:
+        f = Fields(opts.bit)
+        name = names.get(link.text)
+        ext = link.draw_type != previous
+        flags = (1 if name is not None else 0) | {0: 0, 1: 0x40, 2: 0x80}[link.oneway]
+        f.small(flags | (0x10 if ext else 0))
+        if ext:
+            f.small(link.draw_type << 1)
+        f.varint(len(link.points) - 2)
+        write_points(f, link.points, rect, shift)
+        if name is not None:
+            f.varint(name << 1)
+        out += f.to_bytes()
+        previous = link.draw_type
+    return bytes(out)
 
 
 def link_section(links, rect, names, opts):
@@ -288,5 +321,8 @@ def link_sections(links, rects, names, opts):
         if not mine:
             continue
         prefix = bytes(varint(len(mine) << 2))
-        out[tid] = (prefix + b"".join(mine), len(prefix))
+        from .tiles import split
+        upper = upper_section([l for i, l in enumerate(links) if owner[i] == tid], rects[tid],
+                              names, opts, opts.max_level - split(tid)[2])
+        out[tid] = (prefix + b"".join(mine), len(prefix), upper)
     return out, links, list(zip(owner, offsets))

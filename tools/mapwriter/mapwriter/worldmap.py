@@ -137,8 +137,9 @@ class WorldMap:
         return zones, key, out
 
     def road_tiles(self, zones, key):
-        """{tile id: sections} of the road network: the names' strings (0), the links (6) and,
-        in the first tile, the named points (3)."""
+        """{tile id: sections} of the road network: the names' strings (0), the upper links (2,
+        a generalised copy of every link), the links (6) and, in
+        the first tile, the named points (3)."""
         if getattr(self, "_road_tiles", None):
             return self._road_tiles
         tids = getattr(self.source, "road_tiles", None) or \
@@ -147,11 +148,13 @@ class WorldMap:
         names = {}
         for offset, entry in zip(self.offsets, self.records):
             names.setdefault(next(iter(entry.values())), offset)
-        opts = links.Options(self.mbv.has(4), self.mbv.has(10), self.mbv.has(3))
+        opts = links.Options(self.mbv.has(4), self.mbv.has(10), self.mbv.has(3),
+                             self.mbv.max_level)
         sections, self.links, self.link_where = links.link_sections(self.source.roads, rects,
                                                                      names, opts)
-        self.link_starts = {t: start for t, (_, start) in sections.items()}
-        out = {t: {0: self.strings_blob, 6: sec} for t, (sec, _) in sections.items()}
+        self.link_starts = {t: start for t, (_, start, _) in sections.items()}
+        out = {t: {0: self.strings_blob, 2: upper, 6: sec}
+               for t, (sec, _, upper) in sections.items()}
         if self.source.points and tids[0] in out:
             level = tiles.split(tids[0])[2]
             out[tids[0]][3] = nodes.node_section(self.source.points, rects[tids[0]],

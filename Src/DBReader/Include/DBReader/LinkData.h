@@ -24,6 +24,7 @@ class CMapBaseValues;
 
 using zp::int16;
 using zp::int32;
+using zp::int64;
 
 constexpr uint32 kLinkMaxConnections = 60; // both groups together
 constexpr uint32 kLinkMaxCdms = 30;
@@ -276,6 +277,21 @@ public:
     // given. On success the cursor stands after the record.
     bool ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseState& st,
                    const TTileHeader& tile, uint32 speedProfile) const;
+    // Point i of a run of points as offsets (u, v) from the tile's left and top edges: the first
+    // unsigned, then deltas (bit-coded: second-order deltas from the third point on). pu, pv
+    // keep the point before; offsets leaving 32 bits refuse the record.
+    bool ReadPointOffset(TLinkCursor& c, uint32 i, int64& u, int64& v, int64& pu, int64& pv) const;
+    // count chain points; out (when given) receives them all, ends chain points first and last.
+    bool ReadChain(TLinkCursor& c, const TTileHeader& tile, uint32 count, zp::WgsPoint* out,
+                   uint32 first, uint32 last, zp::WgsPoint ends[2]) const;
+    // A master's name value (nameValue, 0xFFFFFFFF when absent), admin value and speed limits
+    // (field 17 after the points) into road.
+    bool ReadNameAdminLimits(TLinkCursor& c, TLinkAllData& road, const TLinkParseState& st,
+                             uint32 profile, uint32& nameValue) const;
+    // Fields 18-21; addressBit (when given) receives the bit position of the address block,
+    // ~0 when there is none.
+    bool ReadRoadTail(TLinkCursor& c, TLinkAllData& road, const TLinkParseState& st,
+                      uint64* addressBit = nullptr) const;
     // A related or named link reference: 0x3FFFFFFF none; bit 0 set: tile delta in bits 1-8.
     static bool DecodeLinkRef(uint32 v, uint32 ownTile, int32& ref, uint32& tileId);
 
@@ -312,11 +328,7 @@ private:
     bool ReadConnections(TLinkCursor& c, TLinkRoutingData& link, const TLinkParseState& st,
                          uint8 n1, uint8 n2) const;
     bool ReadCdms(TLinkCursor& c, TLinkRoutingData& link, const TLinkParseState& st) const;
-    bool ReadChain(TLinkCursor& c, const TTileHeader& tile, uint32 count, zp::WgsPoint* out,
-                   uint32 first, uint32 last, zp::WgsPoint ends[2]) const;
-    bool ReadProfileEntries(TLinkCursor& c, TTimeSpeed* out, uint8& outCount,
-                            uint32 profile) const;
-    bool ReadRoadTail(TLinkCursor& c, TLinkAllData& road, const TLinkParseState& st) const;
+    bool ReadProfileEntries(TLinkCursor& c, TTimeSpeed* out, uint8& outCount, uint32 profile) const;
     bool ReadSpeedsTurnsPosition(TLinkCursor& c, TLinkRoutingData& link,
                                  const TLinkParseState& st, const TTileHeader& tile,
                                  uint32 profile) const;

@@ -125,6 +125,10 @@ struct TTileIsoTable : public zp::zpAlloc
 
 class IAreasProvider;
 class IBuildingsProvider;
+class ILinksProvider;
+class TLinkCursor;
+struct TDrawLink;
+struct TDetailedLinkState;
 struct TDrawNode;
 struct TLinkRoutingData;
 struct TLinkAllData;
@@ -273,6 +277,31 @@ public:
                            const TReaderCustomization& customization,
                            IBuildingsProvider& provider);
     uint32 GetMapVersion() const { return m_pBaseValues ? m_pBaseValues->m_MapVersion : 0; }
+
+    // --- link draw records (MapDBReader_Link.h) ---
+    // section: the tile's upper link (section 2) or link (section 6) bytes, of the header's
+    // size. A section that does not parse is reported to the storage (RemoveOnlineTile); the
+    // provider keeps what it received. Any thread; the consumer and the allocator belong to
+    // the caller.
+    bool LoadTileUpperLinks(const TTileHeader& header, const uint8* section,
+                            const TReaderCustomization& customization, ILinksProvider& provider);
+    bool LoadTileDetailedLinks(const TTileHeader& header, const uint8* section,
+                               const TReaderCustomization& customization, ILinksProvider& provider);
+    // One upper link record; link comes preset with the previous record's draw type and
+    // extension value. levelShift: m_MaxLevel - the tile's level.
+    bool ReadUpperLink(TLinkCursor& c, const qttools::TTileRect& rect, uint32 levelShift,
+                       bool topLevel, TDrawLink& link,
+                       const TReaderCustomization& customization) const;
+    // One detailed link record for drawing; state carries the master and the country.
+    bool ReadDetailedLink(TLinkCursor& c, const TTileHeader& tile, TDrawLink& link,
+                          TDetailedLinkState& state, const TReaderCustomization& customization);
+    // A master's chain of chainPoints points into a new array (chain, stored order; reversed
+    // when the link is inverted); link.m_pPoints addresses its own points in link direction.
+    bool ProcessStreetPoints(TDrawLink& link, TLinkCursor& c, const TTileHeader& tile,
+                             uint32 chainPoints, const TReaderCustomization& customization,
+                             zp::WgsPoint*& chain) const;
+    // n zeroed points from the allocator; null without one or on failure.
+    static zp::WgsPoint* AllocPoints(IAllocator* allocator, uint32 n);
 
     // --- node lookups (NodeData.h) in the deepest-level tile holding a position ---
     // tileMissing is true when that tile (or a node's string tile) cannot be had; the answer is
