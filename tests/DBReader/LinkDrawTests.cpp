@@ -437,3 +437,173 @@ TEST_F(LinkDraw, UpperLinks)
 }
 
 } // namespace
+
+namespace {
+
+// An address block: points (dx, dy, E) and ranges (four offsets, four numbers).
+std::function<void(RecordWriter&)> AddressBlock(std::vector<std::vector<int64_t>> points,
+                                                std::vector<std::vector<int64_t>> ranges)
+{
+    return [points, ranges](RecordWriter& o) {
+        o.Varint(points.size());
+        for (const auto& p : points) {
+            o.Signed(p[0]);
+            o.Signed(p[1]);
+            o.Varint(static_cast<uint64_t>(p[2]));
+        }
+        o.Varint(ranges.size());
+        for (const auto& r : ranges) {
+            for (int i = 0; i < 4; ++i)
+                o.Signed(r[i]);
+            for (int i = 4; i < 8; ++i)
+                o.Varint(static_cast<uint64_t>(r[i]));
+        }
+    };
+}
+
+TEST_F(LinkDraw, AddressPositionsAndBlocks)
+{
+    Open(true);
+    if (HasFatalFailure())
+        return;
+    RoadRecord plain, withAddresses, slave;
+    plain.chain = {{1, 1}, {2, 2}};
+    withAddresses.chain = {{100, 200}, {300, 200}, {500, 250}};
+    withAddresses.own = 2;
+    // E = 24: the number 12; a range north of the link
+    withAddresses.address =
+        AddressBlock({{5, -7, 24}, {-3, 4, 2 * 99999}}, {{0, 10, 200, 0, 1, 19, 2, 20}});
+    slave.master = false;
+    slave.distance = 1;
+    slave.position = 1;
+    slave.count = 2;
+    slave.address = AddressBlock({}, {{1, 1, 1, 1, 7, 7, 8, 8}});
+    RecordWriter o = Writer(true);
+    DetailedSection s = Detailed(o, {Route(0x86, 0), Route(0x86, 0x10), Route(0x06, 0x10)},
+                                 {plain, withAddresses, slave}, Values(), {0x0C});
+    TTileHeader h = Header(kTile, 6, static_cast<uint32>(s.bytes.size()), s.start);
+    custom.m_pAllocator = &out;
+    ASSERT_TRUE(reader->LoadTileDetailedLinks(h, s.bytes.data(), custom, out));
+    ASSERT_EQ(out.links.size(), 3u);
+    EXPECT_EQ(out.links[0].m_uiAddressPos, 0xFFFFFFFFu);
+    const TBitSpan span(s.bytes.data(), s.bytes.size());
+    const zp::WgsPoint first[2] = {{h.m_Rect.x0 + 100, h.m_Rect.y1 - 200},
+                                   {h.m_Rect.x0 + 100, h.m_Rect.y1 - 200}};
+    TAddressOutput block[2];
+    for (int k = 1; k <= 2; ++k) {
+        const TDrawLink& l = out.links[k];
+        ASSERT_NE(l.m_uiAddressPos, 0xFFFFFFFFu);
+        // the block at byte m_uiAddressPos / 8 + m_uiOffset of the section, bit
+        // m_uiAddressPos & 7
+        TLinkCursor c(span, uint64(l.m_uiOffset) * 8 + l.m_uiAddressPos, reader->GetLinksDecoder());
+        ASSERT_TRUE(reader->ReadAddressBlock(c, kTile, first[k - 1], &block[k - 1], custom));
+    }
+    ASSERT_EQ(block[0].vPoints.size(), 2u);
+    EXPECT_EQ(block[0].vPoints[0].x, first[0].x + 5);
+    EXPECT_EQ(block[0].vPoints[0].y, first[0].y - 7);
+    EXPECT_EQ(GetAddressNumber(block[0].vPoints[0]), 12u);
+    EXPECT_EQ(block[0].vPoints[1].nNumber, 99999u);
+    EXPECT_EQ(
+        std::u16string(reinterpret_cast<const char16_t*>(block[0].vPoints[1].strLabel.GetPtr())),
+        u"99999");
+    ASSERT_EQ(block[0].vRanges.size(), 1u);
+    EXPECT_EQ(block[0].vRanges[0].aPoints[0].y, first[0].y + 10);
+    EXPECT_EQ(block[0].vRanges[0].aPoints[1].x, first[0].x + 200);
+    EXPECT_EQ(block[0].vRanges[0].nLast1, 19u);
+    EXPECT_EQ(block[0].vRanges[0].nFirst2, 2u);
+    EXPECT_TRUE(block[1].vPoints.empty());
+    ASSERT_EQ(block[1].vRanges.size(), 1u);
+    EXPECT_EQ(block[1].vRanges[0].nFirst1, 7u);
+    // without an output the block is skipped to its end; byte-coded cursors read none
+    TLinkCursor skip(span, uint64(out.links[1].m_uiOffset) * 8 + out.links[1].m_uiAddressPos,
+                     reader->GetLinksDecoder());
+    EXPECT_TRUE(reader->ReadAddressBlock(skip, kTile, first[0], nullptr, custom));
+    TLinkCursor plainBytes(span, 0, nullptr);
+    EXPECT_FALSE(reader->ReadAddressBlock(plainBytes, kTile, first[0], &block[0], custom));
+    // a count larger than the bits left is refused before anything is read
+    RecordWriter huge(true);
+    huge.Varint(1000000);
+    TLinkCursor past(TBitSpan(huge.w.b.data(), huge.w.b.size()), 0, reader->GetLinksDecoder());
+    EXPECT_FALSE(reader->ReadAddressBlock(past, kTile, first[0], &block[0], custom));
+}
+
+class LinkValues : public zptest::PlatformTest
+{
+};
+
+TEST_F(LinkValues, AddressRangesSidesParitiesAndDirections)
+{
+    struct Case
+    {
+        uint32 f1, l1, f2, l2, f0, l0, number;
+        bool match;
+        int32 side;
+        bool mismatch;
+        double ratio;
+    } cases[] = {
+        {1, 19, 2, 20, 0, 0, 5, true, 1, false, 4.0 / 18},
+        {1, 19, 2, 20, 0, 0, 6, true, 2, false, 4.0 / 18},
+        {19, 1, 2, 20, 0, 0, 5, true, 1, false, 1 - 14.0 / 18}, // side 1 runs downwards
+        {1, 19, 2, 20, 0, 0, 21, false, -1, false, 0},
+        // all first numbers odd, the number even: every side is tried
+        {1, 19, 3, 21, 1, 1, 20, true, 2, true, 17.0 / 18},
+        {1, 19, 2, 20, 100, 120, 110, true, 0, false, 0.5}, // the third pair
+        {5, 5, 2, 2, 0, 0, 5, true, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        TAddressRange r;
+        r.nFirst1 = c.f1;
+        r.nLast1 = c.l1;
+        r.nFirst2 = c.f2;
+        r.nLast2 = c.l2;
+        r.nFirst0 = c.f0;
+        r.nLast0 = c.l0;
+        int32 side = 99;
+        bool mismatch = true;
+        double ratio = -1;
+        EXPECT_EQ(MatchAddressRange(r, c.number, side, mismatch, ratio), c.match) << c.number;
+        EXPECT_EQ(side, c.side) << c.number;
+        EXPECT_EQ(mismatch, c.mismatch) << c.number;
+        EXPECT_NEAR(ratio, c.ratio, 1e-9) << c.number;
+    }
+    TAddressPoint p;
+    p.strLabel = zp::StringW("12a");
+    EXPECT_EQ(GetAddressNumber(p), 12u);
+    p.strLabel = zp::StringW("Hof");
+    EXPECT_EQ(GetAddressNumber(p), 0u);
+    p.nNumber = 7;
+    EXPECT_EQ(GetAddressNumber(p), 7u);
+}
+
+TEST_F(LinkValues, DrawTypeRanksAndPackedWords)
+{
+    const uint8 ranks[][2] = {{0, 0},  {8, 1}, {1, 2},  {9, 3},   {2, 4},   {10, 5},   {3, 6},
+                              {11, 7}, {4, 8}, {12, 9}, {5, 255}, {7, 255}, {13, 255}, {25, 255}};
+    for (const auto& r : ranks)
+        EXPECT_EQ(CLinkRouteParser::GetDrawTypeRank(r[0]), r[1]) << int(r[0]);
+    struct Case
+    {
+        uint16 w, w2, r;
+        uint32 draw, route;
+    } cases[] = {
+        {0x0001, 0, 0x0001, kLDF_ONEWAY_FROM_TO | kLDF_ROUNDABOUT, kLRF_DIRECTION_FROM_TO},
+        {0x3002, 0, 0, kLDF_ONEWAY_TO_FROM | kLDF_TOLLWAY | kLDF_TUNNEL,
+         kLRF_DIRECTION_TO_FROM | kLRF_TOLLWAY},
+        {0, 0x0003, 0xC000,
+         kLDF_SERVICE_ROAD | kLDF_IN_CONSTRUCTION | kLDF_BRIDGE | kLDF_NO_INTERMEDIATE_COUNT,
+         kLRF_SERVICE_ROAD | kLRF_IN_CONSTRUCTION},
+        // R bits 7-11 become bits 6-10; R bit 6 is not a draw flag
+        {0, 0, 0x0FC0,
+         kLDF_SIDEWALK_LEFT | kLDF_SIDEWALK_RIGHT | kLDF_CYCLEWAY_LEFT | kLDF_CYCLEWAY_RIGHT |
+             kLDF_CYCLEWAY_OPPOSITE,
+         0},
+    };
+    for (const Case& c : cases) {
+        uint32 draw = 0, route = 0;
+        CLinkRouteParser::PackLinkFlags(c.w, c.w2, c.r, draw, route);
+        EXPECT_EQ(draw, c.draw) << c.w << " " << c.w2 << " " << c.r;
+        EXPECT_EQ(route, c.route) << c.w << " " << c.w2 << " " << c.r;
+    }
+}
+
+} // namespace

@@ -9,7 +9,8 @@
 // "end", "points", "oneway", "class", "surface", "length", "name", "conn": [start group],
 // "connEnd": [end group], "cdm": [[value, tile, kind]], "names": [[kind, text]] (the draw read's
 // name parts), "phonemes": [[kind, text, phoneme]] (the parts read with their phonemes)}, each
-// connection [tile, reference, extra]; the draw loader's record of the link: "drawPoints",
+// connection [tile, reference, extra]; "country", "iso" and the house numbers "addr": [points,
+// ranges]; the draw loader's record of the link: "drawPoints",
 // "drawFlags", "drawType", "drawName"), one per upper link ({"upper": offset, "points", "flags",
 // "drawType", "name"}), one per named point ({"node": kind, "x", "y", "name"}), then
 // {"links": count, "nodes": count, "upper": count}. Exit code 1 on any failure.
@@ -220,17 +221,40 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
     road->dwPointCapacity = static_cast<uint32>(points.size());
     // Each link through the reader's per-link reads: the route part (with the exact end nodes)
     // and the road part (points, name); the draw read's length leads to the next record.
+    TAddressOutput addresses;
     uint32 offset = 0;
     for (uint64 i = 0; i < total; ++i) {
         int32 length = -1;
         if (!reader->ReadLinkRoute(tileId, offset, *link, kLinkRequestPosition, custom, 0) ||
-            (length = reader->ReadLinkDraw(
-                 tileId, offset, *road,
-                 kRoadRequestFlags | kRoadRequestStrings | kRoadRequestNameText, custom, 0)) <=
-                0) {
+            (length = reader->ReadLinkDraw(tileId, offset, *road,
+                                           kRoadRequestFlags | kRoadRequestStrings |
+                                               kRoadRequestNameText | kRoadRequestCountry |
+                                               kRoadRequestAddresses,
+                                           &addresses, custom, 0)) <= 0) {
             std::fprintf(stderr, "mapdump: link at %u does not parse\n", offset);
             return 1;
         }
+        // the country and the house numbers: [[x, y, label, number]], [[x0, y0, x1, y1, first 1,
+        // last 1, first 2, last 2]]
+        const std::string country = ",\"country\":" + std::to_string(road->wCountry) + ",\"iso\":" +
+                                    Json(reinterpret_cast<const char16_t*>(road->wszCountryISO3));
+        std::string house = ",\"addr\":[[";
+        for (uint32 k = 0; k < addresses.vPoints.size(); ++k) {
+            const TAddressPoint& p = addresses.vPoints[k];
+            house += (k ? ",[" : "[") + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
+                     Json(reinterpret_cast<const char16_t*>(p.strLabel.GetPtr())) + "," +
+                     std::to_string(GetAddressNumber(p)) + "]";
+        }
+        house += "],[";
+        for (uint32 k = 0; k < addresses.vRanges.size(); ++k) {
+            const TAddressRange& r = addresses.vRanges[k];
+            house += (k ? ",[" : "[") + std::to_string(r.aPoints[0].x) + "," +
+                     std::to_string(r.aPoints[0].y) + "," + std::to_string(r.aPoints[1].x) + "," +
+                     std::to_string(r.aPoints[1].y) + "," + std::to_string(r.nFirst1) + "," +
+                     std::to_string(r.nLast1) + "," + std::to_string(r.nFirst2) + "," +
+                     std::to_string(r.nLast2) + "]";
+        }
+        house += "]]";
         std::string name = "null";
         if (road->dwNameOffset != 0xFFFFFFFFu)
             name = Json(reinterpret_cast<const char16_t*>(
@@ -268,14 +292,14 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
         }
         const TDrawLink& dl = *d->second;
         const std::string drawFields =
-            "\"drawPoints\":" + Points(dl.m_pPoints, dl.m_uiNumPoints) +
+            country + house + ",\"drawPoints\":" + Points(dl.m_pPoints, dl.m_uiNumPoints) +
             ",\"drawFlags\":" + std::to_string(dl.m_uiFlags) +
             ",\"drawType\":" + std::to_string(dl.m_nbDrawType) +
             ",\"drawName\":" + NameText(*reader, dl.m_uiNameOffset, tileId, custom);
         std::printf(
             "{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
             "\"oneway\":%u,\"class\":%u,\"surface\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
-            "\"connEnd\":%s,\"cdm\":%s,\"names\":%s,\"phonemes\":%s,%s}\n",
+            "\"connEnd\":%s,\"cdm\":%s,\"names\":%s,\"phonemes\":%s%s}\n",
             offset, link->aEndNodes[0].x, link->aEndNodes[0].y, link->aEndNodes[1].x,
             link->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u, link->nbRouteClass,
             link->nbSurface, link->dwLength, name.c_str(),

@@ -10,7 +10,8 @@ first link of row 0 onto the link leaving crossing (1, 0) northwards, inside a t
 the row-0 link ending at the middle column onto that column's first link, across the tile
 border) names by (value, tile) the link meant; connections are symmetric across the border; and
 every link can be reached from every other through the connections, obeying one-ways and never
-making a restricted turn.
+making a restricted turn; every link's country is the grid's (USA); the bit profile's row
+links carry the grid's house numbers (labelled points and a range), the byte profile none.
 """
 import json
 import subprocess
@@ -57,6 +58,22 @@ def main(mapdump, fixture, world, width, height):
         oneway = 1 if row_link and a[1] % 2 else 0
         if l["oneway"] != oneway:
             errors.append("one-way of %d" % l["offset"])
+        if l["iso"] != "USA":
+            errors.append("country of %d: %r" % (l["offset"], l["iso"]))
+        # house numbers (bit profile): a row link from column c has odd numbers 20c + 1 to
+        # 20c + 19 on its north side and even ones 20c + 2 to 20c + 20 on its south side, a
+        # range 160 units north of it along the block, the number 20c + 11 160 units north of
+        # its middle and its street name 160 units south of it
+        want_addr = [[], []]
+        if row_link and world == "WM_7_409.map":
+            x, y = l["start"][0] + ox, l["start"][1] + oy
+            n = 20 * a[0]
+            want_addr = [[[x + STEP // 2, y + 160, str(n + 11), n + 11],
+                          [x + STEP // 2, y - 160, l["name"], 0]],
+                         [[x, y + 160, x + STEP, y + 160, n + 1, n + 19, n + 2, n + 20]]]
+        if l["addr"] != want_addr:
+            errors.append("house numbers of %d: %r, grid %r" % (l["offset"], l["addr"],
+                                                                 want_addr))
     mid = width // 2
     turns = [(((0, 0), (1, 0)), ((1, 0), (1, 1))),
              (((mid - 1, 0), (mid, 0)), ((mid, 0), (mid, 1)))]

@@ -8,17 +8,21 @@ points (integer units of 1/3,200,000 degree, within one unit); every named way's
 links, and its name parts read with phonemes carry the tag before their text; one-way flags;
 surface bytes (bit profile); connections at both ends are the links sharing that end node, are
 symmetric, and carry the connected link's route class; the draw loader's records of the links
-and of their upper copies (points within the tile's precision); every named node of the extract is a
-node record with its name, within the tile's node precision (2^(12 - tile level) units).
+and of their upper copies (points within the tile's precision); the links' country and no house
+numbers; every named node of the extract is a node record with its name, within the tile's node
+precision (2^(12 - tile level) units).
 """
 import bz2
 import json
+import os
 import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 UNITS = 3200000
+# where the extracts lie (ISO 3166 alpha-3)
+COUNTRIES = {"West-Oakland.osm.bz2": "USA", "planet_10.068,48.135_10.071,48.137.osm": "DEU"}
 # routing's speed class per "surface" value (3 and above unpaved); unpaved tracks without one: 3
 SURFACES = {"asphalt": 0, "paved": 0, "concrete": 1, "paving_stones": 2, "sett": 2,
             "cobblestone": 3, "compacted": 3, "fine_gravel": 4, "gravel": 4, "unpaved": 4,
@@ -128,6 +132,12 @@ def main(mapdump, fixture, world, osm):
         if hit["surface"] != surface:
             errors.append("surface of %d: %d, source %d" % (hit["offset"], hit["surface"],
                                                             surface))
+    # every link's country is the extract's; the extracts' links carry no house numbers
+    country = COUNTRIES.get(os.path.basename(osm))
+    for d in dumped:
+        if country and d["iso"] != country or d["addr"] != [[], []]:
+            errors.append("country or house numbers of %d: %r %r" % (d["offset"], d["iso"],
+                                                                    d["addr"]))
     # connections: the links sharing each end node, symmetric, with their route class
     at_node = {}
     for i, link in enumerate(expected):

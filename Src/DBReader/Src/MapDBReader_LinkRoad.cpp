@@ -142,7 +142,7 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         if (!Parse(mc, nullptr, ms, tile, profile) || !ParseRoad(mc, road, ms, tile, profile))
             return false;
         st.wSlavePos = ms.wSlavePos; // name and admin value came with the master
-        return ReadRoadTail(c, road, st);
+        return ReadRoadTail(c, road, st, &st.qwAddressBit);
     }
 
     uint16 r = 0, r2 = 0;
@@ -152,12 +152,9 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         road.bRoadBit6 = r >> 6 & 1;
         road.bRoadBit12 = r >> 12 & 1;
         road.bRoadBit13 = r >> 13 & 1;
-        uint32 w = st.wRouteFlags, w2 = st.wExtFlags;
+        uint32 route = 0;
+        PackLinkFlags(st.wRouteFlags, st.wExtFlags, r, road.dwDrawFlags, route);
         road.dwRouteFlags = BuildRouteFlags(st.wRouteFlags, st.wExtFlags, st.nbDrawType);
-        road.dwDrawFlags = (r & 0x3Fu) | (r >> 7 & 0x1Fu) << 6 | (w & 1) << 11 |
-                           (w >> 1 & 1) << 12 | (w >> 12 & 1) << 13 | (w >> 13 & 1) << 14 |
-                           (r >> 14 & 1u) << 15 | (w2 & 1) << 16 | (w2 >> 1 & 1) << 17 |
-                           (r >> 15 & 1u) << 18;
     }
     uint32 chainValue = 0, ownCount = 0;
     if (!c.Varint(chainValue))
@@ -225,7 +222,7 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         return false;
     if (st.bMasterLookup)
         return true;
-    return ReadRoadTail(c, road, st);
+    return ReadRoadTail(c, road, st, &st.qwAddressBit);
 }
 
 bool CLinkRouteParser::ReadNameAdminLimits(TLinkCursor& c, TLinkAllData& road,
@@ -412,7 +409,8 @@ bool SplitLinkNames(const wchar16* text, vector<TLinkName>& out, bool withPhonem
 // record (or at its master, for a slave) and grows while the record runs past its end.
 int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link,
                                 TLinkAllData* road, uint16 request,
-                                const TReaderCustomization& customization, uint32 speedProfile)
+                                const TReaderCustomization& customization, uint32 speedProfile,
+                                TAddressOutput* addresses, uint32 stringTile)
 {
     TTileHeader header;
     bool found = false;
@@ -458,6 +456,14 @@ int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* 
         if (road) {
             ok = parser.Parse(c, nullptr, st, *h, speedProfile) &&
                  parser.ParseRoad(c, *road, st, *h, speedProfile);
+            road->nbLinkDrawType = st.nbDrawType;
+            if (ok && addresses && (request & kRoadRequestAddresses) &&
+                st.qwAddressBit != ~uint64(0)) {
+                // the block again, now into the output (the parse skipped it)
+                TLinkCursor block(span, st.qwAddressBit, m_pLinksDecoder);
+                ok = ReadAddressBlock(block, stringTile, road->aEndNodes[0], addresses,
+                                      customization);
+            }
         } else {
             link->dwUnifiedId = -1;
             link->dwOffset = offset;
@@ -490,20 +496,55 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, TLinkRoutingData& li
 int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, uint16 request,
                               const TReaderCustomization& customization, uint32 speedProfile)
 {
+    return ReadLinkDraw(tileId, offset, road, request, nullptr, customization, speedProfile);
+}
+
+int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, uint16 request,
+                              TAddressOutput* addresses, const TReaderCustomization& customization,
+                              uint32 speedProfile)
+{
     road.dwSquare = tileId;
     road.dwUniqueLinkID = offset;
     road.nbLinkDrawType = 0;
     road.vNames.clear();
-    int32 length =
-        ReadLinkRecord(tileId, offset, nullptr, &road, request, customization, speedProfile);
-    if (length > 0 && road.dwNameOffset != 0xFFFFFFFFu && (request & kRoadRequestStrings) &&
+    road.dwNameOffset = 0xFFFFFFFFu;
+    road.dwAdminRef = 0xFFFFFFFFu;
+    road.wszCountryISO3[0] = 0;
+    road.wCountry = 255;
+    road.nbNamedRefs = road.nbRelatedLinks = 0;
+    road.dwRouteFlags = road.dwDrawFlags = 0;
+    road.wLaneFwd = road.wLaneBwd = road.wLaneFwd2 = road.wLaneBwd2 = 0;
+    road.nbSpeedLimitFwd = road.nbSpeedLimitBwd = 0xFF;
+    road.bRoadBit12 = road.bRoadBit13 = 0;
+    if (addresses) {
+        addresses->vPoints.clear();
+        addresses->vRanges.clear();
+    }
+    const uint32 stringTile =
+        (request & 0x1820) && m_pBaseValues ? m_pBaseValues->GetDataTileId(tileId, 5) : tileId;
+    int32 length = ReadLinkRecord(tileId, offset, nullptr, &road, request, customization,
+                                  speedProfile, addresses, stringTile);
+    if (length <= 0)
+        return length;
+    if (request & (kRoadRequestCountry | kRoadRequestNameText | kRoadRequestPhoneme)) {
+        // the country of the admin area (a record of the string tile's admin data)
+        const uint16 country = GetAdminAreaCountryId(road.dwAdminRef, stringTile, customization);
+        road.wCountry = static_cast<int16>(country && country < 255 ? country : 255);
+        const char* iso = country ? GetAdminCountryIso(country) : nullptr;
+        if ((request & kRoadRequestCountry) && (request & kRoadRequestStrings) && iso)
+            for (uint32 i = 0; i < 4 && iso[i]; ++i) {
+                road.wszCountryISO3[i] = static_cast<wchar16>(static_cast<uint8>(iso[i]));
+                road.wszCountryISO3[i + 1] = 0;
+            }
+    }
+    if (road.dwNameOffset != 0xFFFFFFFFu && (request & kRoadRequestStrings) &&
         (request & (kRoadRequestNameText | kRoadRequestPhoneme))) {
         // A name that cannot be read leaves vNames empty; the record itself stays valid.
         const bool phoneme = (request & kRoadRequestPhoneme) != 0;
         const wchar16* text =
-            phoneme ? ReadStringAndPhoneme(road.dwNameOffset, tileId,
+            phoneme ? ReadStringAndPhoneme(road.dwNameOffset, stringTile,
                                            static_cast<uint16>(road.wCountry), customization)
-                    : ReadString(road.dwNameOffset, tileId, customization, 0);
+                    : ReadString(road.dwNameOffset, stringTile, customization, 0);
         if (text && !SplitLinkNames(text, road.vNames, phoneme))
             road.vNames.clear();
     }

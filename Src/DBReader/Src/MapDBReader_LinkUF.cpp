@@ -278,7 +278,7 @@ bool CLinkRouteParser::ParseUf(TLinkCursor& c, TLinkRoutingData& link, TLinkPars
         if (!c.Word(v))
             return false;
     if (st.wRequest & kLinkRequestPosition) {
-        const double scale = (static_cast<double>(rect.x1) - rect.x0 + 1000.0) / 65535.0;
+        const double scale = PositionScale(1, static_cast<int64>(rect.x1) - rect.x0);
         link.rcPosition[0] = rect.x0 + DoubleToInt<int32>(scale * box[0]);
         link.rcPosition[1] = rect.y0 + DoubleToInt<int32>(scale * box[1]);
         link.rcPosition[2] = rect.x0 + DoubleToInt<int32>(scale * box[2]);

@@ -55,7 +55,8 @@ class BaseValues:
             (2, 0x300, 2, 1 << 12, {0: (5 << 8) | (2 << 2) | 1}),  # UF shift 2, index 1
             (3, 0x400, 3, levels, {1: 9, 2: 1234, 4: (64 << 16) | 7}),
             (4, 0x500, 4, levels, {2: 0x21}),                  # area type count 33
-            (5, 0x600, 5, levels | (1 << 4), {0: (9 << 8) | 5}),
+            # strings also at level 6, where the extracts' road tiles lie (their own string tiles)
+            (5, 0x600, 5, levels | (1 << 6) | (1 << 4), {0: (9 << 8) | 5}),
             (20, 0, 0, 0, {0: 1}),                             # unknown type: skipped
         ]
         self.route_flag_defaults = [[(s * 3 + v) & 0x7FFF for v in range(3)] for s in range(9)]

@@ -127,6 +127,9 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
     if n2 >= 15:
         f.byte(n2 - 15)
     content = 0x20 if name_offset is not None else 0
+    addresses = link.addresses if opts.bit else None  # byte-coded maps carry none
+    if addresses:
+        content |= 0x10
     f.small(content)
     w = link.oneway  # 1 start to end, 2 end to start
     if link.restrictions:
@@ -195,6 +198,20 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
     if opts.profile_speeds:
         for _ in range(SPEED_SLOTS):
             f.small(0)  # no speed limit intervals
+    if addresses:
+        points, ranges = addresses
+        f.varint(len(points))
+        for dx, dy, label in points:
+            f.signed(dx)
+            f.signed(dy)
+            # a number: its value << 1; a text: the string offset << 1 | 1 (the link's name)
+            f.varint(label << 1 if label is not None else name_offset << 1 | 1)
+        f.varint(len(ranges))
+        for r in ranges:
+            for v in r[:4]:
+                f.signed(v)
+            for v in r[4:]:
+                f.varint(v)
     return f.to_bytes()
 
 

@@ -43,6 +43,10 @@ class Link:
         self.speed = int(digits) if digits.isdigit() and 0 < int(digits) < 255 else speed
         self.surface = SURFACES.get(tags.get("surface"))
         self.restrictions = []  # links that may not be entered from this link's end node
+        # house numbers (bit profile only): points [(dx, dy, number or None for the link's
+        # name)] and ranges [(dx, dy, dx2, dy2, first 1, last 1, first 2, last 2)], offsets
+        # from the link's first point (a range's second point from its first)
+        self.addresses = None
 
 
 def read_roads(path):
@@ -94,7 +98,8 @@ def grid_placement(box, width, step=3200):
 def grid_roads(width, height, names, step=3200, origin=(0, 0)):
     """Streets of a width x height grid of crossings step units apart from origin: rows run
     west to east (odd rows one-way eastwards), columns south to north, each named after the
-    grid's names in turn; column 1 is of a higher class. Turn restrictions: from the first link
+    grid's names in turn; column 1 is of a higher class. Row links carry house numbers (see
+    below). Turn restrictions: from the first link
     of row 0 onto the link of column 1 that leaves the crossing (1, 0) northwards, and from the
     row-0 link that ends at the middle column onto that column's first link."""
     coords, ways = {}, []
@@ -114,6 +119,15 @@ def grid_roads(width, height, names, step=3200, origin=(0, 0)):
         n += 1
         ways.append((["%d_%d" % (c, r) for r in range(height)], tags))
     links = split_ways(ways, coords)
+    for link in links:
+        # each row link: odd numbers on its north side, even ones on its south side, 20 a
+        # block; a numbered point north of its middle and one south of it named after the street
+        (c, r), (c2, r2) = (tuple(int(v) for v in n.split("_")) for n in
+                            (link.nodes[0], link.nodes[-1]))
+        if r == r2:
+            base = 20 * c
+            link.addresses = ([(step // 2, 160, base + 11), (step // 2, -160, None)],
+                              [(0, 160, step, 0, base + 1, base + 19, base + 2, base + 20)])
     by_nodes = {(l.nodes[0], l.nodes[-1]): i for i, l in enumerate(links)}
     source = by_nodes[("0_0", "1_0")]
     target = by_nodes[("1_0", "1_1")]

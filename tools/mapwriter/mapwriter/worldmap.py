@@ -24,6 +24,7 @@ import json
 import os
 
 from . import basevalues, container, links, nodes, osmareas, sections, strings, tiles, tileids
+from .bits import varint
 
 
 def escape(text):
@@ -138,7 +139,7 @@ class WorldMap:
 
     def road_tiles(self, zones, key):
         """{tile id: sections} of the road network: the names' strings (0), the upper links (2,
-        a generalised copy of every link), the links (6) and, in
+        a generalised copy of every link), the admin area of the links (5), the links (6) and, in
         the first tile, the named points (3)."""
         if getattr(self, "_road_tiles", None):
             return self._road_tiles
@@ -153,7 +154,9 @@ class WorldMap:
         sections, self.links, self.link_where = links.link_sections(self.source.roads, rects,
                                                                      names, opts)
         self.link_starts = {t: start for t, (_, start, _) in sections.items()}
-        out = {t: {0: self.strings_blob, 2: upper, 6: sec}
+        # one admin area record at offset 0 (the links' admin value 0 names it): the country
+        admin = bytes(varint(self.country_number())) + b"\x00"
+        out = {t: {0: self.strings_blob, 2: upper, 5: admin, 6: sec}
                for t, (sec, _, upper) in sections.items()}
         if self.source.points and tids[0] in out:
             level = tiles.split(tids[0])[2]

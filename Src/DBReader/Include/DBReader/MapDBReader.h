@@ -129,6 +129,7 @@ class ILinksProvider;
 class TLinkCursor;
 struct TDrawLink;
 struct TDetailedLinkState;
+struct TAddressOutput;
 struct TDrawNode;
 struct TLinkRoutingData;
 struct TLinkAllData;
@@ -411,6 +412,18 @@ public:
     // record's byte count, 0 without a tile header, -1 on failure.
     int32 ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, zp::uint16 request,
                        const TReaderCustomization& customization, uint32 speedProfile);
+    // The same with the request's country (kRoadRequestCountry: wCountry, with strings also
+    // wszCountryISO3) and house numbers (kRoadRequestAddresses: every point and range of the
+    // record's address block into addresses, emptied first; an address block that does not
+    // parse fails the record). Names, country and house-number labels come from the string
+    // tile (the ancestor holding the strings).
+    int32 ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, zp::uint16 request,
+                       TAddressOutput* addresses, const TReaderCustomization& customization,
+                       uint32 speedProfile);
+    // An address block at the cursor (bit-coded maps only): into out, or skipped without one.
+    // base: the link's first point; labels are strings of stringTile.
+    bool ReadAddressBlock(TLinkCursor& c, uint32 stringTile, const zp::WgsPoint& base,
+                          TAddressOutput* out, const TReaderCustomization& customization);
     bool GetLastReadSucceeded() const { return m_LastReadOk; }
 
     zp::SlotPool& GetBufferPool() const { return m_BufferPool; }
@@ -470,9 +483,10 @@ private:
     bool m_ListenerAllocFailed = false;
     zp::weak_ptr<CDBReader> m_WeakSelf;
     bool m_LastReadOk = false; // written by the per-link reads
-    int32 ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link,
-                         TLinkAllData* road, zp::uint16 request,
-                         const TReaderCustomization& customization, uint32 speedProfile);
+    int32 ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link, TLinkAllData* road,
+                         zp::uint16 request, const TReaderCustomization& customization,
+                         uint32 speedProfile, TAddressOutput* addresses = nullptr,
+                         uint32 stringTile = 0);
 };
 
 // A record buffer from a reader's pool; given back by the destructor. Any thread.
