@@ -98,7 +98,8 @@ def grid_placement(box, width, step=3200):
 def grid_roads(width, height, names, step=3200, origin=(0, 0)):
     """Streets of a width x height grid of crossings step units apart from origin: rows run
     west to east (odd rows one-way eastwards), columns south to north, each named after the
-    grid's names in turn; column 1 is of a higher class. Row links carry house numbers (see
+    grid's names in turn; column 1 is a primary road (route class 1: the composed-link level
+    runs over it). Row links carry house numbers (see
     below). Turn restrictions: from the first link
     of row 0 onto the link of column 1 that leaves the crossing (1, 0) northwards, and from the
     row-0 link that ends at the middle column onto that column's first link."""
@@ -114,7 +115,7 @@ def grid_roads(width, height, names, step=3200, origin=(0, 0)):
             tags["oneway"] = "yes"
         ways.append((["%d_%d" % (c, r) for c in range(width)], tags))
     for c in range(width):
-        tags = {"highway": "tertiary" if c == 1 else "residential",
+        tags = {"highway": "primary" if c == 1 else "residential",
                 "name": names[n % len(names)]}
         n += 1
         ways.append((["%d_%d" % (c, r) for r in range(height)], tags))

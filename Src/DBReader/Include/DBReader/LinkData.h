@@ -283,6 +283,15 @@ uint32 GetAddressNumber(const TAddressPoint& point);
 bool MatchAddressRange(const TAddressRange& range, uint32 number, int32& side, bool& parityMismatch,
                        double& ratio);
 
+// Where a composed link's route records lie: its (UF level) tile, the absolute offset its
+// tile's records start at and the link offset their offset deltas count from.
+struct TUFLocation
+{
+    uint32 dwTileId = 0;
+    uint32 dwBaseOffset = 0;
+    uint32 dwBaseLinkOffset = 0;
+};
+
 // Request bits of the road parser (wRequest of the parse state).
 constexpr uint16 kRoadRequestNamedRefs = 0x8;
 constexpr uint16 kRoadRequestRelated = 0x10;

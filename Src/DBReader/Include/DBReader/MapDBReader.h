@@ -130,6 +130,7 @@ class TLinkCursor;
 struct TDrawLink;
 struct TDetailedLinkState;
 struct TAddressOutput;
+struct TUFLocation;
 struct TDrawNode;
 struct TLinkRoutingData;
 struct TLinkAllData;
@@ -425,6 +426,19 @@ public:
     bool ReadAddressBlock(TLinkCursor& c, uint32 stringTile, const zp::WgsPoint& base,
                           TAddressOutput* out, const TReaderCustomization& customization);
     bool GetLastReadSucceeded() const { return m_LastReadOk; }
+
+    // --- composed (UF) links (MapDBReader_LinkUF) ---
+    // The UF route record at where.dwBaseOffset + linkOffset of UF table table (0 or 1, as
+    // ReadMapData selects it; connection and CDM references carry it in their low bits), with
+    // its position box. The record's byte count, -1 on failure. Any thread.
+    int32 ReadUFRutData(uint32 table, uint32 linkOffset, TLinkRoutingData& link,
+                        const TUFLocation& where, const TReaderCustomization& customization,
+                        uint32 speedProfile);
+    // The composed member list at offset of UF table table for the composed link's tile: tile
+    // id << 32 | record offset per member into out (room for m_UFDataLimit members). The member
+    // count, -1 on failure; consumed (when given) receives the list's byte count.
+    int32 ReadUFComposedData(uint32 offset, uint32 composedTile, uint32 table, uint64* out,
+                             const TReaderCustomization& customization, uint32* consumed = nullptr);
 
     zp::SlotPool& GetBufferPool() const { return m_BufferPool; }
 
