@@ -10,7 +10,8 @@
 // "connEnd": [end group], "cdm": [[value, tile, kind]], "names": [[kind, text]] (the draw read's
 // name parts), "phonemes": [[kind, text, phoneme]] (the parts read with their phonemes)}, each
 // connection [tile, reference, extra]; "country", "iso" and the house numbers "addr": [points,
-// ranges]; the draw loader's record of the link: "drawPoints",
+// ranges]; elevations: "elev" (the samples), "pointElev", "allElev", "mid" and "midElev" (at the
+// middle of the first segment); the draw loader's record of the link: "drawPoints",
 // "drawFlags", "drawType", "drawName"), one per upper link ({"upper": offset, "points", "flags",
 // "drawType", "name"}), one per named point ({"node": kind, "x", "y", "name"}), then
 // {"links": count, "nodes": count, "upper": count}. Exit code 1 on any failure.
@@ -213,6 +214,10 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
     for (const TDrawLink& d : detailed.links)
         drawn[d.m_uiOffset] = &d;
     std::unique_ptr<TLinkRoutingData> link(new TLinkRoutingData());
+    std::vector<float> samples(values.LINK_MAX_SHAPE_POINTS < 100000 ? values.LINK_MAX_SHAPE_POINTS
+                                                                     : 100000);
+    link->pElevation = samples.data();
+    link->dwElvCapacity = static_cast<uint32>(samples.size());
     std::unique_ptr<TLinkAllData> road(new TLinkAllData());
     std::vector<zp::WgsPoint> points(values.LINK_MAX_SHAPE_POINTS < 100000
                                          ? values.LINK_MAX_SHAPE_POINTS
@@ -291,8 +296,35 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
             return 1;
         }
         const TDrawLink& dl = *d->second;
+        // elevations: the samples, at each draw point, along the whole (chain of the) draw
+        // link, and halfway along its first segment
+        std::string elevations = ",\"elev\":[";
+        for (uint32 k = 0; k < link->unElvSampleCount; ++k)
+            elevations += (k ? "," : "") + std::to_string(samples[k]);
+        elevations += "],\"pointElev\":[";
+        for (uint32 k = 0; k < dl.m_uiNumPoints; ++k) {
+            float e = 0;
+            reader->GetLinkPointElevation(dl, k, e, custom);
+            elevations += (k ? "," : "") + std::to_string(e);
+        }
+        std::vector<float> all(dl.m_uiChainPoints ? dl.m_uiChainPoints : dl.m_uiNumPoints);
+        if (!reader->GetLinkElevations(dl, all.data(), custom)) {
+            std::fprintf(stderr, "mapdump: no elevations for the link at %u\n", offset);
+            return 1;
+        }
+        elevations += "],\"allElev\":[";
+        for (uint32 k = 0; k < all.size(); ++k)
+            elevations += (k ? "," : "") + std::to_string(all[k]);
+        zp::WgsPoint mid;
+        mid.x = dl.m_pPoints[0].x + (dl.m_pPoints[1].x - dl.m_pPoints[0].x) / 2;
+        mid.y = dl.m_pPoints[0].y + (dl.m_pPoints[1].y - dl.m_pPoints[0].y) / 2;
+        float midElevation = 0;
+        reader->GetLinkPositionElevation(dl, mid, midElevation, custom);
+        elevations += "],\"mid\":[" + std::to_string(mid.x) + "," + std::to_string(mid.y) +
+                      "],\"midElev\":" + std::to_string(midElevation);
         const std::string drawFields =
-            country + house + ",\"drawPoints\":" + Points(dl.m_pPoints, dl.m_uiNumPoints) +
+            country + house + elevations +
+            ",\"drawPoints\":" + Points(dl.m_pPoints, dl.m_uiNumPoints) +
             ",\"drawFlags\":" + std::to_string(dl.m_uiFlags) +
             ",\"drawType\":" + std::to_string(dl.m_nbDrawType) +
             ",\"drawName\":" + NameText(*reader, dl.m_uiNameOffset, tileId, custom);

@@ -107,9 +107,12 @@ def connections(links):
 
 
 class Options:
-    def __init__(self, bit, profile_speeds, terrain, max_level=12):
+    def __init__(self, bit, profile_speeds, terrain, max_level=12, profile_step=30,
+                 elevation_scale=4):
         self.bit, self.profile_speeds, self.terrain = bit, profile_speeds, terrain
         self.max_level = max_level  # the map's deepest level (the upper links' level shift)
+        # elevation samples: metres between them, units per metre
+        self.profile_step, self.elevation_scale = profile_step, elevation_scale
 
 
 def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
@@ -183,11 +186,23 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
     f.byte(min(255, max(0, int((cx - x0) / scale))))
     f.byte(min(255, max(0, int((cy - y0) / scale))))
     if opts.terrain:
-        if link.surface is None:
-            f.avarint(0)
-        else:
-            f.avarint(2)
+        samples = elevation_samples(link, opts)
+        f.avarint((0 if link.surface is None else 2) | (8 if samples else 0))
+        if link.surface is not None:
             f.raw(link.surface, 8)
+        if samples:
+            # the first value, then per sample its step from the one before (after a bit that
+            # is 0 where the step repeats the last one stored)
+            f.avarint(len(samples))
+            link_varint(signed_code(samples[0]), f.w)
+            last = None
+            for a, b in zip(samples, samples[1:]):
+                step = b - a
+                if len(samples) >= 3:
+                    f.raw(0 if step == last else 1, 1)
+                if len(samples) < 3 or step != last:
+                    f.signed(step)
+                    last = step
     # road part: master with its own chain
     f.word16(0)
     f.varint((len(link.points) - 2) << 1)
@@ -213,6 +228,30 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
             for v in r[4:]:
                 f.varint(v)
     return f.to_bytes()
+
+
+def elevation_samples(link, opts):
+    """The link's elevations (link.height(x, y) in metres, times the map's elevation scale,
+    rounded) at 0, step, 2 step, ... metres along it and at its end; [] without heights."""
+    if link.height is None:
+        return []
+    total = metres(link.points)
+    if total == 0:
+        return []
+    stops = list(range(0, total, opts.profile_step)) + [total]
+    out = []
+    for d in stops:
+        # the point d metres along the polyline (by the same metres as its length)
+        walked, at = 0.0, link.points[-1]
+        for a, b in zip(link.points, link.points[1:]):
+            seg = metres([a, b])
+            if seg and walked + seg >= d:
+                t = (d - walked) / seg
+                at = (a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]))
+                break
+            walked += seg
+        out.append(int(round(link.height(*at) * opts.elevation_scale)))
+    return out
 
 
 def write_points(f, points, rect, shift=0):

@@ -47,6 +47,8 @@ class Link:
         # name)] and ranges [(dx, dy, dx2, dy2, first 1, last 1, first 2, last 2)], offsets
         # from the link's first point (a range's second point from its first)
         self.addresses = None
+        # elevation in metres at a point (x, y) (bit profile: terrain samples); None: none
+        self.height = None
 
 
 def read_roads(path):
@@ -95,14 +97,20 @@ def grid_placement(box, width, step=3200):
     return tile_id(c, r, 12), tile_id(c + 1, r, 12), origin
 
 
+def grid_height(x, y, origin):
+    """The grid's ground: a plane rising 1 m per 100 units eastwards and per 200 northwards
+    from 100 m at the grid's origin."""
+    return 100.0 + (x - origin[0]) / 100.0 + (y - origin[1]) / 200.0
+
+
 def grid_roads(width, height, names, step=3200, origin=(0, 0)):
     """Streets of a width x height grid of crossings step units apart from origin: rows run
     west to east (odd rows one-way eastwards), columns south to north, each named after the
     grid's names in turn; column 1 is a primary road (route class 1: the composed-link level
-    runs over it). Row links carry house numbers (see
-    below). Turn restrictions: from the first link
-    of row 0 onto the link of column 1 that leaves the crossing (1, 0) northwards, and from the
-    row-0 link that ends at the middle column onto that column's first link."""
+    runs over it). Row links carry house numbers (see below); every link has elevation samples
+    of grid_height. Turn restrictions: from the first link of row 0 onto the link of column 1
+    that leaves the crossing (1, 0) northwards, and from the row-0 link that ends at the middle
+    column onto that column's first link."""
     coords, ways = {}, []
     for r in range(height):
         for c in range(width):
@@ -121,6 +129,7 @@ def grid_roads(width, height, names, step=3200, origin=(0, 0)):
         ways.append((["%d_%d" % (c, r) for r in range(height)], tags))
     links = split_ways(ways, coords)
     for link in links:
+        link.height = lambda x, y: grid_height(x, y, origin)
         # each row link: odd numbers on its north side, even ones on its south side, 20 a
         # block; a numbered point north of its middle and one south of it named after the street
         (c, r), (c2, r2) = (tuple(int(v) for v in n.split("_")) for n in

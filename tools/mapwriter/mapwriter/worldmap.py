@@ -151,7 +151,8 @@ class WorldMap:
         for offset, entry in zip(self.offsets, self.records):
             names.setdefault(next(iter(entry.values())), offset)
         opts = links.Options(self.mbv.has(4), self.mbv.has(10), self.mbv.has(3),
-                             self.mbv.max_level)
+                             self.mbv.max_level, self.mbv.profile_step,
+                             self.mbv.elevation_scale)
         sections, self.links, self.link_where = links.link_sections(self.source.roads, rects,
                                                                      names, opts)
         self.link_starts = {t: start for t, (_, start, _) in sections.items()}

@@ -302,6 +302,18 @@ public:
     bool ProcessStreetPoints(TDrawLink& link, TLinkCursor& c, const TTileHeader& tile,
                              uint32 chainPoints, const TReaderCustomization& customization,
                              zp::WgsPoint*& chain) const;
+    // Elevations on a detailed draw link (metres; -32640 when unknown) from the terrain samples
+    // of its record and, for a position on none of its segments, of the slave records after a
+    // master. The position form and the point form (index below m_uiNumPoints) are true when an
+    // elevation was found; GetLinkElevations fills out with one value per chain point of a master
+    // (m_uiChainPoints, in stored order) or per point of another link, true when every read
+    // succeeded. Any thread.
+    bool GetLinkPositionElevation(const TDrawLink& link, const zp::WgsPoint& position, float& out,
+                                  const TReaderCustomization& customization);
+    bool GetLinkPointElevation(const TDrawLink& link, uint32 index, float& out,
+                               const TReaderCustomization& customization);
+    bool GetLinkElevations(const TDrawLink& link, float* out,
+                           const TReaderCustomization& customization);
     // n zeroed points from the allocator; null without one or on failure.
     static zp::WgsPoint* AllocPoints(IAllocator* allocator, uint32 n);
 
