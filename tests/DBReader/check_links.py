@@ -1,6 +1,8 @@
 """Checks the road links the map reader finds in a written map against the OpenStreetMap source.
 
-    check_links.py MAPDUMP FIXTURE_DIR WORLD_MAP_FILE OSM_FILE
+    check_links.py MAPDUMP FIXTURE_DIR WORLD_MAP_FILE OSM_FILE [N,M]
+
+With N,M the fixture is the writer's replicate source of the extract (replicate()).
 
 Parses the OSM extract itself (highway ways, split where ways share a node or end), runs the
 reader's dump program on the fixture's road tile and compares: link count; end points and shape
@@ -57,17 +59,63 @@ def osm_links(path):
             part.append(r)
             if r in cut or r == refs[-1]:
                 if len(set(part)) > 1 or len(part) > 2:
+                    name = tags.get("name") or tags.get("ref")
+                    # the stored text: a name starting with a digit carries an explicit kind 0
+                    # before it, since a leading digit is read as the kind of the first part
+                    text = "0" + name if name and name[0].isdigit() else name
                     links.append({"nodes": part, "points": [nodes[p] for p in part],
-                                  "tags": tags})
+                                  "tags": tags, "name": name, "text": text})
                 part = [r]
     return links
+
+
+def replicate(links, n, m, gap=320):
+    """The links of the writer's replicate source: n x m copies, copy k = j n + i moved by
+    i (w + gap) east and j (h + gap) north (w, h: the extent of the links' points), node ids
+    prefixed "k:", names suffixed " k" (not copy 0); stitched by two-point links from a copy's
+    easternmost end node (largest (x, y)) to the eastern neighbour's westernmost (smallest
+    (x, y)) and from its northernmost (largest (y, x)) to the northern neighbour's southernmost
+    (smallest (y, x))."""
+    xs = [x for l in links for x, _ in l["points"]]
+    ys = [y for l in links for _, y in l["points"]]
+    dx, dy = max(xs) - min(xs) + gap, max(ys) - min(ys) + gap
+    ends = {}
+    for l in links:
+        ends[l["nodes"][0]] = l["points"][0]
+        ends[l["nodes"][-1]] = l["points"][-1]
+    east = max(ends, key=lambda k: ends[k])
+    west = min(ends, key=lambda k: ends[k])
+    north = max(ends, key=lambda k: (ends[k][1], ends[k][0]))
+    south = min(ends, key=lambda k: (ends[k][1], ends[k][0]))
+    out = []
+    for j in range(m):
+        for i in range(n):
+            k = j * n + i
+            for l in links:
+                suffix = (lambda t: t and "%s %d" % (t, k)) if k else (lambda t: t)
+                out.append({"nodes": ["%d:%s" % (k, v) for v in l["nodes"]],
+                            "points": [(x + i * dx, y + j * dy) for x, y in l["points"]],
+                            "tags": l["tags"], "name": suffix(l["name"]),
+                            "text": suffix(l["text"])})
+    for j in range(m):
+        for i in range(n):
+            for a, b, di, dj in ((east, west, 1, 0), (north, south, 0, 1)):
+                if i + di < n and j + dj < m:
+                    k, other = j * n + i, (j + dj) * n + i + di
+                    out.append({"nodes": ["%d:%s" % (k, a), "%d:%s" % (other, b)],
+                                "points": [(ends[a][0] + i * dx, ends[a][1] + j * dy),
+                                           (ends[b][0] + (i + di) * dx,
+                                            ends[b][1] + (j + dj) * dy)],
+                                "tags": {"highway": "unclassified"}, "name": None,
+                                "text": None})
+    return out
 
 
 def near(a, b):
     return abs(a[0] - b[0]) <= 1 and abs(a[1] - b[1]) <= 1
 
 
-def main(mapdump, fixture, world, osm):
+def main(mapdump, fixture, world, osm, copies=None):
     with open(fixture + "/links.tsv", encoding="utf-8") as f:
         tile = int(f.readline().split("\t")[1])
     out = subprocess.run([mapdump, fixture, world, str(tile)], capture_output=True, text=True)
@@ -78,6 +126,10 @@ def main(mapdump, fixture, world, osm):
     dumped = [r for r in rows[:-1] if "offset" in r]
     points = [r for r in rows[:-1] if "node" in r]
     expected = osm_links(osm)
+    if copies:
+        # the writer's replicate source: n x m copies, no named points
+        n, m = (int(v) for v in copies.split(","))
+        expected = replicate(expected, n, m)
     errors = []
     if summary["links"] != len(expected) or len(dumped) != len(expected):
         errors.append("links: %d in the map, %d in the source" % (len(dumped), len(expected)))
@@ -96,10 +148,7 @@ def main(mapdump, fixture, world, osm):
         if not near(hit["start"], pts[0]) or not near(hit["end"], pts[-1]):
             errors.append("end nodes of %d" % hit["offset"])
         tags = link["tags"]
-        name = tags.get("name") or tags.get("ref")
-        # the stored text: a name starting with a digit carries an explicit kind 0 before it,
-        # since a leading digit is read as the kind of the name's first part
-        text = "0" + name if name and name[0].isdigit() else name
+        name, text = link["name"], link["text"]
         if name and hit["name"] != text:
             errors.append("name of %d: %r, source %r" % (hit["offset"], hit["name"], text))
         # the draw read's name parts: a plain name is one part of kind 0 (a comma would be
@@ -175,7 +224,7 @@ def main(mapdump, fixture, world, osm):
                 u["drawType"] != d["drawType"]:
             errors.append("upper link %d for %d: %r" % (u["upper"], d["offset"], u))
     # named points
-    named = osm_named_nodes(osm)
+    named = [] if copies else osm_named_nodes(osm)
     if summary["nodes"] != len(named) or len(points) != len(named):
         errors.append("nodes: %d in the map, %d in the source" % (len(points), len(named)))
     for name, x, y in named:
@@ -201,4 +250,4 @@ def osm_named_nodes(path):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:5])
+    main(*sys.argv[1:6])

@@ -147,3 +147,59 @@ def grid_roads(width, height, names, step=3200, origin=(0, 0)):
         source = by_nodes[("%d_0" % (mid - 1), "%d_0" % mid)]
         links[source].restrictions = [by_nodes[("%d_0" % mid, "%d_1" % mid)]]
     return links
+
+
+REPLICATE_GAP = 320  # units between neighbouring copies
+
+
+def end_nodes(links):
+    """{node id: point} of the links' end nodes."""
+    out = {}
+    for link in links:
+        out[link.nodes[0]] = link.points[0]
+        out[link.nodes[-1]] = link.points[-1]
+    return out
+
+
+def replicate_roads(links, n, m):
+    """The road links of n x m copies of a network: copy (i, j), number k = j n + i, is moved
+    by i (w + REPLICATE_GAP) units east and j (h + REPLICATE_GAP) north (w, h: the extent of the
+    network's points), its node ids get the prefix "k:" and its names the suffix " k" (none for
+    copy 0). Neighbouring copies are stitched by an "unclassified" link of two points from a
+    copy's easternmost end node (largest (x, y)) to the eastern neighbour's westernmost one
+    (smallest (x, y)), and from its northernmost end node (largest
+    (y, x)) to the northern neighbour's southernmost one (smallest (y, x))."""
+    xs = [x for l in links for x, _ in l.points]
+    ys = [y for l in links for _, y in l.points]
+    dx, dy = max(xs) - min(xs) + REPLICATE_GAP, max(ys) - min(ys) + REPLICATE_GAP
+    ends = end_nodes(links)
+    east = max(ends, key=lambda k: ends[k])
+    west = min(ends, key=lambda k: ends[k])
+    north = max(ends, key=lambda k: (ends[k][1], ends[k][0]))
+    south = min(ends, key=lambda k: (ends[k][1], ends[k][0]))
+    out = []
+    for j in range(m):
+        for i in range(n):
+            k = j * n + i
+            tags = {}
+            for link in links:
+                # one tags object per way and copy: the copy's links of a way form a chain
+                t = tags.setdefault(id(link.tags), dict(link.tags))
+                copy = Link(["%d:%s" % (k, v) for v in link.nodes],
+                            [(x + i * dx, y + j * dy) for x, y in link.points], t)
+                if k:
+                    copy.name = link.name and "%s %d" % (link.name, k)
+                    copy.text = link.text and "%s %d" % (link.text, k)
+                out.append(copy)
+    for j in range(m):
+        for i in range(n):
+            k = j * n + i
+            for a, b, di, dj in ((east, west, 1, 0), (north, south, 0, 1)):
+                if i + di >= n or j + dj >= m:
+                    continue
+                other = (j + dj) * n + i + di
+                pa = (ends[a][0] + i * dx, ends[a][1] + j * dy)
+                pb = (ends[b][0] + (i + di) * dx, ends[b][1] + (j + dj) * dy)
+                out.append(Link(["%d:%s" % (k, a), "%d:%s" % (other, b)], [pa, pb],
+                                {"highway": "unclassified"}))
+    return out
