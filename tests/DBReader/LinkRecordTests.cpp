@@ -965,6 +965,26 @@ TEST_F(LinkHolders, BufferComesFromAndReturnsToTheReadersPool)
     EXPECT_FALSE(looseRoad.IsBound());
 }
 
+TEST_F(LinkHolders, SharedFormsReturnTheirBuffersWithTheLastReference)
+{
+    auto reader = Open("grid-bit", "WM_7_409.map");
+    ASSERT_TRUE(reader->GetBaseValues());
+    const uint32 before = reader->GetBufferPool().GetUsedCount();
+    {
+        // one block for the counts and the holder (ref_count_obj)
+        zp::shared_ptr<TLinkAllDataEx> road = zp::make_shared<TLinkAllDataEx>(reader);
+        zp::shared_ptr<TLinkRoutingDataEx> route = zp::make_shared<TLinkRoutingDataEx>(reader);
+        ASSERT_TRUE(road && route && road->IsBound() && route->IsBound());
+        EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before + 2);
+        zp::shared_ptr<TLinkAllDataEx> second = road;
+        road.reset();
+        EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before + 2);
+        second.reset();
+        EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before + 1);
+    }
+    EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before);
+}
+
 // --- per-link reads through the reader ---
 
 class LinkReads : public LinkHolders
