@@ -410,7 +410,7 @@ bool SplitLinkNames(const wchar16* text, vector<TLinkName>& out, bool withPhonem
 int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link,
                                 TLinkAllData* road, uint16 request,
                                 const TReaderCustomization& customization, uint32 speedProfile,
-                                TAddressOutput* addresses, uint32 stringTile)
+                                TAddressOutput* addresses, uint32 stringTile, bool report)
 {
     TTileHeader header;
     bool found = false;
@@ -419,7 +419,8 @@ int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* 
     if (!found)
         return 0;
     if (!h || !h->HasSection(6) || !m_pBaseValues || h->m_Extra >= h->m_Sizes[6]) {
-        RemoveOnlineTile(tileId);
+        if (report)
+            RemoveOnlineTile(tileId);
         return -1;
     }
     const uint32 start = h->m_Extra, area = h->m_Sizes[6] - start;
@@ -442,7 +443,9 @@ int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* 
             ZP_LOG(Log::Error,
                    "<%s><%s> ReadLinkRoute: failed to read record from offset %u, tile %u",
                    "DBReader", "DBReader::CDBReader::ReadLinkRoute", start + offset, tileId);
-            RemoveOnlineTile(tileId);
+            if (report)
+                if (report)
+                    RemoveOnlineTile(tileId);
             return -1;
         }
         TBitSpan span(buffer.Get(), static_cast<uint32>(got));
@@ -480,7 +483,8 @@ int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* 
             window *= 2; // the record may run past the window
             continue;
         }
-        RemoveOnlineTile(tileId);
+        if (report)
+            RemoveOnlineTile(tileId);
         return -1;
     }
 }
@@ -499,9 +503,31 @@ int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, 
     return ReadLinkDraw(tileId, offset, road, request, nullptr, customization, speedProfile);
 }
 
+bool CDBReader::ReadLinkDrawStream(uint32 tileId, uint32 offset, TLinkAllData& road, uint16 request,
+                                   const TReaderCustomization& customization, uint32 speedProfile)
+{
+    if (!m_pLinksDecoder)
+        return false; // bit-coded maps only
+    return ReadLinkDraw(tileId, offset, road, request, nullptr, customization, speedProfile,
+                        false) > 0;
+}
+
+bool CDBReader::ReadLinkRouteStream(uint32 tileId, uint32 offset, TLinkRoutingData& link,
+                                    uint16 request, const TReaderCustomization& customization,
+                                    uint32 speedProfile)
+{
+    if (!m_pLinksDecoder)
+        return false;
+    link.dwUnifiedId = -1;
+    link.dwOffset = offset;
+    link.wCdmCount = 0;
+    return ReadLinkRecord(tileId, offset, &link, nullptr, request, customization, speedProfile,
+                          nullptr, 0, false) > 0;
+}
+
 int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, uint16 request,
                               TAddressOutput* addresses, const TReaderCustomization& customization,
-                              uint32 speedProfile)
+                              uint32 speedProfile, bool report)
 {
     road.dwSquare = tileId;
     road.dwUniqueLinkID = offset;
@@ -523,7 +549,7 @@ int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, 
     const uint32 stringTile =
         (request & 0x1820) && m_pBaseValues ? m_pBaseValues->GetDataTileId(tileId, 5) : tileId;
     int32 length = ReadLinkRecord(tileId, offset, nullptr, &road, request, customization,
-                                  speedProfile, addresses, stringTile);
+                                  speedProfile, addresses, stringTile, report);
     if (length <= 0)
         return length;
     if (request & (kRoadRequestCountry | kRoadRequestNameText | kRoadRequestPhoneme)) {
@@ -547,6 +573,25 @@ int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, 
                     : ReadString(road.dwNameOffset, stringTile, customization, 0);
         if (text && !SplitLinkNames(text, road.vNames, phoneme))
             road.vNames.clear();
+    }
+    // the named references' names (and phonemes: the text after the name's terminator)
+    for (uint32 i = 0; (request & kRoadRequestStrings) && i < road.nbNamedRefs; ++i) {
+        TNamedLinkRef& ref = road.aNamedRefs[i];
+        ref.strName.Set(u"");
+        ref.strPhoneme.Set(u"");
+        const bool phoneme = (request & kRoadRequestPhoneme) != 0;
+        const wchar16* text =
+            phoneme ? ReadStringAndPhoneme(ref.dwNameOffset, stringTile,
+                                           static_cast<uint16>(road.wCountry), customization)
+                    : ReadString(ref.dwNameOffset, stringTile, customization, 0);
+        if (!text)
+            continue;
+        ref.strName.Set(text);
+        if (phoneme && *text) {
+            while (*text)
+                ++text;
+            ref.strPhoneme.Set(text + 1);
+        }
     }
     return length;
 }

@@ -205,6 +205,8 @@ struct TNamedLinkRef
     uint32 dwTileId = 0;
     uint16 wValue = 0;
     uint32 dwNameOffset = 0xFFFFFFFFu; // the name string of the string tile
+    zp::StringW strName;               // its text, read with strings (request 0x1000)
+    zp::StringW strPhoneme;            // its phoneme, read with request 0x4 as well
 };
 
 // The road part of a link record decoded. The points belong to the caller (the holder): null

@@ -432,7 +432,15 @@ public:
     // tile (the ancestor holding the strings).
     int32 ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, zp::uint16 request,
                        TAddressOutput* addresses, const TReaderCustomization& customization,
-                       uint32 speedProfile);
+                       uint32 speedProfile, bool reportFailures = true);
+    // The forms for bit-coded maps that never report a tile: false in byte-coded maps, without
+    // a tile header, outside the record area or when the record does not parse. Records of any
+    // length are read (the record window grows while a record runs past it).
+    bool ReadLinkDrawStream(uint32 tileId, uint32 offset, TLinkAllData& road, zp::uint16 request,
+                            const TReaderCustomization& customization, uint32 speedProfile);
+    bool ReadLinkRouteStream(uint32 tileId, uint32 offset, TLinkRoutingData& link,
+                             zp::uint16 request, const TReaderCustomization& customization,
+                             uint32 speedProfile);
     // An address block at the cursor (bit-coded maps only): into out, or skipped without one.
     // base: the link's first point; labels are strings of stringTile.
     bool ReadAddressBlock(TLinkCursor& c, uint32 stringTile, const zp::WgsPoint& base,
@@ -512,7 +520,7 @@ private:
     int32 ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link, TLinkAllData* road,
                          zp::uint16 request, const TReaderCustomization& customization,
                          uint32 speedProfile, TAddressOutput* addresses = nullptr,
-                         uint32 stringTile = 0);
+                         uint32 stringTile = 0, bool report = true);
 };
 
 // A record buffer from a reader's pool; given back by the destructor. Any thread.
