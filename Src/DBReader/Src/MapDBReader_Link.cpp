@@ -601,25 +601,31 @@ bool CLinkRouteParser::ReadTerrainProfile(TLinkRoutingData* link, TLinkCursor& c
     return true;
 }
 
+namespace {
+
+struct TScratch : TLinkRoutingData, zpAlloc
+{
+};
+
+} // namespace
+
+CLinkRouteParser::~CLinkRouteParser()
+{
+    delete static_cast<TScratch*>(m_pScratch);
+}
+
 bool CLinkRouteParser::Parse(TLinkCursor& c, TLinkRoutingData* link, TLinkParseState& st,
                              const TTileHeader& tile, uint32 speedProfile) const
 {
-    // Without a holder the fields go to a scratch holder (about 14 KiB, off the stack).
-    struct TScratch : TLinkRoutingData, zpAlloc
-    {
-    };
-    TScratch* scratch = nullptr;
-    if (!link) {
-        scratch = new TScratch();
-        if (!scratch)
+    // Without a holder the fields go to the parser's scratch holder.
+    const bool discard = link == nullptr;
+    if (discard) {
+        if (!m_pScratch)
+            m_pScratch = new TScratch();
+        if (!m_pScratch)
             return false;
-        link = scratch;
+        link = m_pScratch;
     }
-    struct TFree
-    {
-        TScratch* p;
-        ~TFree() { delete p; }
-    } freeScratch{scratch};
 
     st.dwTileId = tile.m_uiID;
     uint8 n1 = 0, n2 = 0;
@@ -685,7 +691,7 @@ bool CLinkRouteParser::Parse(TLinkCursor& c, TLinkRoutingData* link, TLinkParseS
     if (!ReadSpeedsTurnsPosition(c, *link, st, tile, speedProfile))
         return false;
     if (FeatureTerrain(m_Values))
-        return ReadTerrainProfile(scratch ? nullptr : link, c, false);
+        return ReadTerrainProfile(discard ? nullptr : link, c, false);
     link->nbTerrainB = link->nbSurface = link->nbTerrainC = kNoSpeed;
     link->unElvSampleCount = 0;
     return true;

@@ -313,6 +313,9 @@ public:
         : m_Values(values), m_pDecoder(decoder)
     {
     }
+    ~CLinkRouteParser();
+    CLinkRouteParser(const CLinkRouteParser&) = delete;
+    CLinkRouteParser& operator=(const CLinkRouteParser&) = delete;
     // Reads the header (fields 1-4) into the state: kind, variant, scheme and the connection
     // counts. False on a short record.
     bool ReadHeader(TLinkCursor& c, TLinkParseState& st, uint8& n1, uint8& n2) const;
@@ -401,6 +404,9 @@ private:
 
     const CMapBaseValues& m_Values;
     const CLinksDecoder* m_pDecoder;
+    // The holder Parse decodes into when the caller gives none (about 14 KiB, made on first
+    // use and kept for the parser's next records).
+    mutable TLinkRoutingData* m_pScratch = nullptr;
     mutable int64 m_ScaleWidth[2] = {-1, -1};
     mutable double m_Scale[2] = {0, 0};
 };
