@@ -738,6 +738,93 @@ TEST_F(LinkRoads, SlavesTakeTheirPointsFromTheMastersChain)
         }
 }
 
+TEST_F(LinkRoads, KeptMasterChainsGiveTheSlavesTheSamePoints)
+{
+    const std::vector<std::pair<int64_t, int64_t>> chain = {{0, 0},  {10, 0}, {20, 0},
+                                                            {30, 0}, {40, 5}, {50, 9}};
+    for (bool bit : {false, true})
+        for (uint32_t masterContent : {0x20u, 0xA0u}) {
+            SCOPED_TRACE(std::string(bit ? "bit " : "byte ") + std::to_string(masterContent));
+            CMapBaseValues v;
+            InitValues(v, bit);
+            RoadRecord master, slave, flipped, plain;
+            master.chain = chain;
+            master.own = 4;
+            master.name = 321;
+            master.g = 6;
+            slave.master = false;
+            slave.position = 3;
+            slave.count = 2;
+            flipped = slave;
+            flipped.position = 4;
+            plain.chain = {{7, 7}, {8, 8}};
+            // the distances: written once to learn the offsets, then again
+            RecordWriter probe(bit);
+            std::vector<RouteRecord> routes = {Kind(0x86, masterContent), Kind(0x06, 0),
+                                               Kind(0x06, 0x80), Kind(0x86, 0)};
+            std::vector<uint32_t> at = Write(probe, routes, {master, slave, flipped, plain}, v);
+            slave.distance = at[1] - at[0];
+            flipped.distance = at[2] - at[0];
+            RecordWriter o(bit);
+            ASSERT_EQ(Write(o, routes, {master, slave, flipped, plain}, v), at);
+            CLinkRouteParser kept(v, bit ? decoder.get() : nullptr);
+            kept.KeepMasterChains(true);
+            const TBitSpan span(o.w.b.data(), o.w.b.size());
+            for (size_t i = 0; i < at.size(); ++i) {
+                SCOPED_TRACE(i);
+                TLinkAllData want, got;
+                zp::WgsPoint gotPoints[16];
+                ASSERT_TRUE(ParseAt(o, v, at[i], want, kRoadRequestFlags));
+                TLinkCursor c(span, uint64(at[i]) * 8, bit ? decoder.get() : nullptr);
+                TLinkParseState st;
+                st.dwOffset = at[i];
+                st.wRequest = kRoadRequestFlags;
+                got.pPoints = gotPoints;
+                got.dwPointCapacity = 16;
+                ASSERT_TRUE(kept.Parse(c, nullptr, st, tile, 0) &&
+                            kept.ParseRoad(c, got, st, tile, 0));
+                EXPECT_EQ(c.BytesSince(uint64(at[i]) * 8),
+                          (i + 1 < at.size() ? at[i + 1] : o.w.b.size()) - at[i]);
+                ASSERT_EQ(got.nNumPoints, want.nNumPoints);
+                for (int32 k = 0; k < got.nNumPoints; ++k)
+                    EXPECT_EQ(gotPoints[k], points[k]) << k;
+                EXPECT_EQ(got.aEndNodes[0], want.aEndNodes[0]);
+                EXPECT_EQ(got.aEndNodes[1], want.aEndNodes[1]);
+                EXPECT_EQ(got.dwNameOffset, want.dwNameOffset);
+                EXPECT_EQ(got.dwAdminRef, want.dwAdminRef);
+            }
+            // the slave after the kept master does not read the master again: a master damaged
+            // afterwards in the same data goes unnoticed (the data must stay unchanged), where a
+            // fresh parser fails
+            {
+                TLinkAllData got, fresh;
+                zp::WgsPoint gotPoints[16];
+                got.pPoints = gotPoints;
+                got.dwPointCapacity = 16;
+                o.w.b[at[0]] = 0xFF;
+                TLinkCursor c(span, uint64(at[1]) * 8, bit ? decoder.get() : nullptr);
+                TLinkParseState st;
+                st.dwOffset = at[1];
+                EXPECT_TRUE(kept.Parse(c, nullptr, st, tile, 0) &&
+                            kept.ParseRoad(c, got, st, tile, 0));
+                EXPECT_FALSE(ParseAt(o, v, at[1], fresh));
+            }
+            // other data at the same offsets is not taken for the kept master
+            RecordWriter copy(bit);
+            Write(copy, routes, {master, slave, flipped, plain}, v);
+            TLinkCursor c(TBitSpan(copy.w.b.data(), at[2]), uint64(at[1]) * 8,
+                          bit ? decoder.get() : nullptr);
+            TLinkParseState st;
+            st.dwOffset = at[1];
+            TLinkAllData got;
+            zp::WgsPoint gotPoints[16];
+            got.pPoints = gotPoints;
+            got.dwPointCapacity = 16;
+            ASSERT_TRUE(kept.Parse(c, nullptr, st, tile, 0) && kept.ParseRoad(c, got, st, tile, 0));
+            EXPECT_EQ(got.dwNameOffset, 321u);
+        }
+}
+
 TEST_F(LinkRoads, RefusedChainsAndMasters)
 {
     for (bool bit : {false, true}) {
@@ -965,6 +1052,26 @@ TEST_F(LinkHolders, BufferComesFromAndReturnsToTheReadersPool)
     EXPECT_FALSE(looseRoad.IsBound());
 }
 
+TEST_F(LinkHolders, SharedFormsReturnTheirBuffersWithTheLastReference)
+{
+    auto reader = Open("grid-bit", "WM_7_409.map");
+    ASSERT_TRUE(reader->GetBaseValues());
+    const uint32 before = reader->GetBufferPool().GetUsedCount();
+    {
+        // one block for the counts and the holder (ref_count_obj)
+        zp::shared_ptr<TLinkAllDataEx> road = zp::make_shared<TLinkAllDataEx>(reader);
+        zp::shared_ptr<TLinkRoutingDataEx> route = zp::make_shared<TLinkRoutingDataEx>(reader);
+        ASSERT_TRUE(road && route && road->IsBound() && route->IsBound());
+        EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before + 2);
+        zp::shared_ptr<TLinkAllDataEx> second = road;
+        road.reset();
+        EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before + 2);
+        second.reset();
+        EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before + 1);
+    }
+    EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before);
+}
+
 // --- per-link reads through the reader ---
 
 class LinkReads : public LinkHolders
@@ -1047,7 +1154,80 @@ TEST_F(LinkReads, SlavesFarFromTheirMasterAndLongRecords)
         EXPECT_EQ(reader->ReadLinkDraw(kTile + 1, 0, road, 0, custom, 0), 0);
         EXPECT_FALSE(reader->GetLastReadSucceeded());
         EXPECT_TRUE(reader->ReadLinkRoute(kTile + 1, 0, route, 0, custom, 0));
+
+        // the stream forms: bit-coded maps only, never reporting the tile
+        RemovedTiles().clear();
+        EXPECT_FALSE(reader->ReadLinkDrawStream(kTile, at[3], road, 0, custom, 0));
+        // (the end nodes come from the road part, which the cut leaves short)
+        EXPECT_FALSE(
+            reader->ReadLinkRouteStream(kTile, at[3], route, kLinkRequestPosition, custom, 0));
+        EXPECT_FALSE(reader->ReadLinkDrawStream(kTile + 1, 0, road, 0, custom, 0));
+        EXPECT_TRUE(RemovedTiles().empty());
+        TileData()[{kTile, KMapDataLinks}] = o.w.b;
+        EXPECT_EQ(reader->ReadLinkDrawStream(kTile, at[3], road, 0, custom, 0), bit);
+        EXPECT_EQ(reader->ReadLinkRouteStream(kTile, at[2], route, kLinkRequestPosition, custom, 0),
+                  bit);
+        if (bit) {
+            EXPECT_EQ(road.nNumPoints, 90);
+            EXPECT_EQ(route.aEndNodes[0].x, tile.m_Rect.x0 + 30);
+        }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LinkReads, NamedReferencesWithTheirNames)
+{
+    auto reader = Open("grid-bit", "WM_7_409.map");
+    ASSERT_TRUE(reader->GetBaseValues());
+    const CMapBaseValues& v = *reader->GetBaseValues();
+    const std::string dir = FixtureDir("grid-bit");
+    TileData()[{v.GetDataTileId(kTile, 5), KMapDataStrings}] = ReadFile(dir + "/strings.bin");
+    // the first string record's English text
+    uint32 offset = 0;
+    std::string text;
+    for (const auto& row : ReadTsv(dir + "/strings.tsv"))
+        if (row.size() >= 3 && row[1] == "eng") {
+            offset = static_cast<uint32>(std::stoul(row[0]));
+            text = row[2];
+            break;
+        }
+    ASSERT_FALSE(text.empty());
+    RoadRecord master;
+    master.chain = {{1, 1}, {2, 2}};
+    master.named = {{offset << 1, 5 << 1}, {(offset << 1) | 1, 0x3FFFFFFF}};
+    RecordWriter o(true);
+    o.widthA = 20;
+    o.widthB = 30;
+    RouteRecord r;
+    r.header = {0x86};
+    r.content = 0x40;
+    WriteRoute(o, r, v);
+    WriteRoad(o, master, r.content, v);
+    o.Align();
+    TileData()[{kTile, KMapDataLinks}] = o.w.b;
+    TReaderCustomization custom;
+    TLinkAllDataEx road(reader);
+    for (uint16 request :
+         {uint16(kRoadRequestNamedRefs | kRoadRequestStrings),
+          uint16(kRoadRequestNamedRefs | kRoadRequestStrings | kRoadRequestPhoneme)}) {
+        SCOPED_TRACE(request);
+        ASSERT_GT(reader->ReadLinkDraw(kTile, 0, road, request, custom, 0), 0);
+        ASSERT_EQ(road.nbNamedRefs, 2);
+        EXPECT_EQ(road.aNamedRefs[0].dwRef, 5);
+        EXPECT_EQ(road.aNamedRefs[0].dwNameOffset, offset);
+        EXPECT_EQ(road.aNamedRefs[1].dwRef, -1);
+        EXPECT_EQ(road.aNamedRefs[1].wValue, 77);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(std::u16string(
+                          reinterpret_cast<const char16_t*>(road.aNamedRefs[i].strName.GetPtr())),
+                      Wide(text));
+    }
+    // without strings the references keep only their offsets
+    ASSERT_GT(reader->ReadLinkDraw(kTile, 0, road, kRoadRequestNamedRefs, custom, 0), 0);
+    EXPECT_EQ(road.nbNamedRefs, 2);
 }
 
 } // namespace
