@@ -46,8 +46,13 @@ public:
     // A new blob per call, tagged as a vector image (16684); nothing is cached.
     zp::shared_ptr<zp::BlobData> ProduceBlob() override;
 
-    // Reader only, before the source is shared: adds base (32-bit, wrapping).
-    void Relocate(zp::uint32 base) { m_position += base; }
+    // Reader only, before the source is shared: adds base (32-bit, wrapping). "No image" stays
+    // so: shifted, it would name some other image.
+    void Relocate(zp::uint32 base)
+    {
+        if (m_position != 0xFFFFFFFFu)
+            m_position += base;
+    }
 
 private:
     zp::uint8 m_kind;
