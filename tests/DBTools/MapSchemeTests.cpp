@@ -435,3 +435,32 @@ TEST_F(MapSchemeTest, ImagesOutliveTheResource)
 }
 
 } // namespace
+
+namespace {
+
+// The generated realistic map scheme of the default resource set.
+TEST_F(MapSchemeTest, RealisticSchemeOfTheResourceSet)
+{
+    const std::string path = std::string(TARVUNE_RESOURCE_DIR) + "/Data/Res/MapScheme.proto";
+    const zp::StringW wide(QString::fromStdString(path).toStdU16String().c_str());
+    CMapSchemeResource r;
+    ASSERT_TRUE(r.Init(wide.GetPtr()));
+    ASSERT_EQ(r.GetSchemesCount(), 2u);
+    EXPECT_EQ(std::string(r.GetStyleData()->GetName()->GetPtr()), "default-day");
+    EXPECT_EQ(std::string(r.GetScheme(1)->GetName()->GetPtr()), "default-night");
+    EXPECT_GE(r.GetPoiCategoriesCount(), 20u);
+    EXPECT_EQ(r.GetPoiCategory(1)->GetSubcategoriesCount(), 5u);
+    for (const char* name : {"links_round_caps", "links_square_caps", "links_no_caps",
+                             "link_construction", "bridge_construction", "pedestrian"}) {
+        zp::Offscreen target;
+        ASSERT_NE(r.GetTextureInfo(name), nullptr) << name;
+        EXPECT_TRUE(r.GetTextureInfo(name)->Render(target, 32)) << name;
+    }
+    for (const char* language : {"eng", "deu", "fra"})
+        EXPECT_TRUE(r.SelectLanguage(zp::TLanguageCode(language, 2))) << language;
+    EXPECT_EQ(W(r.GetPoiCategory(1)->GetSubcategory(1)->GetName()), W(std::string("Italienne")));
+    EXPECT_EQ(W(r.GetPoiCategory(5)->GetShortName()), W(std::string("Carburant")));
+    EXPECT_EQ(r.GetPoiCategory(0)->GetName().GetLength(), 0u);
+}
+
+} // namespace

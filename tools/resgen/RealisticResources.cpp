@@ -336,7 +336,11 @@ bool WriteRealisticMapScheme(const std::string& sourcePath, const std::string& i
             Bytes c;
             VarintField(c, 1, std::stoul(p[1]));
             VarintField(c, 2, icon(p[2]));
-            Field(kind == "chain" ? chains : signposts, 1, c);
+            // Scheme field 7: chains, 8: signpost pictograms.
+            if (kind == "chain")
+                Field(chains, 7, c);
+            else
+                Field(signposts, 8, c);
         } else if (kind == "texture" && p.size() >= 3) {
             const uint32_t offset = p[2] == "png" ? blobs.Add("png-" + p[1], PlaceholderPng(32, 16, 120))
                                                   : icon(p[2]);

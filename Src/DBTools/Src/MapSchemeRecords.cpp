@@ -7,6 +7,7 @@
 #include "Platform/Math/DoubleToInt.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 using namespace zp;
@@ -168,8 +169,10 @@ bool CMapSchemeResource::TData::TTextureInfo::Render(Offscreen& target, uint32 s
     }
     const uint8* data = bytes.GetData();
     const uint32 length = static_cast<uint32>(bytes.GetSize());
+    static const uint8 kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     ImageInfo info;
-    if (length > 0 && Offscreen::GetPNGInfo(data, length, info))
+    if (length >= 8 && std::memcmp(data, kPngSignature, 8) == 0 &&
+        Offscreen::GetPNGInfo(data, length, info))
         return target.LoadPNG(data, length, true, info.ColorDepth, clrTypeBGR, 4);
 
     VectorImageRenderer* renderer = VectorImageRenderer::GetCurrent();

@@ -3,6 +3,8 @@
 #include "Platform/IO/MemStream.h"
 #include "Platform/Utils/System.h"
 
+#include <cstring>
+
 using namespace zp;
 
 namespace dbtools {
@@ -72,7 +74,18 @@ shared_ptr<BlobData> CResourceImageSource::ProduceBlob()
 {
     if (!m_file)
         return shared_ptr<BlobData>();
-    return m_file->ReadImage(m_position, BlobData::KKindVector);
+    shared_ptr<BlobData> blob = m_file->ReadImage(m_position, BlobData::KKindVector);
+    // Raster images (the placeholders of the default set) carry their own signature; tagged as
+    // vector images they could never be drawn.
+    if (blob && blob->GetSize() >= 8) {
+        static const uint8 kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        static const uint8 kJpeg[3] = {0xFF, 0xD8, 0xFF};
+        if (std::memcmp(blob->GetData(), kPng, 8) == 0)
+            blob->SetTag(BlobData::KKindPng);
+        else if (std::memcmp(blob->GetData(), kJpeg, 3) == 0)
+            blob->SetTag(BlobData::KKindJpeg);
+    }
+    return blob;
 }
 
 } // namespace dbtools

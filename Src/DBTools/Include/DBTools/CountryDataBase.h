@@ -1,48 +1,66 @@
 #pragma once
 
 // TFixedSizeIso<N>: a country code of N letters (2: ISO 3166-1 alpha-2, 3: alpha-3) as a value:
-// the text as given (no change of case) and a 32-bit word packing its characters, the first in
-// the lowest byte. Codes compare equal by their words. "ZZZ" is the default country's code.
+// the text as given (no change of case), terminated inline, and the letters packed into an
+// integer, the first in the lowest byte ('DEU' is 0x554544). Codes compare equal by their packed
+// words and order by their texts, byte by byte, unsigned. "ZZZ" is the default country's code.
 
+#include "Platform/Strings/SString.h"
 #include "Platform/Types.h"
 #include "Platform/Utils/System.h"
 
 #include <cstring>
 
-template <int N> struct TFixedSizeIso
+template <zp::uint32 N> struct TFixedSizeIso
 {
-    static_assert(N == 2 || N == 3, "two- or three-letter codes");
+    static_assert(N == 2 || N == 3, "ISO codes have two or three letters");
 
-    char m_text[N + 1] = {};
-    zp::uint32 m_word = 0;
+    TFixedSizeIso() = default;
+    // -1 (no country) reads "ZZZ".
+    explicit TFixedSizeIso(zp::int32 packed)
+    {
+        if (packed == -1)
+            packed = 0x5A5A5A;
+        m_packed = packed;
+        char letters[N + 1] = {};
+        for (zp::uint32 i = 0; i < N; ++i)
+            letters[i] = char((zp::uint32(packed) >> (8 * i)) & 0xFF);
+        m_text.Set(letters);
+    }
 
-    // False (after an assertion "false"), the code unchanged, when text has not exactly N
-    // characters.
+    // Takes exactly N letters (null reads as empty); another length reports a runtime assertion
+    // and answers false with the code unchanged.
     bool SetIsoFromString(const char* text)
     {
-        if (!text || std::strlen(text) != static_cast<size_t>(N)) {
+        zp::uint32 length = 0;
+        while (text && text[length] && length <= N)
+            ++length;
+        if (length != N) {
             zp::System::Assert(false, "false",
-                               N == 2 ? "TFixedSizeIso<2>::SetIsoFromString"
-                                      : "TFixedSizeIso<3>::SetIsoFromString",
+                               N == 3 ? "TFixedSizeIso<3>::SetIsoFromString"
+                                      : "TFixedSizeIso<2>::SetIsoFromString",
                                __FILE__, __LINE__);
             return false;
         }
-        m_word = 0;
-        for (int i = 0; i < N; ++i) {
-            m_text[i] = text[i];
-            m_word |= static_cast<zp::uint32>(static_cast<zp::uint8>(text[i])) << (8 * i);
+        m_packed = 0;
+        char letters[N + 1] = {};
+        for (zp::uint32 i = 0; i < N; ++i) {
+            m_packed |= zp::int32(zp::uint32(zp::uint8(text[i])) << (8 * i));
+            letters[i] = text[i];
         }
-        m_text[N] = 0;
+        m_text.Set(letters);
         return true;
     }
 
-    const char* GetText() const { return m_text; }
-    bool IsEmpty() const { return m_word == 0; }
-    bool operator==(const TFixedSizeIso& other) const { return m_word == other.m_word; }
-    bool operator!=(const TFixedSizeIso& other) const { return m_word != other.m_word; }
-    // Byte order of the texts, unsigned.
+    const char* GetText() const { return m_text.GetPtr(); }
+    bool IsEmpty() const { return m_packed == 0; }
+    bool operator==(const TFixedSizeIso& other) const { return m_packed == other.m_packed; }
+    bool operator!=(const TFixedSizeIso& other) const { return m_packed != other.m_packed; }
     bool operator<(const TFixedSizeIso& other) const
     {
-        return std::strcmp(m_text, other.m_text) < 0;
+        return std::strcmp(GetText(), other.GetText()) < 0;
     }
+
+    zp::TextA<N + 1> m_text;
+    zp::int32 m_packed = 0;
 };

@@ -43,7 +43,8 @@ public:
 
     zp::uint8 GetSourceKind() const override { return m_kind; }
     zp::uint32 GetIdentifier() const override { return m_position; }
-    // A new blob per call, tagged as a vector image (16684); nothing is cached.
+    // A new blob per call, tagged as a vector image (16684), or as PNG or JPEG when the bytes
+    // carry that signature; nothing is cached.
     zp::shared_ptr<zp::BlobData> ProduceBlob() override;
 
     // Reader only, before the source is shared: adds base (32-bit, wrapping). "No image" stays
