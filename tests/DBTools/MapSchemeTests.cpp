@@ -464,3 +464,43 @@ TEST_F(MapSchemeTest, RealisticSchemeOfTheResourceSet)
 }
 
 } // namespace
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Readers on other threads never see half a name or another image's bytes while the language
+// changes and other readers move the shared file's position.
+TEST_F(MapSchemeTest, ReadersOnOtherThreadsDuringLanguageChanges)
+{
+    auto r = CMapSchemeResource::GetInstance(Write(SampleFile(Place::Last)).GetPtr());
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->SelectLanguage(zp::TLanguageCode("eng", 2)));
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            const mapcustomization::CScheme* day = r->GetStyleData();
+            while (!stop.load()) {
+                const std::u16string name = W(r->GetPoiCategory(1)->GetName());
+                if (name != W(std::string("eng:cat1")) && name != W(std::string("deu:cat1")))
+                    ++bad;
+                auto blob = (t % 2 ? day->GetPoiLabelInfo(5) : day->GetPoiLabelInfo(0x80000001u))
+                                ->GetIcon()
+                                ->ProduceBlob();
+                if (!blob || blob->GetSize() != (t % 2 ? 4u : uint32_t(VectorImage().size())))
+                    ++bad;
+            }
+        });
+    }
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(r->SelectLanguage(zp::TLanguageCode(i % 2 ? "eng" : "deu", 2)));
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+} // namespace
