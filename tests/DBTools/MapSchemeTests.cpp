@@ -504,3 +504,27 @@ TEST_F(MapSchemeTest, ReadersOnOtherThreadsDuringLanguageChanges)
 }
 
 } // namespace
+
+namespace {
+
+// Dense POI ids are looked up through a direct table; ids past it and gaps in it still give the
+// default, equal keys one of their entries.
+TEST_F(MapSchemeTest, DenseAndSparsePoiKeysAgree)
+{
+    for (uint32_t far : {4u, 100000u}) {
+        Bytes s = Len(1, "s") + Len(5, Len(2, LabelText(7, 7, 1.0f)));
+        for (uint32_t id : {3u, 0u, 1u, 3u, far})
+            s += Len(6, U(1, id) + Len(3, LabelText(id, id, 2.0f)));
+        CMapSchemeResource r;
+        ASSERT_TRUE(r.Init(Write(MapSchemeFile(Len(1, s))).GetPtr()));
+        const mapcustomization::CScheme* scheme = r.GetStyleData();
+        for (uint32_t id : {0u, 1u, 3u, far})
+            EXPECT_EQ(scheme->GetPoiLabelInfo(id)->GetTextColor(), id) << far << " " << id;
+        for (uint32_t id : {2u, 5u, far + 1, 0xFFFFFFFFu})
+            EXPECT_EQ(scheme->GetPoiLabelInfo(id), scheme->GetDefaultPoiLabelInfo())
+                << far << " " << id;
+        EXPECT_EQ(r.GetOwnData()->m_schemes[0].m_poiSlots.empty(), far == 100000u);
+    }
+}
+
+} // namespace

@@ -27,6 +27,27 @@ public:
     TFixedSizeIso<3> m_code;
 };
 
+// The search tokens of every country, built once, on the first request for any of them, from
+// the names section (they do not depend on the selected language, so a language change keeps
+// them). Shared by the countries of one table; holds no country.
+class CCountryTokenSource : public zp::zpAlloc
+{
+public:
+    zp::shared_ptr<dbtools::CResourceFile> m_file; // its lock guards the build
+    zp::int64 m_position = 0;
+    zp::uint32 m_size = 0;
+    bool m_hasTranslations = false;
+    zp::vector<TFixedSizeIso<3>> m_codes; // table order
+
+    // The tokens of the country at index (empty when they cannot be built).
+    zp::shared_ptr<CountryNameTranslationsTokensImpl> Get(zp::uint64 index);
+
+private:
+    bool Build();
+    zp::vector<zp::shared_ptr<CountryNameTranslationsTokensImpl>> m_tokens;
+    bool m_built = false;
+};
+
 class CCountryDataImpl : public zp::zpAlloc
 {
 public:
@@ -39,7 +60,8 @@ public:
     double m_boundingRectangle[4] = {};  // west, south, east, north
     zp::shared_ptr<dbtools::CResourceImageSource> m_flag;
     zp::vector<zp::shared_ptr<CShieldImpl>> m_shields;
-    zp::shared_ptr<CountryNameTranslationsTokensImpl> m_tokens; // under m_file's lock
+    zp::shared_ptr<CCountryTokenSource> m_tokenSource;
+    zp::uint64 m_index = 0; // in the table
     bool m_leftDriveSide = false;
     zp::vector<zp::StringA> m_wikiLanguages;
     zp::vector<zp::StringA> m_officialLanguages;
@@ -62,7 +84,9 @@ public:
     bool AddCountryData(const zp::shared_ptr<CCountryDataImpl>& country);
 };
 
-// The names section for language: display names (when some language grades above 0) and the
-// tokens of every country from all languages, swapped in under the file's lock. False when the
-// section cannot be read, inflated or decoded, or a names block is too short (nothing changes).
+// The names section for language: display names (when some language grades above 0), swapped
+// in under the file's lock. False when the section cannot be read, inflated or decoded, or a
+// names block is too short (nothing changes).
 bool DecodeCountryTranslations(CCountryDataResourceImpl& table, const zp::TLanguageCode& language);
+// Gives every country of a table just read the table's token source.
+bool AttachTokenSource(CCountryDataResourceImpl& table);

@@ -325,8 +325,10 @@ CCountryData::Shield CCountryData::GetShield(int32 type) const
 CountryNameTranslationsTokens CCountryData::GetCountryNameTranslationTokens() const
 {
     COUNTRY_OR("m_CountryDataPtr.get()", CountryNameTranslationsTokens());
-    ScopedLock hold(m_CountryDataPtr->m_file ? &m_CountryDataPtr->m_file->m_lock : nullptr);
-    return CountryNameTranslationsTokens(m_CountryDataPtr->m_tokens);
+    const shared_ptr<CCountryTokenSource>& source = m_CountryDataPtr->m_tokenSource;
+    return CountryNameTranslationsTokens(
+        source ? source->Get(m_CountryDataPtr->m_index)
+               : shared_ptr<CountryNameTranslationsTokensImpl>());
 }
 
 const vector<StringA>& CCountryData::GetWikiLanguages() const

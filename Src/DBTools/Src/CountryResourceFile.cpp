@@ -274,7 +274,7 @@ bool CCountryDataResource::Load(const wchar16* path, const TLanguageCode& langua
         table->m_translationsPosition = records.m_translations.m_position;
         table->m_translationsSize = records.m_translations.m_size;
     }
-    if (!DecodeCountryTranslations(*table, language))
+    if (!DecodeCountryTranslations(*table, language) || !AttachTokenSource(*table))
         return false;
     m_pImpl = table;
     return true;

@@ -188,6 +188,7 @@ struct CMapSchemeResource::TData::TDecoder
                 }
                 SortById(*list);
             }
+            s.IndexPoiLabels();
             s.m_defaultChain.m_owner = &data;
             s.m_defaultSignpostIcon.m_owner = &data;
         }

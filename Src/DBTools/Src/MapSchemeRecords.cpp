@@ -108,7 +108,31 @@ StringW CMapSchemeResource::TData::TCategory::GetShortName() const
 
 const CLabelInfo* CMapSchemeResource::TData::TScheme::GetPoiLabelInfo(uint32 id) const
 {
+    if (id < m_poiSlots.size()) {
+        const uint32 slot = m_poiSlots[id];
+        return slot != 0 ? static_cast<const CLabelInfo*>(&m_poiLabels[slot - 1])
+                         : &m_defaultPoiLabel;
+    }
     return FindKey(m_poiLabels, id, m_defaultPoiLabel);
+}
+
+void CMapSchemeResource::TData::TScheme::IndexPoiLabels()
+{
+    m_poiSlots.clear();
+    const uint64 count = m_poiLabels.size();
+    if (count == 0)
+        return;
+    // Dense ids only: the table is at most 4 entries per label (and 64 K entries in all).
+    const uint64 size = uint64(m_poiLabels[count - 1].m_id) + 1;
+    if (size > 4 * count + 64 || size > 65536 || !m_poiSlots.resize(size)) {
+        m_poiSlots.clear();
+        return;
+    }
+    for (uint64 i = 0; i < size; ++i)
+        m_poiSlots[i] = 0;
+    // The first of equal keys in the sorted list, as the binary search finds it.
+    for (uint64 i = count; i-- > 0;)
+        m_poiSlots[m_poiLabels[i].m_id] = static_cast<uint32>(i + 1);
 }
 
 const CLabelInfo* CMapSchemeResource::TData::TScheme::GetSettlementLabelInfo(uint32 type) const

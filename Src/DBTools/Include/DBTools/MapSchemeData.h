@@ -85,6 +85,12 @@ struct CMapSchemeResource::TData : public zp::zpAlloc
         TLabelInfo m_defaultSettlementLabel;
         TChainInfo m_defaultChain;
         TChainInfo m_defaultSignpostIcon;
+        // POI category id -> position in m_poiLabels + 1 (0: none), for the ids below its size;
+        // built by the load when the ids are dense (POI labels are looked up per drawn POI).
+        zp::vector<zp::uint32> m_poiSlots;
+
+        // Builds m_poiSlots over the sorted m_poiLabels.
+        void IndexPoiLabels();
 
         const zp::StringA* GetName() const override { return &m_name; }
         zp::StringW GetDisplayName() const override;
