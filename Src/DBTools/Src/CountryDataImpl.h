@@ -4,11 +4,14 @@
 
 #include "DBTools/CountryDataResource.h"
 
+// The image source of the country file (source kind 60).
+using TCountryResIconBlobDataSource = dbtools::CResourceImageSource;
+
 class CShieldImpl : public zp::zpAlloc
 {
 public:
     float m_textRect[4] = {};
-    zp::shared_ptr<dbtools::CResourceImageSource> m_image;
+    zp::shared_ptr<TCountryResIconBlobDataSource> m_image;
     zp::int32 m_type = 0;
     zp::uint32 m_routePriority = 0;
     zp::uint32 m_roadCodeImportance = 0;
@@ -58,7 +61,7 @@ public:
     zp::StringA m_addressFormat;
     double m_referencePoint[2] = {};     // longitude, latitude
     double m_boundingRectangle[4] = {};  // west, south, east, north
-    zp::shared_ptr<dbtools::CResourceImageSource> m_flag;
+    zp::shared_ptr<TCountryResIconBlobDataSource> m_flag;
     zp::vector<zp::shared_ptr<CShieldImpl>> m_shields;
     zp::shared_ptr<CCountryTokenSource> m_tokenSource;
     zp::uint64 m_index = 0; // in the table

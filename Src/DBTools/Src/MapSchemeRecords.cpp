@@ -54,7 +54,7 @@ void CMapSchemeResource::TData::TLabelInfo::CopyStyle(const TLabelInfo& other)
 
 IconSource CMapSchemeResource::TData::MakeIconSource(int32 icon) const
 {
-    return IconSource(new dbtools::CResourceImageSource(50, static_cast<uint32>(icon), m_file));
+    return IconSource(new TIconBlobDataSource(50, static_cast<uint32>(icon), m_file));
 }
 
 IconSource CMapSchemeResource::TData::TLabelInfo::GetIcon() const

@@ -150,6 +150,8 @@ struct CMapSchemeResource::TData : public zp::zpAlloc
 
     struct TDecoder;
     struct TTranslationsDecoder;
+    // The image source of the map scheme file (source kind 50).
+    using TIconBlobDataSource = dbtools::CResourceImageSource;
 
     zp::vector<TScheme> m_schemes;
     zp::vector<TPoiCategory> m_poiCategories;
