@@ -331,41 +331,4 @@ bool WriteWeather(const std::string& outPath)
     return WriteFile(outPath, "tv_weather" + Group(top));
 }
 
-bool WriteBasicStyle(const std::string& outPath)
-{
-    // Layer set 1 with one background layer over every zoom level.
-    Bytes layer;
-    VarintField(layer, 1, 1);
-    Field(layer, 2, "background");
-    Field(layer, 3, "");
-    Field(layer, 5, "background");
-    VarintField(layer, 8, 0);
-    VarintField(layer, 9, 23);
-    Bytes layers;
-    Field(layers, 1, layer);
-    Bytes set;
-    VarintField(set, 1, 1);
-    Field(set, 2, "Basic");
-    Field(set, 3, layers);
-    Bytes sets;
-    Field(sets, 1, set);
-    Bytes style;
-    Field(style, 3, sets);
-    const Bytes body = Group(style);
-
-    // The 64-byte content header: "T39", type 6 (normal-DPI view style), item 275, flags 0,
-    // minor 0, major 1, the whole file's size, then zeros.
-    Bytes header = "T39";
-    Fixed32(header, 6);
-    Fixed32(header, 275);
-    Fixed32(header, 0);
-    Fixed16(header, 0);
-    Fixed16(header, 1);
-    const uint64_t size = 64 + body.size();
-    Fixed32(header, uint32_t(size));
-    Fixed32(header, uint32_t(size >> 32));
-    header.resize(64, '\0');
-    return WriteFile(outPath, header + body);
-}
-
 } // namespace resgen

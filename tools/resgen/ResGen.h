@@ -21,12 +21,18 @@ bool WriteIconDatabase(const std::string& outPath);
 bool WriteCountries(const std::string& isoCodesPath, const std::string& outPath);
 // "MapScheme.proto": one scheme with its English display name.
 bool WriteMapScheme(const std::string& outPath);
+// The realistic "Countries.proto": every country of the names table (make_country_inputs.py: the
+// ISO 3166-1 codes and the names in every language of iso-codes' catalogues) and "ZZZ", with PNG
+// flag and shield placeholders, drive sides, and reference points and rectangles of the countries
+// the map fixtures touch.
+bool WriteRealisticCountries(const std::string& namesPath, const std::string& outPath);
+// The realistic "MapScheme.proto" from mapscheme.txt and the vector icons of iconsDir.
+bool WriteRealisticMapScheme(const std::string& sourcePath, const std::string& iconsDir,
+                             const std::string& outPath);
 // "Traffic.proto": the signature and an empty top-level group.
 bool WriteTraffic(const std::string& outPath);
 // "Weather.proto": the limits and an English translations record (no parameters, no conditions).
 bool WriteWeather(const std::string& outPath);
-// "Basic.style": the content header (type 6, item 275) and a style with one background layer.
-bool WriteBasicStyle(const std::string& outPath);
 // A map style (for instance "Basic.style") from its JSON source (styles/README.md); road
 // classes and area types in its filters must be in the map writer's class table (StyleFile.cpp).
 bool WriteStyle(const std::string& sourcePath, const std::string& classTablePath,

@@ -3,7 +3,10 @@
 // under ":/__TARVUNE_DATA__".
 //
 //   tarvune_resgen <output folder> <translations table> <style-0 font file> <CA bundle>
-//                  <iso-codes ISO 3166-1 JSON>
+//                  <iso-codes ISO 3166-1 JSON> <bold font> [key=value ...]
+//   options: country-inputs=DIR (country_names.tsv and icons/ of make_country_inputs.py) and
+//            mapscheme=FILE (mapscheme.txt): with both, the realistic country and map scheme
+//            resources; without, the minimal ones.
 //   tarvune_resgen --style <source.json> <class table> <output .style>
 
 #include "ResGen.h"
@@ -53,6 +56,21 @@ Bytes RawDeflate(const Bytes& in)
 
 } // namespace resgen
 
+namespace {
+
+// The value of option key among argv[7...] ("key=value"), or "".
+std::string Option(int argc, char** argv, const std::string& key)
+{
+    for (int i = 7; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(key + "=", 0) == 0)
+            return arg.substr(key.size() + 1);
+    }
+    return std::string();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     using namespace resgen;
@@ -64,7 +82,7 @@ int main(int argc, char** argv)
         zp::Platform::Shutdown(false);
         return ok ? 0 : 1;
     }
-    if (argc != 7) {
+    if (argc < 7) {
         std::fprintf(stderr,
                      "usage: %s <out> <translations table> <font> <CA bundle> <countries> "
                      "<bold font>\n",
@@ -74,6 +92,8 @@ int main(int argc, char** argv)
     const std::string out = argv[1];
     const std::string res = out + "/Data/Res/";
     Bytes font, bold, bundle;
+    const std::string countryInputs = Option(argc, argv, "country-inputs");
+    const std::string mapScheme = Option(argc, argv, "mapscheme");
     if (!zp::Platform::Init(false))
         return 1;
     const struct
@@ -83,8 +103,16 @@ int main(int argc, char** argv)
     } steps[] = {
         {"Translations.proto", WriteTranslations(argv[2], res + "Translations.proto")},
         {"Icon.db", WriteIconDatabase(res + "Icon.db")},
-        {"Countries.proto", WriteCountries(argv[5], res + "Countries.proto")},
-        {"MapScheme.proto", WriteMapScheme(res + "MapScheme.proto")},
+        {"Countries.proto",
+         countryInputs.empty()
+             ? WriteCountries(argv[5], res + "Countries.proto")
+             : WriteRealisticCountries(countryInputs + "/country_names.tsv",
+                                       res + "Countries.proto")},
+        {"MapScheme.proto",
+         countryInputs.empty() || mapScheme.empty()
+             ? WriteMapScheme(res + "MapScheme.proto")
+             : WriteRealisticMapScheme(mapScheme, countryInputs + "/icons",
+                                       res + "MapScheme.proto")},
         {"Traffic.proto", WriteTraffic(res + "Traffic.proto")},
         {"Weather.proto", WriteWeather(res + "Weather.proto")},
         {"Font-2.sys", ReadFile(argv[3], font) && WriteFile(res + "Renderer/Font-2.sys", font)},

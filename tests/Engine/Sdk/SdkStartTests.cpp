@@ -350,6 +350,5 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"CLandmarkStoreMgr", -1, tev::KIo, "Landmark service init failed"},
         FailureCase{"CNavigationService", -1, tev::KNoMemory, "Navigation service init failed"},
         FailureCase{"CTraffic", tev::KConnection, tev::KConnection, "Traffic init failed"},
-        FailureCase{"TOffboardDataTransferStatistics38", -1, tev::KNoMemory, nullptr},
-        FailureCase{"CGenericCategoriesMapping", -1, tev::KNoMemory, nullptr}),
+        FailureCase{"TOffboardDataTransferStatistics38", -1, tev::KNoMemory, nullptr}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return NameOf(info.param.service); });

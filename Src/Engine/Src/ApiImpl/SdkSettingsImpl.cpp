@@ -2,6 +2,9 @@
 
 #include "Engine/ApiImpl/Factories.h"
 
+#include "DBTools/CountryDataResource.h"
+#include "DBTools/MapScheme.h"
+
 #include "Platform/Utils/Log.h"
 #include "Platform/Utils/Platform.h"
 
@@ -85,6 +88,15 @@ void CSdkSettings::SetMapLanguageMode(int32_t mode)
     m_mapLanguageMode = mode;
     // Route texts and map views that re-read the code come with their subsystems.
     m_mapLanguage = mode != 0 ? zp::TLanguageCode(KMapOwnLanguage, 0) : m_uiLanguage;
+    ApplyMapLanguage();
+}
+
+void CSdkSettings::ApplyMapLanguage()
+{
+    if (auto scheme = mapcustomization::CMapSchemeResource::GetInstance())
+        scheme->SelectLanguage(m_mapLanguage);
+    if (auto countries = CCountryDataResource::GetInstance())
+        countries->SelectLanguage(m_mapLanguage);
 }
 
 int32_t CSdkSettings::SetOnlineStorageLimit(int32_t kib)
@@ -163,8 +175,10 @@ int32_t CSdkSettings::SetLanguage(const tev::IString& name)
         // The services that follow the UI language (traffic, map scheme, country data, content,
         // categories, weather, voices, overlays, routes, map views) come with their subsystems.
         m_uiLanguage = code;
-        if (m_mapLanguageMode == 0)
+        if (m_mapLanguageMode == 0) {
             m_mapLanguage = code;
+            ApplyMapLanguage();
+        }
         // Voices of the new language's names; an empty catalogue is no failure here.
         RebuildVoices(true);
         return tev::KNoError;

@@ -8,6 +8,7 @@
 // Threads: main thread only.
 
 #include "Engine/ApiImpl/ExitQueue.h"
+#include "Engine/ApiImpl/GenericCategoriesMapping.h"
 #include "Engine/ApiImpl/Inert/InertServices.h"
 #include "Engine/ApiImpl/Localization.h"
 #include "Engine/Sdk/SdkScratch.h"
@@ -17,6 +18,10 @@
 #include "Platform/STL/stl_vector.h"
 #include "Platform/Strings/StringW.h"
 #include "Platform/Utils/LanguageCode.h"
+#include "Platform/Utils/ThreadSync.h"
+
+#include "DBTools/CountryDataResource.h"
+#include "DBTools/MapScheme.h"
 
 namespace tevImpl {
 
@@ -46,7 +51,7 @@ struct TSdkPrivateData : public zp::zpAlloc
     int32_t m_applicationState = 0;
     CInertService* m_overlayService = nullptr; // COverlayService
     CInertService* m_contentStore = nullptr;   // CContentStore
-    CInertService* m_categories = nullptr;     // CGenericCategoriesMapping
+    CGenericCategoriesMapping* m_categories = nullptr;
     CSdkSettings* m_sdkSettings = nullptr;
     CInertService* m_statistics[6] = {};       // types of kLateStatisticsTypes
     CInertService* m_onlineStorage = nullptr;  // COnlineDataStorage
@@ -64,6 +69,16 @@ struct TSdkPrivateData : public zp::zpAlloc
     TScratchStrings m_scratch;
     int32_t m_savePolicy = 3;
     CCurrentMapViewListeners m_mapViewListeners;
+    // The map resources' loaders' cached strong references, under m_resourcesLock (the loaders
+    // may run on any thread that first asks for a resource).
+    zp::ThreadSync m_resourcesLock;
+    zp::shared_ptr<mapcustomization::CMapSchemeResource> m_mapScheme;
+    zp::shared_ptr<CCountryDataResource> m_countryData;
 };
+
+// Installs (start-up) and removes (release) the map scheme's creator and the country data's
+// provider.
+void InstallMapResourceLoaders();
+void RemoveMapResourceLoaders();
 
 } // namespace tevImpl

@@ -75,6 +75,8 @@ void SDK::Cleanup()
     if (!m_data)
         return;
     TSdkPrivateData& d = *m_data;
+    // No new load of a map resource; the cached references go with the private data.
+    RemoveMapResourceLoaders();
     TSdkPrivateData::Drop(d.m_iconService);
     TSdkPrivateData::Drop(d.m_categories);
     TSdkPrivateData::Drop(d.m_contentStore);

@@ -129,7 +129,8 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
         return tev::KResourceMissing;
     }
 
-    // 9. The map scheme and country data loaders are installed by their resources' subsystems.
+    // 9. The map scheme's creator, then the country data's provider; both load lazily.
+    InstallMapResourceLoaders();
 
     // 10.-11. Localization, then the current language (also for the platform's questions).
     SDK_FAIL_IF(d.m_localizations.Init(ui.GetPtr(), voice.GetPtr()));
@@ -185,9 +186,13 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     for (int i = 0; i < 6; ++i)
         SDK_FAIL_IF(MakeService(d.m_statistics[i], kStatisticsNames[i], tev::KNoMemory));
 
-    // 24. Save policy; the generic categories mapping from the map scheme's categories.
+    // 24. Save policy; the generic categories mapping from the map scheme's categories (the map
+    // scheme's first user: it is loaded here).
     d.m_savePolicy = savePolicy;
-    SDK_FAIL_IF(MakeService(d.m_categories, "CGenericCategoriesMapping", tev::KNoMemory));
+    d.m_categories = new CGenericCategoriesMapping();
+    if (!d.m_categories)
+        return tev::KNoMemory;
+    SDK_FAIL_IF(d.m_categories->Init());
 
     // 25. The crash-log task, on the main thread once the start is over.
     PostToMainThread(TEV_HERE, 0, zp::procedure<void>(&RunCrashLogTask));

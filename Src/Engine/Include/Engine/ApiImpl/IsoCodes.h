@@ -9,6 +9,8 @@
 
 #include "tev/IISOCodeConversions.h"
 
+#include "DBTools/CountryDataBase.h" // TFixedSizeIso
+
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/Strings/StringA.h"
 #include "Platform/Strings/StringW.h"
@@ -33,50 +35,3 @@ public:
 };
 
 } // namespace tevImpl
-
-// The country data's fixed three-letter (or two-letter) code: the letters as a terminated inline
-// text and packed into an integer, always the same letters.
-template <zp::uint32 N> struct TFixedSizeIso
-{
-    static_assert(N == 2 || N == 3, "ISO codes have two or three letters");
-
-    TFixedSizeIso() = default;
-    // -1 (no country) reads "ZZZ".
-    explicit TFixedSizeIso(zp::int32 packed)
-    {
-        if (packed == -1)
-            packed = 0x5A5A5A;
-        m_packed = packed;
-        char letters[N + 1] = {};
-        for (zp::uint32 i = 0; i < N; ++i)
-            letters[i] = char((zp::uint32(packed) >> (8 * i)) & 0xFF);
-        m_text.Set(letters);
-    }
-
-    // Takes exactly N letters (null reads as empty); another length reports a runtime assertion
-    // and answers false with the code unchanged.
-    bool SetIsoFromString(const char* text)
-    {
-        zp::uint32 length = 0;
-        while (text && text[length] && length <= N)
-            ++length;
-        if (length != N) {
-            zp::System::Assert(false, "false",
-                               N == 3 ? "TFixedSizeIso<3>::SetIsoFromString"
-                                      : "TFixedSizeIso<2>::SetIsoFromString",
-                               __FILE__, __LINE__);
-            return false;
-        }
-        m_packed = 0;
-        char letters[N + 1] = {};
-        for (zp::uint32 i = 0; i < N; ++i) {
-            m_packed |= zp::int32(zp::uint32(zp::uint8(text[i])) << (8 * i));
-            letters[i] = text[i];
-        }
-        m_text.Set(letters);
-        return true;
-    }
-
-    zp::TextA<N + 1> m_text;
-    zp::int32 m_packed = 0;
-};

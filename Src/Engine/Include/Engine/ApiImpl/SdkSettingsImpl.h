@@ -85,6 +85,8 @@ public:
     size_t GetVoiceCount() const { return m_voices.size(); }
 
 private:
+    // The map scheme and the country data re-read their texts in the map language.
+    void ApplyMapLanguage();
     int32_t m_unitSystem = 0;
     int32_t m_storageLimit = 0;
     int32_t m_mapLanguageMode = 0;

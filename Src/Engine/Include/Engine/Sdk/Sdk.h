@@ -16,6 +16,9 @@
 #include "Engine/ApiImpl/SdkFactories.h"
 #include "Engine/Sdk/SdkScratch.h"
 
+#include "DBTools/CountryDataResource.h"
+#include "DBTools/MapScheme.h"
+
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/Strings/StringA.h"
 #include "Platform/Utils/LanguageCode.h"
@@ -36,6 +39,7 @@ class CExternalFunctions;
 class CInertService;
 class CLocalization;
 class CWorldMapDB;
+class CGenericCategoriesMapping;
 
 // The arguments of production, in the interface's order. Texts may be null (empty).
 struct TSdkArguments
@@ -97,6 +101,13 @@ public:
 
     // --- Internal service access (main thread, between start and release) ---
     CWorldMapDB* GetWorldMapDB();
+    // Strong references to the map resources (loaded on the first request; empty when they
+    // cannot be loaded). Any thread; the caller drops the reference after its query.
+    static zp::shared_ptr<mapcustomization::CMapSchemeResource> GetMapScheme();
+    static zp::shared_ptr<CCountryDataResource> GetCountryDataResource();
+    CGenericCategoriesMapping* GetGenericCategoriesMapping();
+    // The private data, for the SDK's own loaders (null before start-up).
+    TSdkPrivateData* GetPrivateData() { return m_data; }
     CLocalization* GetProtoStrings();
     CLocalization* GetVoiceStrings();
     CLocalization* GetSpeechStrings();

@@ -1,0 +1,150 @@
+// The SDK's map resources end to end on the embedded realistic set: start-up installs the
+// loaders, the generic categories come from the map scheme, a map-language change re-reads both
+// resources, and release leaves nothing behind (each test in its own process).
+
+#include "SdkTestSupport.h"
+
+#include "Engine/ApiImpl/GenericCategoriesMapping.h"
+#include "Engine/ApiImpl/SdkSettingsImpl.h"
+
+#include "Platform/Utils/Platform.h"
+
+using namespace sdktest;
+using mapcustomization::CMapSchemeResource;
+using tevImpl::SDK;
+
+namespace {
+
+class SdkMapResourcesTest : public SdkTest
+{
+protected:
+    tevImpl::TSdkArguments EmbeddedArguments()
+    {
+        tevImpl::TSdkArguments a = Arguments();
+        resourcesText.SetUtf8(":/__TARVUNE_DATA__", -1);
+        return a;
+    }
+};
+
+TFixedSizeIso<3> Code(const char* text)
+{
+    TFixedSizeIso<3> code;
+    code.SetIsoFromString(text);
+    return code;
+}
+
+std::string Name(const char* iso3)
+{
+    return CCountryDataResource::GetCountryName(Code(iso3)).GetPtr();
+}
+
+TEST_F(SdkMapResourcesTest, StartsOnTheEmbeddedSetAndReleasesCleanly)
+{
+    tevImpl::TSdkResult r = SDK::Produce(EmbeddedArguments());
+    ASSERT_EQ(r.code, 0);
+    // Step 24 loaded the map scheme: the generic categories are its own.
+    tevImpl::CGenericCategoriesMapping* mapping = r.sdk->GetGenericCategoriesMapping();
+    ASSERT_NE(mapping, nullptr);
+    auto scheme = SDK::GetMapScheme();
+    ASSERT_TRUE(scheme);
+    EXPECT_EQ(mapping->GetCategoriesCount(), scheme->GetGenericCategoriesCount());
+    ASSERT_GE(mapping->GetCategoriesCount(), 8u);
+    EXPECT_EQ(mapping->GetCategory(0)->id, 1000);
+    EXPECT_EQ(std::u16string(mapping->GetCategory(2)->name.GetPtr()), u"Food and drink");
+    EXPECT_EQ(mapping->GetGenericCategoryId(1), 1002); // restaurant
+    EXPECT_EQ(mapping->GetGenericCategoryId(0), tevImpl::CGenericCategoriesMapping::kNoCategory);
+    EXPECT_EQ(std::string(scheme->GetStyleData()->GetName()->GetPtr()), "default-day");
+    EXPECT_GE(scheme->GetPoiCategoriesCount(), 20u);
+    EXPECT_NE(scheme->GetTextureInfo("links_round_caps"), nullptr);
+    EXPECT_TRUE(scheme->GetStyleData()->GetPoiLabelInfo(1)->GetIcon()->ProduceBlob());
+
+    // The country data loads on its first request, in the SDK's language.
+    auto countries = SDK::GetCountryDataResource();
+    ASSERT_TRUE(countries);
+    EXPECT_EQ(countries->GetCountriesCount(), 250u);
+    EXPECT_EQ(Name("DEU"), "Germany");
+    EXPECT_TRUE(CCountryDataResource::IsLeftDriveSide(Code("GBR")));
+    EXPECT_TRUE(countries->GetDefaultShield().IsValid());
+    EXPECT_TRUE(countries->GetDefaultFlag().GetSource()->ProduceBlob());
+    EXPECT_EQ(sink->Count("Cannot"), 0);
+    EXPECT_EQ(sink->Count("failed from"), 0);
+
+    scheme = zp::shared_ptr<CMapSchemeResource>();
+    countries = zp::shared_ptr<CCountryDataResource>();
+    r.sdk->Release();
+    EXPECT_EQ(tev::GetSdk(), nullptr);
+    EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+}
+
+TEST_F(SdkMapResourcesTest, MapLanguageChangeReReadsBothResources)
+{
+    tevImpl::TSdkResult r = SDK::Produce(EmbeddedArguments());
+    ASSERT_EQ(r.code, 0);
+    auto countries = SDK::GetCountryDataResource();
+    auto scheme = SDK::GetMapScheme();
+    ASSERT_TRUE(countries && scheme);
+    // Another language, set behind the settings' back; a map-language change re-reads both.
+    ASSERT_TRUE(countries->SelectLanguage(zp::TLanguageCode("deu", 2)));
+    ASSERT_TRUE(scheme->SelectLanguage(zp::TLanguageCode("deu", 2)));
+    EXPECT_EQ(Name("DEU"), "Deutschland");
+    EXPECT_EQ(std::u16string(scheme->GetGenericCategory(2)->GetName().GetPtr()),
+              u"Essen und Trinken");
+    auto* settings = static_cast<tevImpl::CSdkSettings*>(r.sdk->GetSdkSettings());
+    settings->SetMapLanguageMode(1); // the map's own language: no text grades above 0
+    EXPECT_EQ(Name("DEU"), "Deutschland");
+    settings->SetMapLanguageMode(0); // back to the UI language
+    EXPECT_EQ(Name("DEU"), "Germany");
+    EXPECT_EQ(std::u16string(scheme->GetGenericCategory(2)->GetName().GetPtr()),
+              u"Food and drink");
+    scheme = zp::shared_ptr<CMapSchemeResource>();
+    countries = zp::shared_ptr<CCountryDataResource>();
+    r.sdk->Release();
+    EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+}
+
+TEST_F(SdkMapResourcesTest, DamagedResourcesLogAndStartWithoutThem)
+{
+    WriteResources(dir.path()); // placeholders for both files
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(sink->Count("Cannot load map scheme resource from"), 1);
+    EXPECT_EQ(r.sdk->GetGenericCategoriesMapping()->GetCategoriesCount(), 0u);
+    EXPECT_FALSE(SDK::GetCountryDataResource());
+    EXPECT_EQ(sink->Count("Country data resource loading failed from"), 1);
+    // A failed load keeps nothing: the next request tries again.
+    EXPECT_FALSE(SDK::GetCountryDataResource());
+    EXPECT_EQ(sink->Count("Country data resource loading failed from"), 2);
+    r.sdk->Release();
+    // Released: no loader is left.
+    EXPECT_FALSE(CMapSchemeResource::GetInstance());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SdkMapResourcesTest, FlagsAndIconsOfTheEmbeddedSetDraw)
+{
+    tevImpl::TSdkResult r = SDK::Produce(EmbeddedArguments());
+    ASSERT_EQ(r.code, 0);
+    {
+        auto countries = SDK::GetCountryDataResource();
+        ASSERT_TRUE(countries);
+        const zp::Icon flag = countries->GetCountryDataByIso3Code(Code("FRA")).GetFlag();
+        int32_t w = 0, h = 0;
+        flag.GetSize(w, h);
+        EXPECT_EQ(w, 24);
+        EXPECT_EQ(h, 16);
+        const zp::Icon shield = CCountryDataResource::GetCountryShield(Code("DEU"), 1).GetShield();
+        shield.GetSize(w, h);
+        EXPECT_EQ(w, 48);
+        auto scheme = SDK::GetMapScheme();
+        const zp::Icon poi(scheme->GetStyleData()->GetPoiLabelInfo(1)->GetIcon());
+        poi.GetSize(w, h);
+        EXPECT_EQ(w, 24);
+        EXPECT_EQ(h, 24);
+    }
+    r.sdk->Release();
+}
+
+} // namespace
