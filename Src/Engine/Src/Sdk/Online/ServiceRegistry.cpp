@@ -1,5 +1,7 @@
 #include "Engine/Sdk/Online/ServiceRegistry.h"
 
+#include "Engine/Sdk/Online/ServiceSpecificData.h"
+
 #include "Platform/Internet/HTTPConnectionPool.h"
 #include "Platform/Math/Random.h"
 #include "Platform/Utils/Log.h"
@@ -418,6 +420,15 @@ void CServiceRegistry::OnServiceSpecificDataReceived(
             entry.second->m_bReady.store(1);
         break;
     }
+}
+
+bool CServiceRegistry::DecideMapService(uint32_t installed)
+{
+    zp::WriteLockGuard guard(m_Lock);
+    auto it = m_Services.find(static_cast<uint32_t>(KServiceMap));
+    if (it == m_Services.end())
+        return true;
+    return tevImpl::DecideMapService(it->second, installed).m_Kind != TMapDecision::NoVersions;
 }
 
 zp::StringA CServiceRegistry::GetServerKey(const char* url)

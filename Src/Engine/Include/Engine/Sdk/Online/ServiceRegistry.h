@@ -52,6 +52,11 @@ public:
     // Controller state: 0 answers nothing (not started); anything else serves.
     void SetState(int32_t state) { m_State.store(state); }
     int32_t GetState() const { return m_State.load(); }
+    // Moves the state from expected to desired only when it is still expected.
+    bool CompareAndSetState(int32_t& expected, int32_t desired)
+    {
+        return m_State.compare_exchange_strong(expected, desired);
+    }
     // 0 WI-FI, any other value mobile.
     void SetNetworkType(int32_t type) { m_NetworkType.store(type); }
     int32_t GetNetworkType() const { return m_NetworkType.load(); }
@@ -94,6 +99,11 @@ public:
     // failed): the entry takes the data of the record's first entry of that service, and is ready.
     void OnServiceSpecificDataReceived(TServicesIDs service, const char* url,
                                        const zp::shared_ptr<CServicesListDecoder>& record);
+
+    // The map service's decision over the published list, under the exclusive lock (it drops
+    // the servers of older maps); installed: the installed map version (0: none). False only
+    // when the service is listed without any map version.
+    bool DecideMapService(uint32_t installed);
 
     // The pool's key of url: up to the first '/' after "://", or the second for fallback URLs.
     zp::StringA GetServerKey(const char* url);
