@@ -120,8 +120,27 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Connection.push_back(connected);
     }
-    void NotifyWorldwideRoadMapSupportDisabled(EReason) override {}
+    void NotifyWorldwideRoadMapSupportDisabled(EReason reason) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Disabled.push_back(reason);
+    }
     void NotifyWorldwideRoadMapSupportStatus(EStatus) override {}
+    void NotifyOnlineCacheSizeChange(int size) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Sizes.push_back(size);
+    }
+    std::vector<int> Disabled()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Disabled;
+    }
+    std::vector<int> Sizes()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Sizes;
+    }
     std::vector<bool> Connection()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -131,6 +150,8 @@ public:
 private:
     std::mutex m_Mutex;
     std::vector<bool> m_Connection;
+    std::vector<int> m_Disabled;
+    std::vector<int> m_Sizes;
 };
 
 class RecordingProvider : public tev::INetworkProvider

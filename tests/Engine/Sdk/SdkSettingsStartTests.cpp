@@ -3,6 +3,8 @@
 
 #include "SdkTestSupport.h"
 
+#include <QFileInfo>
+
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
 
 #include "tev/ISdkSettings.h"
@@ -22,6 +24,10 @@ TEST_F(SdkTest, SettingsObjectOfAStartedSdk)
     tev::ISdkSettings* settings = sdk.GetSdkSettings();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->SetOnlineStorageLimit(-1), tev::KInvalidInput);
+    // The online data storage chose its folder under the data root and marked it.
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/Data/Temporary/Tiles/marked"));
+    EXPECT_EQ(settings->SetOnlineStorageLimit(100000), tev::KNoError);
+    EXPECT_EQ(settings->GetOnlineStorageLimit(), 100000);
     int32_t major = 0, minor = 0, build = 0;
     settings->GetApplicationVersion(major, minor, build);
     EXPECT_EQ(major, 7);

@@ -1,6 +1,7 @@
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
 
 #include "Engine/ApiImpl/Factories.h"
+#include "Engine/Sdk/Online/OnlineDataStorage.h"
 
 #include "Platform/Utils/Log.h"
 #include "Platform/Utils/Platform.h"
@@ -114,6 +115,8 @@ int32_t CSdkSettings::SetOnlineStorageLimit(int32_t kib)
     if (kib < 0)
         return tev::KInvalidInput;
     m_storageLimit = kib;
+    if (kib != 0 && m_storage)
+        m_storage->CheckStorage(true);
     return tev::KNoError;
 }
 

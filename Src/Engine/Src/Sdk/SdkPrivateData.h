@@ -12,6 +12,7 @@
 #include "Engine/ApiImpl/Localization.h"
 #include "Engine/Sdk/SdkScratch.h"
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
+#include "Engine/Sdk/Online/OnlineDataStorage.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_vector.h"
@@ -49,7 +50,7 @@ struct TSdkPrivateData : public zp::zpAlloc
     CInertService* m_categories = nullptr;     // CGenericCategoriesMapping
     CSdkSettings* m_sdkSettings = nullptr;
     CInertService* m_statistics[6] = {};       // types of kLateStatisticsTypes
-    CInertService* m_onlineStorage = nullptr;  // COnlineDataStorage
+    COnlineDataStorage* m_onlineStorage = nullptr;
     CWorldMapDB* m_worldMap = nullptr;
     CInertService* m_traffic = nullptr;         // CTraffic
     CInertService* m_soundPrompt = nullptr;     // Sound::Prompt

@@ -3,7 +3,7 @@
 // tevImpl::CSdkSettings: the SDK's one settings object (ISdkSettings), made at start-up and
 // deleted by the SDK's release. It makes the online services controller (with the endpoints of
 // the settings store "default.ini") and is its owner: it hears when a service becomes usable or
-// unusable. The online data storage that enforces the storage limit is still inert. The voice catalogue holds one
+// unusable. A non-zero storage limit makes the online data storage check its size at once. The voice catalogue holds one
 // text-to-speech voice per language of the voice localization; recorded human voices join it
 // with the content store. Selecting a voice needs the voice prompt of the sound subsystem, which
 // is not built yet: SetVoiceByPath answers -11 for an empty catalogue, else -45.
@@ -13,6 +13,10 @@
 
 #include "Engine/ApiImpl/Inert/InertServices.h"
 #include "Engine/Sdk/Online/OnlineServicesController.h"
+
+namespace tevImpl {
+class COnlineDataStorage;
+}
 #include "Engine/ApiImpl/StringImpl.h"
 #include "Engine/ApiImpl/VoiceImpl.h"
 
@@ -87,6 +91,8 @@ public:
     int32_t RebuildVoices(bool force);
     size_t GetVoiceCount() const { return m_voices.size(); }
 
+    // Start-up: the online data storage that a non-zero size limit checks at once (null: none).
+    void SetOnlineStorage(COnlineDataStorage* storage) { m_storage = storage; }
     // The online services controller (null only when it could not be made).
     COnlineServicesController* GetOnlineServicesController() const { return m_controller.get(); }
     // The offboard listener first, then the connection permission.
@@ -112,6 +118,7 @@ private:
     CString m_info2;
     int32_t m_version[3] = {};
     zp::shared_ptr<COnlineServicesController> m_controller;
+    COnlineDataStorage* m_storage = nullptr; // the SDK's, not owned
 };
 
 } // namespace tevImpl
