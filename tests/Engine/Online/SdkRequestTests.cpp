@@ -5,7 +5,12 @@
 #include "ControllerTestSupport.h"
 #include "PbWriter.h"
 
+#include "Engine/Sdk/Online/PointQueryRequests.h"
 #include "Engine/Sdk/Online/SdkRequests.h"
+
+#include "Platform/Threads/EmulTimer.h"
+
+#include <thread>
 
 using namespace tevImpl;
 using namespace online_test;
@@ -360,6 +365,255 @@ TEST_F(SdkRequestTest, RouteRequestsSendTheRouteBodyAndReportRouteStatuses)
     ASSERT_EQ(0, http::RoutingRequest::CalculateRoute(m_Context, route, body));
     http::RoutingRequest::Cancel(route.get());
     EXPECT_EQ(std::vector<std::string>{"finished:5"}, route->Events());
+}
+
+// --- Point queries of the info tool ---
+
+class FakeContourReader : public ILocationContourReader
+{
+public:
+    bool Load(const uint8_t* data, uint32_t length) override
+    {
+        return std::string(reinterpret_cast<const char*>(data), length).find("bad") ==
+               std::string::npos;
+    }
+    bool TransferRingEnds(zp::vector<uint32_t>& out) override
+    {
+        return out.push_back(5) && out.push_back(9);
+    }
+    bool TransferPoints(zp::vector<TWgsIntPoint>& out) override
+    {
+        return out.push_back({1, 2}) && out.push_back({3, 4});
+    }
+};
+
+class FakeNodeReader : public INodeDetailsReader
+{
+public:
+    bool Load(const uint8_t* data, uint32_t length) override
+    {
+        m_Data.append(reinterpret_cast<const char*>(data), length);
+        return true;
+    }
+    bool CopyFirstRecord(SearchPOIRecord* out) override
+    {
+        if (!out || m_Data != "REC")
+            return false;
+        out->m_MapVersion = 77;
+        out->m_ContourIds.push_back(0x100000002ull);
+        return true;
+    }
+    std::string m_Data;
+};
+
+class DetailsTarget : public IPoiDetailsTarget
+{
+public:
+    void FillFromPOI(const CSearchResults::ItemPOI& item, uint32_t mask) override
+    {
+        m_Mask = mask;
+        m_Version = item.GetMapVersion();
+        uint64_t id = 0;
+        m_Contour = item.GetContourId(0, id) ? id : 0;
+    }
+    std::atomic<uint32_t> m_Mask{0};
+    std::atomic<uint32_t> m_Version{0};
+    std::atomic<uint64_t> m_Contour{0};
+};
+
+// A bundle that records which procedure ran on the main thread.
+struct Bundle
+{
+    Bundle()
+    {
+        callbacks.result = zp::make_shared<int32_t>(1);
+        callbacks.onSuccess = zp::procedure<void>([this]() { ran = "success"; });
+        callbacks.onFailure = zp::procedure<void>([this]() { ran = "failure"; });
+    }
+    // Ticks the main timer (as the host does) until a procedure ran.
+    bool Wait()
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ran.empty() && std::chrono::steady_clock::now() < limit) {
+            zp::Platform::GetTimerService(false)->OnTimer();
+            std::this_thread::yield();
+        }
+        return !ran.empty();
+    }
+    http::TRequestCallbacks callbacks;
+    std::string ran;
+};
+
+ILocationContourReader* MakeContourReader()
+{
+    return new FakeContourReader();
+}
+INodeDetailsReader* MakeNodeReader()
+{
+    return new FakeNodeReader();
+}
+
+class PointQueryTest : public SdkRequestTest
+{
+protected:
+    void SetUp() override
+    {
+        SdkRequestTest::SetUp();
+        TSearchReaderMakers makers;
+        makers.m_ContourReader = &MakeContourReader;
+        makers.m_NodeDetailsReader = &MakeNodeReader;
+        SetSearchReaderMakers(makers);
+        ListServices();
+    }
+    void TearDown() override
+    {
+        SetSearchReaderMakers(TSearchReaderMakers());
+        SdkRequestTest::TearDown();
+    }
+};
+
+TEST_F(PointQueryTest, ContoursAppendAfterTheRequestersListsOnlyOnSuccess)
+{
+    const zp::vector<uint32_t> low = [] {
+        zp::vector<uint32_t> v;
+        v.push_back(1), v.push_back(0), v.push_back(7);
+        return v;
+    }();
+    const zp::vector<uint32_t> high = [] {
+        zp::vector<uint32_t> v;
+        v.push_back(0x10), v.push_back(0), v.push_back(0x20);
+        return v;
+    }();
+    zp::vector<uint8_t> flags;
+    flags.push_back(1), flags.push_back(0), flags.push_back(1);
+
+    struct Case
+    {
+        int status;
+        const char* reply;
+        std::vector<uint32_t> ringEndsBefore, ringEndsAfter;
+        const char* ran;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {200, "rings", {12}, {12, 17, 21}, "success", 0},
+        {200, "rings", {}, {5, 9}, "success", 0},
+        {500, "rings", {12}, {12}, "failure", -15},
+        {200, "bad rings", {12}, {12}, "failure", -6},
+    };
+    for (const Case& c : cases) {
+        Script(SearchPath(), {Reply{c.status, {}, c.reply}});
+        zp::vector<uint32_t> ringEnds;
+        for (uint32_t e : c.ringEndsBefore)
+            ringEnds.push_back(e);
+        zp::vector<TWgsIntPoint> points;
+        Bundle bundle;
+        ASSERT_TRUE(http::ContourRequest::GetContours(m_Context, 5, low, high, flags, &ringEnds,
+                                                      &points, this, bundle.callbacks));
+        ASSERT_TRUE(bundle.Wait());
+        EXPECT_EQ(c.ran, bundle.ran);
+        EXPECT_EQ(c.result, *bundle.callbacks.result);
+        EXPECT_EQ(c.ringEndsAfter, std::vector<uint32_t>(ringEnds.begin(), ringEnds.end()));
+        EXPECT_EQ(c.result == 0 ? 2u : 0u, points.size());
+    }
+    const std::string expected = Pb().U(2, 5)
+                                     .U(3, 4)
+                                     .M(8, Pb().U(1, 0x10).U(2, 1).U(3, 1))
+                                     .M(8, Pb().U(1, 0).U(2, 0).U(3, 0)) // zero id: not empty
+                                     .M(8, Pb().U(1, 0x20).U(2, 7).U(3, 1))
+                                     .Group();
+    EXPECT_EQ(Base64(expected), Base64(RequestsTo(SearchPath()).back().body));
+}
+
+TEST_F(PointQueryTest, NodeDetailsFillTheTargetOrFailWithInvalidInput)
+{
+    auto target = zp::make_shared<DetailsTarget>();
+    Script(SearchPath(), {Reply{200, {}, "REC"}});
+    Bundle found;
+    ASSERT_TRUE(http::NodeDetailsRequest::GetNodeDetails(m_Context, 5, u"Tower", 100, -200, false,
+                                                         zp::TLanguageCode(), zp::TLanguageCode(),
+                                                         target, this, found.callbacks));
+    ASSERT_TRUE(found.Wait());
+    EXPECT_EQ("success", found.ran);
+    EXPECT_EQ(255u, target->m_Mask.load());
+    EXPECT_EQ(77u, target->m_Version.load());
+    EXPECT_EQ(0x100000002ull, target->m_Contour.load());
+    EXPECT_EQ(
+        Base64(Pb().U(2, 5).U(3, 9).U(4, 100).U(5, 0xFFFFFF38u).B(6, "Tower").U(11, 2).Group()),
+        Base64(RequestsTo(SearchPath()).back().body));
+
+    // A world-map point by its keys; a reply without a record fails with -15.
+    Script(SearchPath(), {Reply{200, {}, "nothing"}});
+    http::TPoiKeys keys;
+    keys.m_Byte = 1;
+    keys.m_Word1 = 2;
+    keys.m_Word2 = 3;
+    keys.m_Dword1 = 4;
+    keys.m_Dword2 = 5;
+    Bundle empty;
+    ASSERT_TRUE(http::NodeDetailsRequest::GetPoiDetails(m_Context, 5, 1, 2, keys,
+                                                        zp::TLanguageCode(), zp::TLanguageCode(),
+                                                        target, this, empty.callbacks));
+    ASSERT_TRUE(empty.Wait());
+    EXPECT_EQ("failure", empty.ran);
+    EXPECT_EQ(-15, *empty.callbacks.result);
+    EXPECT_EQ(Base64(Pb().U(2, 5)
+                         .U(3, 8)
+                         .U(4, 1)
+                         .U(5, 2)
+                         .U(12, 1)
+                         .U(13, 2)
+                         .U(14, 3)
+                         .U(15, 4)
+                         .U(16, 5)
+                         .U(17, 6)
+                         .Group()),
+              Base64(RequestsTo(SearchPath()).back().body));
+
+    // Without a target the record has nowhere to go.
+    Script(SearchPath(), {Reply{200, {}, "REC"}});
+    Bundle untargeted;
+    ASSERT_TRUE(http::NodeDetailsRequest::GetNodeDetails(m_Context, 5, u"", 0, 0, true,
+                                                         zp::TLanguageCode(), zp::TLanguageCode(),
+                                                         nullptr, this, untargeted.callbacks));
+    ASSERT_TRUE(untargeted.Wait());
+    EXPECT_EQ(-15, *untargeted.callbacks.result);
+}
+
+TEST_F(PointQueryTest, NothingIsSentWithoutReadersOrAUrl)
+{
+    Bundle bundle;
+    SetSearchReaderMakers(TSearchReaderMakers());
+    EXPECT_FALSE(http::NodeDetailsRequest::GetNodeDetails(m_Context, 5, u"x", 0, 0, true,
+                                                          zp::TLanguageCode(), zp::TLanguageCode(),
+                                                          nullptr, this, bundle.callbacks));
+    TSearchReaderMakers makers;
+    makers.m_NodeDetailsReader = &MakeNodeReader;
+    SetSearchReaderMakers(makers);
+    m_Registry.SetServices(TServicesMap());
+    EXPECT_FALSE(http::NodeDetailsRequest::GetNodeDetails(m_Context, 5, u"x", 0, 0, true,
+                                                          zp::TLanguageCode(), zp::TLanguageCode(),
+                                                          nullptr, this, bundle.callbacks));
+    EXPECT_EQ(1, *bundle.callbacks.result); // never completed
+}
+
+TEST_F(PointQueryTest, ItemViewReadsTheRecord)
+{
+    SearchPOIRecord record;
+    CSearchResults::ItemPOI item(&record);
+    EXPECT_FALSE(item.HasFlags());
+    EXPECT_FALSE(item.HasContours());
+    record.m_Flags[1] = 4;
+    record.m_ContourIds.push_back(42);
+    record.m_WordValue = 9;
+    EXPECT_TRUE(item.HasFlags());
+    EXPECT_EQ(1, item.GetContourCount());
+    uint64_t id = 7;
+    EXPECT_FALSE(item.GetContourId(1, id)); // index equal to the count
+    EXPECT_EQ(7u, id);
+    EXPECT_TRUE(item.GetContourId(0, id));
+    EXPECT_EQ(42u, id);
+    EXPECT_EQ(9, item.GetWordValue());
 }
 
 } // namespace
