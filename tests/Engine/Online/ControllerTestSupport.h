@@ -54,8 +54,11 @@ public:
             }
             proc();
             ++n;
+            ++m_Runs;
         }
     }
+    // Procedures run so far.
+    int Runs() const { return m_Runs.load(); }
     void Advance(int64_t ms)
     {
         {
@@ -110,6 +113,7 @@ private:
     std::vector<Item> m_Items;
     int64_t m_Now = 0;
     uint64_t m_Seq = 0;
+    std::atomic<int> m_Runs{0};
 };
 
 class RecordingOffboard : public tev::IOffboardListener
@@ -124,8 +128,24 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Disabled.push_back(reason);
+        m_Events.push_back("disabled:" + std::to_string(reason));
     }
-    void NotifyWorldwideRoadMapSupportStatus(EStatus) override {}
+    void NotifyWorldwideRoadMapSupportStatus(EStatus status) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Events.push_back("status:" + std::to_string(status));
+    }
+    void NotifyWorldwideRoadMapUnsupportedCapabilities() override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Events.push_back("unsupported");
+    }
+    // Map support notifications in order: "status:N", "unsupported", "disabled:N".
+    std::vector<std::string> MapEvents()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Events;
+    }
     void NotifyOnlineCacheSizeChange(int size) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -152,6 +172,7 @@ private:
     std::vector<bool> m_Connection;
     std::vector<int> m_Disabled;
     std::vector<int> m_Sizes;
+    std::vector<std::string> m_Events;
 };
 
 class RecordingProvider : public tev::INetworkProvider

@@ -497,6 +497,7 @@ TEST_F(ControllerTest, EndpointsComeFromTheSettingsStoreAndDefaultToNoRequest)
     m_Controller->SetAllowConnection(true);
     EXPECT_EQ(COnlineServicesController::Idle, m_Controller->GetState());
     EXPECT_TRUE(m_Poster.Pending().empty());
+    m_Host.m_Controller.store(nullptr);
     m_Controller.reset();
 
     {
@@ -532,6 +533,108 @@ TEST_F(ControllerTest, EndpointsComeFromTheSettingsStoreAndDefaultToNoRequest)
     // The service-21 override answers once online, whatever the list holds.
     m_Controller->GetRegistry().SetState(COnlineServicesController::Idle);
     EXPECT_EQ("https://vrp.example", Url(KServiceRouteOptimisation));
+}
+
+// One map version record of the map service's data (group-framed), with one item.
+std::string MapVersion(uint32_t version, uint32_t level)
+{
+    return Pb().U(1, version).U(2, level).M(3, Pb().S(1, 7).S(2, 100)).Group();
+}
+
+std::string MapList(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    Pb service;
+    service.U(1, 1);
+    for (const auto& e : entries)
+        service.M(2, Pb().B(1, e.first).B(2, e.second));
+    return Pb().M(2, service).Group();
+}
+
+TEST_F(ControllerTest, MapServiceDataKeepsTheNewestServersAndTellsTheClient)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::vector<std::string> events; // the installed map is version 0 until it can be read
+        const char* url;
+    };
+    const Case cases[] = {
+        {"older server dropped",
+         {{"https://m7.example", MapVersion(7, 12)}, {"https://m9.example", MapVersion(9, 12)}},
+         {"status:1"},
+         "https://m9.example"},
+        {"newest needs a newer engine",
+         {{"https://m.example", MapVersion(9, 13) + MapVersion(8, 12)}},
+         {"unsupported", "status:1"},
+         "https://m.example"},
+        {"no usable version",
+         {{"https://m.example", MapVersion(9, 13)}},
+         {"unsupported", "disabled:1"},
+         "https://m.example"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        m_Path = "/map" + std::to_string(i++);
+        m_Offboard.MapEvents(); // (events of earlier cases stay; compare the tail)
+        const size_t before = m_Offboard.MapEvents().size();
+        Connect(MapList(c.entries));
+        m_Poster.RunDue();
+        const std::vector<std::string> all = m_Offboard.MapEvents();
+        EXPECT_EQ(c.events, std::vector<std::string>(all.begin() + before, all.end())) << c.name;
+        EXPECT_EQ(c.url, Url(1)) << c.name;
+        EXPECT_TRUE(m_Controller->GetRegistry().GetServiceRestrictions(7) & KRestrictExpired);
+        m_Host.m_Controller.store(nullptr);
+        m_Controller.reset();
+    }
+}
+
+TEST_F(ControllerTest, MapServiceDataIsSkippedWhenOnlyOtherContentWasAsked)
+{
+    Connect(MapList({{"https://m9.example", MapVersion(9, 12)}}));
+    m_Poster.RunDue();
+    const size_t before = m_Offboard.MapEvents().size();
+    Script(m_Path + "/services_list",
+           {Reply{200, {}, MapList({{"https://m9.example", MapVersion(9, 12)}})}});
+    EXPECT_TRUE(m_Controller->RequestServicesUpdate(5));
+    ASSERT_TRUE(m_Poster.WaitAndRun());
+    m_Poster.RunDue();
+    EXPECT_EQ(COnlineServicesController::Connected, m_Controller->GetState());
+    EXPECT_EQ(before, m_Offboard.MapEvents().size());
+}
+
+TEST_F(ControllerTest, CredentialsAreFetchedForEachEntryIntoItsOwnEntry)
+{
+    const std::string c1 = Loopback().Prefix() + m_Path + "/c1";
+    const std::string c2 = Loopback().Prefix() + m_Path + "/c2";
+    for (const char* which : {"c1", "c2"}) {
+        const std::string blob =
+            Pb().M(1, Pb().U(1, 3).M(2, Pb().B(1, std::string("secret-") + which)).B(3, which))
+                .Group();
+        const std::string reply =
+            Pb().M(2, Pb().U(1, 22).M(2, Pb().B(1, "https://k.example").B(2, blob))).Group();
+        Script(m_Path + "/" + which + "/credentials/get_credentials", {Reply{200, {}, reply}});
+    }
+    Pb service;
+    service.U(1, 22).M(2, Pb().B(1, c1)).M(2, Pb().B(1, c2));
+    Connect(Pb().M(2, service).Group());
+    // Pending replies answer nothing, quietly.
+    EXPECT_EQ(nullptr, m_Controller->GetRegistry().GetExternalServiceCredentials(3, false).get());
+    // The two replies reach the registry through the main thread.
+    const int runs = m_Poster.Runs();
+    while (m_Poster.Runs() < runs + 2)
+        ASSERT_TRUE(m_Poster.WaitAndRun());
+    EXPECT_EQ(1u, RequestsTo(m_Path + "/c1/credentials/get_credentials").size());
+    EXPECT_EQ(1u, RequestsTo(m_Path + "/c2/credentials/get_credentials").size());
+    const TCredentialsPtr got = m_Controller->GetRegistry().GetExternalServiceCredentials(3, false);
+    ASSERT_NE(nullptr, got.get());
+    const std::string label = got->m_Label.GetPtr();
+    EXPECT_EQ(Url(22) == c1 ? "c1" : "c2", label);
+    EXPECT_EQ("secret-" + label, std::string(got->m_Text1.GetPtr()));
+    // Neither the secret nor the reply reached the log.
+    std::lock_guard<std::mutex> lock(zptest::CaptureMutex());
+    for (const zptest::CapturedLine& line : zptest::CapturedLines())
+        EXPECT_EQ(std::string::npos, line.text.find("secret-")) << line.text;
 }
 
 } // namespace

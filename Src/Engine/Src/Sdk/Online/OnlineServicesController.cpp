@@ -81,8 +81,10 @@ COnlineServicesController::COnlineServicesController(IOnlineServiceRestrictionSt
     m_Registry.SetFallbackBase(endpoints.m_Fallback.GetPtr());
     if (m_Reply)
         m_Reply->m_FallbackBase = endpoints.m_Fallback;
-    if (m_Pool)
+    if (m_Pool) {
         m_Pool->RegisterGroup(KServicesListRequestGroup);
+        m_Pool->RegisterGroup(KCredentialsRequestGroup);
+    }
     if (endpoints.m_RouteOptimisation.GetLength() != 0)
         m_Registry.SetServiceURLOverride(KServiceRouteOptimisation,
                                          endpoints.m_RouteOptimisation.GetPtr());
@@ -338,13 +340,15 @@ void COnlineServicesController::ProcessList(const TServicesMap& services)
     m_Registry.SetServices(services);
     for (int32_t s = 0; s < CServiceRegistry::KServiceCount; ++s)
         m_Registry.SetServiceRestriction(s, KRestrictNotConnected, false);
-    // The map service keeps only the servers of the newest map; the installed world map's
-    // version is 0 until the map resources read it.
-    if (!m_Registry.DecideMapService(0)) {
+    // Service-specific data in ascending service order: the map service (the installed world
+    // map's version is 0 until the map resources read it), the content store (waits for the
+    // content store), the credentials service.
+    if (!ProcessMapService(0)) {
         ZP_LOG(zp::Log::Error, "<%s><%s> Fail to parse map service specific data !", "SDK",
                "COnlineServicesController::HttpRequestCompleted::<lambda>::operator ()");
         return;
     }
+    ProcessCredentialsService();
     m_RequestedContentTypes.store(0);
     ZP_LOG(zp::Log::Info,
            "<Engine><COnlineServicesController::HttpRequestCompleted> status = connected");

@@ -35,10 +35,12 @@
 #include "Platform/STL/stl_shared_ptr.h"
 
 #include <atomic>
+#include <functional>
 
 namespace tevImpl {
 
 constexpr uint32_t KServicesListRequestGroup = 0x1F00BAAD;
+constexpr uint32_t KCredentialsRequestGroup = 0x16000000;
 
 // Runs procedures later on the main thread; tests substitute a fake clock.
 class IMainThreadPoster
@@ -153,6 +155,13 @@ private:
     void Post(int32_t delayMs, void (COnlineServicesController::*member)());
     void PostedRequest();
     void ProcessList(const TServicesMap& services);
+    // The map service's data of a new list (installed: the installed map version, 0 none);
+    // false when the service lists no map version at all.
+    bool ProcessMapService(uint32_t installed);
+    // Fetches the credentials of the credentials service's entries that have none.
+    void ProcessCredentialsService();
+    // Posts call to the offboard listener on the main thread.
+    void PostToOffboard(const std::function<void(tev::IOffboardListener&)>& call);
     void DisconnectSilently(int32_t reason);
     void PublishHostState();
     uint32_t ReleaseChannel() const;

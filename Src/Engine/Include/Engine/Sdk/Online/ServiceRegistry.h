@@ -18,6 +18,8 @@
 #include "Platform/Threads/ReadWriteLock.h"
 #include "Platform/Utils/ThreadSync.h"
 
+#include <functional>
+
 namespace tevImpl {
 
 // Restriction flags of a service on one network type, and the result code each one gives.
@@ -100,10 +102,11 @@ public:
     void OnServiceSpecificDataReceived(TServicesIDs service, const char* url,
                                        const zp::shared_ptr<CServicesListDecoder>& record);
 
-    // The map service's decision over the published list, under the exclusive lock (it drops
-    // the servers of older maps); installed: the installed map version (0: none). False only
-    // when the service is listed without any map version.
-    bool DecideMapService(uint32_t installed);
+    // Runs edit on the published entry of service under the exclusive lock (it may change the
+    // entry list); false without calling it when the service is not listed. edit must not call
+    // back into the registry.
+    bool EditService(TServicesIDs service, const std::function<void(TService&)>& edit);
+    bool HasServiceURLOverride(int32_t service);
 
     // The pool's key of url: up to the first '/' after "://", or the second for fallback URLs.
     zp::StringA GetServerKey(const char* url);
