@@ -121,7 +121,12 @@ private:
     std::atomic<int32_t> m_State{0};
     std::atomic<int32_t> m_NetworkType{0};
 
+    // The lock's state word changes with every query of every thread: padding keeps it off the
+    // cache lines of the fields that every query only reads (no alignas: the core heap aligns
+    // to 16 bytes only).
+    char m_PadBefore[64] = {};
     zp::ReadWriteLock m_Lock; // m_Services, m_UrlOverrides, m_CredentialOverrides
+    char m_PadAfter[64] = {};
     TServicesMap m_Services;
     zp::map<int32_t, zp::StringA> m_UrlOverrides;
     zp::map<int32_t, TCredentialsPtr> m_CredentialOverrides;
