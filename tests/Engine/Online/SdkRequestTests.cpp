@@ -595,6 +595,13 @@ TEST_F(PointQueryTest, NothingIsSentWithoutReadersOrAUrl)
                                                           zp::TLanguageCode(), zp::TLanguageCode(),
                                                           nullptr, this, bundle.callbacks));
     EXPECT_EQ(1, *bundle.callbacks.result); // never completed
+
+    // The world-map helper answers -10 when its contour request cannot be sent.
+    zp::vector<uint32_t> none, ringEnds;
+    zp::vector<uint8_t> noFlags;
+    zp::vector<TWgsIntPoint> points;
+    EXPECT_EQ(-10, RequestContours(m_Context, 5, none, none, noFlags, &ringEnds, &points, this,
+                                   bundle.callbacks));
 }
 
 TEST_F(PointQueryTest, ItemViewReadsTheRecord)

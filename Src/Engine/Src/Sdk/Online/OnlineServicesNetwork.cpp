@@ -236,6 +236,8 @@ void COnlineServicesController::PublishHostState()
     auto* host = dynamic_cast<CExternalFunctions*>(zp::Platform::GetExternalFunctions());
     if (!host)
         return;
+    // One publisher at a time: the snapshot is read, changed and written back whole.
+    zp::ScopedLock lock(m_HostLock);
     THostState state = host->GetHostState();
     state.m_hasOnlineServices = GetState() != Disconnected || m_ConnectionAllowed.load();
     // Never plain HTTP: the proxy attempts tunnel TLS through the HTTP proxy record.

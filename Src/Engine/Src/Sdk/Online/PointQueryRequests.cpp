@@ -135,3 +135,19 @@ bool NodeDetailsRequest::GetPoiDetails(const TSendContext& context, int32_t mapV
 }
 
 } // namespace http
+
+namespace tevImpl {
+
+int32_t RequestContours(const http::TSendContext& context, int32_t mapVersion,
+                        const zp::vector<uint32_t>& low, const zp::vector<uint32_t>& high,
+                        const zp::vector<uint8_t>& flags, zp::vector<uint32_t>* ringEnds,
+                        zp::vector<TWgsIntPoint>* points, const void* owner,
+                        const http::TRequestCallbacks& callbacks)
+{
+    return http::ContourRequest::GetContours(context, mapVersion, low, high, flags, ringEnds,
+                                             points, owner, callbacks)
+               ? 0
+               : -10;
+}
+
+} // namespace tevImpl

@@ -181,6 +181,7 @@ private:
     std::atomic<uint32_t> m_RequestedContentTypes{0};
     std::atomic<bool> m_RefreshPending{false};
 
+    zp::ThreadSync m_HostLock; // serialises PublishHostState (taken before m_MiscLock)
     zp::ThreadSync m_MiscLock; // everything below
     TServicesListEndpoints m_Endpoints;
     zp::StringA m_ServicesListURL;

@@ -84,3 +84,15 @@ public:
 };
 
 } // namespace http
+
+namespace tevImpl {
+
+// The world-map helper of the info tool's highlight: GetContours with the SDK's transfer
+// statistics of service group 0 (in context); 0 when queued, -10 otherwise.
+int32_t RequestContours(const http::TSendContext& context, int32_t mapVersion,
+                        const zp::vector<uint32_t>& low, const zp::vector<uint32_t>& high,
+                        const zp::vector<uint8_t>& flags, zp::vector<uint32_t>* ringEnds,
+                        zp::vector<TWgsIntPoint>* points, const void* owner,
+                        const http::TRequestCallbacks& callbacks);
+
+} // namespace tevImpl
