@@ -180,22 +180,33 @@ zp::StringA COnlineServicesController::ChooseListUrl()
 
 int32_t COnlineServicesController::RequestServicesList()
 {
-    if (GetState() != Idle || !m_Pool || !m_Reply)
+    if (!m_Pool || !m_Reply)
+        return GetState();
+    // Claims the send: callers on the main and the provider's thread never both send.
+    int32_t idle = Idle;
+    if (!m_Registry.CompareAndSetState(idle, Requesting))
         return GetState();
     CTRL_LOG(zp::Log::Info, "RequestServicesList", "<%s><%s> Request services list");
     auto body = zp::make_shared<zp::BinMem>();
-    if (!body)
-        return GetState();
-    {
+    bool encoded = body != nullptr;
+    if (encoded) {
         zp::StructEncoder root(body.get());
-        if (!root.Begin() || !root.WriteUnsignedField(1, zp::Platform::GetAppVariantId()) ||
-            !root.Finish())
-            return GetState();
+        encoded = root.Begin() && root.WriteUnsignedField(1, zp::Platform::GetAppVariantId()) &&
+                  root.Finish();
+    }
+    if (!encoded) {
+        m_Registry.SetState(Idle);
+        return GetState();
     }
     body->SeekStart();
-    // One list request at a time: the previous one has ended before the record is touched.
+    // One list request at a time: the previous one has ended before the record is touched. A
+    // failure of it that ended meanwhile set the state back to idle: requesting again.
     m_Pool->CancelRequests(KServicesListRequestGroup, false, nullptr, true, true);
-    m_Registry.SetState(Requesting);
+    int32_t state = m_Registry.GetState();
+    while (state != Disconnected && !m_Registry.CompareAndSetState(state, Requesting)) {
+    }
+    if (state == Disconnected)
+        return state; // the network failed meanwhile
     const zp::StringA url = ChooseListUrl();
     if (url.GetLength() == 0) {
         // No endpoint configured: nothing is sent, ever.
