@@ -34,9 +34,12 @@ struct TMapOutcome
 class CServiceSpecificDataGrabber : public zp::HttpEngineObserver
 {
 public:
+    // owner: the controller's address, the key of its posted procedures (never dereferenced
+    // here: a strong reference taken on this thread could end up destroying the controller).
     CServiceSpecificDataGrabber(const zp::weak_ptr<COnlineServicesController>& controller,
-                                IMainThreadPoster* poster, const zp::StringA& url)
-        : m_Controller(controller), m_Poster(poster), m_Url(url),
+                                const void* owner, IMainThreadPoster* poster,
+                                const zp::StringA& url)
+        : m_Controller(controller), m_Owner(owner), m_Poster(poster), m_Url(url),
           m_Record(zp::make_shared<CServicesListDecoder>()), m_Decoder(m_Record)
     {
     }
@@ -58,11 +61,12 @@ public:
                                c->GetRegistry().OnServiceSpecificDataReceived(KServiceCredentials,
                                                                               url.GetPtr(), record);
                        }),
-                       controller.Lock().get());
+                       m_Owner);
     }
 
 private:
     zp::weak_ptr<COnlineServicesController> m_Controller;
+    const void* m_Owner;
     IMainThreadPoster* m_Poster;
     zp::StringA m_Url;
     zp::shared_ptr<CServicesListDecoder> m_Record;
@@ -179,7 +183,8 @@ void COnlineServicesController::ProcessCredentialsService()
         }
     });
     for (auto& fetch : fetches) {
-        auto grabber = zp::make_shared<CServiceSpecificDataGrabber>(m_Self, m_Poster, fetch.first);
+        auto grabber =
+            zp::make_shared<CServiceSpecificDataGrabber>(m_Self, this, m_Poster, fetch.first);
         if (!grabber || !m_Pool)
             continue;
         zp::StringA url;
