@@ -3,7 +3,12 @@
 
 #include "SdkTestSupport.h"
 
+#include <QFileInfo>
+
+#include "Engine/ApiImpl/ExternalFunctionsImpl.h"
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
+
+#include "Platform/Utils/Platform.h"
 
 #include "tev/ISdkSettings.h"
 
@@ -22,6 +27,21 @@ TEST_F(SdkTest, SettingsObjectOfAStartedSdk)
     tev::ISdkSettings* settings = sdk.GetSdkSettings();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->SetOnlineStorageLimit(-1), tev::KInvalidInput);
+    // The online data storage chose its folder under the data root and marked it.
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/Data/Temporary/Tiles/marked"));
+    EXPECT_EQ(settings->SetOnlineStorageLimit(100000), tev::KNoError);
+    EXPECT_EQ(settings->GetOnlineStorageLimit(), 100000);
+    // The controller answers the platform's network questions once connected: WI-FI without a
+    // provider, no proxy, never plain HTTP.
+    auto* host = dynamic_cast<tevImpl::CExternalFunctions*>(zp::Platform::GetExternalFunctions());
+    ASSERT_NE(host, nullptr);
+    static_cast<tevImpl::CSdkSettings*>(settings)->SetAllowInternetConnection(
+        true, tev::Listener<tev::IOffboardListener>());
+    EXPECT_EQ(host->GetConnectionType(), 1);
+    EXPECT_FALSE(host->UsePlainHttp());
+    zp::StringA proxyHost;
+    zp::int32 proxyPort = 0;
+    EXPECT_EQ(host->GetProxy(proxyHost, proxyPort), 0);
     int32_t major = 0, minor = 0, build = 0;
     settings->GetApplicationVersion(major, minor, build);
     EXPECT_EQ(major, 7);

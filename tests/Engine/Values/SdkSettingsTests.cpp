@@ -59,7 +59,11 @@ TEST_F(SdkSettingsTest, Defaults)
     EXPECT_EQ(0, settings.GetMapLanguageMode());
     EXPECT_GT(settings.GetApplicationName().Length(), 0);
     EXPECT_EQ(0, settings.GetInfoString1().Length());
-    EXPECT_EQ(1u, zptest::LinesWith("<Inert><COnlineServicesController>").size());
+    // The online services controller: made, offline, not allowed to connect.
+    ASSERT_NE(nullptr, settings.GetOnlineServicesController());
+    EXPECT_FALSE(settings.GetOnlineServicesController()->IsOnline());
+    EXPECT_FALSE(settings.GetAllowInternetConnection());
+    EXPECT_TRUE(zptest::LinesWith("<Inert><COnlineServicesController>").empty());
 
     tevImpl::CString text;
     text.SetUtf8("client", -1);
@@ -131,3 +135,43 @@ TEST_F(SdkSettingsTest, EmptyVoiceCatalogueFindsNoPath)
 }
 
 } // namespace
+
+namespace {
+
+class OffboardRecorder : public tev::IOffboardListener
+{
+public:
+    void NotifyConnectionStatus(bool connected) override { m_connection.push_back(connected); }
+    void NotifyWorldwideRoadMapSupportDisabled(EReason) override {}
+    void NotifyWorldwideRoadMapSupportEnabled() override { ++m_enabled; }
+    void NotifyWorldwideRoadMapSupportStatus(EStatus) override {}
+    std::vector<bool> m_connection;
+    int m_enabled = 0;
+};
+
+} // namespace
+
+TEST_F(SdkSettingsTest, InternetPermissionGoesToTheControllerWithItsListener)
+{
+    OffboardRecorder listener;
+    {
+        CSdkSettings settings;
+        settings.SetAllowInternetConnection(true, &listener);
+        EXPECT_TRUE(settings.GetAllowInternetConnection());
+        tevImpl::COnlineServicesController* controller = settings.GetOnlineServicesController();
+        EXPECT_TRUE(controller->IsOnline()); // connected directly; no endpoint, so no list
+        EXPECT_EQ(&listener, controller->GetOffboardListener().Resolve().listener);
+
+        // The map service becoming usable is told to the client; other services are not.
+        settings.OnlineServiceStateChanged(6, true);
+        settings.OnlineServiceStateChanged(1, false);
+        EXPECT_EQ(0, listener.m_enabled);
+        settings.OnlineServiceStateChanged(1, true);
+        EXPECT_EQ(1, listener.m_enabled);
+        EXPECT_EQ(1u, zptest::LinesWith("Send WorldwideRoadMapSupportReady").size());
+
+        settings.SetAllowInternetConnection(false, &listener);
+        EXPECT_FALSE(controller->IsOnline());
+    }
+    EXPECT_TRUE(listener.m_connection.empty()); // no list was ever loaded: no state to tell
+}

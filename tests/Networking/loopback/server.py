@@ -31,6 +31,11 @@ Routes (GET and POST alike unless noted; the query string carries options):
   /resupd/config (POST)   JSON list of {"path", "data" (base64), "digest" (optional)}
   /resupd/run (POST)      records the body, answers the configured files in the container
   /resupd/last            the body of the last /resupd/run, base64
+  /script/set (POST)      JSON {"path", "replies": [{"status", "headers": [[name, value]],
+                          "body" (base64)}]}: requests to that exact path get the replies in order,
+                          the last one again and again; each request's headers and body are logged
+  /script/log?path=P      one line per request to P so far: the body and the header block
+                          ("name: value" lines, names lower-case), each base64 ("-" for an empty body), space-separated
   CONNECT 127.0.0.1:port  (any server, used on the plain one) an HTTP proxy tunnel to a loopback
                           port; other hosts are refused with 403
 """
@@ -128,6 +133,8 @@ class State:
         self.limit = limit
         self.resupd_files = []
         self.resupd_last = b""
+        self.scripts = {}
+        self.script_log = {}
         self.done = threading.Event()
 
 
@@ -213,7 +220,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         query = parse_qs(url.query)
         parts = [p for p in url.path.split("/") if p]
         name = parts[0] if parts else ""
-        if name == "bytes":
+        if self.scripted(url.path, body):
+            return
+        if name == "script" and len(parts) > 1:
+            self.script(parts[1], query, body)
+        elif name == "bytes":
             size = int(parts[1])
             rng = self.headers.get("Range")
             if rng and rng.startswith("bytes=") and rng.endswith("-"):
@@ -292,6 +303,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                             "connects": self.server.connects}).encode())
         elif name == "resupd" and len(parts) > 1:
             self.resupd(parts[1], body)
+        else:
+            self.send_body(404, b"not found")
+
+    def scripted(self, path, body):
+        state = self.server.state
+        with state.lock:
+            replies = state.scripts.get(path)
+            if not replies:
+                return False
+            reply = replies.pop(0) if len(replies) > 1 else replies[0]
+            block = "".join(f"{k.lower()}: {v}\n" for k, v in self.headers.items())
+            state.script_log.setdefault(path, []).append(
+                (base64.b64encode(body).decode() or "-") + " " +
+                base64.b64encode(block.encode()).decode())
+        self.send_body(int(reply.get("status", 200)), base64.b64decode(reply.get("body", "")),
+                       [tuple(h) for h in reply.get("headers", [])])
+        return True
+
+    def script(self, what, query, body):
+        state = self.server.state
+        if what == "set":
+            config = json.loads(body)
+            with state.lock:
+                state.scripts[config["path"]] = list(config["replies"])
+            self.send_body(200, b"ok")
+        elif what == "log":
+            with state.lock:
+                log = list(state.script_log.get(query.get("path", [""])[0], []))
+            self.send_body(200, "".join(line + "\n" for line in log).encode())
         else:
             self.send_body(404, b"not found")
 

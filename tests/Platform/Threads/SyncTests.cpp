@@ -310,6 +310,52 @@ TEST_F(SyncTest, LastReaderWakesOnlyTheWriter)
     EXPECT_TRUE(readerIn.load());
 }
 
+TEST_F(SyncTest, ReadWriteLockExcludesUnderContention)
+{
+    // Readers take their holds without the internal section; writers must still see no reader
+    // inside and readers no writer, and nobody may be left asleep, with either preference.
+    for (bool readersFirst : {false, true}) {
+        ReadWriteLock lock(readersFirst);
+        std::atomic<int> readersInside{0};
+        std::atomic<int> writersInside{0};
+        std::atomic<int> violations{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 20000; ++i) {
+                    if (t < 2 || (i % 97) == 0) {
+                        lock.LockWrite();
+                        if (writersInside.fetch_add(1) != 0 || readersInside.load() != 0)
+                            violations.fetch_add(1);
+                        writersInside.fetch_sub(1);
+                        if (i % 5 == 0) {
+                            lock.RelockRead(); // a writer's hold becomes a read hold
+                            readersInside.fetch_add(1);
+                            if (writersInside.load() != 0)
+                                violations.fetch_add(1);
+                            readersInside.fetch_sub(1);
+                        }
+                        lock.Unlock();
+                    } else {
+                        lock.LockRead();
+                        readersInside.fetch_add(1);
+                        if (writersInside.load() != 0)
+                            violations.fetch_add(1);
+                        readersInside.fetch_sub(1);
+                        lock.Unlock();
+                    }
+                }
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+        EXPECT_EQ(0, violations.load()) << readersFirst;
+        EXPECT_EQ(0, lock.GetState());
+        EXPECT_EQ(0, lock.GetWaitingReaders());
+        EXPECT_EQ(0, lock.GetWaitingWriters());
+    }
+}
+
 TEST_F(SyncTest, TryLocksAndRelock)
 {
     ReadWriteLock lock;

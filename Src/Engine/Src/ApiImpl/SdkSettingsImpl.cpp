@@ -1,6 +1,7 @@
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
 
 #include "Engine/ApiImpl/Factories.h"
+#include "Engine/Sdk/Online/OnlineDataStorage.h"
 
 #include "DBTools/CountryDataResource.h"
 #include "DBTools/MapScheme.h"
@@ -32,14 +33,36 @@ CSdkSettings::CSdkSettings()
     m_version[0] = int32_t(zp::Platform::GetVersionMajor());
     m_version[1] = int32_t(zp::Platform::GetVersionMinor());
     m_version[2] = BuildNumberFromRevision(zp::Platform::GetRevision());
-    m_controller = new CInertService("COnlineServicesController");
-    if (m_controller)
-        m_controller->Init();
+    m_controller = COnlineServicesController::Create(this, ReadServicesListEndpoints());
 }
 
 CSdkSettings::~CSdkSettings()
 {
-    delete m_controller;
+    m_controller.reset();
+}
+
+void CSdkSettings::SetAllowInternetConnection(bool allow,
+                                              const tev::Listener<tev::IOffboardListener>& listener)
+{
+    if (!m_controller)
+        return;
+    m_controller->SetOffboardListener(listener);
+    m_controller->SetAllowConnection(allow);
+}
+
+bool CSdkSettings::GetAllowInternetConnection() const
+{
+    return m_controller && m_controller->IsConnectionAllowed();
+}
+
+void CSdkSettings::OnlineServiceStateChanged(int32_t service, bool usable)
+{
+    if (service != KServiceMap || !usable || !m_controller)
+        return;
+    ZP_LOG(zp::Log::Info, "<%s><%s> Send WorldwideRoadMapSupportReady", "SDK",
+           "tevImpl::CSdkSettings::OnlineServiceStateChanged");
+    if (auto listener = m_controller->GetOffboardListener().Resolve())
+        listener->NotifyWorldwideRoadMapSupportEnabled();
 }
 
 int32_t CSdkSettings::BuildNumberFromRevision(const char* revision)
@@ -104,6 +127,8 @@ int32_t CSdkSettings::SetOnlineStorageLimit(int32_t kib)
     if (kib < 0)
         return tev::KInvalidInput;
     m_storageLimit = kib;
+    if (kib != 0 && m_storage)
+        m_storage->CheckStorage(true);
     return tev::KNoError;
 }
 

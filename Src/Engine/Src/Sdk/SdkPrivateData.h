@@ -13,6 +13,7 @@
 #include "Engine/ApiImpl/Localization.h"
 #include "Engine/Sdk/SdkScratch.h"
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
+#include "Engine/Sdk/Online/OnlineDataStorage.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_vector.h"
@@ -54,7 +55,7 @@ struct TSdkPrivateData : public zp::zpAlloc
     CGenericCategoriesMapping* m_categories = nullptr;
     CSdkSettings* m_sdkSettings = nullptr;
     CInertService* m_statistics[6] = {};       // types of kLateStatisticsTypes
-    CInertService* m_onlineStorage = nullptr;  // COnlineDataStorage
+    COnlineDataStorage* m_onlineStorage = nullptr;
     CWorldMapDB* m_worldMap = nullptr;
     CInertService* m_traffic = nullptr;         // CTraffic
     CInertService* m_soundPrompt = nullptr;     // Sound::Prompt

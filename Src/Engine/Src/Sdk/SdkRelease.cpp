@@ -27,6 +27,8 @@ TSdkPrivateData::~TSdkPrivateData()
     Drop(m_soundPrompt);
     Drop(m_traffic);
     Drop(m_worldMap);
+    if (m_sdkSettings)
+        m_sdkSettings->SetOnlineStorage(nullptr);
     Drop(m_onlineStorage);
     for (int i = 5; i >= 0; --i)
         Drop(m_statistics[i]);

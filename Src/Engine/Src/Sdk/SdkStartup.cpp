@@ -9,6 +9,7 @@
 #include "Engine/ApiImpl/ExternalFunctionsImpl.h"
 #include "Engine/ApiImpl/LanguageTags.h"
 #include "Engine/ApiImpl/PostToMain.h"
+#include "Engine/Sdk/Online/OnlineDataStorage.h"
 #include "Engine/Sdk/Online/SdkHttpFrame.h"
 #include "Engine/Sdk/Online/WorldMapDB.h"
 
@@ -145,8 +146,21 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     }
 
     // 12.-13. Online tile storage; the SDK's HTTP request groups.
-    SDK_FAIL_IF(MakeService(d.m_onlineStorage, "COnlineDataStorage", tev::KIo,
-                            "<%s><%s> Online storage init failed"));
+    {
+        TStorageHooks hooks;
+        CSdkSettings* settings = d.m_sdkSettings;
+        hooks.m_Controller = settings->GetOnlineServicesController();
+        hooks.m_LimitKiB = [settings]() { return settings->GetOnlineStorageLimit(); };
+        d.m_onlineStorage = new COnlineDataStorage(hooks);
+        // Save policies 2, 3 and 4 let the storage move to the other root.
+        const bool allowSwitch = savePolicy >= 2 && savePolicy <= 4;
+        if (!d.m_onlineStorage || GetInjectedFailure("COnlineDataStorage") != tev::KNoError ||
+            !d.m_onlineStorage->Init(allowSwitch)) {
+            SDK_LOG(zp::Log::Error, "<%s><%s> Online storage init failed");
+            return tev::KIo;
+        }
+        settings->SetOnlineStorage(d.m_onlineStorage);
+    }
     if (!http::RegisterRequestGroups(zp::Platform::GetHttpPool())) {
         SDK_LOG(zp::Log::Error, "<%s><%s> SDK Http init failed");
         return tev::KInternalAbort;

@@ -273,8 +273,11 @@ void HTTPConnectionPoolEngine::CompleteRequest(HttpCompletion* result, int32 cod
     if (newKey.GetLength() && std::strcmp(newKey.GetPtr(), m_serverKey.GetPtr()) != 0 && client &&
         client->AcceptServerSwitch(newKey.GetPtr(), code)) {
         int32 at = m_url.Find(m_serverKey.GetPtr());
-        if (at >= 0)
-            m_url.Replace(newKey.GetPtr(), static_cast<uint32>(at), m_serverKey.GetLength());
+        if (at >= 0) {
+            // The keys may differ in length: the old one goes, the new one takes its place.
+            m_url.Delete(static_cast<uint32>(at), m_serverKey.GetLength());
+            m_url.Insert(newKey.GetPtr(), static_cast<uint32>(at));
+        }
         result->notify = 1;
         result->retry = 1;
         return;

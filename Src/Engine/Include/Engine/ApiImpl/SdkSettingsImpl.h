@@ -1,9 +1,9 @@
 #pragma once
 
 // tevImpl::CSdkSettings: the SDK's one settings object (ISdkSettings), made at start-up and
-// deleted by the SDK's release. It owns the online services controller, which is inert until its
-// subsystem lands (connection permission, service groups and the offboard listener wait for it;
-// so does the online data storage that enforces the storage limit). The voice catalogue holds one
+// deleted by the SDK's release. It makes the online services controller (with the endpoints of
+// the settings store "default.ini") and is its owner: it hears when a service becomes usable or
+// unusable. A non-zero storage limit makes the online data storage check its size at once. The voice catalogue holds one
 // text-to-speech voice per language of the voice localization; recorded human voices join it
 // with the content store. Selecting a voice needs the voice prompt of the sound subsystem, which
 // is not built yet: SetVoiceByPath answers -11 for an empty catalogue, else -45.
@@ -12,6 +12,11 @@
 // on any thread.
 
 #include "Engine/ApiImpl/Inert/InertServices.h"
+#include "Engine/Sdk/Online/OnlineServicesController.h"
+
+namespace tevImpl {
+class COnlineDataStorage;
+}
 #include "Engine/ApiImpl/StringImpl.h"
 #include "Engine/ApiImpl/VoiceImpl.h"
 
@@ -27,7 +32,9 @@ namespace tevImpl {
 // The map's own language, the map language code of a non-zero map language mode.
 constexpr char KMapOwnLanguage[] = "qaa";
 
-class CSdkSettings : public tev::ISdkSettings, public zp::zpAlloc
+class CSdkSettings : public tev::ISdkSettings,
+                     public IOnlineServiceRestrictionStateListener,
+                     public zp::zpAlloc
 {
 public:
     CSdkSettings();
@@ -84,6 +91,17 @@ public:
     int32_t RebuildVoices(bool force);
     size_t GetVoiceCount() const { return m_voices.size(); }
 
+    // Start-up: the online data storage that a non-zero size limit checks at once (null: none).
+    void SetOnlineStorage(COnlineDataStorage* storage) { m_storage = storage; }
+    // The online services controller (null only when it could not be made).
+    COnlineServicesController* GetOnlineServicesController() const { return m_controller.get(); }
+    // The offboard listener first, then the connection permission.
+    void SetAllowInternetConnection(bool allow,
+                                    const tev::Listener<tev::IOffboardListener>& listener);
+    bool GetAllowInternetConnection() const;
+    // IOnlineServiceRestrictionStateListener; the caller's thread.
+    void OnlineServiceStateChanged(int32_t service, bool usable) override;
+
 private:
     // The map scheme and the country data re-read their texts in the map language.
     void ApplyMapLanguage();
@@ -101,7 +119,8 @@ private:
     CString m_info1;
     CString m_info2;
     int32_t m_version[3] = {};
-    CInertService* m_controller = nullptr; // COnlineServicesController
+    zp::shared_ptr<COnlineServicesController> m_controller;
+    COnlineDataStorage* m_storage = nullptr; // the SDK's, not owned
 };
 
 } // namespace tevImpl

@@ -52,6 +52,14 @@ void SetInertFailure(const char* name, int32_t code)
     }
 }
 
+int32_t GetInjectedFailure(const char* name)
+{
+    for (const TFailure& f : s_failures)
+        if (SameName(f.name, name))
+            return f.code;
+    return tev::KNoError;
+}
+
 int32_t CInertService::Init()
 {
     for (const char*& logged : s_logged) {

@@ -33,7 +33,10 @@ const TGroup* GroupOf(int32_t group)
     return group >= 0 && group < 4 ? &KGroups[group] : nullptr;
 }
 
-int32_t RowOf(int32_t networkType) { return networkType == 0 ? 0 : 1; }
+int32_t RowOf(int32_t networkType)
+{
+    return networkType == 0 ? 0 : 1;
+}
 
 class CSync
 {
@@ -119,7 +122,10 @@ bool CServiceRegistry::HasServiceURL(TServicesIDs service)
     return it != m_Services.end() && !it->second.m_Entries.empty();
 }
 
-void CServiceRegistry::AskFullList() { SetRequestHeader(KFullListHeader); }
+void CServiceRegistry::AskFullList()
+{
+    SetRequestHeader(KFullListHeader);
+}
 
 void CServiceRegistry::InvalidateServiceURL(const char* url, TServicesIDs service)
 {
@@ -418,6 +424,22 @@ void CServiceRegistry::OnServiceSpecificDataReceived(
             entry.second->m_bReady.store(1);
         break;
     }
+}
+
+bool CServiceRegistry::EditService(TServicesIDs service, const std::function<void(TService&)>& edit)
+{
+    zp::WriteLockGuard guard(m_Lock);
+    auto it = m_Services.find(static_cast<uint32_t>(service));
+    if (it == m_Services.end())
+        return false;
+    edit(it->second);
+    return true;
+}
+
+bool CServiceRegistry::HasServiceURLOverride(int32_t service)
+{
+    zp::ReadLockGuard guard(m_Lock);
+    return m_UrlOverrides.find(service) != m_UrlOverrides.end();
 }
 
 zp::StringA CServiceRegistry::GetServerKey(const char* url)

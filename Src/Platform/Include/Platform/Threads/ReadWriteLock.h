@@ -4,6 +4,11 @@
 // reader waits while any writer waits; with readersFirst it enters whenever no writer holds the
 // lock. Not re-entrant: a thread that holds a hold must not ask for another one.
 //
+// The state word is atomic: a read hold that needs no wait is one fetch-and-add, its release one
+// fetch-and-subtract, without the internal section. Waiters register under the section, and
+// whoever leaves the lock free while someone waits wakes them under the section; a writer
+// re-tests the word after registering, so no wake-up is lost (see ReadWriteLock.cpp).
+//
 // Threads: any thread; Unlock on the thread that took the hold.
 
 #include "Platform/Threads/Semaphore.h"
@@ -40,9 +45,16 @@ public:
     int32 GetWaitingWriters() const { return m_waitingWriters.load(); }
 
 private:
+    static constexpr int32 kWriter = 1 << 30; // the writer's bit of the state word
+
     void UnlockHeld(); // with m_sync held
     void LockReadHeld();
     void LockWriteHeld();
+    // With m_sync held: when the word is 0, wakes one waiting writer, else every waiting reader.
+    void WakeIfFree();
+    // A read hold by compare-and-swap when no writer holds the lock (and, with writer
+    // preference, none waits).
+    bool TryCasRead(bool respectWaitingWriters);
 
     ThreadSync m_sync;
     Semaphore m_readers{0};
@@ -50,7 +62,9 @@ private:
     Semaphore m_writers{0};
     std::atomic<int32> m_waitingWriters{0};
     int32 m_writerPreference;
-    int32 m_state = 0;
+    // Readers in the low bits (readers that found a writer count until they back out), kWriter
+    // while a writer holds the lock.
+    std::atomic<int32> m_state{0};
 };
 
 // Scope guards.

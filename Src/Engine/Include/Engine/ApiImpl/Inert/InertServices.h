@@ -38,6 +38,9 @@ private:
 // The code that Init of the inert service named name answers from now on (0: success again).
 // An empty name clears every failure.
 void SetInertFailure(const char* name, int32_t code);
+// The code set for name (0 when none), without logging: the start-up steps of services that
+// are built read it too, so that their failure paths stay reachable in tests.
+int32_t GetInjectedFailure(const char* name);
 
 // The world map database until the map-resource subsystem lands: InitMap resolves the world map
 // file "Data\Res\WM_*.map" under the roots and answers -36 when there is none.

@@ -46,6 +46,7 @@ struct TStorageFile
     zp::StringW m_Path;
     int64_t m_Modified = 0; // core time
     bool m_Claimed = false; // a data provider claims it: offered first
+    int64_t m_Size = 0;     // bytes on disk
 };
 
 // Clean-up order: claimed files first, then the others; oldest first within each group.

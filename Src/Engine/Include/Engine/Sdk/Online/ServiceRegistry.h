@@ -18,6 +18,8 @@
 #include "Platform/Threads/ReadWriteLock.h"
 #include "Platform/Utils/ThreadSync.h"
 
+#include <functional>
+
 namespace tevImpl {
 
 // Restriction flags of a service on one network type, and the result code each one gives.
@@ -52,6 +54,11 @@ public:
     // Controller state: 0 answers nothing (not started); anything else serves.
     void SetState(int32_t state) { m_State.store(state); }
     int32_t GetState() const { return m_State.load(); }
+    // Moves the state from expected to desired only when it is still expected.
+    bool CompareAndSetState(int32_t& expected, int32_t desired)
+    {
+        return m_State.compare_exchange_strong(expected, desired);
+    }
     // 0 WI-FI, any other value mobile.
     void SetNetworkType(int32_t type) { m_NetworkType.store(type); }
     int32_t GetNetworkType() const { return m_NetworkType.load(); }
@@ -95,6 +102,12 @@ public:
     void OnServiceSpecificDataReceived(TServicesIDs service, const char* url,
                                        const zp::shared_ptr<CServicesListDecoder>& record);
 
+    // Runs edit on the published entry of service under the exclusive lock (it may change the
+    // entry list); false without calling it when the service is not listed. edit must not call
+    // back into the registry.
+    bool EditService(TServicesIDs service, const std::function<void(TService&)>& edit);
+    bool HasServiceURLOverride(int32_t service);
+
     // The pool's key of url: up to the first '/' after "://", or the second for fallback URLs.
     zp::StringA GetServerKey(const char* url);
     // The header the next list request sends ("If-None-Match: ..."); set to ask a full list.
@@ -108,7 +121,12 @@ private:
     std::atomic<int32_t> m_State{0};
     std::atomic<int32_t> m_NetworkType{0};
 
+    // The lock's state word changes with every query of every thread: padding keeps it off the
+    // cache lines of the fields that every query only reads (no alignas: the core heap aligns
+    // to 16 bytes only).
+    char m_PadBefore[64] = {};
     zp::ReadWriteLock m_Lock; // m_Services, m_UrlOverrides, m_CredentialOverrides
+    char m_PadAfter[64] = {};
     TServicesMap m_Services;
     zp::map<int32_t, zp::StringA> m_UrlOverrides;
     zp::map<int32_t, TCredentialsPtr> m_CredentialOverrides;

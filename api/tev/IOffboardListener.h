@@ -1,0 +1,39 @@
+#pragma once
+
+// tev::IOffboardListener: the client's listener of the engine's online notifications: the
+// connection state, the support of the worldwide road map, resources ready to deploy and the
+// size of the online cache. The engine holds it through tev::Listener.
+//
+// Threads: each notification arrives on the thread of its sender: the connection state and the
+// tile storage's report directly from the sender's work, the others on the engine's main thread.
+
+namespace tev {
+
+class IOffboardListener
+{
+public:
+    enum EReason : int {
+        NeedMoreDiskSpace = 0,
+        ExpiredSDK = 1,
+    };
+    enum EStatus : int {
+        OldData = 0,
+        ExpiredData = 1,
+        UpToDate = 2,
+    };
+
+    virtual ~IOffboardListener() = default;
+    virtual void NotifyConnectionStatus(bool connected) = 0;
+    virtual void NotifyWorldwideRoadMapSupportDisabled(EReason reason) = 0;
+    virtual void NotifyWorldwideRoadMapSupportEnabled() {}
+    virtual void NotifyWorldwideRoadMapSupportStatus(EStatus status) = 0;
+    virtual void NotifyResourcesReadyToDeploy() {}
+    // Whether the engine may fetch resource updates now.
+    virtual bool IsResourcesUpdateAllowed() { return true; }
+    // KiB.
+    virtual void NotifyOnlineCacheSizeChange(int size) {}
+    virtual void NotifyWorldwideRoadMapVersionUpdated() {}
+    virtual void NotifyWorldwideRoadMapUnsupportedCapabilities() {}
+};
+
+} // namespace tev
