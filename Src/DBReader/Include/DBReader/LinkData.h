@@ -234,6 +234,14 @@ struct TLinkAllData
     zp::WgsPoint aEndNodes[2];
     // The name's parts (SplitLinkNames), kind 0 first; filled by ReadLinkDraw on request.
     zp::vector<TLinkName> vNames;
+    // Written by the map queries, never by the reader: the matched position on the link, its
+    // share of the link's length, the matched segment's bearing (degrees), the side of the
+    // query position (0 on the line, 1 left, 2 right) and the matched tile.
+    zp::WgsPoint ptQuery;
+    double dQuery1 = 0.0;
+    double dQuery2 = 0.0;
+    int32 nQuerySide = 0;
+    uint32 dwQueryTile = 0;
 };
 
 // Request bits of the road parser (wRequest of the parse state).

@@ -1,0 +1,179 @@
+// The nearest link of one position: three candidates by usability (preferred, usable, unusable),
+// searched in growing passes, then one chosen by the class rules.
+
+#include "DBToolsInternal.h"
+
+#include "Platform/Math/DoubleToInt.h"
+#include "Platform/Utils/Log.h"
+#include "Platform/Utils/System.h"
+
+using namespace zp;
+using namespace DBReader;
+
+namespace DBTools {
+
+namespace {
+
+constexpr uint32 kEmpty = 0xFFFFFFFFu;
+
+// The link's type for the candidates: 0 preferred, 1 usable, 2 unusable (a mode bit, or every
+// connected link has one). False when a routing record cannot be read.
+bool LinkType(CDBTools& tools, TLinkRoutingData& route, const TLinkAllData& link,
+              const CDBTools::TSearchMasks& masks, int32& type, uint32& ownFlags, const char* fn)
+{
+    auto read = [&](uint32 tile, uint32 offset) {
+        if (tools.ReadLinkRouteData(route, LinkKey(tile, offset)))
+            return true;
+        ZP_LOG(Log::Error,
+               "<%s><%s> Link route record at offset %u and tile %u could not be read !",
+               "DBTools", fn, offset, tile);
+        return false;
+    };
+    if (!read(link.dwSquare, link.dwUniqueLinkID))
+        return false;
+    ownFlags = route.dwRouteFlags;
+    if (route.dwRouteFlags & masks.preferred) {
+        type = 0;
+        return true;
+    }
+    if (route.dwRouteFlags & masks.mode) {
+        type = 2;
+        return true;
+    }
+    const uint32 n = static_cast<uint32>(route.nbStartConnections) + route.nbEndConnections;
+    TLinkConnection connections[kLinkMaxConnections];
+    for (uint32 i = 0; i < n && i < kLinkMaxConnections; ++i)
+        connections[i] = route.aConnections[i];
+    type = 2;
+    for (uint32 i = 0; i < n && i < kLinkMaxConnections; ++i) {
+        if (!read(connections[i].dwTileId, connections[i].dwRef))
+            return false;
+        if (!(route.dwRouteFlags & masks.mode)) {
+            type = 1;
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out,
+                                     int32& distance, int32& segment, uint16 readFlags,
+                                     int32 searchFlags, uint32 radius, const TLinkFilter& filter)
+{
+    if (!m_Reader || !out)
+        return false;
+    TMapObject candidates[3];
+    distance = 2147483647;
+    segment = 2147483647;
+    uint32 best = 2147483647u; // local units during the walk
+    const TSearchMasks masks = MasksFromSearchFlags(searchFlags);
+    TRouteHolder routeHolder(m_Reader);
+    if (!routeHolder.IsBound())
+        return false;
+    TLinkRoutingData& route = routeHolder.Get();
+    const char* fn = "CDBTools::FindNearestMapObjects";
+
+    const TLinkCallback evaluate([&](TLinkAllData& link, TSearchInfo& info) -> bool {
+        if ((link.dwDrawFlags & masks.excludedDrawFlags) ||
+            link.nbLinkDrawType == masks.excludedDrawType || (filter && !filter(link, nullptr)))
+            return true;
+        if (!LinkTouchesRect(link, 1, info.rect))
+            return true;
+        int32 type = 0;
+        uint32 attributes = 0; // read only when classifying
+        if (searchFlags != -1 && !LinkType(*this, route, link, masks, type, attributes, fn))
+            return false;
+        TMapObject& current = candidates[type];
+        uint64 total = 0, along = 0;
+        bool accepted = false;
+        for (int32 i = 1; i < link.nNumPoints; ++i) {
+            const WgsPoint& pa = link.pPoints[i - 1];
+            const WgsPoint& pb = link.pPoints[i];
+            const Vec2<int32> a = m_Scale.ToLocal(V(pa)), b = m_Scale.ToLocal(V(pb));
+            const Vec2<int32> q = ProjectOnSegment(a, b, info.localPosition);
+            const uint32 m = LocalDistance(q, a), h = LocalDistance(a, b);
+            const uint32 l = LocalDistance(q, info.localPosition);
+            const uint64 sumBefore = total;
+            total += h;
+            if (l > current.distance)
+                continue;
+            TMapObject c = current;
+            c.linkId = link.dwUniqueLinkID;
+            c.tileId = link.dwSquare;
+            c.uiSegment = static_cast<uint32>(i - 1);
+            c.distance = l;
+            c.position = InterpolatePacked(pa, pb, h ? static_cast<float>(m) / h : 0.f);
+            c.attributes = attributes;
+            c.drawType = link.nbLinkDrawType;
+            c.heading = SegmentBearing(pa, pb);
+            c.side = SideOf(pa, pb, position);
+            if (filter && !filter(link, &c))
+                continue;
+            current = c;
+            best = l < best ? l : best;
+            along = sumBefore + m;
+            accepted = true;
+        }
+        if (accepted)
+            current.fraction = total ? static_cast<double>(along) / static_cast<double>(total)
+                                     : 0.0;
+        return true;
+    });
+
+    const uint32 step = radius ? radius : 100;
+    const uint32 passes = radius ? 1 : 50;
+    for (uint32 k = 1; k <= passes; ++k) {
+        if (!CollectLinks(position, evaluate, k * step, 0xC02))
+            return false;
+        if (best < 2147483647u)
+            break;
+    }
+    if (best >= 2147483647u)
+        return true;
+
+    const uint32 g = best;
+    const uint32 l0 = candidates[0].distance, l1 = candidates[1].distance,
+                 l2 = candidates[2].distance;
+    int32 t = 0;
+    if (searchFlags == -1) {
+        if (l0 == kEmpty)
+            return true; // distance is still 2147483647
+    } else if (g == l0) {
+        t = 0;
+    } else if (g == l1) {
+        t = (l0 != kEmpty && l0 - g <= 20) ? 0 : 1;
+    } else {
+        const TMapObject& c2 = candidates[2];
+        if (c2.drawType != 22 && (masks.preferred & 0x40) && (c2.attributes & 0x10) &&
+            static_cast<uint64>(l2) + 20 < l0 && l0 > 20 && l1 > 20)
+            t = 2;
+        else if (l0 != kEmpty && l0 - g <= 100)
+            t = (l1 == kEmpty || l1 - g > 100) ? 0 : (l0 > static_cast<uint64>(l1) + 20 ? 1 : 0);
+        else
+            t = (l1 != kEmpty && l1 - g <= 100) ? 1 : 2;
+    }
+    const TMapObject& chosen = candidates[t];
+    if (m_Reader->ReadLinkDraw(chosen.tileId, chosen.linkId, *out, readFlags, m_Customization,
+                               m_SpeedProfile) <= 0) {
+        ZP_LOG(Log::Error, "<%s><%s> Route record at offset %i and tile %i could not be read! ",
+               "DBTools", fn, static_cast<int32>(chosen.linkId),
+               static_cast<int32>(chosen.tileId));
+        return false;
+    }
+    out->ptQuery = chosen.position;
+    out->dQuery1 = chosen.fraction;
+    out->dQuery2 = chosen.heading;
+    out->nQuerySide = chosen.side;
+    out->dwQueryTile = chosen.tileId;
+    out->dwUniqueLinkID = chosen.linkId;
+    if (!(chosen.uiSegment < static_cast<uint32>(out->nNumPoints)))
+        ZP_LOG(Log::Error, "<%s><%s> Assertion failed: %s", "DBTools", fn,
+               "vMapObjects[nMOType].uiSegment < pLinkAllData->nNumPoints");
+    segment = static_cast<int32>(chosen.uiSegment);
+    distance = static_cast<int32>(HalfUp(g));
+    return true;
+}
+
+} // namespace DBTools
