@@ -137,10 +137,13 @@ protected:
     // widened by two tiles; links and named nodes of each tile through the reader.
     bool LoadOracle(const std::string& dir)
     {
-        std::set<uint32> roadTiles;
-        for (const auto& row : ReadTsv(dir + "/links.tsv"))
+        std::set<uint32> roadTiles, listed;
+        for (const auto& row : ReadTsv(dir + "/links.tsv")) {
             if (row.size() >= 5 && row[0] != "tile")
                 roadTiles.insert(static_cast<uint32>(std::stoul(row[4])));
+            if (row.size() >= 2 && row[0] == "tile")
+                listed.insert(static_cast<uint32>(std::stoul(row[1])));
+        }
         const CMapBaseValues& v = *reader->GetBaseValues();
         zp::WgsRect box;
         for (uint32 t : roadTiles) {
@@ -157,8 +160,21 @@ protected:
         qttools::TTileRect wide{box.left - 2 * tileSize, box.top - 2 * tileSize,
                                 box.right + 2 * tileSize, box.bottom + 2 * tileSize};
         zp::vector<uint32> tiles;
-        if (!reader->GetTilesInRect(wide, tiles, TReaderCustomization(), false, v.m_MaxLevel))
+        bool finest = true;
+        for (uint32 t : roadTiles)
+            finest = finest && qttools::GetTileLevel(t) == v.m_MaxLevel;
+        if (!finest) {
+            // roads and named points in one coarser tile (the reader tests' layout)
+            for (uint32 t : roadTiles)
+                tiles.push_back(t);
+        } else if (!reader->GetTilesInRect(wide, tiles, TReaderCustomization(), false,
+                                           v.m_MaxLevel)) {
             return false;
+        } else {
+            for (uint32 t : listed) // the named points' coarser tile
+                if (qttools::GetTileLevel(t) != v.m_MaxLevel)
+                    tiles.push_back(t);
+        }
         TLinkAllDataEx road(reader);
         for (uint32 t : tiles) {
             TTileHeader h;

@@ -29,14 +29,14 @@ def parse_source(text):
         source.areas, source.houses = osmareas.read_ways(arg)
         if kind == "osm12":
             # the roads in the finest-level tiles over the extract (links crossing a tile
-            # border are left out), where the map queries look for links; no named points,
-            # which would need the node top level's long record form there
-            source.points = []
+            # border are left out), where the map queries look for links; the named points in
+            # the level-10 tile above the first (level 12 would need the top level's long form)
             from .tileids import tile_id, tile_of_point
             c0, r0 = tile_of_point(source.box[0], source.box[1], 12)
             c1, r1 = tile_of_point(source.box[2], source.box[3], 12)
             source.road_tiles = [tile_id(c, r, 12) for r in range(r0, r1 + 1)
                                  for c in range(c0, c1 + 1)]
+            source.node_tile = tile_id(c0 >> 2, r0 >> 2, 10)
         return source
     if kind == "grid":
         w, h, seed = (int(v) for v in arg.split(","))
