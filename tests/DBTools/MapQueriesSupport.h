@@ -111,6 +111,7 @@ protected:
         reader.reset();
         links.clear();
         nodes.clear();
+        bounds = zp::WgsRect();
         std::filesystem::remove_all(m_root);
         std::string dir = f.Path();
         std::filesystem::create_directories(m_root + "/Data/Maps");

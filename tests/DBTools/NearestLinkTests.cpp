@@ -63,10 +63,9 @@ TEST_F(NearestLink, RadiusIsOnePassAndNothingBeyondIt)
             best = std::min(best, LinkDistance(l, p));
         if (distance == 2147483647) {
             EXPECT_EQ(segment, 2147483647);
-            EXPECT_GT(best, 80.0 - 2); // nothing within the 40 m box
+            EXPECT_GT(best, 80.0 - 2); // nothing within 40 m
         } else {
-            // the walk's box reaches 40 m along each axis, its corners ~57 m
-            EXPECT_LE(distance, 57);
+            EXPECT_LE(distance, 40);
             EXPECT_NEAR(distance, best / 2.0, 1.01);
         }
     }

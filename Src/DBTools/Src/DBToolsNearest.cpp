@@ -74,6 +74,8 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out
         return false;
     TLinkRoutingData& route = routeHolder.Get();
     const char* fn = "CDBTools::FindNearestMapObjects";
+    // With a radius nothing beyond it is a match (the walked square's corners reach further).
+    const uint64 limit = radius ? static_cast<uint64>(radius) * 2 : 0xFFFFFFFFull;
 
     const TLinkCallback evaluate([&](TLinkAllData& link, TSearchInfo& info) -> bool {
         if ((link.dwDrawFlags & masks.excludedDrawFlags) ||
@@ -97,7 +99,7 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out
             const uint32 l = LocalDistance(q, info.localPosition);
             const uint64 sumBefore = total;
             total += h;
-            if (l > current.distance)
+            if (l > current.distance || l > limit)
                 continue;
             TMapObject c = current;
             c.linkId = link.dwUniqueLinkID;
@@ -127,8 +129,16 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out
     for (uint32 k = 1; k <= passes; ++k) {
         if (!CollectLinks(position, evaluate, k * step, 0xC02))
             return false;
-        if (best < 2147483647u)
+        if (best < 2147483647u) {
+            // The walk covers a square of half side k x step metres: a link found in its
+            // corner may lie farther than one just outside its side. One more walk over the
+            // circle of the found distance sees every nearer link.
+            const uint64 side = static_cast<uint64>(k) * step * 2;
+            if (!radius && best > side &&
+                !CollectLinks(position, evaluate, HalfUp(best) + 1, 0xC02))
+                return false;
             break;
+        }
     }
     if (best >= 2147483647u)
         return true;
