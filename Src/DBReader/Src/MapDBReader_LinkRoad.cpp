@@ -83,6 +83,8 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
                                  const TTileHeader& tile, uint32 profile) const
 {
     const uint32 own = tile.m_uiID;
+    if (!st.bMasterLookup)
+        road.nbLinkDrawType = st.nbDrawType; // the class byte read by Parse
     if (!st.bMaster) {
         if (st.bMasterLookup) {
             ZP_LOG(Log::Error,

@@ -200,10 +200,13 @@ public:
                        const zp::function<bool, TLinkAllData&>& callback, const char* function,
                        bool& stop);
 
+    // A tile's header through the tile access, or from the storage without one; false (and
+    // found false) without a header or with a zero flag word.
+    bool HeaderOf(uint32 tileId, DBReader::TTileHeader& header, bool& found);
+
 private:
     // Local rectangle P +- d converted back to packed coordinates.
     void LocalRectToPacked(const zp::Vec2<int32>& p, int32 d, int32 rect[4]) const;
-    bool HeaderOf(uint32 tileId, DBReader::TTileHeader& header, bool& found);
     struct TTileOrder
     {
         uint32 tileId;
