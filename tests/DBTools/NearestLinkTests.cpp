@@ -147,6 +147,16 @@ TEST_F(NearestLink, PerLinkReads)
     EXPECT_FALSE(tools->ReadLinkRouteData(route, 0xFFFFFFFFull << 32));
     EXPECT_FALSE(tools->GetLinkDrawData(0, road, 0, 2));
     EXPECT_FALSE(tools->GetLinkDrawData(0, road, 0xFFFFFFFFu, 2));
+    // a tile of the composed-link level without a UF header of its kind: true, empty id
+    const CMapBaseValues& v = *reader->GetBaseValues();
+    if (v.m_UFTableIndex != 0) {
+        const uint32 ufTile = qttools::MakeTileId(3, 3, v.m_MaxLevel - v.m_UFLevelShift);
+        route.dwLinkOffset = 1;
+        ASSERT_TRUE(tools->ReadLinkRouteData(route, (uint64(ufTile) << 32) | 2));
+        EXPECT_EQ(route.dwLinkOffset, 2147483647u);
+        EXPECT_EQ(route.dwLinkTileId, 0xFFFFFFFFu);
+        EXPECT_EQ(route.nbDrawType, 0xFF);
+    }
     // a tile the map does not hold: true with the empty id
     const uint32 absent = qttools::MakeTileId(1, 1, reader->GetBaseValues()->m_MaxLevel);
     ASSERT_TRUE(tools->ReadLinkRouteData(route, uint64(absent) << 32));

@@ -112,6 +112,21 @@ TEST_F(NodeQueries, NodeWalkOrderBoundAndFailures)
     for (const auto& l : zptest::CapturedLines())
         logged = logged || l.text.find("nodes cannot be read!") != std::string::npos;
     EXPECT_TRUE(logged);
+    // the walk's record allocator is gone again after the failed tile
+    EXPECT_EQ(tools->GetCustomization().m_pAllocator, nullptr);
+    // a level the node level map sends elsewhere (11 to 10 here): true at once, no callback
+    const int32 sent = reader->GetBaseValues()->GetLevelMapEntry(KMapDataNodes, 11);
+    if (sent >= 0 && sent != 11) {
+        int calls = 0;
+        EXPECT_TRUE(tools->CollectNodes(
+            first.pos,
+            CDBTools::TNodeCallback([&](TDrawNode&, uint32, CDBTools::TSearchInfo&) {
+                ++calls;
+                return true;
+            }),
+            5000, 11, 0xF));
+        EXPECT_EQ(calls, 0);
+    }
     // the bound set to 0 in the first tile stops the walk at the next farther tile; tiles
     // without header set the incomplete flag
     std::set<uint32> tiles;

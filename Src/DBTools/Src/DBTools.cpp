@@ -26,6 +26,14 @@ CDBTools::~CDBTools()
     m_TileAccess.reset();
     m_TileIds.clear();
     m_Reader.reset();
+    delete static_cast<TRouteScratch*>(m_pRouteScratch);
+}
+
+TLinkRoutingData* CDBTools::GetRouteScratch()
+{
+    if (!m_pRouteScratch)
+        m_pRouteScratch = new TRouteScratch();
+    return m_pRouteScratch;
 }
 
 shared_ptr<CDBTools> CDBTools::Create(int32 mapDataId, const weak_ptr<CDBReader>& reader)
@@ -144,7 +152,7 @@ bool CDBTools::WalkTileLinks(uint32 tileId, uint16 readFlags, TLinkAllData& link
         }
         return true;
     }
-    TLinkSection section(*m_Reader);
+    TLinkSection section(*m_Reader, GetRouteScratch());
     if (!section.Read(tileId, header, m_Customization)) {
         ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn, tileId);
         return false;
@@ -195,6 +203,91 @@ bool CDBTools::CollectLinks(const WgsPoint& position, const TLinkCallback& callb
         bool stop = false;
         if (!WalkTileLinks(tile, readFlags, link.Get(), each, "CDBTools::CollectLinks", stop))
             return false;
+    }
+    return true;
+}
+
+bool CDBTools::CollectLinksMemo(const WgsPoint& position, const TLinkCallback& callback,
+                                uint32 radius, uint16 readFlags, TLinkMemo& memo)
+{
+    const char* fn = "CDBTools::CollectLinks";
+    if (!m_Reader || !m_Reader->GetBaseValues())
+        return false;
+    TSearchInfo info;
+    info.localPosition = m_Scale.ToLocal(Vec2<int32>(position.x, position.y));
+    LocalRectToPacked(info.localPosition, DoubleToInt<int32>(radius * 2.0 + 0.5), info.rect);
+    qttools::TTileRect r{info.rect[0], info.rect[1], info.rect[2], info.rect[3]};
+    if (!m_Reader->GetTilesInRect(r, m_TileIds, m_Customization, false,
+                                  m_Reader->GetBaseValues()->m_MaxLevel))
+        return false;
+    TLinkHolder holder(m_Reader);
+    if (!holder.IsBound())
+        return false;
+    TLinkAllData view; // ids, flags, draw type and points of a remembered link
+    for (uint64 i = 0; i < m_TileIds.size(); ++i) {
+        const uint32 tile = m_TileIds[i];
+        auto it = memo.tiles.find(tile);
+        TLinkMemo::TTile* t = it != memo.tiles.end() ? it->second : nullptr;
+        if (!t) {
+            t = new TLinkMemo::TTile;
+            if (!t || !memo.tiles.insert(make_pair(tile, t)).second) {
+                delete t;
+                return false;
+            }
+            t->tileId = tile;
+            TTileHeader header;
+            bool found = false;
+            if (!HeaderOf(tile, header, found) || !header.HasSection(6)) {
+                t->missing = true;
+            } else {
+                TLinkSection section(*m_Reader, GetRouteScratch());
+                if (!section.Read(tile, header, m_Customization)) {
+                    ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn,
+                           tile);
+                    return false;
+                }
+                TLinkAllData& link = holder.Get();
+                uint32 offset = 0;
+                for (uint64 k = 0; k < section.Count(); ++k) {
+                    const int32 bytes =
+                        section.ReadDraw(offset, link, readFlags, m_Customization, m_SpeedProfile);
+                    if (bytes <= 0) {
+                        ZP_LOG(Log::Error,
+                               "<%s><%s> Link draw record at offset %u and tile %u could not be "
+                               "read !",
+                               "DBTools", fn, offset, tile);
+                        return false;
+                    }
+                    const TLinkMemo::TLink l{offset, link.dwDrawFlags, link.nbLinkDrawType,
+                                             static_cast<uint32>(t->points.size()),
+                                             static_cast<uint32>(link.nNumPoints)};
+                    if (!t->links.push_back(l))
+                        return false;
+                    for (int32 p = 0; p < link.nNumPoints; ++p)
+                        if (!t->points.push_back(link.pPoints[p]))
+                            return false;
+                    offset += static_cast<uint32>(bytes);
+                }
+            }
+        }
+        if (t->missing) {
+            if (m_Reader->StopOnMissingTile())
+                return false;
+            continue;
+        }
+        info.tileId = tile;
+        view.dwSquare = tile;
+        for (uint64 k = 0; k < t->links.size(); ++k) {
+            const TLinkMemo::TLink& l = t->links[k];
+            view.dwUniqueLinkID = l.offset;
+            view.dwDrawFlags = l.drawFlags;
+            view.nbLinkDrawType = l.drawType;
+            view.pPoints = t->points.data() + l.firstPoint;
+            view.nNumPoints = static_cast<int32>(l.pointCount);
+            view.dwPointCapacity = l.pointCount;
+            if (!callback(view, info))
+                return false;
+        }
     }
     return true;
 }

@@ -104,7 +104,7 @@ bool CDBTools::GetMMLinksAroundPosition(const WgsPoint& position, uint32 radius,
                 return false;
             continue;
         }
-        TLinkSection section(*m_Reader);
+        TLinkSection section(*m_Reader, GetRouteScratch());
         if (!section.Read(tile, header, m_Customization)) {
             ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn, tile);
             return false;
@@ -229,7 +229,7 @@ static bool WalkPathLinks(CDBTools& tools, const zp::shared_ptr<CDBReader>& read
                 return false;
             continue;
         }
-        TLinkSection section(*reader);
+        TLinkSection section(*reader, tools.GetRouteScratch());
         if (!section.Read(tile, header, custom)) {
             ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn, tile);
             return false;

@@ -208,7 +208,7 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint* positions, uint32 count, TM
                 listed.push_back(i);
         if (listed.empty())
             continue;
-        TLinkSection section(*m_Reader);
+        TLinkSection section(*m_Reader, GetRouteScratch());
         if (!section.Read(tile, header, m_Customization)) {
             ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn, tile);
             return false;

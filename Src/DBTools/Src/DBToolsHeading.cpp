@@ -169,7 +169,7 @@ bool CDBTools::GetStreetNameInHeading(const WgsPoint& position, float heading, f
                 return false;
             continue;
         }
-        TLinkSection section(*m_Reader);
+        TLinkSection section(*m_Reader, GetRouteScratch());
         if (!section.Read(tile, header, m_Customization))
             return false;
         uint32 offset = 0;

@@ -64,7 +64,7 @@ int32 TLinkSection::ReadDraw(uint32 offset, TLinkAllData& road, uint16 request,
     st.dwOffset = offset;
     st.dwSpanBase = 0;
     st.wRequest = request;
-    if (!parser.Parse(c, nullptr, st, m_Header, speedProfile) ||
+    if (!parser.Parse(c, m_pScratch, st, m_Header, speedProfile) ||
         !parser.ParseRoad(c, road, st, m_Header, speedProfile))
         return -1;
     const int32 length = static_cast<int32>(c.BytesSince(at));

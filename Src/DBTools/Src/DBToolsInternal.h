@@ -6,6 +6,7 @@
 #include "DBTools/DBTools.h"
 
 #include "Platform/Math/Geometry2D.h"
+#include "Platform/STL/stl_map.h"
 
 namespace DBTools {
 
@@ -14,7 +15,12 @@ namespace DBTools {
 class TLinkSection
 {
 public:
-    explicit TLinkSection(DBReader::CDBReader& reader) : m_Reader(reader), m_Buffer(reader) {}
+    // scratch: where the route part of each record goes while its road part is read (null: the
+    // parser makes and clears a 14 KiB holder per record).
+    explicit TLinkSection(DBReader::CDBReader& reader, TLinkRoutingData* scratch = nullptr)
+        : m_Reader(reader), m_Buffer(reader), m_pScratch(scratch)
+    {
+    }
     // False when the section cannot be read or its count prefix does not parse.
     bool Read(uint32 tileId, const DBReader::TTileHeader& header,
               const DBReader::TReaderCustomization& customization);
@@ -31,6 +37,38 @@ private:
     uint32 m_Start = 0;
     uint32 m_Size = 0;
     uint64 m_Count = 0;
+    TLinkRoutingData* m_pScratch;
+};
+
+// Tiles decoded by one query, kept for its later walks (CollectLinksMemo).
+struct CDBTools::TLinkMemo
+{
+    struct TLink
+    {
+        uint32 offset;
+        uint32 drawFlags;
+        uint8 drawType;
+        uint32 firstPoint;
+        uint32 pointCount;
+    };
+    struct TTile : zp::zpAlloc
+    {
+        uint32 tileId = 0;
+        bool missing = false; // no header, no flags or no links
+        zp::vector<TLink> links;
+        zp::vector<zp::WgsPoint> points;
+    };
+    zp::map<uint32, TTile*> tiles;
+    ~TLinkMemo()
+    {
+        for (auto it = tiles.begin(); it != tiles.end(); ++it)
+            delete it->second;
+    }
+};
+
+// The route scratch of the section reads, made once per tools object.
+struct TRouteScratch : TLinkRoutingData, zp::zpAlloc
+{
 };
 
 // A road holder on the heap (the record is large), its points from the reader's pool.
@@ -54,8 +92,9 @@ private:
 class TRouteHolder
 {
 public:
+    // Without a reader nothing is made (Get must not be called then).
     explicit TRouteHolder(const zp::shared_ptr<DBReader::CDBReader>& reader)
-        : m_p(new DBReader::TLinkRoutingDataEx(reader))
+        : m_p(reader ? new DBReader::TLinkRoutingDataEx(reader) : nullptr)
     {
     }
     ~TRouteHolder() { delete m_p; }

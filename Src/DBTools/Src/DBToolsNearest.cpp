@@ -69,10 +69,11 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out
     segment = 2147483647;
     uint32 best = 2147483647u; // local units during the walk
     const TSearchMasks masks = MasksFromSearchFlags(searchFlags);
-    TRouteHolder routeHolder(m_Reader);
-    if (!routeHolder.IsBound())
+    // Routing records are read only to classify links (not with search flags -1).
+    TRouteHolder routeHolder(searchFlags != -1 ? m_Reader : zp::shared_ptr<CDBReader>());
+    if (searchFlags != -1 && !routeHolder.IsBound())
         return false;
-    TLinkRoutingData& route = routeHolder.Get();
+    TLinkRoutingData* route = searchFlags != -1 ? &routeHolder.Get() : nullptr;
     const char* fn = "CDBTools::FindNearestMapObjects";
     // With a radius nothing beyond it is a match (the walked square's corners reach further).
     const uint64 limit = radius ? static_cast<uint64>(radius) * 2 : 0xFFFFFFFFull;
@@ -85,7 +86,7 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out
             return true;
         int32 type = 0;
         uint32 attributes = 0; // read only when classifying
-        if (searchFlags != -1 && !LinkType(*this, route, link, masks, type, attributes, fn))
+        if (route && !LinkType(*this, *route, link, masks, type, attributes, fn))
             return false;
         TMapObject& current = candidates[type];
         uint64 total = 0, along = 0;
@@ -126,16 +127,22 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out
 
     const uint32 step = radius ? radius : 100;
     const uint32 passes = radius ? 1 : 50;
+    // The passes walk the same tiles again: without a filter (which may look at the whole
+    // record) the tiles decoded by an earlier pass are taken from the query's memo.
+    TLinkMemo memo;
+    auto walk = [&](uint32 metres) {
+        return filter ? CollectLinks(position, evaluate, metres, 0xC02)
+                      : CollectLinksMemo(position, evaluate, metres, 0xC02, memo);
+    };
     for (uint32 k = 1; k <= passes; ++k) {
-        if (!CollectLinks(position, evaluate, k * step, 0xC02))
+        if (!walk(k * step))
             return false;
         if (best < 2147483647u) {
             // The walk covers a square of half side k x step metres: a link found in its
             // corner may lie farther than one just outside its side. One more walk over the
             // circle of the found distance sees every nearer link.
             const uint64 side = static_cast<uint64>(k) * step * 2;
-            if (!radius && best > side &&
-                !CollectLinks(position, evaluate, HalfUp(best) + 1, 0xC02))
+            if (!radius && best > side && !walk(HalfUp(best) + 1))
                 return false;
             break;
         }

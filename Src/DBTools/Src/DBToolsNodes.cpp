@@ -334,7 +334,7 @@ bool CDBTools::FindNearestAddresses(const WgsPoint& position, vector<TMapObject>
                 }
             }
             if ((request.flags & 1) && (header.m_Flags & 0x40)) {
-                TLinkSection section(*m_Reader);
+                TLinkSection section(*m_Reader, GetRouteScratch());
                 if (!section.Read(tile, header, m_Customization)) {
                     ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn,
                            tile);

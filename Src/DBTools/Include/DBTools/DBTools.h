@@ -200,9 +200,20 @@ public:
                        const zp::function<bool, TLinkAllData&>& callback, const char* function,
                        bool& stop);
 
+    // The route holder the link section reads parse into (made on first use; null when no
+    // memory). Per object, like every query's scratch.
+    TLinkRoutingData* GetRouteScratch();
+
     // A tile's header through the tile access, or from the storage without one; false (and
     // found false) without a header or with a zero flag word.
     bool HeaderOf(uint32 tileId, DBReader::TTileHeader& header, bool& found);
+
+    // CollectLinks over a memo of the tiles decoded earlier in the same query: the callback gets
+    // a record holding only the link's ids, draw flags, draw type and points (and must not
+    // keep it). For walks that repeat over growing squares.
+    struct TLinkMemo;
+    bool CollectLinksMemo(const zp::WgsPoint& position, const TLinkCallback& callback,
+                          uint32 radius, zp::uint16 readFlags, TLinkMemo& memo);
 
 private:
     // Local rectangle P +- d converted back to packed coordinates.
@@ -224,6 +235,7 @@ private:
     zp::shared_ptr<CDBReader> m_SearchReader;
     uint32 m_SpeedProfile = 0;
     DBReader::TTileHeader m_HeaderScratch;
+    TLinkRoutingData* m_pRouteScratch = nullptr; // a TRouteScratch
 };
 
 // --- the queries' small pieces, shared with later queries (DBTools_Helpers.cpp) ---
