@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the map reader's fuzz targets from the map fixture writer's output
-plus deterministic mutations: fuzz/corpus/map_header, map_base_values, otm_loader and
-string_record, region_map. Run from anywhere with Debian's interpreter:
+plus deterministic mutations: fuzz/corpus/map_header, map_base_values, otm_loader,
+string_record, region_map and link_draw. Run from anywhere with Debian's interpreter:
     /usr/bin/python3 fuzz/make_map_corpus.py [OUT]
 OUT (default fuzz/corpus) is where the folders go; the build writes them into its own folder,
 where the replay tests read them (they are not committed). To fuzz, generate them first.
@@ -136,3 +136,26 @@ for profile in ("byte", "bit"):
     tid, secs = stored["w"][0]
     write("region_map", "%s_tile.bin" % profile, tiles.tile(tid, secs))
     write("region_map", "%s_tile_online.bin" % profile, tiles.tile(tid, {4: b"abc", 6: b"xy"}, 64))
+
+
+# --- link draw sections: the road grid's upper (selector bit 1) and detailed link sections ---
+# [uint32 H][world header: base values (+ the links decoder)][selector][section]
+from mapwriter import sections as header_sections  # noqa: E402
+from mapwriter.__main__ import parse_source  # noqa: E402
+
+for profile in ("byte", "bit"):
+    wm = worldmap.WorldMap(parse_source("roadgrid:4,3,7"), profile)
+    zones, key = wm.zone()
+    road = wm.road_tiles(zones, key)
+    secs = road[min(road)]
+    parts = [(0, wm.mbv.mbv_section())]
+    if wm.mbv.has(4):
+        parts.append((4, header_sections.links_decoder_section(n=16)))
+    header = container.header_file(parts)
+    prefix = len(header).to_bytes(4, "little") + header
+    for name, selector, data in (("detailed", 0, secs[6]), ("upper", 2, secs[2])):
+        seed = prefix + bytes([selector]) + data
+        write("link_draw", "%s_%s.bin" % (profile, name), seed)
+        for n, m in enumerate(mutations(data, profile + name, 3)):
+            write("link_draw", "%s_%s_mutation%d.bin" % (profile, name, n),
+                  prefix + bytes([selector]) + m)

@@ -196,6 +196,8 @@ struct RoadRecord
     uint32_t limits = 0; // byte-coded G bit 0 value
     uint32_t distance = 0, position = 0, count = 0; // slave
     std::vector<uint32_t> related;                  // raw reference values
+    std::vector<std::pair<uint32_t, uint32_t>> named; // named references: B, raw reference
+    std::function<void(RecordWriter&)> address;       // the address block (content bit 4)
 };
 
 inline void WritePoints(RecordWriter& o, const std::vector<std::pair<int64_t, int64_t>>& pts)
@@ -262,6 +264,17 @@ inline void WriteRoad(RecordWriter& o, const RoadRecord& r, uint32_t content,
             o.Varint(3);
         }
     }
+    if (content & 0x40) {
+        o.Small(static_cast<uint32_t>(r.named.size()));
+        for (const auto& n : r.named) {
+            o.Varint(n.first);
+            if (n.first & 1)
+                o.Varint(77);
+            o.AVarint(n.second);
+        }
+    }
+    if ((content & 0x10) && r.address)
+        r.address(o);
 }
 
 // Base values of a byte-coded map (format 2, no profile speeds, no terrain) or a bit-coded one

@@ -965,6 +965,26 @@ TEST_F(LinkHolders, BufferComesFromAndReturnsToTheReadersPool)
     EXPECT_FALSE(looseRoad.IsBound());
 }
 
+TEST_F(LinkHolders, SharedFormsReturnTheirBuffersWithTheLastReference)
+{
+    auto reader = Open("grid-bit", "WM_7_409.map");
+    ASSERT_TRUE(reader->GetBaseValues());
+    const uint32 before = reader->GetBufferPool().GetUsedCount();
+    {
+        // one block for the counts and the holder (ref_count_obj)
+        zp::shared_ptr<TLinkAllDataEx> road = zp::make_shared<TLinkAllDataEx>(reader);
+        zp::shared_ptr<TLinkRoutingDataEx> route = zp::make_shared<TLinkRoutingDataEx>(reader);
+        ASSERT_TRUE(road && route && road->IsBound() && route->IsBound());
+        EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before + 2);
+        zp::shared_ptr<TLinkAllDataEx> second = road;
+        road.reset();
+        EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before + 2);
+        second.reset();
+        EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before + 1);
+    }
+    EXPECT_EQ(reader->GetBufferPool().GetUsedCount(), before);
+}
+
 // --- per-link reads through the reader ---
 
 class LinkReads : public LinkHolders
@@ -1047,7 +1067,80 @@ TEST_F(LinkReads, SlavesFarFromTheirMasterAndLongRecords)
         EXPECT_EQ(reader->ReadLinkDraw(kTile + 1, 0, road, 0, custom, 0), 0);
         EXPECT_FALSE(reader->GetLastReadSucceeded());
         EXPECT_TRUE(reader->ReadLinkRoute(kTile + 1, 0, route, 0, custom, 0));
+
+        // the stream forms: bit-coded maps only, never reporting the tile
+        RemovedTiles().clear();
+        EXPECT_FALSE(reader->ReadLinkDrawStream(kTile, at[3], road, 0, custom, 0));
+        // (the end nodes come from the road part, which the cut leaves short)
+        EXPECT_FALSE(
+            reader->ReadLinkRouteStream(kTile, at[3], route, kLinkRequestPosition, custom, 0));
+        EXPECT_FALSE(reader->ReadLinkDrawStream(kTile + 1, 0, road, 0, custom, 0));
+        EXPECT_TRUE(RemovedTiles().empty());
+        TileData()[{kTile, KMapDataLinks}] = o.w.b;
+        EXPECT_EQ(reader->ReadLinkDrawStream(kTile, at[3], road, 0, custom, 0), bit);
+        EXPECT_EQ(reader->ReadLinkRouteStream(kTile, at[2], route, kLinkRequestPosition, custom, 0),
+                  bit);
+        if (bit) {
+            EXPECT_EQ(road.nNumPoints, 90);
+            EXPECT_EQ(route.aEndNodes[0].x, tile.m_Rect.x0 + 30);
+        }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LinkReads, NamedReferencesWithTheirNames)
+{
+    auto reader = Open("grid-bit", "WM_7_409.map");
+    ASSERT_TRUE(reader->GetBaseValues());
+    const CMapBaseValues& v = *reader->GetBaseValues();
+    const std::string dir = FixtureDir("grid-bit");
+    TileData()[{v.GetDataTileId(kTile, 5), KMapDataStrings}] = ReadFile(dir + "/strings.bin");
+    // the first string record's English text
+    uint32 offset = 0;
+    std::string text;
+    for (const auto& row : ReadTsv(dir + "/strings.tsv"))
+        if (row.size() >= 3 && row[1] == "eng") {
+            offset = static_cast<uint32>(std::stoul(row[0]));
+            text = row[2];
+            break;
+        }
+    ASSERT_FALSE(text.empty());
+    RoadRecord master;
+    master.chain = {{1, 1}, {2, 2}};
+    master.named = {{offset << 1, 5 << 1}, {(offset << 1) | 1, 0x3FFFFFFF}};
+    RecordWriter o(true);
+    o.widthA = 20;
+    o.widthB = 30;
+    RouteRecord r;
+    r.header = {0x86};
+    r.content = 0x40;
+    WriteRoute(o, r, v);
+    WriteRoad(o, master, r.content, v);
+    o.Align();
+    TileData()[{kTile, KMapDataLinks}] = o.w.b;
+    TReaderCustomization custom;
+    TLinkAllDataEx road(reader);
+    for (uint16 request :
+         {uint16(kRoadRequestNamedRefs | kRoadRequestStrings),
+          uint16(kRoadRequestNamedRefs | kRoadRequestStrings | kRoadRequestPhoneme)}) {
+        SCOPED_TRACE(request);
+        ASSERT_GT(reader->ReadLinkDraw(kTile, 0, road, request, custom, 0), 0);
+        ASSERT_EQ(road.nbNamedRefs, 2);
+        EXPECT_EQ(road.aNamedRefs[0].dwRef, 5);
+        EXPECT_EQ(road.aNamedRefs[0].dwNameOffset, offset);
+        EXPECT_EQ(road.aNamedRefs[1].dwRef, -1);
+        EXPECT_EQ(road.aNamedRefs[1].wValue, 77);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(std::u16string(
+                          reinterpret_cast<const char16_t*>(road.aNamedRefs[i].strName.GetPtr())),
+                      Wide(text));
+    }
+    // without strings the references keep only their offsets
+    ASSERT_GT(reader->ReadLinkDraw(kTile, 0, road, kRoadRequestNamedRefs, custom, 0), 0);
+    EXPECT_EQ(road.nbNamedRefs, 2);
 }
 
 } // namespace

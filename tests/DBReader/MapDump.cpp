@@ -9,11 +9,16 @@
 // "end", "points", "oneway", "class", "surface", "length", "name", "conn": [start group],
 // "connEnd": [end group], "cdm": [[value, tile, kind]], "names": [[kind, text]] (the draw read's
 // name parts), "phonemes": [[kind, text, phoneme]] (the parts read with their phonemes)}, each
-// connection [tile, reference, extra]), one per named point ({"node": kind, "x", "y", "name"}), then
-// {"links": count, "nodes": count}. Exit code 1 on any failure.
+// connection [tile, reference, extra]; "country", "iso" and the house numbers "addr": [points,
+// ranges]; elevations: "elev" (the samples), "pointElev", "allElev", "mid" and "midElev" (at the
+// middle of the first segment); the draw loader's record of the link: "drawPoints",
+// "drawFlags", "drawType", "drawName"), one per upper link ({"upper": offset, "points", "flags",
+// "drawType", "name"}), one per named point ({"node": kind, "x", "y", "name"}), then
+// {"links": count, "nodes": count, "upper": count}. Exit code 1 on any failure.
 
 #include "DBReader/LinkData.h"
 #include "DBReader/MapDBReader.h"
+#include "DBReader/MapDBReader_Link.h"
 #include "DBReader/NodeData.h"
 
 #include "Platform/Strings/TextConv.h"
@@ -22,6 +27,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -100,6 +107,44 @@ std::string Cdms(const TLinkRoutingData& link)
     return out + "]";
 }
 
+std::string Points(const zp::WgsPoint* p, uint32 n)
+{
+    std::string out = "[";
+    for (uint32 k = 0; k < n; ++k)
+        out += (k ? ",[" : "[") + std::to_string(p[k].x) + "," + std::to_string(p[k].y) + "]";
+    return out + "]";
+}
+
+std::string NameText(CDBReader& reader, uint32 offset, uint32 tileId,
+                     const TReaderCustomization& custom)
+{
+    if (offset == 0xFFFFFFFFu)
+        return "null";
+    return Json(reinterpret_cast<const char16_t*>(reader.ReadString(offset, tileId, custom, 0)));
+}
+
+// A draw loader's consumer and allocator: every record and point array kept until the end.
+struct TDrawLoad : ILinksProvider, IAllocator
+{
+    bool Reserve(uint32) override { return true; }
+    TDrawLink* GetLink(uint32) override { return nullptr; }
+    TDrawLink* GetStartLink(uint32) override { return nullptr; }
+    TDrawLink* NewLink() override
+    {
+        links.emplace_back();
+        return &links.back();
+    }
+    void AddLinkGroup(uint32, uint32) override {}
+    void BeginTile(const TTileHeader&, const uint8*, const TReaderCustomization&) override {}
+    void* Allocate(zp::uint64 bytes) override
+    {
+        blocks.emplace_back(bytes ? bytes : 1);
+        return blocks.back().data();
+    }
+    std::deque<TDrawLink> links;
+    std::deque<std::vector<uint8_t>> blocks;
+};
+
 int Dump(const std::string& root, const std::string& world, uint32 tileId)
 {
     char pattern[] = "/tmp/mapdump-cache-XXXXXX";
@@ -156,7 +201,23 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
         return 1;
     }
     const CMapBaseValues& values = *reader->GetBaseValues();
+    // the same section through the draw loader, by record offset
+    TDrawLoad detailed;
+    TReaderCustomization drawCustom;
+    drawCustom.m_pAllocator = &detailed;
+    if (!reader->LoadTileDetailedLinks(header, section.data(), drawCustom, detailed) ||
+        detailed.links.size() != total) {
+        std::fprintf(stderr, "mapdump: the draw loader refuses the link section\n");
+        return 1;
+    }
+    std::map<uint32, const TDrawLink*> drawn;
+    for (const TDrawLink& d : detailed.links)
+        drawn[d.m_uiOffset] = &d;
     std::unique_ptr<TLinkRoutingData> link(new TLinkRoutingData());
+    std::vector<float> samples(values.LINK_MAX_SHAPE_POINTS < 100000 ? values.LINK_MAX_SHAPE_POINTS
+                                                                     : 100000);
+    link->pElevation = samples.data();
+    link->dwElvCapacity = static_cast<uint32>(samples.size());
     std::unique_ptr<TLinkAllData> road(new TLinkAllData());
     std::vector<zp::WgsPoint> points(values.LINK_MAX_SHAPE_POINTS < 100000
                                          ? values.LINK_MAX_SHAPE_POINTS
@@ -165,17 +226,40 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
     road->dwPointCapacity = static_cast<uint32>(points.size());
     // Each link through the reader's per-link reads: the route part (with the exact end nodes)
     // and the road part (points, name); the draw read's length leads to the next record.
+    TAddressOutput addresses;
     uint32 offset = 0;
     for (uint64 i = 0; i < total; ++i) {
         int32 length = -1;
         if (!reader->ReadLinkRoute(tileId, offset, *link, kLinkRequestPosition, custom, 0) ||
-            (length = reader->ReadLinkDraw(
-                 tileId, offset, *road,
-                 kRoadRequestFlags | kRoadRequestStrings | kRoadRequestNameText, custom, 0)) <=
-                0) {
+            (length = reader->ReadLinkDraw(tileId, offset, *road,
+                                           kRoadRequestFlags | kRoadRequestStrings |
+                                               kRoadRequestNameText | kRoadRequestCountry |
+                                               kRoadRequestAddresses,
+                                           &addresses, custom, 0)) <= 0) {
             std::fprintf(stderr, "mapdump: link at %u does not parse\n", offset);
             return 1;
         }
+        // the country and the house numbers: [[x, y, label, number]], [[x0, y0, x1, y1, first 1,
+        // last 1, first 2, last 2]]
+        const std::string country = ",\"country\":" + std::to_string(road->wCountry) + ",\"iso\":" +
+                                    Json(reinterpret_cast<const char16_t*>(road->wszCountryISO3));
+        std::string house = ",\"addr\":[[";
+        for (uint32 k = 0; k < addresses.vPoints.size(); ++k) {
+            const TAddressPoint& p = addresses.vPoints[k];
+            house += (k ? ",[" : "[") + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
+                     Json(reinterpret_cast<const char16_t*>(p.strLabel.GetPtr())) + "," +
+                     std::to_string(GetAddressNumber(p)) + "]";
+        }
+        house += "],[";
+        for (uint32 k = 0; k < addresses.vRanges.size(); ++k) {
+            const TAddressRange& r = addresses.vRanges[k];
+            house += (k ? ",[" : "[") + std::to_string(r.aPoints[0].x) + "," +
+                     std::to_string(r.aPoints[0].y) + "," + std::to_string(r.aPoints[1].x) + "," +
+                     std::to_string(r.aPoints[1].y) + "," + std::to_string(r.nFirst1) + "," +
+                     std::to_string(r.nLast1) + "," + std::to_string(r.nFirst2) + "," +
+                     std::to_string(r.nLast2) + "]";
+        }
+        house += "]]";
         std::string name = "null";
         if (road->dwNameOffset != 0xFFFFFFFFu)
             name = Json(reinterpret_cast<const char16_t*>(
@@ -206,21 +290,82 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
                           road->vNames[k].strPhoneme.GetPtr())) +
                       "]";
         spoken += "]";
-        std::printf("{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
-                    "\"oneway\":%u,\"class\":%u,\"surface\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
-                    "\"connEnd\":%s,\"cdm\":%s,\"names\":%s,\"phonemes\":%s}\n",
-                    offset, link->aEndNodes[0].x, link->aEndNodes[0].y, link->aEndNodes[1].x,
-                    link->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u,
-                    link->nbRouteClass, link->nbSurface, link->dwLength, name.c_str(),
-                    Connections(*link, 0, link->nbStartConnections).c_str(),
-                    Connections(*link, link->nbStartConnections, link->nbEndConnections)
-                        .c_str(),
-                    Cdms(*link).c_str(), parts.c_str(), spoken.c_str());
+        auto d = drawn.find(offset);
+        if (d == drawn.end()) {
+            std::fprintf(stderr, "mapdump: the draw loader has no link at %u\n", offset);
+            return 1;
+        }
+        const TDrawLink& dl = *d->second;
+        // elevations: the samples, at each draw point, along the whole (chain of the) draw
+        // link, and halfway along its first segment
+        std::string elevations = ",\"elev\":[";
+        for (uint32 k = 0; k < link->unElvSampleCount; ++k)
+            elevations += (k ? "," : "") + std::to_string(samples[k]);
+        elevations += "],\"pointElev\":[";
+        for (uint32 k = 0; k < dl.m_uiNumPoints; ++k) {
+            float e = 0;
+            reader->GetLinkPointElevation(dl, k, e, custom);
+            elevations += (k ? "," : "") + std::to_string(e);
+        }
+        std::vector<float> all(dl.m_uiChainPoints ? dl.m_uiChainPoints : dl.m_uiNumPoints);
+        if (!reader->GetLinkElevations(dl, all.data(), custom)) {
+            std::fprintf(stderr, "mapdump: no elevations for the link at %u\n", offset);
+            return 1;
+        }
+        elevations += "],\"allElev\":[";
+        for (uint32 k = 0; k < all.size(); ++k)
+            elevations += (k ? "," : "") + std::to_string(all[k]);
+        zp::WgsPoint mid;
+        mid.x = dl.m_pPoints[0].x + (dl.m_pPoints[1].x - dl.m_pPoints[0].x) / 2;
+        mid.y = dl.m_pPoints[0].y + (dl.m_pPoints[1].y - dl.m_pPoints[0].y) / 2;
+        float midElevation = 0;
+        reader->GetLinkPositionElevation(dl, mid, midElevation, custom);
+        elevations += "],\"mid\":[" + std::to_string(mid.x) + "," + std::to_string(mid.y) +
+                      "],\"midElev\":" + std::to_string(midElevation);
+        const std::string drawFields =
+            country + house + elevations +
+            ",\"drawPoints\":" + Points(dl.m_pPoints, dl.m_uiNumPoints) +
+            ",\"drawFlags\":" + std::to_string(dl.m_uiFlags) +
+            ",\"drawType\":" + std::to_string(dl.m_nbDrawType) +
+            ",\"drawName\":" + NameText(*reader, dl.m_uiNameOffset, tileId, custom);
+        std::printf(
+            "{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
+            "\"oneway\":%u,\"class\":%u,\"surface\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"
+            "\"connEnd\":%s,\"cdm\":%s,\"names\":%s,\"phonemes\":%s%s}\n",
+            offset, link->aEndNodes[0].x, link->aEndNodes[0].y, link->aEndNodes[1].x,
+            link->aEndNodes[1].y, pts.c_str(), link->dwRouteFlags & 3u, link->nbRouteClass,
+            link->nbSurface, link->dwLength, name.c_str(),
+            Connections(*link, 0, link->nbStartConnections).c_str(),
+            Connections(*link, link->nbStartConnections, link->nbEndConnections).c_str(),
+            Cdms(*link).c_str(), parts.c_str(), spoken.c_str(), drawFields.c_str());
         offset += static_cast<uint32>(length);
     }
     if (offset != size - start) {
         std::fprintf(stderr, "mapdump: records end at %u of %u\n", offset, size - start);
         return 1;
+    }
+    // the tile's upper links: {"upper": offset, "points", "flags", "drawType", "name"}
+    uint64 uppers = 0;
+    if (header.HasSection(2)) {
+        std::vector<uint8_t> upperData(header.m_Sizes[2]);
+        TDrawLoad upper;
+        TReaderCustomization upperCustom;
+        upperCustom.m_pAllocator = &upper;
+        if (reader->ReadMapData(tileId, static_cast<uint32>(header.m_Offsets[2]), upperData.data(),
+                                header.m_Sizes[2], KMapDataTile,
+                                custom) != static_cast<int32>(header.m_Sizes[2]) ||
+            !reader->LoadTileUpperLinks(header, upperData.data(), upperCustom, upper)) {
+            std::fprintf(stderr, "mapdump: the upper link section does not load\n");
+            return 1;
+        }
+        for (const TDrawLink& u : upper.links) {
+            std::printf("{\"upper\":%u,\"points\":%s,\"flags\":%u,\"drawType\":%u,"
+                        "\"name\":%s}\n",
+                        u.m_uiOffset, Points(u.m_pPoints, u.m_uiNumPoints).c_str(), u.m_uiFlags,
+                        u.m_nbDrawType,
+                        NameText(*reader, u.m_uiNameOffset, tileId, custom).c_str());
+            ++uppers;
+        }
     }
     // the tile's named points: {"node": kind, "x", "y", "name"}
     uint64 nodes = 0;
@@ -259,9 +404,9 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
             return 1;
         }
     }
-    std::printf("{\"links\":%llu,\"nodes\":%llu,\"tile\":%u}\n",
+    std::printf("{\"links\":%llu,\"nodes\":%llu,\"upper\":%llu,\"tile\":%u}\n",
                 static_cast<unsigned long long>(total), static_cast<unsigned long long>(nodes),
-                tileId);
+                static_cast<unsigned long long>(uppers), tileId);
     return 0;
 }
 

@@ -4,6 +4,12 @@
 
 #include "StorageTestSupport.h"
 
+#include "DBReader/LinkData.h"
+#include "DBReader/MapDBReader_Link.h"
+
+#include <algorithm>
+#include <deque>
+
 #include <filesystem>
 
 using namespace dbtest;
@@ -131,5 +137,138 @@ TEST_P(WriterReader, TilesOfTheWorldAndTwoRegions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, WriterReader, testing::Values("grid-byte", "grid-bit"));
+
+} // namespace
+
+namespace {
+
+// The road grid's composed link: one over the primary column's chain (route class 1), in
+// region a's table 0, read back with the reader's composed-link reads.
+class RoadGridComposed : public StorageTest, public testing::WithParamInterface<const char*>
+{
+};
+
+struct TKeep : ILinksProvider, IAllocator
+{
+    bool Reserve(uint32) override { return true; }
+    TDrawLink* GetLink(uint32) override { return nullptr; }
+    TDrawLink* GetStartLink(uint32) override { return nullptr; }
+    TDrawLink* NewLink() override
+    {
+        links.emplace_back();
+        return &links.back();
+    }
+    void AddLinkGroup(uint32, uint32) override {}
+    void BeginTile(const TTileHeader&, const uint8*, const TReaderCustomization&) override {}
+    void* Allocate(zp::uint64 bytes) override
+    {
+        blocks.emplace_back(bytes);
+        return blocks.back().data();
+    }
+    std::deque<TDrawLink> links;
+    std::deque<Bytes> blocks;
+};
+
+TEST_P(RoadGridComposed, OneComposedLinkOverThePrimaryColumn)
+{
+    std::string fixture = GetParam();
+    std::string file = fixture == "roadgrid-byte" ? "WM_7_271.map" : "WM_7_409.map";
+    std::string dir = FixtureDir(fixture.c_str());
+    worldPath = root + "/" + file;
+    WriteFile(worldPath, ReadFile(dir + "/" + file));
+    for (const char* name : {"a.cmap", "b.cmap"})
+        WriteFile(maps + name, ReadFile(dir + "/Data/Maps/" + name));
+    ASSERT_TRUE(Open());
+    TReaderCustomization custom;
+    TKeep keep;
+    custom.m_pAllocator = &keep;
+
+    // every link of the road tiles (the tile ids as the writer lists them), through the loader
+    struct Link
+    {
+        uint32 tile, offset, length;
+        zp::WgsPoint start, end;
+    };
+    std::vector<Link> primary;
+    TLinkRoutingData route;
+    for (const auto& row : ReadTsv(dir + "/links.tsv")) {
+        if (row[0] != "tile")
+            continue;
+        const uint32 tile = static_cast<uint32>(std::stoul(row[1]));
+        TTileHeader header;
+        bool found = false;
+        ASSERT_TRUE(reader->GetTileHeader(tile, &header, &found, custom) && found);
+        Bytes section(header.m_Sizes[6]);
+        ASSERT_EQ(
+            reader->ReadMapData(tile, 0, section.data(), header.m_Sizes[6], KMapDataLinks, custom),
+            static_cast<int32>(section.size()));
+        keep.links.clear();
+        ASSERT_TRUE(reader->LoadTileDetailedLinks(header, section.data(), custom, keep));
+        for (const TDrawLink& d : keep.links) {
+            ASSERT_TRUE(reader->ReadLinkRoute(tile, d.m_uiOffset, route, 0, custom, 0));
+            if (route.nbRouteClass == 1)
+                primary.push_back({tile, d.m_uiOffset, route.dwLength, d.m_pPoints[0],
+                                   d.m_pPoints[d.m_uiNumPoints - 1]});
+        }
+    }
+    // the column runs south to north over the grid's five rows: four links, end to end
+    ASSERT_EQ(primary.size(), 4u);
+    std::sort(primary.begin(), primary.end(),
+              [](const Link& a, const Link& b) { return a.start.y < b.start.y; });
+    uint32 length = 0;
+    for (size_t i = 0; i < primary.size(); ++i) {
+        EXPECT_EQ(primary[i].start.x, primary[0].start.x);
+        if (i)
+            EXPECT_EQ(primary[i].start, primary[i - 1].end);
+        length += primary[i].length;
+    }
+
+    qttools::TTileXY xy;
+    ASSERT_TRUE(qttools::DecodeTileId(primary[0].tile, xy));
+    const uint32 shift = reader->GetBaseValues()->m_UFLevelShift;
+    ASSERT_EQ(shift, 2u);
+    const uint32 ufTile =
+        qttools::MakeTileId(xy.column >> shift, xy.row >> shift, xy.level - shift);
+    uint32 header[4];
+    ASSERT_TRUE(reader->FindUFHeader(0, ufTile, header));
+    // the route record: kind 2, no connections, the chain's length and its envelope
+    TUFLocation where;
+    where.dwTileId = ufTile;
+    where.dwBaseOffset = header[1];
+    TLinkRoutingDataEx composed(reader);
+    const int32 bytes = reader->ReadUFRutData(0, 0, composed, where, custom, 0);
+    ASSERT_GT(bytes, 0);
+    EXPECT_EQ(static_cast<uint32>(bytes), header[3]);
+    EXPECT_EQ(composed.dwOffset, 0u);
+    EXPECT_EQ(composed.nbMaster, 2);
+    EXPECT_EQ(composed.nbStartConnections + composed.nbEndConnections, 0);
+    EXPECT_EQ(composed.dwLength, length);
+    EXPECT_EQ(composed.nbSpeedFwd, 70);
+    EXPECT_EQ(composed.dwRouteFlags & 3u, 0u);
+    qttools::TTileRect rect;
+    ASSERT_TRUE(qttools::TileIdToRect(reader->GetBaseValues()->m_LevelTileSizes, ufTile, rect));
+    const double unit = (static_cast<double>(rect.x1) - rect.x0 + 1000) / 65535 + 1;
+    EXPECT_LE(composed.rcPosition[0], primary[0].start.x);
+    EXPECT_GT(composed.rcPosition[0] + unit, primary[0].start.x);
+    EXPECT_LE(composed.rcPosition[1], primary[0].start.y);
+    EXPECT_GT(composed.rcPosition[1] + unit, primary[0].start.y);
+    EXPECT_LE(composed.rcPosition[3], primary[3].end.y);
+    EXPECT_GT(composed.rcPosition[3] + unit, primary[3].end.y);
+    // a table the manager does not have, and no record there
+    EXPECT_EQ(reader->ReadUFRutData(2, 0, composed, where, custom, 0), -1);
+
+    // the members: the chain in travel order
+    std::vector<uint64> members(reader->GetBaseValues()->m_UFDataLimit);
+    uint32 consumed = 0;
+    ASSERT_EQ(reader->ReadUFComposedData(header[2], ufTile, 0, members.data(), custom, &consumed),
+              4);
+    EXPECT_GT(consumed, 4u * 3);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(members[i], uint64(primary[i].tile) << 32 | primary[i].offset) << i;
+    EXPECT_EQ(reader->ReadUFComposedData(header[2], ufTile + 1, 0, members.data(), custom), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, RoadGridComposed,
+                         testing::Values("roadgrid-byte", "roadgrid-bit"));
 
 } // namespace

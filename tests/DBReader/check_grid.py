@@ -10,13 +10,20 @@ first link of row 0 onto the link leaving crossing (1, 0) northwards, inside a t
 the row-0 link ending at the middle column onto that column's first link, across the tile
 border) names by (value, tile) the link meant; connections are symmetric across the border; and
 every link can be reached from every other through the connections, obeying one-ways and never
-making a restricted turn.
+making a restricted turn; every link's country is the grid's (USA); the bit profile's row
+links carry the grid's house numbers (labelled points and a range), the byte profile none; the
+bit profile's elevation samples, and the reader's elevations at the links' points, along them and
+halfway along them, follow the grid's plane (the byte profile has none).
 """
 import json
 import subprocess
 import sys
 
 STEP = 3200
+
+
+def close(a, b, tolerance=0.26):
+    return abs(a - b) <= tolerance
 
 
 def main(mapdump, fixture, world, width, height):
@@ -43,6 +50,11 @@ def main(mapdump, fixture, world, width, height):
         l["start"] = [l["start"][0] - ox, l["start"][1] - oy]
         l["end"] = [l["end"][0] - ox, l["end"][1] - oy]
     want = height * (width - 1) + width * (height - 1)
+
+    def ground(x, y):
+        # the grid's plane: 100 m at its first crossing, 1 m up per 100 units east, per 200 north
+        return 100.0 + (x - ox) / 100.0 + (y - oy) / 200.0
+
     if len(links) != want:
         errors.append("links: %d, grid %d" % (len(links), want))
     by_ends = {}
@@ -57,6 +69,39 @@ def main(mapdump, fixture, world, width, height):
         oneway = 1 if row_link and a[1] % 2 else 0
         if l["oneway"] != oneway:
             errors.append("one-way of %d" % l["offset"])
+        if l["iso"] != "USA":
+            errors.append("country of %d: %r" % (l["offset"], l["iso"]))
+        # house numbers (bit profile): a row link from column c has odd numbers 20c + 1 to
+        # 20c + 19 on its north side and even ones 20c + 2 to 20c + 20 on its south side, a
+        # range 160 units north of it along the block, the number 20c + 11 160 units north of
+        # its middle and its street name 160 units south of it
+        want_addr = [[], []]
+        if row_link and world == "WM_7_409.map":
+            x, y = l["start"][0] + ox, l["start"][1] + oy
+            n = 20 * a[0]
+            want_addr = [[[x + STEP // 2, y + 160, str(n + 11), n + 11],
+                          [x + STEP // 2, y - 160, l["name"], 0]],
+                         [[x, y + 160, x + STEP, y + 160, n + 1, n + 19, n + 2, n + 20]]]
+        # elevations (bit profile): the grid's plane at the link's ends, at its points and
+        # halfway along it; samples every 30 m and at the end
+        bit = world == "WM_7_409.map"
+        ends = [[p[0] + ox, p[1] + oy] for p in (l["start"], l["end"])]
+        if bit:
+            n = (l["length"] + 29) // 30 + 1
+            heights = [ground(*p) for p in ends]
+            mid = ground(*l["mid"])
+            if len(l["elev"]) != n or not close(l["elev"][0], heights[0]) or \
+                    not close(l["elev"][-1], heights[1]) or \
+                    not all(close(a, b) for a, b in zip(l["pointElev"], heights)) or \
+                    not all(close(a, b) for a, b in zip(l["allElev"], heights)) or \
+                    not close(l["midElev"], mid, 0.5):
+                errors.append("elevations of %d: %r" % (l["offset"], (
+                    l["elev"], l["pointElev"], l["allElev"], l["midElev"], heights, mid)))
+        elif l["elev"] or any(e != -32640 for e in l["pointElev"] + l["allElev"]):
+            errors.append("elevations in the byte profile: %d" % l["offset"])
+        if l["addr"] != want_addr:
+            errors.append("house numbers of %d: %r, grid %r" % (l["offset"], l["addr"],
+                                                                 want_addr))
     mid = width // 2
     turns = [(((0, 0), (1, 0)), ((1, 0), (1, 1))),
              (((mid - 1, 0), (mid, 0)), ((mid, 0), (mid, 1)))]

@@ -1,23 +1,30 @@
 """Checks the road links the map reader finds in a written map against the OpenStreetMap source.
 
-    check_links.py MAPDUMP FIXTURE_DIR WORLD_MAP_FILE OSM_FILE
+    check_links.py MAPDUMP FIXTURE_DIR WORLD_MAP_FILE OSM_FILE [N,M]
+
+With N,M the fixture is the writer's replicate source of the extract (replicate()).
 
 Parses the OSM extract itself (highway ways, split where ways share a node or end), runs the
 reader's dump program on the fixture's road tile and compares: link count; end points and shape
 points (integer units of 1/3,200,000 degree, within one unit); every named way's name on its
 links, and its name parts read with phonemes carry the tag before their text; one-way flags;
 surface bytes (bit profile); connections at both ends are the links sharing that end node, are
-symmetric, and carry the connected link's route class; every named node of the extract is a
-node record with its name, within the tile's node precision (2^(12 - tile level) units).
+symmetric, and carry the connected link's route class; the draw loader's records of the links
+and of their upper copies (points within the tile's precision); the links' country and no house
+numbers; every named node of the extract is a node record with its name, within the tile's node
+precision (2^(12 - tile level) units).
 """
 import bz2
 import json
+import os
 import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 UNITS = 3200000
+# where the extracts lie (ISO 3166 alpha-3)
+COUNTRIES = {"West-Oakland.osm.bz2": "USA", "planet_10.068,48.135_10.071,48.137.osm": "DEU"}
 # routing's speed class per "surface" value (3 and above unpaved); unpaved tracks without one: 3
 SURFACES = {"asphalt": 0, "paved": 0, "concrete": 1, "paving_stones": 2, "sett": 2,
             "cobblestone": 3, "compacted": 3, "fine_gravel": 4, "gravel": 4, "unpaved": 4,
@@ -52,17 +59,63 @@ def osm_links(path):
             part.append(r)
             if r in cut or r == refs[-1]:
                 if len(set(part)) > 1 or len(part) > 2:
+                    name = tags.get("name") or tags.get("ref")
+                    # the stored text: a name starting with a digit carries an explicit kind 0
+                    # before it, since a leading digit is read as the kind of the first part
+                    text = "0" + name if name and name[0].isdigit() else name
                     links.append({"nodes": part, "points": [nodes[p] for p in part],
-                                  "tags": tags})
+                                  "tags": tags, "name": name, "text": text})
                 part = [r]
     return links
+
+
+def replicate(links, n, m, gap=320):
+    """The links of the writer's replicate source: n x m copies, copy k = j n + i moved by
+    i (w + gap) east and j (h + gap) north (w, h: the extent of the links' points), node ids
+    prefixed "k:", names suffixed " k" (not copy 0); stitched by two-point links from a copy's
+    easternmost end node (largest (x, y)) to the eastern neighbour's westernmost (smallest
+    (x, y)) and from its northernmost (largest (y, x)) to the northern neighbour's southernmost
+    (smallest (y, x))."""
+    xs = [x for l in links for x, _ in l["points"]]
+    ys = [y for l in links for _, y in l["points"]]
+    dx, dy = max(xs) - min(xs) + gap, max(ys) - min(ys) + gap
+    ends = {}
+    for l in links:
+        ends[l["nodes"][0]] = l["points"][0]
+        ends[l["nodes"][-1]] = l["points"][-1]
+    east = max(ends, key=lambda k: ends[k])
+    west = min(ends, key=lambda k: ends[k])
+    north = max(ends, key=lambda k: (ends[k][1], ends[k][0]))
+    south = min(ends, key=lambda k: (ends[k][1], ends[k][0]))
+    out = []
+    for j in range(m):
+        for i in range(n):
+            k = j * n + i
+            for l in links:
+                suffix = (lambda t: t and "%s %d" % (t, k)) if k else (lambda t: t)
+                out.append({"nodes": ["%d:%s" % (k, v) for v in l["nodes"]],
+                            "points": [(x + i * dx, y + j * dy) for x, y in l["points"]],
+                            "tags": l["tags"], "name": suffix(l["name"]),
+                            "text": suffix(l["text"])})
+    for j in range(m):
+        for i in range(n):
+            for a, b, di, dj in ((east, west, 1, 0), (north, south, 0, 1)):
+                if i + di < n and j + dj < m:
+                    k, other = j * n + i, (j + dj) * n + i + di
+                    out.append({"nodes": ["%d:%s" % (k, a), "%d:%s" % (other, b)],
+                                "points": [(ends[a][0] + i * dx, ends[a][1] + j * dy),
+                                           (ends[b][0] + (i + di) * dx,
+                                            ends[b][1] + (j + dj) * dy)],
+                                "tags": {"highway": "unclassified"}, "name": None,
+                                "text": None})
+    return out
 
 
 def near(a, b):
     return abs(a[0] - b[0]) <= 1 and abs(a[1] - b[1]) <= 1
 
 
-def main(mapdump, fixture, world, osm):
+def main(mapdump, fixture, world, osm, copies=None):
     with open(fixture + "/links.tsv", encoding="utf-8") as f:
         tile = int(f.readline().split("\t")[1])
     out = subprocess.run([mapdump, fixture, world, str(tile)], capture_output=True, text=True)
@@ -73,6 +126,10 @@ def main(mapdump, fixture, world, osm):
     dumped = [r for r in rows[:-1] if "offset" in r]
     points = [r for r in rows[:-1] if "node" in r]
     expected = osm_links(osm)
+    if copies:
+        # the writer's replicate source: n x m copies, no named points
+        n, m = (int(v) for v in copies.split(","))
+        expected = replicate(expected, n, m)
     errors = []
     if summary["links"] != len(expected) or len(dumped) != len(expected):
         errors.append("links: %d in the map, %d in the source" % (len(dumped), len(expected)))
@@ -91,10 +148,7 @@ def main(mapdump, fixture, world, osm):
         if not near(hit["start"], pts[0]) or not near(hit["end"], pts[-1]):
             errors.append("end nodes of %d" % hit["offset"])
         tags = link["tags"]
-        name = tags.get("name") or tags.get("ref")
-        # the stored text: a name starting with a digit carries an explicit kind 0 before it,
-        # since a leading digit is read as the kind of the name's first part
-        text = "0" + name if name and name[0].isdigit() else name
+        name, text = link["name"], link["text"]
         if name and hit["name"] != text:
             errors.append("name of %d: %r, source %r" % (hit["offset"], hit["name"], text))
         # the draw read's name parts: a plain name is one part of kind 0 (a comma would be
@@ -114,6 +168,11 @@ def main(mapdump, fixture, world, osm):
         want = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
         if hit["oneway"] != want:
             errors.append("one-way of %d: %d, source %d" % (hit["offset"], hit["oneway"], want))
+        # the draw loader's record of the same link: its points, one-way and name
+        if hit["drawPoints"] != hit["points"] or hit["drawFlags"] & 3 != want or \
+                hit["drawName"] != hit["name"]:
+            errors.append("draw record of %d: %r" % (hit["offset"], (
+                hit["drawPoints"], hit["drawFlags"], hit["drawName"])))
         # surface bytes only in the bit profile (its terrain profile); else none (255)
         surface = 255
         if world == "WM_7_409.map":
@@ -122,6 +181,12 @@ def main(mapdump, fixture, world, osm):
         if hit["surface"] != surface:
             errors.append("surface of %d: %d, source %d" % (hit["offset"], hit["surface"],
                                                             surface))
+    # every link's country is the extract's; the extracts' links carry no house numbers
+    country = COUNTRIES.get(os.path.basename(osm))
+    for d in dumped:
+        if country and d["iso"] != country or d["addr"] != [[], []]:
+            errors.append("country or house numbers of %d: %r %r" % (d["offset"], d["iso"],
+                                                                    d["addr"]))
     # connections: the links sharing each end node, symmetric, with their route class
     at_node = {}
     for i, link in enumerate(expected):
@@ -143,10 +208,23 @@ def main(mapdump, fixture, world, osm):
                     errors.append("class of connection %d->%d" % (link["offset"], ref))
                 if not any(c[1] == link["offset"] for c in other["conn"] + other["connEnd"]):
                     errors.append("connection %d->%d not symmetric" % (link["offset"], ref))
-    # named points
     level = max(l for l in range(13) if tile >> (2 * l + 7) & 1)
     precision = 1 << (12 - level)
-    named = osm_named_nodes(osm)
+    # upper links: one generalised copy per link in record order, its points rounded down to
+    # the tile's precision (towards the tile's left and top edges), name, one-way and draw type
+    uppers = [r for r in rows[:-1] if "upper" in r]
+    if summary["upper"] != len(dumped) or len(uppers) != len(dumped):
+        errors.append("upper links: %d, links %d" % (len(uppers), len(dumped)))
+    for u, d in zip(uppers, dumped):
+        close = len(u["points"]) == len(d["points"]) and all(
+            0 <= p[0] - q[0] < precision and 0 <= q[1] - p[1] < precision
+            for p, q in zip(d["points"], u["points"]))
+        top = 0x80 if precision == 1 else 0
+        if not close or u["name"] != d["name"] or u["flags"] != (d["oneway"] | top) or \
+                u["drawType"] != d["drawType"]:
+            errors.append("upper link %d for %d: %r" % (u["upper"], d["offset"], u))
+    # named points
+    named = [] if copies else osm_named_nodes(osm)
     if summary["nodes"] != len(named) or len(points) != len(named):
         errors.append("nodes: %d in the map, %d in the source" % (len(points), len(named)))
     for name, x, y in named:
@@ -155,7 +233,8 @@ def main(mapdump, fixture, world, osm):
             errors.append("no node %r at %d, %d" % (name, x, y))
     if errors:
         sys.exit("\n".join(errors[:40]))
-    print("%d links and %d nodes checked" % (len(dumped), len(points)))
+    print("%d links, %d upper links and %d nodes checked" % (len(dumped), len(uppers),
+                                                             len(points)))
 
 
 def osm_named_nodes(path):
@@ -171,4 +250,4 @@ def osm_named_nodes(path):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:5])
+    main(*sys.argv[1:6])

@@ -165,3 +165,72 @@ TEST_F(NearestLink, PerLinkReads)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NearestLink, ComposedLinksAndCountries)
+{
+    for (const char* dir : {"roadgrid-byte", "roadgrid-bit"}) {
+        SCOPED_TRACE(dir);
+        ASSERT_TRUE(Open({dir, std::string(dir) == "roadgrid-byte" ? "WM_7_271.map"
+                                                                  : "WM_7_409.map"}));
+        const CMapBaseValues& v = *reader->GetBaseValues();
+        ASSERT_NE(v.m_UFTableIndex, 0);
+        // the writer's composed link: the chain of the grid's primary column, south to north
+        TLinkRoutingDataEx route(reader);
+        std::vector<const OracleLink*> chain;
+        for (const OracleLink& l : links) {
+            ASSERT_TRUE(tools->ReadLinkRouteData(route, (uint64(l.tile) << 32) | l.offset));
+            if (route.nbRouteClass == 1)
+                chain.push_back(&l);
+        }
+        ASSERT_EQ(chain.size(), 4u);
+        std::sort(chain.begin(), chain.end(), [](const OracleLink* a, const OracleLink* b) {
+            return a->points.front().y < b->points.front().y;
+        });
+        qttools::TTileXY xy;
+        ASSERT_TRUE(qttools::DecodeTileId(chain[0]->tile, xy));
+        const uint32 shift = v.m_UFLevelShift;
+        const uint32 ufTile =
+            qttools::MakeTileId(xy.column >> shift, xy.row >> shift, xy.level - shift);
+        uint32 header[4];
+        ASSERT_TRUE(reader->FindUFHeader(0, ufTile, header));
+        const uint64 ufLink = uint64(ufTile) << 32; // record 0 of kind 0
+        ASSERT_TRUE(tools->ReadLinkRouteData(route, ufLink));
+        EXPECT_EQ(route.dwLinkTileId, ufTile);
+        EXPECT_EQ(route.dwLinkOffset, 0u);
+        EXPECT_EQ(route.dwOffset, 0u);
+        EXPECT_EQ(route.nbDrawType, 0xFF);
+        uint32 length = 0;
+        for (const OracleLink* l : chain) {
+            TLinkRoutingDataEx member(reader);
+            ASSERT_TRUE(tools->ReadLinkRouteData(member, (uint64(l->tile) << 32) | l->offset));
+            length += member.dwLength;
+        }
+        EXPECT_EQ(route.dwLength, length);
+        if (route.nbConnExtra == 0)
+            EXPECT_EQ(tools->VerifyUFLink(route, ufLink),
+                      route.nbMaster == 0 ? 0 : reader->HasNextUFHeader(0, ufTile) ? 2 : 1);
+        // its components in travel order, each entered at its start
+        std::vector<uint64> out(v.m_UFDataLimit);
+        ASSERT_EQ(tools->GetUFComponentLinks(ufLink, header[2], ufTile, 0, out.data()), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(out[i], (uint64(chain[i]->tile) << 32) | (chain[i]->offset << 1 | 1)) << i;
+        // a member list that is not there
+        EXPECT_EQ(tools->GetUFComponentLinks(ufLink, header[2], ufTile + 1, 0, out.data()),
+                  0xFFFFFFFFu);
+
+        // country codes on request (0x2000): three letters for links with an admin area
+        TLinkAllDataEx road(reader);
+        ASSERT_TRUE(tools->GetLinkDrawData(chain[0]->offset, road, chain[0]->tile, 0x2402));
+        if (road.dwAdminRef != 0xFFFFFFFFu) {
+            EXPECT_NE(road.wszCountryISO3[0], 0);
+            EXPECT_NE(road.wszCountryISO3[2], 0);
+            EXPECT_EQ(road.wszCountryISO3[3], 0);
+        } else {
+            EXPECT_EQ(road.wszCountryISO3[0], 0);
+        }
+    }
+}
+
+} // namespace

@@ -190,6 +190,34 @@ uint32 CLinkRouteParser::BuildRouteFlags(uint16 w, uint16 w2, uint8 drawType)
     return flags;
 }
 
+void CLinkRouteParser::PackLinkFlags(uint16 w, uint16 w2, uint16 r, uint32& drawFlags,
+                                     uint32& routeFlags)
+{
+    routeFlags = BuildRouteFlags(w, w2, 0xFF); // no draw type: none of its bits
+    drawFlags = (r & 0x3Fu) | (r >> 7 & 0x1Fu) << 6 | (w & 1u) << 11 | (w >> 1 & 1u) << 12 |
+                (w >> 12 & 1u) << 13 | (w >> 13 & 1u) << 14 | (r >> 14 & 1u) << 15 |
+                (w2 & 1u) << 16 | (w2 >> 1 & 1u) << 17 | (r >> 15 & 1u) << 18;
+}
+
+uint8 CLinkRouteParser::GetDrawTypeRank(uint8 drawType)
+{
+    if (drawType <= 4)
+        return static_cast<uint8>(2 * drawType);
+    if (drawType >= 8 && drawType <= 12)
+        return static_cast<uint8>(2 * (drawType - 8) + 1);
+    return 255;
+}
+
+double CLinkRouteParser::PositionScale(uint32 form, int64 width) const
+{
+    if (m_ScaleWidth[form] != width) {
+        m_ScaleWidth[form] = width;
+        m_Scale[form] = form == 0 ? static_cast<double>(width) / 255.0
+                                  : (static_cast<double>(width) + 1000.0) / 65535.0;
+    }
+    return m_Scale[form];
+}
+
 bool CLinkRouteParser::ReadHeader(TLinkCursor& c, TLinkParseState& st, uint8& n1,
                                   uint8& n2) const
 {
@@ -486,7 +514,7 @@ bool CLinkRouteParser::ReadSpeedsTurnsPosition(TLinkCursor& c, TLinkRoutingData&
     if (!c.Byte(a) || !c.Byte(b))
         return false;
     if (st.wRequest & kLinkRequestPosition) {
-        double scale = (tile.m_Rect.x1 - tile.m_Rect.x0) / 255.0;
+        const double scale = PositionScale(0, static_cast<int64>(tile.m_Rect.x1) - tile.m_Rect.x0);
         int32 x = tile.m_Rect.x0 + DoubleToInt<int32>(scale * a);
         int32 y = tile.m_Rect.y0 + DoubleToInt<int32>(scale * b);
         link.rcPosition[0] = link.rcPosition[2] = x;

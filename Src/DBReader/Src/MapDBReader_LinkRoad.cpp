@@ -33,38 +33,43 @@ bool CLinkRouteParser::DecodeLinkRef(uint32 v, uint32 ownTile, int32& ref, uint3
     return OffsetTile(ownTile, dc, dr, tileId);
 }
 
-// count chain points (first unsigned offsets from the tile's left and top edges, then deltas;
-// bit-coded: second-order deltas after the first); out (when given) receives them all, ends
-// receives chain points first and last. Coordinates outside 32 bits refuse the record.
+bool CLinkRouteParser::ReadPointOffset(TLinkCursor& c, uint32 i, int64& u, int64& v, int64& pu,
+                                       int64& pv) const
+{
+    if (i == 0) {
+        uint32 a = 0, b = 0;
+        bool ok = c.IsBitCoded() ? m_pDecoder->ReadCoordinate(c.Span(), c.Pos(), a) &&
+                                       m_pDecoder->ReadCoordinate(c.Span(), c.Pos(), b)
+                                 : c.Leb128(a) && c.Leb128(b);
+        if (!ok)
+            return false;
+        pu = u = a;
+        pv = v = b;
+        return u <= INT32_MAX && v <= INT32_MAX;
+    }
+    int32 du = 0, dv = 0;
+    if (!c.Signed(du) || !c.Signed(dv))
+        return false;
+    int64 nu = (c.IsBitCoded() && i >= 2 ? 2 * u - pu : u) + du;
+    int64 nv = (c.IsBitCoded() && i >= 2 ? 2 * v - pv : v) + dv;
+    pu = u;
+    pv = v;
+    u = nu;
+    v = nv;
+    return u >= INT32_MIN && u <= INT32_MAX && v >= INT32_MIN && v <= INT32_MAX;
+}
+
+// count chain points converted to coordinates (x = x0 + u, y = y1 - v); coordinates outside 32
+// bits refuse the record.
 bool CLinkRouteParser::ReadChain(TLinkCursor& c, const TTileHeader& tile, uint32 count,
                                  WgsPoint* out, uint32 first, uint32 last, WgsPoint ends[2]) const
 {
     int64 u = 0, v = 0, pu = 0, pv = 0;
     for (uint32 i = 0; i < count; ++i) {
-        if (i == 0) {
-            uint32 a = 0, b = 0;
-            bool ok = c.IsBitCoded()
-                          ? m_pDecoder->ReadCoordinate(c.Span(), c.Pos(), a) &&
-                                m_pDecoder->ReadCoordinate(c.Span(), c.Pos(), b)
-                          : c.Leb128(a) && c.Leb128(b);
-            if (!ok)
-                return false;
-            u = a;
-            v = b;
-        } else {
-            int32 du = 0, dv = 0;
-            if (!c.Signed(du) || !c.Signed(dv))
-                return false;
-            int64 nu = (c.IsBitCoded() && i >= 2 ? 2 * u - pu : u) + du;
-            int64 nv = (c.IsBitCoded() && i >= 2 ? 2 * v - pv : v) + dv;
-            pu = u;
-            pv = v;
-            u = nu;
-            v = nv;
-        }
+        if (!ReadPointOffset(c, i, u, v, pu, pv))
+            return false;
         int64 x = tile.m_Rect.x0 + u, y = tile.m_Rect.y1 - v;
-        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX ||
-            u < INT32_MIN || u > INT32_MAX || v < INT32_MIN || v > INT32_MAX)
+        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
             return false;
         WgsPoint p;
         p.x = static_cast<int32>(x);
@@ -83,8 +88,6 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
                                  const TTileHeader& tile, uint32 profile) const
 {
     const uint32 own = tile.m_uiID;
-    if (!st.bMasterLookup)
-        road.nbLinkDrawType = st.nbDrawType; // the class byte read by Parse
     if (!st.bMaster) {
         if (st.bMasterLookup) {
             ZP_LOG(Log::Error,
@@ -139,7 +142,9 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         if (!Parse(mc, nullptr, ms, tile, profile) || !ParseRoad(mc, road, ms, tile, profile))
             return false;
         st.wSlavePos = ms.wSlavePos; // name and admin value came with the master
-        return ReadRoadTail(c, road, st);
+        if (st.wRequest & kRoadRequestFlags) // the slave's own route flags, not the master's
+            road.dwRouteFlags = BuildRouteFlags(st.wRouteFlags, st.wExtFlags, st.nbDrawType);
+        return ReadRoadTail(c, road, st, &st.qwAddressBit);
     }
 
     uint16 r = 0, r2 = 0;
@@ -149,12 +154,9 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         road.bRoadBit6 = r >> 6 & 1;
         road.bRoadBit12 = r >> 12 & 1;
         road.bRoadBit13 = r >> 13 & 1;
-        uint32 w = st.wRouteFlags, w2 = st.wExtFlags;
+        uint32 route = 0;
+        PackLinkFlags(st.wRouteFlags, st.wExtFlags, r, road.dwDrawFlags, route);
         road.dwRouteFlags = BuildRouteFlags(st.wRouteFlags, st.wExtFlags, st.nbDrawType);
-        road.dwDrawFlags = (r & 0x3Fu) | (r >> 7 & 0x1Fu) << 6 | (w & 1) << 11 |
-                           (w >> 1 & 1) << 12 | (w >> 12 & 1) << 13 | (w >> 13 & 1) << 14 |
-                           (r >> 14 & 1u) << 15 | (w2 & 1) << 16 | (w2 >> 1 & 1) << 17 |
-                           (r >> 15 & 1u) << 18;
     }
     uint32 chainValue = 0, ownCount = 0;
     if (!c.Varint(chainValue))
@@ -217,12 +219,24 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
     }
     road.nNumPoints = road.pPoints ? static_cast<int32>(count) : 0;
 
+    uint32 nameValue = 0;
+    if (!ReadNameAdminLimits(c, road, st, profile, nameValue))
+        return false;
+    if (st.bMasterLookup)
+        return true;
+    return ReadRoadTail(c, road, st, &st.qwAddressBit);
+}
+
+bool CLinkRouteParser::ReadNameAdminLimits(TLinkCursor& c, TLinkAllData& road,
+                                           const TLinkParseState& st, uint32 profile,
+                                           uint32& nameValue) const
+{
     road.dwNameOffset = 0xFFFFFFFFu;
+    nameValue = 0xFFFFFFFFu;
     if (st.nbContent & 0x20) {
-        uint32 name = 0;
-        if (!c.AVarint(name))
+        if (!c.AVarint(nameValue))
             return false;
-        road.dwNameOffset = name >> 1;
+        road.dwNameOffset = nameValue >> 1;
     }
     uint32 g = 0;
     if (!c.Varint(g))
@@ -249,17 +263,15 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         }
     }
     road.nbSpeedLimitIntervals = 0;
-    if (profiles &&
-        !ReadProfileEntries(c, road.aSpeedLimitIntervals, road.nbSpeedLimitIntervals, profile))
-        return false;
-    if (st.bMasterLookup)
-        return true;
-    return ReadRoadTail(c, road, st);
+    return !profiles ||
+           ReadProfileEntries(c, road.aSpeedLimitIntervals, road.nbSpeedLimitIntervals, profile);
 }
 
-bool CLinkRouteParser::ReadRoadTail(TLinkCursor& c, TLinkAllData& road,
-                                    const TLinkParseState& st) const
+bool CLinkRouteParser::ReadRoadTail(TLinkCursor& c, TLinkAllData& road, const TLinkParseState& st,
+                                    uint64* addressBit) const
 {
+    if (addressBit)
+        *addressBit = ~uint64(0);
     const uint32 own = st.dwTileId;
     const uint32 direction = st.wRouteFlags & 3;
     road.wLaneFwd = road.wLaneBwd = road.wLaneFwd2 = road.wLaneBwd2 = 0;
@@ -317,6 +329,8 @@ bool CLinkRouteParser::ReadRoadTail(TLinkCursor& c, TLinkAllData& road,
     }
     road.bHasAddresses = (st.nbContent & 0x10) != 0;
     if (st.nbContent & 0x10) {
+        if (addressBit)
+            *addressBit = c.GetBitPos();
         // house numbers: skipped here (three values per point, eight per range)
         if (!c.IsBitCoded())
             return false;
@@ -397,7 +411,8 @@ bool SplitLinkNames(const wchar16* text, vector<TLinkName>& out, bool withPhonem
 // record (or at its master, for a slave) and grows while the record runs past its end.
 int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link,
                                 TLinkAllData* road, uint16 request,
-                                const TReaderCustomization& customization, uint32 speedProfile)
+                                const TReaderCustomization& customization, uint32 speedProfile,
+                                TAddressOutput* addresses, uint32 stringTile, bool report)
 {
     TTileHeader header;
     bool found = false;
@@ -406,7 +421,8 @@ int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* 
     if (!found)
         return 0;
     if (!h || !h->HasSection(6) || !m_pBaseValues || h->m_Extra >= h->m_Sizes[6]) {
-        RemoveOnlineTile(tileId);
+        if (report)
+            RemoveOnlineTile(tileId);
         return -1;
     }
     const uint32 start = h->m_Extra, area = h->m_Sizes[6] - start;
@@ -429,7 +445,9 @@ int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* 
             ZP_LOG(Log::Error,
                    "<%s><%s> ReadLinkRoute: failed to read record from offset %u, tile %u",
                    "DBReader", "DBReader::CDBReader::ReadLinkRoute", start + offset, tileId);
-            RemoveOnlineTile(tileId);
+            if (report)
+                if (report)
+                    RemoveOnlineTile(tileId);
             return -1;
         }
         TBitSpan span(buffer.Get(), static_cast<uint32>(got));
@@ -443,6 +461,14 @@ int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* 
         if (road) {
             ok = parser.Parse(c, nullptr, st, *h, speedProfile) &&
                  parser.ParseRoad(c, *road, st, *h, speedProfile);
+            road->nbLinkDrawType = st.nbDrawType;
+            if (ok && addresses && (request & kRoadRequestAddresses) &&
+                st.qwAddressBit != ~uint64(0)) {
+                // the block again, now into the output (the parse skipped it)
+                TLinkCursor block(span, st.qwAddressBit, m_pLinksDecoder);
+                ok = ReadAddressBlock(block, stringTile, road->aEndNodes[0], addresses,
+                                      customization);
+            }
         } else {
             link->dwUnifiedId = -1;
             link->dwOffset = offset;
@@ -459,7 +485,8 @@ int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* 
             window *= 2; // the record may run past the window
             continue;
         }
-        RemoveOnlineTile(tileId);
+        if (report)
+            RemoveOnlineTile(tileId);
         return -1;
     }
 }
@@ -475,22 +502,98 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, TLinkRoutingData& li
 int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, uint16 request,
                               const TReaderCustomization& customization, uint32 speedProfile)
 {
+    return ReadLinkDraw(tileId, offset, road, request, nullptr, customization, speedProfile);
+}
+
+bool CDBReader::ReadLinkDrawStream(uint32 tileId, uint32 offset, TLinkAllData& road, uint16 request,
+                                   const TReaderCustomization& customization, uint32 speedProfile)
+{
+    if (!m_pLinksDecoder)
+        return false; // bit-coded maps only
+    return ReadLinkDraw(tileId, offset, road, request, nullptr, customization, speedProfile,
+                        false) > 0;
+}
+
+bool CDBReader::ReadLinkRouteStream(uint32 tileId, uint32 offset, TLinkRoutingData& link,
+                                    uint16 request, const TReaderCustomization& customization,
+                                    uint32 speedProfile)
+{
+    if (!m_pLinksDecoder)
+        return false;
+    link.dwUnifiedId = -1;
+    link.dwOffset = offset;
+    link.wCdmCount = 0;
+    return ReadLinkRecord(tileId, offset, &link, nullptr, request, customization, speedProfile,
+                          nullptr, 0, false) > 0;
+}
+
+int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, uint16 request,
+                              TAddressOutput* addresses, const TReaderCustomization& customization,
+                              uint32 speedProfile, bool report)
+{
     road.dwSquare = tileId;
     road.dwUniqueLinkID = offset;
     road.nbLinkDrawType = 0;
     road.vNames.clear();
-    int32 length =
-        ReadLinkRecord(tileId, offset, nullptr, &road, request, customization, speedProfile);
-    if (length > 0 && road.dwNameOffset != 0xFFFFFFFFu && (request & kRoadRequestStrings) &&
+    road.dwNameOffset = 0xFFFFFFFFu;
+    road.dwAdminRef = 0xFFFFFFFFu;
+    road.wszCountryISO3[0] = 0;
+    road.wCountry = 255;
+    road.nbNamedRefs = road.nbRelatedLinks = 0;
+    road.dwRouteFlags = road.dwDrawFlags = 0;
+    road.wLaneFwd = road.wLaneBwd = road.wLaneFwd2 = road.wLaneBwd2 = 0;
+    road.nbSpeedLimitFwd = road.nbSpeedLimitBwd = 0xFF;
+    road.bRoadBit12 = road.bRoadBit13 = 0;
+    if (addresses) {
+        addresses->vPoints.clear();
+        addresses->vRanges.clear();
+    }
+    const uint32 stringTile =
+        (request & 0x1820) && m_pBaseValues ? m_pBaseValues->GetDataTileId(tileId, 5) : tileId;
+    int32 length = ReadLinkRecord(tileId, offset, nullptr, &road, request, customization,
+                                  speedProfile, addresses, stringTile, report);
+    if (length <= 0)
+        return length;
+    if (request & (kRoadRequestCountry | kRoadRequestNameText | kRoadRequestPhoneme)) {
+        // the country of the admin area (a record of the string tile's admin data)
+        const uint16 country = GetAdminAreaCountryId(road.dwAdminRef, stringTile, customization);
+        road.wCountry = static_cast<int16>(country && country < 255 ? country : 255);
+        const char* iso = country ? GetAdminCountryIso(country) : nullptr;
+        if ((request & kRoadRequestCountry) && (request & kRoadRequestStrings) && iso)
+            for (uint32 i = 0; i < 4 && iso[i]; ++i) {
+                road.wszCountryISO3[i] = static_cast<wchar16>(static_cast<uint8>(iso[i]));
+                road.wszCountryISO3[i + 1] = 0;
+            }
+    }
+    if (road.dwNameOffset != 0xFFFFFFFFu && (request & kRoadRequestStrings) &&
         (request & (kRoadRequestNameText | kRoadRequestPhoneme))) {
         // A name that cannot be read leaves vNames empty; the record itself stays valid.
         const bool phoneme = (request & kRoadRequestPhoneme) != 0;
         const wchar16* text =
-            phoneme ? ReadStringAndPhoneme(road.dwNameOffset, tileId,
+            phoneme ? ReadStringAndPhoneme(road.dwNameOffset, stringTile,
                                            static_cast<uint16>(road.wCountry), customization)
-                    : ReadString(road.dwNameOffset, tileId, customization, 0);
+                    : ReadString(road.dwNameOffset, stringTile, customization, 0);
         if (text && !SplitLinkNames(text, road.vNames, phoneme))
             road.vNames.clear();
+    }
+    // the named references' names (and phonemes: the text after the name's terminator)
+    for (uint32 i = 0; (request & kRoadRequestStrings) && i < road.nbNamedRefs; ++i) {
+        TNamedLinkRef& ref = road.aNamedRefs[i];
+        ref.strName.Set(u"");
+        ref.strPhoneme.Set(u"");
+        const bool phoneme = (request & kRoadRequestPhoneme) != 0;
+        const wchar16* text =
+            phoneme ? ReadStringAndPhoneme(ref.dwNameOffset, stringTile,
+                                           static_cast<uint16>(road.wCountry), customization)
+                    : ReadString(ref.dwNameOffset, stringTile, customization, 0);
+        if (!text)
+            continue;
+        ref.strName.Set(text);
+        if (phoneme && *text) {
+            while (*text)
+                ++text;
+            ref.strPhoneme.Set(text + 1);
+        }
     }
     return length;
 }

@@ -278,7 +278,7 @@ bool CLinkRouteParser::ParseUf(TLinkCursor& c, TLinkRoutingData& link, TLinkPars
         if (!c.Word(v))
             return false;
     if (st.wRequest & kLinkRequestPosition) {
-        const double scale = (static_cast<double>(rect.x1) - rect.x0 + 1000.0) / 65535.0;
+        const double scale = PositionScale(1, static_cast<int64>(rect.x1) - rect.x0);
         link.rcPosition[0] = rect.x0 + DoubleToInt<int32>(scale * box[0]);
         link.rcPosition[1] = rect.y0 + DoubleToInt<int32>(scale * box[1]);
         link.rcPosition[2] = rect.x0 + DoubleToInt<int32>(scale * box[2]);
@@ -312,6 +312,100 @@ int32 CLinkRouteParser::DecodeUFMembers(const uint8* data, uint32 size, uint32 c
     }
     consumed = c.BytesSince(0);
     return static_cast<int32>(count);
+}
+
+} // namespace DBReader
+
+namespace DBReader {
+
+using namespace zp;
+
+// --- composed links through the storage ---
+
+int32 CDBReader::ReadUFRutData(uint32 table, uint32 linkOffset, TLinkRoutingData& link,
+                               const TUFLocation& where, const TReaderCustomization& customization,
+                               uint32 speedProfile)
+{
+    link.dwUnifiedId = -1;
+    link.nbRouteClass = static_cast<uint8>(~table);
+    link.wCdmCount = 0;
+    qttools::TTileRect rect;
+    if (!m_pBaseValues || table > 1 ||
+        !qttools::TileIdToRect(m_pBaseValues->m_LevelTileSizes, where.dwTileId, rect))
+        return -1;
+    const uint64 at = static_cast<uint64>(where.dwBaseOffset) + linkOffset;
+    const uint32 size =
+        m_pBaseValues->m_UFRouteRecordSize ? m_pBaseValues->m_UFRouteRecordSize : 64;
+    TReadBuffer buffer(*this);
+    int32 got = -1;
+    if (at <= 0xFFFFFFFFu && size <= 0x3FFFFFFFu && buffer.Resize(size))
+        got = ReadMapData(where.dwTileId, static_cast<uint32>(at), buffer.Get(), size << 2 | table,
+                          KMapDataLinks, customization);
+    if (got <= 0) {
+        ZP_LOG(Log::Error, "<%s><%s> Failed to read UF route record from offset(%i)", "DBReader",
+               "DBReader::CDBReader::ReadUFRutData", static_cast<int32>(at));
+        return -1;
+    }
+    CLinkRouteParser parser(*m_pBaseValues, nullptr);
+    TLinkCursor c(TBitSpan(buffer.Get(), static_cast<uint32>(got)), 0, nullptr);
+    TLinkParseState st;
+    st.dwOffset = linkOffset;
+    st.nbTable = static_cast<uint8>(table);
+    st.wRequest = 0x380; // with the position box
+    st.bReadsItself = true;
+    if (!parser.ParseUf(c, link, st, where.dwTileId, rect, where.dwBaseLinkOffset, speedProfile)) {
+        ZP_LOG(Log::Error,
+               "<%s><%s> Failed to parse UF route record from offset(%i), link id + graph(%u) "
+               "tile(%u)",
+               "DBReader", "DBReader::CDBReader::ReadUFRutData", static_cast<int32>(at),
+               linkOffset << 2 | table, where.dwTileId);
+        return -1;
+    }
+    return static_cast<int32>(c.BytesSince(0));
+}
+
+int32 CDBReader::ReadUFComposedData(uint32 offset, uint32 composedTile, uint32 table, uint64* out,
+                                    const TReaderCustomization& customization, uint32* consumed)
+{
+    if (!m_pBaseValues || !out || table > 1)
+        return -1;
+    const uint32 limit = m_pBaseValues->m_UFDataLimit;
+    // A count varint and at most limit members of two bytes and a 5-byte varint each; read
+    // through a window that grows while the list runs past it (lists are mostly short).
+    const uint64 most = 5 + static_cast<uint64>(limit) * 7;
+    TReadBuffer buffer(*this);
+    uint64 window = most < 256 ? most : 256;
+    for (;;) {
+        int32 got = -1;
+        if (window <= 0x3FFFFFFFu && buffer.Resize(window))
+            got = ReadMapData(composedTile, offset, buffer.Get(),
+                              static_cast<uint32>(window) << 2 | table, KMapDataUFComposed,
+                              customization);
+        if (got <= 0) {
+            ZP_LOG(
+                Log::Error, "<%s><%s> ReadUFComposedData: Record at offset %i could not be read !",
+                "DBReader", "DBReader::CDBReader::ReadUFComposedData", static_cast<int32>(offset));
+            return -1;
+        }
+        uint32 used = 0;
+        const int32 count = CLinkRouteParser::DecodeUFMembers(
+            buffer.Get(), static_cast<uint32>(got), composedTile, m_pBaseValues->m_UFLevelShift,
+            m_pBaseValues->m_MaxLevel, limit, out, used);
+        if (count < 0 && static_cast<uint64>(got) == window && window < most) {
+            window = window * 4 < most ? window * 4 : most;
+            continue;
+        }
+        if (count < 0) {
+            ZP_LOG(Log::Error,
+                   "<%s><%s> ReadUFComposedData: Record at offset %i failed to be processed !",
+                   "DBReader", "DBReader::CDBReader::ReadUFComposedData",
+                   static_cast<int32>(offset));
+            return -1;
+        }
+        if (consumed)
+            *consumed = used;
+        return count;
+    }
 }
 
 } // namespace DBReader

@@ -47,12 +47,26 @@ bool TLinkSection::Read(uint32 tileId, const TTileHeader& header,
 int32 TLinkSection::ReadDraw(uint32 offset, TLinkAllData& road, uint16 request,
                              const TReaderCustomization& customization, uint32 speedProfile)
 {
+    const uint32 area = m_Size - m_Start;
+    // Texts, countries and house numbers come from the string tile: the reader's own read.
+    if (request & (kRoadRequestStrings | kRoadRequestCountry))
+        return m_Reader.ReadLinkDraw(m_Header.m_uiID, offset, road, request, customization,
+                                     speedProfile);
+    // The rest is parsed from the section in memory, the fields reset as the reader does.
     road.dwSquare = m_Header.m_uiID;
     road.dwUniqueLinkID = offset;
     road.nbLinkDrawType = 0;
     road.vNames.clear();
+    road.dwNameOffset = 0xFFFFFFFFu;
+    road.dwAdminRef = 0xFFFFFFFFu;
+    road.wszCountryISO3[0] = 0;
+    road.wCountry = 255;
+    road.nbNamedRefs = road.nbRelatedLinks = 0;
+    road.dwRouteFlags = road.dwDrawFlags = 0;
+    road.wLaneFwd = road.wLaneBwd = road.wLaneFwd2 = road.wLaneBwd2 = 0;
+    road.nbSpeedLimitFwd = road.nbSpeedLimitBwd = 0xFF;
+    road.bRoadBit12 = road.bRoadBit13 = 0;
     const CMapBaseValues* values = m_Reader.GetBaseValues();
-    const uint32 area = m_Size - m_Start;
     if (!values || offset >= area)
         return -1;
     CLinkRouteParser parser(*values, m_Reader.GetLinksDecoder());
@@ -67,19 +81,8 @@ int32 TLinkSection::ReadDraw(uint32 offset, TLinkAllData& road, uint16 request,
     if (!parser.Parse(c, m_pScratch, st, m_Header, speedProfile) ||
         !parser.ParseRoad(c, road, st, m_Header, speedProfile))
         return -1;
-    const int32 length = static_cast<int32>(c.BytesSince(at));
-    if (road.dwNameOffset != 0xFFFFFFFFu && (request & kRoadRequestStrings) &&
-        (request & (kRoadRequestNameText | kRoadRequestPhoneme))) {
-        const bool phoneme = (request & kRoadRequestPhoneme) != 0;
-        const wchar16* text =
-            phoneme ? m_Reader.ReadStringAndPhoneme(road.dwNameOffset, m_Header.m_uiID,
-                                                    static_cast<uint16>(road.wCountry),
-                                                    customization)
-                    : m_Reader.ReadString(road.dwNameOffset, m_Header.m_uiID, customization, 0);
-        if (text && !SplitLinkNames(text, road.vNames, phoneme))
-            road.vNames.clear();
-    }
-    return length;
+    road.nbLinkDrawType = st.nbDrawType;
+    return static_cast<int32>(c.BytesSince(at));
 }
 
 bool LinkTouchesRect(const TLinkAllData& link, int32 margin, const int32 rect[4])

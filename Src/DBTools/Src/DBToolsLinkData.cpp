@@ -30,10 +30,20 @@ bool CDBTools::ReadLinkRouteData(TLinkRoutingData& out, uint64 linkId)
             out.dwLinkTileId = 0xFFFFFFFFu;
             return true;
         }
-        // The composed route record read (ReadUFRutData) is not in the reader yet.
-        ZP_LOG(Log::Error, "<%s><%s> UF Route record at index %u and tile %u could not be read! ",
-               "DBTools", fn, index, tile);
-        return false;
+        TUFLocation where;
+        where.dwTileId = tile;
+        where.dwBaseOffset = header[1];
+        if (m_Reader->ReadUFRutData(index & 3u, index >> 2, out, where, m_Customization,
+                                    m_SpeedProfile) <= 0) {
+            ZP_LOG(Log::Error,
+                   "<%s><%s> UF Route record at index %u and tile %u could not be read! ",
+                   "DBTools", fn, index, tile);
+            return false;
+        }
+        out.dwLinkOffset = out.dwOffset; // the record offset the UF reader gave
+        out.dwLinkTileId = tile;
+        out.dwOffset = index;
+        return true;
     }
     if (!m_Reader->ReadLinkRoute(tile, index, out, 0x380, m_Customization, m_SpeedProfile)) {
         ZP_LOG(Log::Error, "<%s><%s> Route record at index %u and tile %u could not be read! ",
@@ -50,6 +60,100 @@ bool CDBTools::ReadLinkRouteData(TLinkRoutingData& out, uint64 linkId)
     return true;
 }
 
+int32 CDBTools::VerifyUFLink(const TLinkRoutingData& link, uint64 linkId)
+{
+    const char* fn = "CDBTools::VerifyUFLink";
+    if (!m_Reader)
+        return 0;
+    const uint32 kind = static_cast<uint32>(linkId) & 3u;
+    const uint32 tile = static_cast<uint32>(linkId >> 32);
+    const uint32 index = static_cast<uint32>(linkId) >> 2;
+    if (link.nbConnExtra == 0) {
+        if (link.nbMaster == 0)
+            return 0;
+        return m_Reader->HasNextUFHeader(kind, tile) ? 2 : 1;
+    }
+    TRouteHolder holder(m_Reader);
+    if (!holder.IsBound())
+        return 0;
+    TLinkRoutingData& scratch = holder.Get();
+    scratch.nbConnExtra = 1;
+    scratch.nbMaster = 0;
+    uint32 header[4] = {0, 0, 0, 0};
+    bool moved = false;
+    while (m_Reader->NextUFHeader(kind, tile, header)) {
+        moved = true;
+        TUFLocation where;
+        where.dwTileId = tile;
+        where.dwBaseOffset = header[1];
+        if (m_Reader->ReadUFRutData(kind, index, scratch, where, m_Customization,
+                                    m_SpeedProfile) <= 0) {
+            ZP_LOG(Log::Error,
+                   "<%s><%s> UF Route record at index %u and tile %u could not be read! ",
+                   "DBTools", fn, index, tile);
+            break;
+        }
+        if (scratch.nbConnExtra == 0)
+            break;
+    }
+    if (moved)
+        m_Reader->RewindUFHeader(kind);
+    if (scratch.nbConnExtra == 1)
+        return 1;
+    if (scratch.nbMaster == 0)
+        return 0;
+    return m_Reader->HasNextUFHeader(kind, tile) ? 2 : 1;
+}
+
+uint32 CDBTools::GetUFComponentLinks(uint64 ufLinkId, uint32 dataOffset, uint32 composedTile,
+                                     uint32 table, uint64* out)
+{
+    if (!m_Reader || !out)
+        return 0xFFFFFFFFu;
+    const int32 count =
+        m_Reader->ReadUFComposedData(dataOffset, composedTile, table, out, m_Customization);
+    if (count < 0)
+        return 0xFFFFFFFFu;
+    TRouteHolder holder(m_Reader);
+    if (!holder.IsBound())
+        return 0xFFFFFFFFu;
+    TLinkRoutingData& route = holder.Get();
+    if (!ReadLinkRouteData(route, ufLinkId))
+        return 0xFFFFFFFFu;
+    const uint32 firstDirection = (route.nbUnifiedNibble & 2) ? 0u : 1u;
+    uint32 previousTile = 0, previousOffset = 0;
+    for (int32 i = 0; i < count; ++i) {
+        const uint32 tile = static_cast<uint32>(out[i] >> 32);
+        const uint32 offset = static_cast<uint32>(out[i]);
+        uint32 direction = firstDirection;
+        if (i > 0) {
+            if (!ReadLinkRouteData(route, out[i]))
+                return 0xFFFFFFFFu;
+            // the previous component among the links at this one's start (1) or end (0)
+            auto has = [&](uint32 first, uint32 n) {
+                for (uint32 k = first; k < first + n && k < kLinkMaxConnections; ++k) {
+                    const uint32 t = route.aConnections[k].dwTileId == 0xFFFFFFFFu
+                                         ? 0u
+                                         : route.aConnections[k].dwTileId;
+                    if (route.aConnections[k].dwRef == previousOffset && t == previousTile)
+                        return true;
+                }
+                return false;
+            };
+            if (has(0, route.nbStartConnections))
+                direction = 1;
+            else if (has(route.nbStartConnections, route.nbEndConnections))
+                direction = 0;
+            else
+                return 0xFFFFFFFFu;
+        }
+        out[i] = static_cast<uint64>(tile) << 32 | ((offset << 1) | direction);
+        previousTile = tile;
+        previousOffset = offset;
+    }
+    return static_cast<uint32>(count);
+}
+
 bool CDBTools::GetLinkDrawData(uint32 linkOffset, TLinkAllData& out, uint32 tileId,
                                uint16 readFlags)
 {
@@ -62,8 +166,21 @@ bool CDBTools::GetLinkDrawData(uint32 linkOffset, TLinkAllData& out, uint32 tile
     // 0 has no marker bit; level 0 tiles hold no links.
     if (!m_Reader || tileId == 0 || qttools::GetTileLevel(tileId) <= 0)
         return false;
-    return m_Reader->ReadLinkDraw(tileId, linkOffset, out, readFlags, m_Customization,
-                                  m_SpeedProfile) > 0;
+    // Bit 0x2000 asks for the country code: the reader's country request with strings.
+    const uint16 request = (readFlags & 0x2000)
+                               ? static_cast<uint16>((readFlags & ~0x2000u) | kRoadRequestCountry |
+                                                     kRoadRequestStrings)
+                               : readFlags;
+    if (m_Reader->ReadLinkDraw(tileId, linkOffset, out, request, m_Customization,
+                               m_SpeedProfile) <= 0)
+        return false;
+    uint32 isoLength = 0;
+    while (isoLength < 4 && out.wszCountryISO3[isoLength])
+        ++isoLength;
+    if ((readFlags & 0x2000) && out.dwAdminRef != 0xFFFFFFFFu && isoLength != 3)
+        ZP_LOG(Log::Error, "<%s><%s> Assertion failed: %s", "DBTools", fn,
+               "pLinkAllData->wszCountryISO3.GetLength() == 3");
+    return true;
 }
 
 uint32 CDBTools::ReadLinkPoints(uint32 linkOffset, TLinkAllData& out, uint32 tileId)

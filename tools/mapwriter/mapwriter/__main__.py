@@ -14,17 +14,21 @@ import sys
 from . import nodes, osmareas, roads, sources, worldmap
 
 
+def add_link_texts(source):
+    """Links store names with a kind prefix where needed: those texts join the strings."""
+    texts = {next(iter(e.values())) for e in source.names}
+    for link in source.roads:
+        if link.text and link.text not in texts:
+            texts.add(link.text)
+            source.names.append({source.language: link.text})
+
+
 def parse_source(text):
     kind, _, arg = text.partition(":")
     if kind in ("osm", "osm12"):
         source = sources.read_osm(arg)
         source.roads = roads.read_roads(arg)
-        # links store names with a kind prefix where needed: those texts join the strings
-        texts = {next(iter(e.values())) for e in source.names}
-        for link in source.roads:
-            if link.text and link.text not in texts:
-                texts.add(link.text)
-                source.names.append({source.language: link.text})
+        add_link_texts(source)
         source.points = nodes.read_points(arg)
         source.areas, source.houses = osmareas.read_ways(arg)
         if kind == "osm12":
@@ -51,7 +55,18 @@ def parse_source(text):
         return source
     if kind == "replicate":
         path, n, m = arg.rsplit(",", 2)
-        return sources.replicate(sources.read_osm(path), int(n), int(m))
+        n, m = int(n), int(m)
+        base = sources.read_osm(path)
+        base.roads = roads.read_roads(path)
+        add_link_texts(base)
+        source = sources.replicate(base, n, m)
+        source.roads = roads.replicate_roads(base.roads, n, m)
+        if source.roads:
+            # the copies' extent
+            xs = [x for l in source.roads for x, _ in l.points]
+            ys = [y for l in source.roads for _, y in l.points]
+            source.box = (min(xs), min(ys), max(xs), max(ys))
+        return source
     raise SystemExit("unknown source kind: %s" % kind)
 
 

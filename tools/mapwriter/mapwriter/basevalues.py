@@ -46,16 +46,18 @@ class BaseValues:
         self.byte = 3
         self.max_level = 12
         self.min_data_level = 8
+        self.uf_shift = 2  # the composed-link level lies this many levels above the deepest
         self.level0_columns = 6
         # data types 0..5: storage arguments, level mask and presence values (bit j -> value)
         levels = (1 << 12) | (1 << 10) | (1 << 8)
         self.type_records = [
             (0, 0x100, 0, levels, {0: 77, 1: 0x0A}),            # link type count 10
             (1, 0x200, 1, levels, {3: 0x0030_0028, 4: 4}),      # route 40, UF 48, 4 speed slots
-            (2, 0x300, 2, 1 << 12, {0: (5 << 8) | (2 << 2) | 1}),  # UF shift 2, index 1
+            (2, 0x300, 2, 1 << 12, {0: (5 << 8) | (self.uf_shift << 2) | 1}),  # UF index 1
             (3, 0x400, 3, levels, {1: 9, 2: 1234, 4: (64 << 16) | 7}),
             (4, 0x500, 4, levels, {2: 0x21}),                  # area type count 33
-            (5, 0x600, 5, levels | (1 << 4), {0: (9 << 8) | 5}),
+            # strings also at level 6, where the extracts' road tiles lie (their own string tiles)
+            (5, 0x600, 5, levels | (1 << 6) | (1 << 4), {0: (9 << 8) | 5}),
             (20, 0, 0, 0, {0: 1}),                             # unknown type: skipped
         ]
         self.route_flag_defaults = [[(s * 3 + v) & 0x7FFF for v in range(3)] for s in range(9)]

@@ -1,8 +1,10 @@
 """Link sections of a tile: detailed link records in the byte or the bit encoding.
 
-Every link is a master record without slaves (its own chain of points). Header: the 16-bit form
-(N1 in bits 6-9, N2 in bits 1-4, 15 plus an extension byte beyond), link kind 3 (master, every
-connection value carries the connected link's route class in three extra bits). Connections are
+A way's consecutive links in one tile form a chain: the first is a master record holding all
+their points, the others are slave records naming their points in its chain (chain_roles).
+Header: the 16-bit form (N1 in bits 6-9, N2 in bits 1-4, 15 plus an extension byte beyond),
+link kind 3 for masters and 1 for slaves (bit 0: every connection value carries the connected
+link's route class in three extra bits). Connections are
 record offsets in the same tile; each group is sorted and delta-coded over the packed values
 (offset << 3 | class). Offsets depend on the record sizes and the sizes on the offsets: the
 section is encoded until they agree.
@@ -107,18 +109,55 @@ def connections(links):
 
 
 class Options:
-    def __init__(self, bit, profile_speeds, terrain):
+    def __init__(self, bit, profile_speeds, terrain, max_level=12, profile_step=30,
+                 elevation_scale=4):
         self.bit, self.profile_speeds, self.terrain = bit, profile_speeds, terrain
+        self.max_level = max_level  # the map's deepest level (the upper links' level shift)
+        # elevation samples: metres between them, units per metre
+        self.profile_step, self.elevation_scale = profile_step, elevation_scale
 
 
-def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
+MAX_SLAVES = 7
+
+
+def chain_roles(links, owner):
+    """Per link: None (a master of its own points only), ("master", chain points, own count)
+    or ("slave", master index, position, count): a way's consecutive links in one tile (at most
+    MAX_SLAVES after the first) share the first one's chain; a slave's points are chain points
+    position to position + count - 1."""
+    roles = [None] * len(links)
+    i = 0
+    while i < len(links):
+        j = i + 1
+        while j < len(links) and j - i <= MAX_SLAVES and links[j].tags is links[i].tags and \
+                owner[j] == owner[i] and links[j].nodes[0] == links[j - 1].nodes[-1]:
+            j += 1
+        if j - i > 1:
+            chain = list(links[i].points)
+            position = len(links[i].points) - 1
+            for k in range(i + 1, j):
+                roles[k] = ("slave", i, position, len(links[k].points))
+                chain += links[k].points[1:]
+                position += len(links[k].points) - 1
+            roles[i] = ("master", chain, len(links[i].points))
+        i = j
+    return roles
+
+
+def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, role=None,
+           offset=0):
     """bits: per connected link index, the 4-bit neighbour selector of its tile (0 = own
-    tile); None: every link in the same tile."""
+    tile); None: every link in the same tile. role: the link's part in a chain (chain_roles);
+    offset: the record's own offset (a slave's master distance counts from it)."""
     bits = bits or {}
+    slave = role is not None and role[0] == "slave"
+    label_offset = name_offset  # text labels of house numbers: the street's name
+    if slave:
+        name_offset = None  # a slave takes its master's name and admin value
     f = Fields(opts.bit)
     x0, y0, x1, y1 = rect
     n1, n2 = len(groups[0]), len(groups[1])
-    h = 1 | min(n2, 15) << 1 | min(n1, 15) << 6 | 3 << 14
+    h = 1 | min(n2, 15) << 1 | min(n1, 15) << 6 | (1 if slave else 3) << 14
     f.byte(h & 0xFF)
     f.byte(h >> 8)
     if n1 >= 15:
@@ -126,6 +165,9 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
     if n2 >= 15:
         f.byte(n2 - 15)
     content = 0x20 if name_offset is not None else 0
+    addresses = link.addresses if opts.bit else None  # byte-coded maps carry none
+    if addresses:
+        content |= 0x10
     f.small(content)
     w = link.oneway  # 1 start to end, 2 end to start
     if link.restrictions:
@@ -179,17 +221,101 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
     f.byte(min(255, max(0, int((cx - x0) / scale))))
     f.byte(min(255, max(0, int((cy - y0) / scale))))
     if opts.terrain:
-        if link.surface is None:
-            f.avarint(0)
-        else:
-            f.avarint(2)
+        samples = elevation_samples(link, opts)
+        f.avarint((0 if link.surface is None else 2) | (8 if samples else 0))
+        if link.surface is not None:
             f.raw(link.surface, 8)
-    # road part: master with its own chain
-    f.word16(0)
-    f.varint((len(link.points) - 2) << 1)
+        if samples:
+            # the first value, then per sample its step from the one before (after a bit that
+            # is 0 where the step repeats the last one stored)
+            f.avarint(len(samples))
+            link_varint(signed_code(samples[0]), f.w)
+            last = None
+            for a, b in zip(samples, samples[1:]):
+                step = b - a
+                if len(samples) >= 3:
+                    f.raw(0 if step == last else 1, 1)
+                if len(samples) < 3 or step != last:
+                    f.signed(step)
+                    last = step
+    if slave:
+        # road part: the master's distance, the position and count of the points in its chain
+        _, master, position, count = role
+        f.avarint(offset - offsets[master])
+        if opts.bit:
+            f.varint(position - 1)
+            f.varint(count - 2)
+        elif count - 2 < 128:
+            f.leb((position - 1) << 8 | (count - 2) << 1)
+        else:
+            f.leb((count - 2) << 1 | 1)
+            f.leb(position - 1)
+    else:
+        # road part: a master with its chain (its own points first, when slaves follow)
+        f.word16(0)
+        if role is not None:
+            _, chain, own = role
+            f.varint((len(chain) - 2) << 1 | 1)
+            f.varint(own - 2)
+        else:
+            chain = link.points
+            f.varint((len(chain) - 2) << 1)
+        write_points(f, chain, rect)
+        if name_offset is not None:
+            f.avarint(name_offset << 1)
+        f.varint(0)  # administrative value: the tile's first admin record, no speed limits
+        if opts.profile_speeds:
+            for _ in range(SPEED_SLOTS):
+                f.small(0)  # no speed limit intervals
+    if addresses:
+        points, ranges = addresses
+        f.varint(len(points))
+        for dx, dy, label in points:
+            f.signed(dx)
+            f.signed(dy)
+            # a number: its value << 1; a text: the string offset << 1 | 1 (the link's name)
+            f.varint(label << 1 if label is not None else label_offset << 1 | 1)
+        f.varint(len(ranges))
+        for r in ranges:
+            for v in r[:4]:
+                f.signed(v)
+            for v in r[4:]:
+                f.varint(v)
+    return f.to_bytes()
+
+
+def elevation_samples(link, opts):
+    """The link's elevations (link.height(x, y) in metres, times the map's elevation scale,
+    rounded) at 0, step, 2 step, ... metres along it and at its end; [] without heights."""
+    if link.height is None:
+        return []
+    total = metres(link.points)
+    if total == 0:
+        return []
+    stops = list(range(0, total, opts.profile_step)) + [total]
+    out = []
+    for d in stops:
+        # the point d metres along the polyline (by the same metres as its length)
+        walked, at = 0.0, link.points[-1]
+        for a, b in zip(link.points, link.points[1:]):
+            seg = metres([a, b])
+            if seg and walked + seg >= d:
+                t = (d - walked) / seg
+                at = (a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]))
+                break
+            walked += seg
+        out.append(int(round(link.height(*at) * opts.elevation_scale)))
+    return out
+
+
+def write_points(f, points, rect, shift=0):
+    """Points as offsets from the tile's left and top edges in units of 2^shift (rounded down):
+    the first unsigned, then deltas (bit encoding: second-order deltas from the third point
+    on)."""
+    x0, _, _, y1 = rect
     prev = prev2 = None
-    for x, y in link.points:
-        u, v = x - x0, y1 - y
+    for x, y in points:
+        u, v = (x - x0) >> shift, (y1 - y) >> shift
         if u < 0 or v < 0:
             raise ValueError("point outside the tile")
         if prev is None:
@@ -197,18 +323,35 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None):
             f.coordinate(v)
         else:
             pu, pv = prev
-            if opts.bit and prev2 is not None:
+            if f.bit and prev2 is not None:
                 pu, pv = 2 * prev[0] - prev2[0], 2 * prev[1] - prev2[1]
             f.signed(u - pu)
             f.signed(v - pv)
         prev2, prev = prev, (u, v)
-    if name_offset is not None:
-        f.avarint(name_offset << 1)
-    f.varint(0)  # administrative value: none recorded, no speed limits
-    if opts.profile_speeds:
-        for _ in range(SPEED_SLOTS):
-            f.small(0)  # no speed limit intervals
-    return f.to_bytes()
+
+
+def upper_section(links, rect, names, opts, shift):
+    """The upper link section of a tile: a count, then one upper record per link with the
+    link's points in units of 2^shift (shift: the map's deepest level minus the tile's). Flag
+    byte: bit 0 name, bits 6 and 7 one-way; an extension byte (draw type << 1) only where the
+    draw type differs from the record before, which the reader carries over."""
+    out = bytearray(varint(len(links)))
+    previous = 255
+    for link in links:
+        f = Fields(opts.bit)
+        name = names.get(link.text)
+        ext = link.draw_type != previous
+        flags = (1 if name is not None else 0) | {0: 0, 1: 0x40, 2: 0x80}[link.oneway]
+        f.small(flags | (0x10 if ext else 0))
+        if ext:
+            f.small(link.draw_type << 1)
+        f.varint(len(link.points) - 2)
+        write_points(f, link.points, rect, shift)
+        if name is not None:
+            f.varint(name << 1)
+        out += f.to_bytes()
+        previous = link.draw_type
+    return bytes(out)
 
 
 def link_section(links, rect, names, opts):
@@ -216,10 +359,11 @@ def link_section(links, rect, names, opts):
     link's name text to its string offset."""
     groups = connections(links)
     classes = [l.route_class for l in links]
+    roles = chain_roles(links, [0] * len(links))
     offsets = [0] * len(links)
     for _ in range(20):
-        records = [record(l, g, offsets, classes, rect, names.get(l.text), opts)
-                   for l, g in zip(links, groups)]
+        records = [record(l, g, offsets, classes, rect, names.get(l.text), opts, None, role, at)
+                   for l, g, role, at in zip(links, groups, roles, offsets)]
         new, at = [], 0
         for r in records:
             new.append(at)
@@ -266,13 +410,14 @@ def link_sections(links, rects, names, opts):
     owner = [owner[i] for i in keep]
     groups = connections(links)
     classes = [l.route_class for l in links]
+    roles = chain_roles(links, owner)
     offsets = [0] * len(links)
     for _ in range(20):
         records = []
         for i, (l, g) in enumerate(zip(links, groups)):
             bits = {j: neighbour_bits(owner[i], owner[j]) for j in g[0] + g[1]}
             records.append(record(l, g, offsets, classes, rects[owner[i]], names.get(l.text),
-                                  opts, bits))
+                                  opts, bits, roles[i], offsets[i]))
         new, at = [], {}
         for i, r in enumerate(records):
             new.append(at.get(owner[i], 0))
@@ -288,5 +433,8 @@ def link_sections(links, rects, names, opts):
         if not mine:
             continue
         prefix = bytes(varint(len(mine) << 2))
-        out[tid] = (prefix + b"".join(mine), len(prefix))
+        from .tiles import split
+        upper = upper_section([l for i, l in enumerate(links) if owner[i] == tid], rects[tid],
+                              names, opts, opts.max_level - split(tid)[2])
+        out[tid] = (prefix + b"".join(mine), len(prefix), upper)
     return out, links, list(zip(owner, offsets))

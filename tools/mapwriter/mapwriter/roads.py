@@ -43,6 +43,12 @@ class Link:
         self.speed = int(digits) if digits.isdigit() and 0 < int(digits) < 255 else speed
         self.surface = SURFACES.get(tags.get("surface"))
         self.restrictions = []  # links that may not be entered from this link's end node
+        # house numbers (bit profile only): points [(dx, dy, number or None for the link's
+        # name)] and ranges [(dx, dy, dx2, dy2, first 1, last 1, first 2, last 2)], offsets
+        # from the link's first point (a range's second point from its first)
+        self.addresses = None
+        # elevation in metres at a point (x, y) (bit profile: terrain samples); None: none
+        self.height = None
 
 
 def read_roads(path):
@@ -91,12 +97,20 @@ def grid_placement(box, width, step=3200):
     return tile_id(c, r, 12), tile_id(c + 1, r, 12), origin
 
 
+def grid_height(x, y, origin):
+    """The grid's ground: a plane rising 1 m per 100 units eastwards and per 200 northwards
+    from 100 m at the grid's origin."""
+    return 100.0 + (x - origin[0]) / 100.0 + (y - origin[1]) / 200.0
+
+
 def grid_roads(width, height, names, step=3200, origin=(0, 0)):
     """Streets of a width x height grid of crossings step units apart from origin: rows run
     west to east (odd rows one-way eastwards), columns south to north, each named after the
-    grid's names in turn; column 1 is of a higher class. Turn restrictions: from the first link
-    of row 0 onto the link of column 1 that leaves the crossing (1, 0) northwards, and from the
-    row-0 link that ends at the middle column onto that column's first link."""
+    grid's names in turn; column 1 is a primary road (route class 1: the composed-link level
+    runs over it). Row links carry house numbers (see below); every link has elevation samples
+    of grid_height. Turn restrictions: from the first link of row 0 onto the link of column 1
+    that leaves the crossing (1, 0) northwards, and from the row-0 link that ends at the middle
+    column onto that column's first link."""
     coords, ways = {}, []
     for r in range(height):
         for c in range(width):
@@ -109,11 +123,21 @@ def grid_roads(width, height, names, step=3200, origin=(0, 0)):
             tags["oneway"] = "yes"
         ways.append((["%d_%d" % (c, r) for c in range(width)], tags))
     for c in range(width):
-        tags = {"highway": "tertiary" if c == 1 else "residential",
+        tags = {"highway": "primary" if c == 1 else "residential",
                 "name": names[n % len(names)]}
         n += 1
         ways.append((["%d_%d" % (c, r) for r in range(height)], tags))
     links = split_ways(ways, coords)
+    for link in links:
+        link.height = lambda x, y: grid_height(x, y, origin)
+        # each row link: odd numbers on its north side, even ones on its south side, 20 a
+        # block; a numbered point north of its middle and one south of it named after the street
+        (c, r), (c2, r2) = (tuple(int(v) for v in n.split("_")) for n in
+                            (link.nodes[0], link.nodes[-1]))
+        if r == r2:
+            base = 20 * c
+            link.addresses = ([(step // 2, 160, base + 11), (step // 2, -160, None)],
+                              [(0, 160, step, 0, base + 1, base + 19, base + 2, base + 20)])
     by_nodes = {(l.nodes[0], l.nodes[-1]): i for i, l in enumerate(links)}
     source = by_nodes[("0_0", "1_0")]
     target = by_nodes[("1_0", "1_1")]
@@ -123,3 +147,59 @@ def grid_roads(width, height, names, step=3200, origin=(0, 0)):
         source = by_nodes[("%d_0" % (mid - 1), "%d_0" % mid)]
         links[source].restrictions = [by_nodes[("%d_0" % mid, "%d_1" % mid)]]
     return links
+
+
+REPLICATE_GAP = 320  # units between neighbouring copies
+
+
+def end_nodes(links):
+    """{node id: point} of the links' end nodes."""
+    out = {}
+    for link in links:
+        out[link.nodes[0]] = link.points[0]
+        out[link.nodes[-1]] = link.points[-1]
+    return out
+
+
+def replicate_roads(links, n, m):
+    """The road links of n x m copies of a network: copy (i, j), number k = j n + i, is moved
+    by i (w + REPLICATE_GAP) units east and j (h + REPLICATE_GAP) north (w, h: the extent of the
+    network's points), its node ids get the prefix "k:" and its names the suffix " k" (none for
+    copy 0). Neighbouring copies are stitched by an "unclassified" link of two points from a
+    copy's easternmost end node (largest (x, y)) to the eastern neighbour's westernmost one
+    (smallest (x, y)), and from its northernmost end node (largest
+    (y, x)) to the northern neighbour's southernmost one (smallest (y, x))."""
+    xs = [x for l in links for x, _ in l.points]
+    ys = [y for l in links for _, y in l.points]
+    dx, dy = max(xs) - min(xs) + REPLICATE_GAP, max(ys) - min(ys) + REPLICATE_GAP
+    ends = end_nodes(links)
+    east = max(ends, key=lambda k: ends[k])
+    west = min(ends, key=lambda k: ends[k])
+    north = max(ends, key=lambda k: (ends[k][1], ends[k][0]))
+    south = min(ends, key=lambda k: (ends[k][1], ends[k][0]))
+    out = []
+    for j in range(m):
+        for i in range(n):
+            k = j * n + i
+            tags = {}
+            for link in links:
+                # one tags object per way and copy: the copy's links of a way form a chain
+                t = tags.setdefault(id(link.tags), dict(link.tags))
+                copy = Link(["%d:%s" % (k, v) for v in link.nodes],
+                            [(x + i * dx, y + j * dy) for x, y in link.points], t)
+                if k:
+                    copy.name = link.name and "%s %d" % (link.name, k)
+                    copy.text = link.text and "%s %d" % (link.text, k)
+                out.append(copy)
+    for j in range(m):
+        for i in range(n):
+            k = j * n + i
+            for a, b, di, dj in ((east, west, 1, 0), (north, south, 0, 1)):
+                if i + di >= n or j + dj >= m:
+                    continue
+                other = (j + dj) * n + i + di
+                pa = (ends[a][0] + i * dx, ends[a][1] + j * dy)
+                pb = (ends[b][0] + (i + di) * dx, ends[b][1] + (j + dj) * dy)
+                out.append(Link(["%d:%s" % (k, a), "%d:%s" % (other, b)], [pa, pb],
+                                {"highway": "unclassified"}))
+    return out

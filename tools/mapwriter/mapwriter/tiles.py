@@ -153,15 +153,39 @@ def map_header_length(fmt, n, wide_tail2):
     return (32 * n + 58 if fmt == 3 else 24 * n + 56) + (4 if wide_tail2 else 0)
 
 
-def uf_section(blocks):
-    """Region section 3: blocks = [[(key, v1, v2, v3)]]; block j feeds table T - 1 - j."""
+def uf_section(blocks, tails=None):
+    """Region section 3: blocks = [[(key, v1, v2, v3)]]; block j feeds table T - 1 - j. tails:
+    per block (y bytes, z bytes) stored after its entries (the composed-link records), counted
+    by the descriptor's y and z."""
+    tails = tails or [(b"", b"")] * len(blocks)
     out = bytearray(u8(len(blocks)))
     payloads = []
-    for entries in blocks:
+    for entries, (y, z) in zip(blocks, tails):
         p = u32(len(entries)) + b"".join(u32(k) + u32(a) + u32(b) + u32(c)
                                          for k, a, b, c in entries)
-        payloads.append(p)
-        out += u32(len(p)) + u32(0) + u32(0)
+        payloads.append(p + y + z)
+        out += u32(len(p)) + u32(len(y)) + u32(len(z))
     for p in payloads:
         out += p
     return bytes(out)
+
+
+def uf_tail_offsets(blocks):
+    """Where each block's tail starts inside the section of uf_section (entries only count)."""
+    at = 1 + 12 * len(blocks)
+    out = []
+    for entries, (y, z) in blocks:
+        at += 4 + 16 * len(entries)
+        out.append(at)
+        at += len(y) + len(z)
+    return out
+
+
+def region_section_offset(sections, sid):
+    """Byte offset of section sid inside the file region_file makes of sections."""
+    at = 64 + 1 + 4 + 5 * len(sections) + 16
+    for s, data in sections:
+        if s == sid:
+            return at
+        at += len(data)
+    raise ValueError("no section %d" % sid)

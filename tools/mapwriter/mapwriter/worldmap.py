@@ -11,7 +11,8 @@ Beside the header the writer leaves, for the tests:
                  escaped)
   countries.tsv  number, alpha-3, numeric code, name of each admin country record
   abbreviations.tsv, languages.tsv  what sections 13 and 1 hold
-  Data/Maps/a.cmap, b.cmap  two region maps holding tiles of the same zone as the world map
+  Data/Maps/a.cmap, b.cmap  two region maps holding tiles of the same zone as the world map;
+                 region a also holds the road network's composed links (uf.py) in table 0
   tiles.tsv      tile id, where it is stored (w world, a, b), its bytes in hex and its seven
                  section sizes, one line per stored copy
   osm-meta.tsv, osm-ways.tsv, osm-buildings.tsv  with an extract's areas and buildings: their
@@ -23,7 +24,8 @@ Beside the header the writer leaves, for the tests:
 import json
 import os
 
-from . import basevalues, container, links, nodes, osmareas, sections, strings, tiles, tileids
+from . import basevalues, container, links, nodes, osmareas, sections, strings, tiles, tileids, uf
+from .bits import varint
 
 
 def escape(text):
@@ -137,8 +139,9 @@ class WorldMap:
         return zones, key, out
 
     def road_tiles(self, zones, key):
-        """{tile id: sections} of the road network: the names' strings (0), the links (6) and,
-        in the first tile, the named points (3)."""
+        """{tile id: sections} of the road network: the names' strings (0), the upper links (2,
+        a generalised copy of every link), the admin area of the links (5), the links (6) and, in
+        the first tile, the named points (3)."""
         if getattr(self, "_road_tiles", None):
             return self._road_tiles
         tids = getattr(self.source, "road_tiles", None) or \
@@ -147,11 +150,16 @@ class WorldMap:
         names = {}
         for offset, entry in zip(self.offsets, self.records):
             names.setdefault(next(iter(entry.values())), offset)
-        opts = links.Options(self.mbv.has(4), self.mbv.has(10), self.mbv.has(3))
+        opts = links.Options(self.mbv.has(4), self.mbv.has(10), self.mbv.has(3),
+                             self.mbv.max_level, self.mbv.profile_step,
+                             self.mbv.elevation_scale)
         sections, self.links, self.link_where = links.link_sections(self.source.roads, rects,
                                                                      names, opts)
-        self.link_starts = {t: start for t, (_, start) in sections.items()}
-        out = {t: {0: self.strings_blob, 6: sec} for t, (sec, _) in sections.items()}
+        self.link_starts = {t: start for t, (_, start, _) in sections.items()}
+        # one admin area record at offset 0 (the links' admin value 0 names it): the country
+        admin = bytes(varint(self.country_number())) + b"\x00"
+        out = {t: {0: self.strings_blob, 2: upper, 5: admin, 6: sec}
+               for t, (sec, _, upper) in sections.items()}
         node_tile = getattr(self.source, "node_tile", None)
         if self.source.points and node_tile:
             # named points in a tile of their own (a level that stores nodes, below the top)
@@ -206,10 +214,44 @@ class WorldMap:
               "b": [[(0x5678, 10, 11, 12)]]}
         out = {}
         for n, name in enumerate(("a", "b"), 1):
-            sections = [(1, self.zone_list_of(name)), (2, countries),
-                        (3, tiles.uf_section(uf[name])), (4, tiles.map_header(fmt, parts, wide))]
+            tails = [(b"", b"")] * len(uf[name])
+            composed = self.composed_links() if name == "a" else {}
+            if composed:
+                # region a's second block (table 0): per UF tile an entry (tile, absolute offset
+                # of its route records, of its member records, the route records' byte count)
+                # and the records after the entries
+                tails[1] = (b"".join(r for r, _ in composed.values()),
+                            b"".join(m for _, m in composed.values()))
+            blocks = [list(b) for b in uf[name]]
+            if composed:
+                # placeholders first: the entries' values do not change the layout
+                blocks[1] += [(tid, 0, 0, 0) for tid in composed]
+                sections = self.region_sections(name, countries, blocks, tails, fmt, parts, wide)
+                at = tiles.region_section_offset(sections, 3) + \
+                    tiles.uf_tail_offsets(list(zip(blocks, tails)))[1]
+                routes_at, members_at = at, at + len(tails[1][0])
+                entries = []
+                for tid, (routes, members) in composed.items():
+                    # value 3: the byte count of the tile's route records
+                    entries.append((tid, routes_at, members_at, len(routes)))
+                    routes_at += len(routes)
+                    members_at += len(members)
+                blocks[1] = blocks[1][:-len(composed)] + entries
+            sections = self.region_sections(name, countries, blocks, tails, fmt, parts, wide)
             out[name] = tiles.region_file(n, self.mbv.map_version, self.source.box, sections)
         return out
+
+    def region_sections(self, name, countries, blocks, tails, fmt, parts, wide):
+        return [(1, self.zone_list_of(name)), (2, countries), (3, tiles.uf_section(blocks, tails)),
+                (4, tiles.map_header(fmt, parts, wide))]
+
+    def composed_links(self):
+        """{UF tile: (route records, member records)} of the road network (uf.py)."""
+        if not self.source.roads:
+            return {}
+        zones, key = self.zone()
+        self.road_tiles(zones, key)
+        return uf.composed(self.links, self.link_where, self.mbv)
 
     def write_links(self, folder):
         """links.tsv: per road tile its id and the profile, then per link its record offset, OSM

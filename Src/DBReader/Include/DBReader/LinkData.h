@@ -24,6 +24,7 @@ class CMapBaseValues;
 
 using zp::int16;
 using zp::int32;
+using zp::int64;
 
 constexpr uint32 kLinkMaxConnections = 60; // both groups together
 constexpr uint32 kLinkMaxCdms = 30;
@@ -130,6 +131,7 @@ struct TLinkParseState
     uint32 dwMasterAt = 0xFFFFFFFFu; // out: a slave's master lies before the data, here
     uint16 wSlaveCount = 0;     // during a master lookup: the slave's point count
     bool bSlaveInverted = false; // during a master lookup: the slave's F bit 7
+    uint64 qwAddressBit = ~uint64(0); // out: bit position of the record's address block
 };
 
 // Name parts of a link's name text: "0Main,,2B12" gives Main (kind 0) and B12 (kind 2). Kind 0
@@ -203,6 +205,8 @@ struct TNamedLinkRef
     uint32 dwTileId = 0;
     uint16 wValue = 0;
     uint32 dwNameOffset = 0xFFFFFFFFu; // the name string of the string tile
+    zp::StringW strName;               // its text, read with strings (request 0x1000)
+    zp::StringW strPhoneme;            // its phoneme, read with request 0x4 as well
 };
 
 // The road part of a link record decoded. The points belong to the caller (the holder): null
@@ -229,19 +233,65 @@ struct TLinkAllData
     uint8 nbLinkDrawType = 0;
     uint8 nbNamedRefs = 0;
     uint8 nbRelatedLinks = 0;
-    int16 wCountry = 255;
+    int16 wCountry = 255; // country number of the admin area; 255 when unknown
+    // Written by the map queries that project a position onto the link; never read from it.
+    zp::WgsPoint ptQuery;
+    double dQuery1 = 0, dQuery2 = 0;
+    int32 nQuerySide = 0;
+    uint32 dwQueryTile = 0;
+    // ISO 3166 alpha-3 code of the country (request 0x20 with strings); empty when unknown.
+    zp::wchar16 wszCountryISO3[5] = {};
     // The first and last own point of the link in link direction.
     zp::WgsPoint aEndNodes[2];
     // The name's parts (SplitLinkNames), kind 0 first; filled by ReadLinkDraw on request.
     zp::vector<TLinkName> vNames;
-    // Written by the map queries, never by the reader: the matched position on the link, its
-    // share of the link's length, the matched segment's bearing (degrees), the side of the
-    // query position (0 on the line, 1 left, 2 right) and the matched tile.
-    zp::WgsPoint ptQuery;
-    double dQuery1 = 0.0;
-    double dQuery2 = 0.0;
-    int32 nQuerySide = 0;
-    uint32 dwQueryTile = 0;
+};
+
+// House numbers of a link (its address block): labelled points and numbered ranges, the
+// coordinates in integer WGS units.
+struct TAddressPoint
+{
+    int32 x = 0;
+    int32 y = 0;
+    zp::StringW strLabel;  // the label text (a number label: its decimal digits)
+    zp::StringW strSecond; // left to the caller
+    uint32 nNumber = 0;    // a number label's number; 0 for text labels
+};
+
+struct TAddressRange
+{
+    zp::WgsPoint aPoints[2];
+    uint32 nPointCount = 2;
+    uint32 nFirst1 = 0, nLast1 = 0; // side 1
+    uint32 nFirst2 = 0, nLast2 = 0; // side 2
+    uint32 nFirst0 = 0, nLast0 = 0; // a third pair, left to the caller
+};
+
+// What ReadLinkDraw fills with request kRoadRequestAddresses: every point and range stored.
+struct TAddressOutput
+{
+    zp::vector<TAddressPoint> vPoints;
+    zp::vector<TAddressRange> vRanges;
+};
+
+// The number of a house-number point: a number label's number, else its text read as a
+// decimal number (0 when it starts with none).
+uint32 GetAddressNumber(const TAddressPoint& point);
+// Whether number lies on a side of the range, tried in the order side 1, side 2, the third
+// pair, each only when its first number's parity is the number's; when all three first numbers
+// share a parity the number lacks, parityMismatch is set and every side is tried. side: 1, 2 or
+// 0 (the third pair); ratio: where the number lies from the side's first number (0) to its last
+// (1), taken from the other end for a side whose numbers run downwards.
+bool MatchAddressRange(const TAddressRange& range, uint32 number, int32& side, bool& parityMismatch,
+                       double& ratio);
+
+// Where a composed link's route records lie: its (UF level) tile, the absolute offset its
+// tile's records start at and the link offset their offset deltas count from.
+struct TUFLocation
+{
+    uint32 dwTileId = 0;
+    uint32 dwBaseOffset = 0;
+    uint32 dwBaseLinkOffset = 0;
 };
 
 // Request bits of the road parser (wRequest of the parse state).
@@ -251,6 +301,8 @@ constexpr uint16 kRoadRequestFlags = 0x400;
 constexpr uint16 kRoadRequestNameText = 0x1; // with kRoadRequestStrings: vNames
 constexpr uint16 kRoadRequestPhoneme = 0x4;  // as 0x1, with the names' phonemes
 constexpr uint16 kRoadRequestStrings = 0x1000;
+constexpr uint16 kRoadRequestCountry = 0x20;    // wCountry; with strings also wszCountryISO3
+constexpr uint16 kRoadRequestAddresses = 0x800; // the address block into the caller's output
 
 // Decodes the route part of detailed link records (fields 1-16) with the map's base values.
 // Stateless apart from the position-scale cache; one object per thread.
@@ -284,6 +336,21 @@ public:
     // given. On success the cursor stands after the record.
     bool ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseState& st,
                    const TTileHeader& tile, uint32 speedProfile) const;
+    // Point i of a run of points as offsets (u, v) from the tile's left and top edges: the first
+    // unsigned, then deltas (bit-coded: second-order deltas from the third point on). pu, pv
+    // keep the point before; offsets leaving 32 bits refuse the record.
+    bool ReadPointOffset(TLinkCursor& c, uint32 i, int64& u, int64& v, int64& pu, int64& pv) const;
+    // count chain points; out (when given) receives them all, ends chain points first and last.
+    bool ReadChain(TLinkCursor& c, const TTileHeader& tile, uint32 count, zp::WgsPoint* out,
+                   uint32 first, uint32 last, zp::WgsPoint ends[2]) const;
+    // A master's name value (nameValue, 0xFFFFFFFF when absent), admin value and speed limits
+    // (field 17 after the points) into road.
+    bool ReadNameAdminLimits(TLinkCursor& c, TLinkAllData& road, const TLinkParseState& st,
+                             uint32 profile, uint32& nameValue) const;
+    // Fields 18-21; addressBit (when given) receives the bit position of the address block,
+    // ~0 when there is none.
+    bool ReadRoadTail(TLinkCursor& c, TLinkAllData& road, const TLinkParseState& st,
+                      uint64* addressBit = nullptr) const;
     // A related or named link reference: 0x3FFFFFFF none; bit 0 set: tile delta in bits 1-8.
     static bool DecodeLinkRef(uint32 v, uint32 ownTile, int32& ref, uint32& tileId);
 
@@ -315,22 +382,27 @@ public:
     // The neighbour of tile at the same level by the 4-bit rule (bit 0 column + 1, else bit 1
     // column - 1; bit 2 row + 1, else bit 3 row - 1).
     static uint32 NeighbourTile(uint32 tileId, uint32 bits);
+    // The kLDF_ set and the kLRF_ set (without the draw-type bits) of the words W, W2 and R.
+    static void PackLinkFlags(uint16 w, uint16 w2, uint16 r, uint32& drawFlags, uint32& routeFlags);
+    // Draw types 0-4 and 8-12 by importance (0, 8, 1, 9, 2, 10, ... 12 give 0 to 9); others 255.
+    static uint8 GetDrawTypeRank(uint8 drawType);
+    // The position bytes' scale for a tile width (form 0: detailed links, width / 255; form 1:
+    // composed links, (width + 1000) / 65535); the last width of each form is cached.
+    double PositionScale(uint32 form, int64 width) const;
 
 private:
     bool ReadConnections(TLinkCursor& c, TLinkRoutingData& link, const TLinkParseState& st,
                          uint8 n1, uint8 n2) const;
     bool ReadCdms(TLinkCursor& c, TLinkRoutingData& link, const TLinkParseState& st) const;
-    bool ReadChain(TLinkCursor& c, const TTileHeader& tile, uint32 count, zp::WgsPoint* out,
-                   uint32 first, uint32 last, zp::WgsPoint ends[2]) const;
-    bool ReadProfileEntries(TLinkCursor& c, TTimeSpeed* out, uint8& outCount,
-                            uint32 profile) const;
-    bool ReadRoadTail(TLinkCursor& c, TLinkAllData& road, const TLinkParseState& st) const;
+    bool ReadProfileEntries(TLinkCursor& c, TTimeSpeed* out, uint8& outCount, uint32 profile) const;
     bool ReadSpeedsTurnsPosition(TLinkCursor& c, TLinkRoutingData& link,
                                  const TLinkParseState& st, const TTileHeader& tile,
                                  uint32 profile) const;
 
     const CMapBaseValues& m_Values;
     const CLinksDecoder* m_pDecoder;
+    mutable int64 m_ScaleWidth[2] = {-1, -1};
+    mutable double m_Scale[2] = {0, 0};
 };
 
 // A routing holder bound to a reader: a strong reference and an elevation array of

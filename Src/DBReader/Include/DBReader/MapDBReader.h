@@ -125,6 +125,12 @@ struct TTileIsoTable : public zp::zpAlloc
 
 class IAreasProvider;
 class IBuildingsProvider;
+class ILinksProvider;
+class TLinkCursor;
+struct TDrawLink;
+struct TDetailedLinkState;
+struct TAddressOutput;
+struct TUFLocation;
 struct TDrawNode;
 struct TLinkRoutingData;
 struct TLinkAllData;
@@ -274,6 +280,43 @@ public:
                            IBuildingsProvider& provider);
     uint32 GetMapVersion() const { return m_pBaseValues ? m_pBaseValues->m_MapVersion : 0; }
 
+    // --- link draw records (MapDBReader_Link.h) ---
+    // section: the tile's upper link (section 2) or link (section 6) bytes, of the header's
+    // size. A section that does not parse is reported to the storage (RemoveOnlineTile); the
+    // provider keeps what it received. Any thread; the consumer and the allocator belong to
+    // the caller.
+    bool LoadTileUpperLinks(const TTileHeader& header, const uint8* section,
+                            const TReaderCustomization& customization, ILinksProvider& provider);
+    bool LoadTileDetailedLinks(const TTileHeader& header, const uint8* section,
+                               const TReaderCustomization& customization, ILinksProvider& provider);
+    // One upper link record; link comes preset with the previous record's draw type and
+    // extension value. levelShift: m_MaxLevel - the tile's level.
+    bool ReadUpperLink(TLinkCursor& c, const qttools::TTileRect& rect, uint32 levelShift,
+                       bool topLevel, TDrawLink& link,
+                       const TReaderCustomization& customization) const;
+    // One detailed link record for drawing; state carries the master and the country.
+    bool ReadDetailedLink(TLinkCursor& c, const TTileHeader& tile, TDrawLink& link,
+                          TDetailedLinkState& state, const TReaderCustomization& customization);
+    // A master's chain of chainPoints points into a new array (chain, stored order; reversed
+    // when the link is inverted); link.m_pPoints addresses its own points in link direction.
+    bool ProcessStreetPoints(TDrawLink& link, TLinkCursor& c, const TTileHeader& tile,
+                             uint32 chainPoints, const TReaderCustomization& customization,
+                             zp::WgsPoint*& chain) const;
+    // Elevations on a detailed draw link (metres; -32640 when unknown) from the terrain samples
+    // of its record and, for a position on none of its segments, of the slave records after a
+    // master. The position form and the point form (index below m_uiNumPoints) are true when an
+    // elevation was found; GetLinkElevations fills out with one value per chain point of a master
+    // (m_uiChainPoints, in stored order) or per point of another link, true when every read
+    // succeeded. Any thread.
+    bool GetLinkPositionElevation(const TDrawLink& link, const zp::WgsPoint& position, float& out,
+                                  const TReaderCustomization& customization);
+    bool GetLinkPointElevation(const TDrawLink& link, uint32 index, float& out,
+                               const TReaderCustomization& customization);
+    bool GetLinkElevations(const TDrawLink& link, float* out,
+                           const TReaderCustomization& customization);
+    // n zeroed points from the allocator; null without one or on failure.
+    static zp::WgsPoint* AllocPoints(IAllocator* allocator, uint32 n);
+
     // --- node lookups (NodeData.h) in the deepest-level tile holding a position ---
     // tileMissing is true when that tile (or a node's string tile) cannot be had; the answer is
     // then true. Otherwise the answer says whether a record was found and copied into out
@@ -382,7 +425,40 @@ public:
     // record's byte count, 0 without a tile header, -1 on failure.
     int32 ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, zp::uint16 request,
                        const TReaderCustomization& customization, uint32 speedProfile);
+    // The same with the request's country (kRoadRequestCountry: wCountry, with strings also
+    // wszCountryISO3) and house numbers (kRoadRequestAddresses: every point and range of the
+    // record's address block into addresses, emptied first; an address block that does not
+    // parse fails the record). Names, country and house-number labels come from the string
+    // tile (the ancestor holding the strings).
+    int32 ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, zp::uint16 request,
+                       TAddressOutput* addresses, const TReaderCustomization& customization,
+                       uint32 speedProfile, bool reportFailures = true);
+    // The forms for bit-coded maps that never report a tile: false in byte-coded maps, without
+    // a tile header, outside the record area or when the record does not parse. Records of any
+    // length are read (the record window grows while a record runs past it).
+    bool ReadLinkDrawStream(uint32 tileId, uint32 offset, TLinkAllData& road, zp::uint16 request,
+                            const TReaderCustomization& customization, uint32 speedProfile);
+    bool ReadLinkRouteStream(uint32 tileId, uint32 offset, TLinkRoutingData& link,
+                             zp::uint16 request, const TReaderCustomization& customization,
+                             uint32 speedProfile);
+    // An address block at the cursor (bit-coded maps only): into out, or skipped without one.
+    // base: the link's first point; labels are strings of stringTile.
+    bool ReadAddressBlock(TLinkCursor& c, uint32 stringTile, const zp::WgsPoint& base,
+                          TAddressOutput* out, const TReaderCustomization& customization);
     bool GetLastReadSucceeded() const { return m_LastReadOk; }
+
+    // --- composed (UF) links (MapDBReader_LinkUF) ---
+    // The UF route record at where.dwBaseOffset + linkOffset of UF table table (0 or 1, as
+    // ReadMapData selects it; connection and CDM references carry it in their low bits), with
+    // its position box. The record's byte count, -1 on failure. Any thread.
+    int32 ReadUFRutData(uint32 table, uint32 linkOffset, TLinkRoutingData& link,
+                        const TUFLocation& where, const TReaderCustomization& customization,
+                        uint32 speedProfile);
+    // The composed member list at offset of UF table table for the composed link's tile: tile
+    // id << 32 | record offset per member into out (room for m_UFDataLimit members). The member
+    // count, -1 on failure; consumed (when given) receives the list's byte count.
+    int32 ReadUFComposedData(uint32 offset, uint32 composedTile, uint32 table, uint64* out,
+                             const TReaderCustomization& customization, uint32* consumed = nullptr);
 
     zp::SlotPool& GetBufferPool() const { return m_BufferPool; }
 
@@ -441,9 +517,10 @@ private:
     bool m_ListenerAllocFailed = false;
     zp::weak_ptr<CDBReader> m_WeakSelf;
     bool m_LastReadOk = false; // written by the per-link reads
-    int32 ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link,
-                         TLinkAllData* road, zp::uint16 request,
-                         const TReaderCustomization& customization, uint32 speedProfile);
+    int32 ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link, TLinkAllData* road,
+                         zp::uint16 request, const TReaderCustomization& customization,
+                         uint32 speedProfile, TAddressOutput* addresses = nullptr,
+                         uint32 stringTile = 0, bool report = true);
 };
 
 // A record buffer from a reader's pool; given back by the destructor. Any thread.

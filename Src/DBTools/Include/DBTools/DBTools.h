@@ -139,6 +139,15 @@ public:
 
     // --- per-link reads (DBTools_LinkData.cpp) ---
     bool ReadLinkRouteData(TLinkRoutingData& out, uint64 linkId);
+    // 0, 1 or 2: whether a composed link goes on in a further UF header of its tile.
+    int32 VerifyUFLink(const TLinkRoutingData& link, uint64 linkId);
+    // The components of a composed link (its member list at dataOffset of UF table table for
+    // composedTile) into out as tile << 32 | (offset << 1 | direction), 1 = travelled in the
+    // digitised direction; out needs room for m_UFDataLimit entries. The count, or 0xFFFFFFFF
+    // when a read fails or a component does not touch the one before.
+    uint32 GetUFComponentLinks(uint64 ufLinkId, uint32 dataOffset, uint32 composedTile,
+                               uint32 table, uint64* out);
+    // readFlags bit 0x2000 also fills wszCountryISO3 (empty without an admin area).
     bool GetLinkDrawData(uint32 linkOffset, TLinkAllData& out, uint32 tileId,
                          zp::uint16 readFlags);
     uint32 ReadLinkPoints(uint32 linkOffset, TLinkAllData& out, uint32 tileId);
