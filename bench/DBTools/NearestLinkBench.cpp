@@ -235,8 +235,15 @@ bool SetUp()
                                     KMapDataLinks, c) != static_cast<zp::int32>(h.m_Sizes[6]))
                 return false;
             starts[k] = h.m_Extra;
-            for (zp::uint32 at = 0; at < h.m_Extra; ++at)
-                counts[k] += sections[k][at] >> 2; // single-byte group words
+            // the count: varints adding value >> 2 each, bit 0 set while another follows
+            for (zp::uint32 at = 0; at < h.m_Extra;) {
+                zp::uint32 value = 0;
+                if (!ReadVarint(sections[k].data(), h.m_Extra, at, value))
+                    return false;
+                counts[k] += value >> 2;
+                if (!(value & 1))
+                    break;
+            }
         }
         source->Close();
     }
@@ -295,7 +302,8 @@ bool SetUp()
             d.linkIds.push_back(static_cast<zp::uint64>(t.first) << 32 | offset);
             for (zp::int32 i = 1; i < road.nNumPoints; ++i)
                 d.segments.push_back(
-                    {scale.ToLocal(zp::Vec2<zp::int32>(road.pPoints[i - 1].x, road.pPoints[i - 1].y)),
+                    {scale.ToLocal(
+                         zp::Vec2<zp::int32>(road.pPoints[i - 1].x, road.pPoints[i - 1].y)),
                      scale.ToLocal(zp::Vec2<zp::int32>(road.pPoints[i].x, road.pPoints[i].y)),
                      index});
             offset += static_cast<zp::uint32>(n);

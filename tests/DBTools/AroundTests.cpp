@@ -108,13 +108,12 @@ TEST_F(Around, CorridorHoldsTheLinksNearThePath)
         const uint32 boundaries[] = {0, uint32(path.size() / 2), uint32(path.size() - 1)};
         const uint32 width = 15;
         zp::vector<zp::vector<CDBTools::TSectionLink>> out;
-        ASSERT_TRUE(tools->FindMapLinksAroundCorridor(path.data(), uint32(path.size()),
-                                                      boundaries, 3, width, false, 10, out));
+        ASSERT_TRUE(tools->FindMapLinksAroundCorridor(path.data(), uint32(path.size()), boundaries,
+                                                      3, width, false, 10, out));
         ASSERT_EQ(out.size(), 2u);
-        const double J = std::max(zp::UnitsForMetres(zp::Vec2<int32>(path[0].x, path[0].y),
-                                                     width, true),
-                                  zp::UnitsForMetres(zp::Vec2<int32>(path[0].x, path[0].y),
-                                                     width, false));
+        const double J =
+            std::max(zp::UnitsForMetres(zp::Vec2<int32>(path[0].x, path[0].y), width, true),
+                     zp::UnitsForMetres(zp::Vec2<int32>(path[0].x, path[0].y), width, false));
         for (uint32 s = 0; s < 2; ++s) {
             std::vector<zp::WgsPoint> section(path.begin() + boundaries[s],
                                               path.begin() + boundaries[s + 1] + 1);
@@ -146,8 +145,7 @@ TEST_F(Around, PathDirectionsAndWaypointCover)
     // along one long link, then the same points backwards
     const OracleLink* longest = &links[0];
     for (const OracleLink& l : links)
-        if (l.points.size() >= longest->points.size() &&
-            LinkDistance(l, l.points.front()) == 0)
+        if (l.points.size() >= longest->points.size() && LinkDistance(l, l.points.front()) == 0)
             longest = &l;
     std::vector<zp::WgsPoint> path = {longest->points.front(), longest->points.back()};
     for (bool reversed : {false, true}) {
@@ -162,8 +160,8 @@ TEST_F(Around, PathDirectionsAndWaypointCover)
         const uint32 boundaries[] = {0, 1, 2};
         zp::vector<zp::vector<CDBTools::TSectionLink>> out;
         zp::vector<uint8> covered;
-        ASSERT_TRUE(tools->FindMapLinksAroundPath(p.data(), 3, boundaries, 3, 10, false, 20.0,
-                                                  0.5, 10, out, covered));
+        ASSERT_TRUE(tools->FindMapLinksAroundPath(p.data(), 3, boundaries, 3, 10, false, 20.0, 0.5,
+                                                  10, out, covered));
         ASSERT_EQ(covered.size(), 3u);
         EXPECT_EQ(covered[0], 1);
         EXPECT_EQ(covered[1], 1);
@@ -273,8 +271,7 @@ TEST_F(Around, StreetNameInHeading)
     ASSERT_TRUE(Open(RoadFixtures()[0]));
     const OracleLink* row = nullptr;
     for (const OracleLink& l : links)
-        if (l.points.size() == 2 && l.points[0].y == l.points[1].y &&
-            l.nameOffset != 0xFFFFFFFFu) {
+        if (l.points.size() == 2 && l.points[0].y == l.points[1].y && l.nameOffset != 0xFFFFFFFFu) {
             row = &l;
             break;
         }

@@ -32,8 +32,8 @@ protected:
     zp::WgsPoint Offset(const zp::WgsPoint& p, int32 eastUnits, int32 northUnits)
     {
         zp::Vec2<int32> l = tools->GetLocalScale().ToLocal(zp::Vec2<int32>(p.x, p.y));
-        zp::Vec2<int32> q = tools->GetLocalScale().FromLocal(
-            zp::Vec2<int32>(l.x + eastUnits, l.y + northUnits));
+        zp::Vec2<int32> q =
+            tools->GetLocalScale().FromLocal(zp::Vec2<int32>(l.x + eastUnits, l.y + northUnits));
         zp::WgsPoint out;
         out.x = q.x;
         out.y = q.y;
@@ -94,8 +94,8 @@ TEST_F(Candidates, DistanceAndDirectionRulesAtACrossing)
         SCOPED_TRACE(c.east);
         CDBTools::TMapObject out[5];
         uint32 count = 5;
-        ASSERT_TRUE(
-            tools->FindNearestLinkCandidates(Offset(crossing, c.east, c.north), out, count, 0, 200));
+        ASSERT_TRUE(tools->FindNearestLinkCandidates(Offset(crossing, c.east, c.north), out, count,
+                                                     0, 200));
         ASSERT_EQ(count, c.metres.size());
         for (uint32 i = 0; i < count; ++i) {
             EXPECT_NEAR(out[i].distance, c.metres[i], 1.0);
@@ -136,8 +136,7 @@ TEST_F(Candidates, VerifiedPointsOnTheirOwnLinksStay)
     EXPECT_EQ(wrong.linkId, before[1].linkId);
     const OracleLink* own = FindLink(wrong.tileId, wrong.linkId);
     ASSERT_NE(own, nullptr);
-    EXPECT_TRUE(LinkDistance(*own, wrong.position) < 2.0 ||
-                wrong.position == before[0].position);
+    EXPECT_TRUE(LinkDistance(*own, wrong.position) < 2.0 || wrong.position == before[0].position);
 }
 
 } // namespace

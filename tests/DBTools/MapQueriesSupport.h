@@ -248,8 +248,8 @@ protected:
         for (const OracleLink& l : links)
             for (const zp::WgsPoint& p : l.points) {
                 bounds.left = std::min(bounds.left == zp::WgsRect::kEmpty ? p.x : bounds.left, p.x);
-                bounds.right = std::max(bounds.right == zp::WgsRect::kEmpty ? p.x : bounds.right,
-                                        p.x);
+                bounds.right =
+                    std::max(bounds.right == zp::WgsRect::kEmpty ? p.x : bounds.right, p.x);
                 bounds.top = std::min(bounds.top == zp::WgsRect::kEmpty ? p.y : bounds.top, p.y);
                 bounds.bottom =
                     std::max(bounds.bottom == zp::WgsRect::kEmpty ? p.y : bounds.bottom, p.y);
@@ -263,10 +263,9 @@ protected:
         const zp::Vec2<int32> q = scale.ToLocal(zp::Vec2<int32>(p.x, p.y));
         double best = std::numeric_limits<double>::infinity();
         for (size_t i = 1; i < l.points.size(); ++i) {
-            const zp::Vec2<int32> a = scale.ToLocal(zp::Vec2<int32>(l.points[i - 1].x,
-                                                                    l.points[i - 1].y));
-            const zp::Vec2<int32> b =
-                scale.ToLocal(zp::Vec2<int32>(l.points[i].x, l.points[i].y));
+            const zp::Vec2<int32> a =
+                scale.ToLocal(zp::Vec2<int32>(l.points[i - 1].x, l.points[i - 1].y));
+            const zp::Vec2<int32> b = scale.ToLocal(zp::Vec2<int32>(l.points[i].x, l.points[i].y));
             best = std::min(best, SegmentDistance(a, b, q));
         }
         return best;

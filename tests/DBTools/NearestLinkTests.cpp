@@ -92,8 +92,7 @@ TEST_F(NearestLink, PositionOnALinkAndExcludedDrawTypes)
     });
     for (const zp::WgsPoint& p : RandomPositions(200, 2000, 9)) {
         int32 distance = 0, segment = 0;
-        ASSERT_TRUE(
-            tools->FindNearestMapObjects(p, &out, distance, segment, 0x402, -1, 0, filter));
+        ASSERT_TRUE(tools->FindNearestMapObjects(p, &out, distance, segment, 0x402, -1, 0, filter));
         if (distance != 2147483647)
             EXPECT_NE(out.nbLinkDrawType, refused);
     }
@@ -108,8 +107,8 @@ TEST_F(NearestLink, NoReaderAndNoOutput)
     EXPECT_FALSE(empty->FindNearestMapObjects(zp::WgsPoint(), &out, distance, segment, 2, -1, 0,
                                               CDBTools::TLinkFilter()));
     ASSERT_TRUE(Open(RoadFixtures()[0]));
-    EXPECT_FALSE(tools->FindNearestMapObjects(zp::WgsPoint(), nullptr, distance, segment, 2, -1,
-                                              0, CDBTools::TLinkFilter()));
+    EXPECT_FALSE(tools->FindNearestMapObjects(zp::WgsPoint(), nullptr, distance, segment, 2, -1, 0,
+                                              CDBTools::TLinkFilter()));
     // far from every map: 50 passes up to 5000 m, true without a match
     zp::WgsPoint far;
     far.x = bounds.left - 3200000;
@@ -172,8 +171,8 @@ TEST_F(NearestLink, ComposedLinksAndCountries)
 {
     for (const char* dir : {"roadgrid-byte", "roadgrid-bit"}) {
         SCOPED_TRACE(dir);
-        ASSERT_TRUE(Open({dir, std::string(dir) == "roadgrid-byte" ? "WM_7_271.map"
-                                                                  : "WM_7_409.map"}));
+        ASSERT_TRUE(
+            Open({dir, std::string(dir) == "roadgrid-byte" ? "WM_7_271.map" : "WM_7_409.map"}));
         const CMapBaseValues& v = *reader->GetBaseValues();
         ASSERT_NE(v.m_UFTableIndex, 0);
         // the writer's composed link: the chain of the grid's primary column, south to north
@@ -209,8 +208,9 @@ TEST_F(NearestLink, ComposedLinksAndCountries)
         }
         EXPECT_EQ(route.dwLength, length);
         if (route.nbConnExtra == 0)
-            EXPECT_EQ(tools->VerifyUFLink(route, ufLink),
-                      route.nbMaster == 0 ? 0 : reader->HasNextUFHeader(0, ufTile) ? 2 : 1);
+            EXPECT_EQ(tools->VerifyUFLink(route, ufLink), route.nbMaster == 0                  ? 0
+                                                          : reader->HasNextUFHeader(0, ufTile) ? 2
+                                                                                               : 1);
         // its components in travel order, each entered at its start
         std::vector<uint64> out(v.m_UFDataLimit);
         ASSERT_EQ(tools->GetUFComponentLinks(ufLink, header[2], ufTile, 0, out.data()), 4u);

@@ -62,18 +62,16 @@ TEST_F(NodeQueries, NearestNodeMatchesTheBruteForceScan)
             ASSERT_TRUE(tools->FindNearestNode(p, out, radius, 12));
             uint32 best = 0xFFFFFFFFu;
             for (const OracleNode* n : named) {
-                uint32 d = static_cast<uint32>(zp::ApproxDistance(zp::Vec2<int32>(p.x, p.y),
-                                                                  zp::Vec2<int32>(n->pos.x,
-                                                                                  n->pos.y)));
+                uint32 d = static_cast<uint32>(zp::ApproxDistance(
+                    zp::Vec2<int32>(p.x, p.y), zp::Vec2<int32>(n->pos.x, n->pos.y)));
                 if (d <= radius)
                     best = std::min(best, d);
             }
             ASSERT_EQ(out.distance, best) << p.x << "," << p.y;
             if (best != 0xFFFFFFFFu) {
-                EXPECT_EQ(out.distance,
-                          uint32(zp::ApproxDistance(zp::Vec2<int32>(p.x, p.y),
-                                                    zp::Vec2<int32>(out.position.x,
-                                                                    out.position.y))));
+                EXPECT_EQ(out.distance, uint32(zp::ApproxDistance(
+                                            zp::Vec2<int32>(p.x, p.y),
+                                            zp::Vec2<int32>(out.position.x, out.position.y))));
                 EXPECT_NE(out.kind, 1u);
             }
         }
@@ -119,8 +117,7 @@ TEST_F(NodeQueries, NodeWalkOrderBoundAndFailures)
     if (sent >= 0 && sent != 11) {
         int calls = 0;
         EXPECT_TRUE(tools->CollectNodes(
-            first.pos,
-            CDBTools::TNodeCallback([&](TDrawNode&, uint32, CDBTools::TSearchInfo&) {
+            first.pos, CDBTools::TNodeCallback([&](TDrawNode&, uint32, CDBTools::TSearchInfo&) {
                 ++calls;
                 return true;
             }),
@@ -132,8 +129,7 @@ TEST_F(NodeQueries, NodeWalkOrderBoundAndFailures)
     std::set<uint32> tiles;
     uint8 incomplete = 0;
     ASSERT_TRUE(tools->CollectNodes(
-        first.pos,
-        CDBTools::TNodeCallback([&](TDrawNode&, uint32, CDBTools::TSearchInfo& info) {
+        first.pos, CDBTools::TNodeCallback([&](TDrawNode&, uint32, CDBTools::TSearchInfo& info) {
             tiles.insert(info.tileId);
             info.bestDistance = 0;
             incomplete = info.incomplete;
@@ -152,7 +148,7 @@ TEST_F(NodeQueries, NearestAddressesMatchTheBruteForceScan)
         SCOPED_TRACE(f.dir);
         ASSERT_TRUE(Open(f));
         CDBTools::TAddressRequest requests[2];
-        requests[0].flags = 1; // streets
+        requests[0].flags = 1;   // streets
         requests[1].flags = 0x2; // nodes of group 1
         const uint32 radius = 400;
         size_t found = 0;
@@ -171,9 +167,8 @@ TEST_F(NodeQueries, NearestAddressesMatchTheBruteForceScan)
                     const auto& b = l.points[i];
                     double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
                     double len2 = dx * dx + dy * dy;
-                    double t = len2 > 0 ? ((double(p.x) - a.x) * dx + (double(p.y) - a.y) * dy) /
-                                              len2
-                                        : 0;
+                    double t =
+                        len2 > 0 ? ((double(p.x) - a.x) * dx + (double(p.y) - a.y) * dy) / len2 : 0;
                     t = std::max(0.0, std::min(1.0, t));
                     double qx = a.x + t * dx, qy = a.y + t * dy;
                     double sq = (qx - p.x) * (qx - p.x) + (qy - p.y) * (qy - p.y);

@@ -33,8 +33,8 @@ TEST_F(QueryPieces, MapObjectBeforeKeepsNearPreferredLinksFirst)
         uint32 preferred, other; // distances of a preferred and a less preferred record
         bool preferredFirst;
     };
-    const Case cases[] = {{25, 16, true}, {30, 16, false}, {19, 1, true}, {5, 9, true},
-                          {40, 29, false}, {40, 31, true}};
+    const Case cases[] = {{25, 16, true}, {30, 16, false}, {19, 1, true},
+                          {5, 9, true},   {40, 29, false}, {40, 31, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.preferred << " vs " << c.other);
         const auto a = Object(c.preferred, 0), b = Object(c.other, 1);
@@ -161,8 +161,8 @@ TEST_F(QueryPieces, CorridorBoxes)
     for (const Case& c : cases) {
         zp::vector<TCorridorBox> boxes;
         for (uint32 i = 0; i < c.points.size(); ++i)
-            ASSERT_TRUE(AddPathPoint(boxes, c.points.data(), i, i + 1 == c.points.size(), side,
-                                     margin));
+            ASSERT_TRUE(
+                AddPathPoint(boxes, c.points.data(), i, i + 1 == c.points.size(), side, margin));
         ASSERT_EQ(boxes.size(), c.runs.size());
         for (uint32 b = 0; b < boxes.size(); ++b) {
             EXPECT_EQ(boxes[b].first, c.runs[b].first);
@@ -187,8 +187,7 @@ TEST_F(QueryPieces, PositionRatioAlongAPolyline)
     const zp::WgsPoint line[] = {{0, 0}, {3000, 0}, {3000, 4000}};
     float segment = -1.f;
     // rounded integer distances on the given coordinates: 3000 + 2000 of 7000
-    EXPECT_NEAR(PositionRatioOnPolyline(line, 3, {3000, 2000}, 1, segment), 5000.f / 7000.f,
-                1e-6);
+    EXPECT_NEAR(PositionRatioOnPolyline(line, 3, {3000, 2000}, 1, segment), 5000.f / 7000.f, 1e-6);
     EXPECT_NEAR(segment, 0.5f, 1e-6);
     EXPECT_EQ(PositionRatioOnPolyline(line, 3, {0, 0}, 0, segment), 0.f);
     const zp::WgsPoint dot[] = {{5, 5}, {5, 5}};
@@ -204,11 +203,9 @@ TEST_F(QueryPieces, SearchFlagMasks)
         uint32 preferred, mode, drawFlags, drawType;
     };
     const Case cases[] = {
-        {-1, 0, 0, 0, 255},           {0x200, 0, 0x200, 0, 255},
-        {0x280, 0, 0x200, 0, 255},    {0x80, 0, 0x80, 0, 255},
-        {0x60, 0x40, 0x20, 0, 255},   {0x18, 0x10, 0x08, 0x44000, 22},
-        {0x4000, 0, 0x4000, 0, 255},  {0x4208, 0, 0x4200, 0, 255},
-        {0x50, 0x10, 0, 0, 255},
+        {-1, 0, 0, 0, 255},          {0x200, 0, 0x200, 0, 255},   {0x280, 0, 0x200, 0, 255},
+        {0x80, 0, 0x80, 0, 255},     {0x60, 0x40, 0x20, 0, 255},  {0x18, 0x10, 0x08, 0x44000, 22},
+        {0x4000, 0, 0x4000, 0, 255}, {0x4208, 0, 0x4200, 0, 255}, {0x50, 0x10, 0, 0, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);

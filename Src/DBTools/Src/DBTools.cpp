@@ -242,8 +242,7 @@ bool CDBTools::CollectLinksMemo(const WgsPoint& position, const TLinkCallback& c
             } else {
                 TLinkSection section(*m_Reader, GetRouteScratch());
                 if (!section.Read(tile, header, m_Customization)) {
-                    ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn,
-                           tile);
+                    ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn, tile);
                     return false;
                 }
                 TLinkAllData& link = holder.Get();

@@ -51,8 +51,7 @@ int64 SquaredToSegment(const WgsPoint& a, const WgsPoint& b, const WgsPoint& p)
 
 // Some point of the link within d local units of p: the links around a position are those
 // that come within the radius, not every link whose envelope reaches its square.
-bool WithinLocal(const LocalScale& scale, const TLinkAllData& link, const Vec2<int32>& p,
-                 int32 d)
+bool WithinLocal(const LocalScale& scale, const TLinkAllData& link, const Vec2<int32>& p, int32 d)
 {
     if (link.nNumPoints == 1)
         return LocalDistance(scale.ToLocal(V(link.pPoints[0])), p) <= static_cast<uint32>(d);
@@ -114,8 +113,9 @@ bool CDBTools::GetMMLinksAroundPosition(const WgsPoint& position, uint32 radius,
             const int32 bytes =
                 section.ReadDraw(offset, link, 0xC32, m_Customization, m_SpeedProfile);
             if (bytes <= 0) {
-                ZP_LOG(Log::Error, "<%s><%s> Route record at offset %u, tile %u could not be read! ",
-                       "DBTools", fn, offset, tile);
+                ZP_LOG(Log::Error,
+                       "<%s><%s> Route record at offset %u, tile %u could not be read! ", "DBTools",
+                       fn, offset, tile);
                 return false;
             }
             const uint32 at = offset;
@@ -282,10 +282,10 @@ static bool SetUpPath(const CMapBaseValues& values, const WgsPoint* points, uint
 }
 
 bool CDBTools::FindMapLinksAroundPath(const WgsPoint* points, uint32 pointCount,
-                                      const uint32* boundaries, uint32 boundaryCount,
-                                      uint32 width, bool strictTiles, double headingTolerance,
-                                      double minShare, uint32 step,
-                                      vector<vector<TSectionLink>>& out, vector<uint8>& covered)
+                                      const uint32* boundaries, uint32 boundaryCount, uint32 width,
+                                      bool strictTiles, double headingTolerance, double minShare,
+                                      uint32 step, vector<vector<TSectionLink>>& out,
+                                      vector<uint8>& covered)
 {
     const char* fn = "CDBTools::FindMapLinksAroundPath";
     if (!m_Reader || !m_Reader->GetBaseValues())
@@ -310,8 +310,7 @@ bool CDBTools::FindMapLinksAroundPath(const WgsPoint* points, uint32 pointCount,
     const function<bool, TLinkAllData&> perLink([&](TLinkAllData& link) -> bool {
         if (link.nNumPoints < 1)
             return true;
-        int32 env[4] = {link.pPoints[0].x, link.pPoints[0].y, link.pPoints[0].x,
-                        link.pPoints[0].y};
+        int32 env[4] = {link.pPoints[0].x, link.pPoints[0].y, link.pPoints[0].x, link.pPoints[0].y};
         for (int32 i = 1; i < link.nNumPoints; ++i) {
             env[0] = link.pPoints[i].x < env[0] ? link.pPoints[i].x : env[0];
             env[1] = link.pPoints[i].y < env[1] ? link.pPoints[i].y : env[1];
@@ -403,8 +402,8 @@ bool CDBTools::FindMapLinksAroundPath(const WgsPoint* points, uint32 pointCount,
         if (n && f && static_cast<float>(f) / static_cast<float>(n) > minShare)
             for (uint32 k : fwdSections)
                 out[k].push_back(TSectionLink{link.dwUniqueLinkID, link.dwSquare,
-                                              static_cast<int32>(F / f),
-                                              pointCount - fwdLargest, 1});
+                                              static_cast<int32>(F / f), pointCount - fwdLargest,
+                                              1});
         if (n && bcount && static_cast<float>(bcount) / static_cast<float>(n) > minShare)
             for (uint32 k : bwdSections)
                 out[k].push_back(TSectionLink{link.dwUniqueLinkID, link.dwSquare,

@@ -36,8 +36,8 @@ double AngleAt(const WgsPoint& o, const WgsPoint& a, const WgsPoint& b)
 
 } // namespace
 
-bool CDBTools::FindNearestLinkCandidates(const WgsPoint& position, TMapObject* out,
-                                         uint32& count, int32 searchFlags, uint32 radius)
+bool CDBTools::FindNearestLinkCandidates(const WgsPoint& position, TMapObject* out, uint32& count,
+                                         int32 searchFlags, uint32 radius)
 {
     const char* fn = "CDBTools::FindNearestLinkCandidates";
     if (!m_Reader || !out)
@@ -105,8 +105,8 @@ bool CDBTools::FindNearestLinkCandidates(const WgsPoint& position, TMapObject* o
         r.position = projected;
         r.attributes = flags;
         r.drawType = link.nbLinkDrawType;
-        r.fraction = considered ? static_cast<double>(along) / static_cast<double>(considered)
-                                : 0.0;
+        r.fraction =
+            considered ? static_cast<double>(along) / static_cast<double>(considered) : 0.0;
         r.heading = SegmentBearing(link.pPoints[bestIndex], link.pPoints[bestIndex + 1]);
         r.side = SideOf(link.pPoints[bestIndex], link.pPoints[bestIndex + 1], position);
         r.firstPoint = link.pPoints[0];
@@ -198,8 +198,8 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint* positions, uint32 count, TM
                 return false;
             continue;
         }
-        Envelope<int32> tileLocal, tileRect(header.m_Rect.x0, header.m_Rect.y0, header.m_Rect.x1,
-                                            header.m_Rect.y1, true);
+        Envelope<int32> tileLocal,
+            tileRect(header.m_Rect.x0, header.m_Rect.y0, header.m_Rect.x1, header.m_Rect.y1, true);
         m_Scale.EnvelopeToLocal(tileRect, tileLocal);
         listed.clear();
         for (uint32 i = 0; i < count; ++i)
@@ -225,8 +225,8 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint* positions, uint32 count, TM
             }
             offset += static_cast<uint32>(bytes);
             if ((link.dwDrawFlags & masks.excludedDrawFlags) ||
-                link.nbLinkDrawType == masks.excludedDrawType ||
-                (link.dwRouteFlags & masks.mode) || link.nNumPoints < 1)
+                link.nbLinkDrawType == masks.excludedDrawType || (link.dwRouteFlags & masks.mode) ||
+                link.nNumPoints < 1)
                 continue;
             const uint32 pointCount = static_cast<uint32>(link.nNumPoints);
             for (uint32 p = 0; p < pointCount; ++p)
@@ -265,8 +265,7 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint* positions, uint32 count, TM
                     o.position =
                         s + 1 < pointCount
                             ? InterpolatePacked(link.pPoints[s], link.pPoints[s + 1],
-                                                segment ? static_cast<float>(along) / segment
-                                                        : 0.f)
+                                                segment ? static_cast<float>(along) / segment : 0.f)
                             : link.pPoints[s];
                     o.attributes = link.dwRouteFlags;
                     o.drawType = link.nbLinkDrawType;
@@ -349,9 +348,9 @@ bool CDBTools::VerifyMapObjects(TMapObject* objects, uint32& count, int32 search
                         r = len > 0 ? std::max(0.0, r - 1.0 / len) : 0.0;
                     object.position = InterpolatePacked(pa, pb, static_cast<float>(r));
                     float segmentRatio = 0.f;
-                    object.fraction = PositionRatioOnPolyline(
-                        link.pPoints, static_cast<uint32>(link.nNumPoints), object.position,
-                        object.uiSegment, segmentRatio);
+                    object.fraction =
+                        PositionRatioOnPolyline(link.pPoints, static_cast<uint32>(link.nNumPoints),
+                                                object.position, object.uiSegment, segmentRatio);
                     ++nudge.count;
                     moved = true;
                 }

@@ -69,8 +69,8 @@ double CompassBearing(const WgsPoint& from, const WgsPoint& to)
 } // namespace
 
 bool CDBTools::FindNearestLinkInHeading(const WgsPoint& position, TLinkAllData& out,
-                                        int32 searchFlags, uint32 requiredDrawFlags,
-                                        uint32 radius, int32 headingLow, int32 headingHigh)
+                                        int32 searchFlags, uint32 requiredDrawFlags, uint32 radius,
+                                        int32 headingLow, int32 headingHigh)
 {
     if (!m_Reader)
         return false;
@@ -192,8 +192,8 @@ bool CDBTools::GetStreetNameInHeading(const WgsPoint& position, float heading, f
                 double a = std::fabs(z - s);
                 while (a > 90.0)
                     a = std::fabs(180.0 - a);
-                double tt = heading * s <= 0 ? std::fabs(heading) + std::fabs(s)
-                                             : std::fabs(heading - s);
+                double tt =
+                    heading * s <= 0 ? std::fabs(heading) + std::fabs(s) : std::fabs(heading - s);
                 while (tt > 90.0)
                     tt = std::fabs(180.0 - tt);
                 if (tt <= maxAngle && dist * std::sin(a * kPi / 180.0) <= radius &&

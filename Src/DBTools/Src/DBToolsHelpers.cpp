@@ -26,8 +26,8 @@ bool TLinkSection::Read(uint32 tileId, const TTileHeader& header,
     m_Count = 0;
     if (m_Size == 0 || m_Start > m_Size || !m_Buffer.Resize(m_Size))
         return false;
-    int32 got = m_Reader.ReadMapData(tileId, 0, m_Buffer.Get(), m_Size, KMapDataLinks,
-                                     customization);
+    int32 got =
+        m_Reader.ReadMapData(tileId, 0, m_Buffer.Get(), m_Size, KMapDataLinks, customization);
     if (got <= 0 || static_cast<uint32>(got) != m_Size)
         return false;
     // The count: a chain of varints, each adding value >> 2; bit 0 set means another follows.
@@ -250,8 +250,8 @@ bool AddPathPoint(vector<TCorridorBox>& boxes, const WgsPoint* points, uint32 in
 
 // --- the polyline position ratio ---
 
-float PositionRatioOnPolyline(const WgsPoint* points, uint32 count, const WgsPoint& point,
-                              uint32 s, float& segmentRatio)
+float PositionRatioOnPolyline(const WgsPoint* points, uint32 count, const WgsPoint& point, uint32 s,
+                              float& segmentRatio)
 {
     segmentRatio = 0.f;
     if (!points || count < 2 || s + 1 >= count)

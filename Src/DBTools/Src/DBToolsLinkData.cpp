@@ -86,8 +86,8 @@ int32 CDBTools::VerifyUFLink(const TLinkRoutingData& link, uint64 linkId)
         TUFLocation where;
         where.dwTileId = tile;
         where.dwBaseOffset = header[1];
-        if (m_Reader->ReadUFRutData(kind, index, scratch, where, m_Customization,
-                                    m_SpeedProfile) <= 0) {
+        if (m_Reader->ReadUFRutData(kind, index, scratch, where, m_Customization, m_SpeedProfile) <=
+            0) {
             ZP_LOG(Log::Error,
                    "<%s><%s> UF Route record at index %u and tile %u could not be read! ",
                    "DBTools", fn, index, tile);
@@ -171,8 +171,8 @@ bool CDBTools::GetLinkDrawData(uint32 linkOffset, TLinkAllData& out, uint32 tile
                                ? static_cast<uint16>((readFlags & ~0x2000u) | kRoadRequestCountry |
                                                      kRoadRequestStrings)
                                : readFlags;
-    if (m_Reader->ReadLinkDraw(tileId, linkOffset, out, request, m_Customization,
-                               m_SpeedProfile) <= 0)
+    if (m_Reader->ReadLinkDraw(tileId, linkOffset, out, request, m_Customization, m_SpeedProfile) <=
+        0)
         return false;
     uint32 isoLength = 0;
     while (isoLength < 4 && out.wszCountryISO3[isoLength])

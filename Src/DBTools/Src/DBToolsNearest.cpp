@@ -25,8 +25,8 @@ bool LinkType(CDBTools& tools, TLinkRoutingData& route, const TLinkAllData& link
         if (tools.ReadLinkRouteData(route, LinkKey(tile, offset)))
             return true;
         ZP_LOG(Log::Error,
-               "<%s><%s> Link route record at offset %u and tile %u could not be read !",
-               "DBTools", fn, offset, tile);
+               "<%s><%s> Link route record at offset %u and tile %u could not be read !", "DBTools",
+               fn, offset, tile);
         return false;
     };
     if (!read(link.dwSquare, link.dwUniqueLinkID))
@@ -58,9 +58,9 @@ bool LinkType(CDBTools& tools, TLinkRoutingData& route, const TLinkAllData& link
 
 } // namespace
 
-bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out,
-                                     int32& distance, int32& segment, uint16 readFlags,
-                                     int32 searchFlags, uint32 radius, const TLinkFilter& filter)
+bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out, int32& distance,
+                                     int32& segment, uint16 readFlags, int32 searchFlags,
+                                     uint32 radius, const TLinkFilter& filter)
 {
     if (!m_Reader || !out)
         return false;
@@ -120,8 +120,8 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out
             accepted = true;
         }
         if (accepted)
-            current.fraction = total ? static_cast<double>(along) / static_cast<double>(total)
-                                     : 0.0;
+            current.fraction =
+                total ? static_cast<double>(along) / static_cast<double>(total) : 0.0;
         return true;
     });
 
@@ -175,8 +175,7 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out
     if (m_Reader->ReadLinkDraw(chosen.tileId, chosen.linkId, *out, readFlags, m_Customization,
                                m_SpeedProfile) <= 0) {
         ZP_LOG(Log::Error, "<%s><%s> Route record at offset %i and tile %i could not be read! ",
-               "DBTools", fn, static_cast<int32>(chosen.linkId),
-               static_cast<int32>(chosen.tileId));
+               "DBTools", fn, static_cast<int32>(chosen.linkId), static_cast<int32>(chosen.tileId));
         return false;
     }
     out->ptQuery = chosen.position;

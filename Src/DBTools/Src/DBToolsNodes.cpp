@@ -30,7 +30,8 @@ class _TReaderAllocator : public IAllocator
 public:
     void* Allocate(uint64 bytes) override
     {
-        return bytes > 0xFFFFFF00u ? nullptr : m_Arena.Alloc(static_cast<uint32>(bytes ? bytes : 1));
+        return bytes > 0xFFFFFF00u ? nullptr
+                                   : m_Arena.Alloc(static_cast<uint32>(bytes ? bytes : 1));
     }
 
 private:
@@ -107,8 +108,8 @@ bool CDBTools::TileOrder(const WgsPoint& position, uint32 level, const int32 rec
     return true;
 }
 
-bool CDBTools::CollectNodes(const WgsPoint& position, const TNodeCallback& callback,
-                            uint32 radius, uint32 level, uint32 wantedGroups)
+bool CDBTools::CollectNodes(const WgsPoint& position, const TNodeCallback& callback, uint32 radius,
+                            uint32 level, uint32 wantedGroups)
 {
     const char* fn = "CDBTools::CollectNodes";
     if (!m_Reader || !m_Reader->GetBaseValues())
@@ -248,8 +249,8 @@ bool CDBTools::CollectNodesAround(const WgsPoint& position, uint32 radius,
 }
 
 bool CDBTools::FindNearestAddresses(const WgsPoint& position, vector<TMapObject>& out,
-                                    uint32 maxCount, uint32 radius,
-                                    const TAddressRequest* requests, uint32 requestCount)
+                                    uint32 maxCount, uint32 radius, const TAddressRequest* requests,
+                                    uint32 requestCount)
 {
     const char* fn = "CDBTools::FindNearestAddresses";
     if (!m_Reader || !m_Reader->GetBaseValues() || maxCount == 0)
@@ -304,8 +305,8 @@ bool CDBTools::FindNearestAddresses(const WgsPoint& position, vector<TMapObject>
             if (out.size() >= maxCount) {
                 // The list is full: a tile whose nearest possible point lies beyond the
                 // farthest kept result cannot improve it, nor can any later tile.
-                const double units = std::sqrt(static_cast<double>(order[i].distance)) -
-                                     halfDiagonal;
+                const double units =
+                    std::sqrt(static_cast<double>(order[i].distance)) - halfDiagonal;
                 if (units > 0 && UnitsToMetresLowerBound(position, units) > out[0].distance)
                     break;
             }
@@ -318,11 +319,10 @@ bool CDBTools::FindNearestAddresses(const WgsPoint& position, vector<TMapObject>
                 const uint32 size = header.m_Sizes[3];
                 if (!buffer.Resize(size ? size : 1))
                     return false;
-                const int32 got = m_Reader->ReadMapData(tile, 0, buffer.Get(), size,
-                                                        KMapDataNodes, m_Customization);
+                const int32 got = m_Reader->ReadMapData(tile, 0, buffer.Get(), size, KMapDataNodes,
+                                                        m_Customization);
                 if (got <= 0) {
-                    ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn,
-                           tile);
+                    ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn, tile);
                     return false;
                 }
                 if (!nodes.EnumerateTileNodes(header, buffer.Get(), static_cast<uint32>(got),
@@ -336,8 +336,7 @@ bool CDBTools::FindNearestAddresses(const WgsPoint& position, vector<TMapObject>
             if ((request.flags & 1) && (header.m_Flags & 0x40)) {
                 TLinkSection section(*m_Reader, GetRouteScratch());
                 if (!section.Read(tile, header, m_Customization)) {
-                    ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn,
-                           tile);
+                    ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn, tile);
                     return false;
                 }
                 TLinkAllData& l = link.Get();
@@ -361,9 +360,8 @@ bool CDBTools::FindNearestAddresses(const WgsPoint& position, vector<TMapObject>
                     const WgsPoint nearest = W(Geometry2D<int32>::DistanceToPolyline(
                         reinterpret_cast<const Vec2<int32>*>(l.pPoints),
                         static_cast<uint32>(l.nNumPoints), V(position)));
-                    const uint32 d = static_cast<uint32>(
-                        ApproxDistance(V(position), l.nNumPoints == 1 ? V(l.pPoints[0])
-                                                                      : V(nearest)));
+                    const uint32 d = static_cast<uint32>(ApproxDistance(
+                        V(position), l.nNumPoints == 1 ? V(l.pPoints[0]) : V(nearest)));
                     if (d >= radius)
                         continue;
                     TMapObject street;

@@ -46,14 +46,14 @@ public:
     {
         uint32 linkId = 2147483647u; // record offset in the tile's link records
         uint32 tileId = 0xFFFFFFFFu;
-        uint32 uiSegment = 0xFFFFFFFFu; // first point of the matched segment
-        uint32 distance = 0xFFFFFFFFu;  // compared unsigned
+        uint32 uiSegment = 0xFFFFFFFFu;                // first point of the matched segment
+        uint32 distance = 0xFFFFFFFFu;                 // compared unsigned
         zp::WgsPoint position{2147483647, 2147483647}; // projected point
         uint32 attributes = 0;                         // the link's kLRF_ route flags
         uint8 drawType = 255;
-        double fraction = 0.0; // position along the link, 0 to 1
-        double heading = 0.0;  // bearing of the matched segment, degrees in (-180, 180]
-        int32 side = 0;        // 0 on the line, 1 left, 2 right of the directed segment
+        double fraction = 0.0;  // position along the link, 0 to 1
+        double heading = 0.0;   // bearing of the matched segment, degrees in (-180, 180]
+        int32 side = 0;         // 0 on the line, 1 left, 2 right of the directed segment
         uint32 lowPriority = 0; // 1: none of the caller's preferred bits
         zp::WgsPoint firstPoint;
         zp::WgsPoint lastPoint;
@@ -76,9 +76,9 @@ public:
     // One request item of FindNearestAddresses.
     struct TAddressRequest
     {
-        int32 flags = 0;            // bit 0 streets; 0x16 nodes, wanted groups (flags >> 1) & 0xB
-        zp::set<uint32> classes;    // accepted draw types / node A values; empty: all
-        uint8 searchWhenFull = 0;   // search this item even when the result list is full
+        int32 flags = 0;          // bit 0 streets; 0x16 nodes, wanted groups (flags >> 1) & 0xB
+        zp::set<uint32> classes;  // accepted draw types / node A values; empty: all
+        uint8 searchWhenFull = 0; // search this item even when the result list is full
     };
 
     // One result of the path and corridor queries.
@@ -148,8 +148,7 @@ public:
     uint32 GetUFComponentLinks(uint64 ufLinkId, uint32 dataOffset, uint32 composedTile,
                                uint32 table, uint64* out);
     // readFlags bit 0x2000 also fills wszCountryISO3 (empty without an admin area).
-    bool GetLinkDrawData(uint32 linkOffset, TLinkAllData& out, uint32 tileId,
-                         zp::uint16 readFlags);
+    bool GetLinkDrawData(uint32 linkOffset, TLinkAllData& out, uint32 tileId, zp::uint16 readFlags);
     uint32 ReadLinkPoints(uint32 linkOffset, TLinkAllData& out, uint32 tileId);
     // distance: local units; segment -1 when the link has no segment.
     bool ProjectOnLink(const zp::WgsPoint& position, uint64 linkId, TLinkAllData& out,
@@ -281,8 +280,7 @@ struct TPathFillList
 {
     uint64 targetDistance = 0; // squared local distance from the last point to the target
 };
-bool PathFillBefore(const zp::shared_ptr<TPathFillList>& a,
-                    const zp::shared_ptr<TPathFillList>& b);
+bool PathFillBefore(const zp::shared_ptr<TPathFillList>& a, const zp::shared_ptr<TPathFillList>& b);
 
 // One box of the path corridor: points [first, end) of the path (end 0xFFFFFFFF while open),
 // their envelope grown by the margin once closed (all zero while empty).
