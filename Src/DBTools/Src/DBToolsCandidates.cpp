@@ -133,9 +133,10 @@ bool CDBTools::FindNearestLinkCandidates(const WgsPoint& position, TMapObject* o
         all.push_back(r);
     for (const TMapObject& r : other)
         all.push_back(r);
-    std::stable_sort(all.begin(), all.end(), [](const TMapObject& a, const TMapObject& b) {
-        return a.distance < b.distance;
-    });
+    // The merged list in the results' order: a preferred link before a nearer other one unless
+    // it lies at least 20 m away and 10 m farther (heap sort, as the order is not total).
+    std::make_heap(all.begin(), all.end(), MapObjectBefore);
+    std::sort_heap(all.begin(), all.end(), MapObjectBefore);
     set<uint64> used;
     uint64 limit = 0xFFFFFFFFu;
     for (const TMapObject& r : all) {
