@@ -68,6 +68,10 @@ TEST_F(NodeQueries, NearestNodeMatchesTheBruteForceScan)
                     best = std::min(best, d);
             }
             ASSERT_EQ(out.distance, best) << p.x << "," << p.y;
+            // the same node when the search starts at the named points' own level
+            CDBTools::TMapObject fromTen;
+            ASSERT_TRUE(tools->FindNearestNode(p, fromTen, radius, 10));
+            EXPECT_EQ(fromTen.distance, best);
             if (best != 0xFFFFFFFFu) {
                 EXPECT_EQ(out.distance, uint32(zp::ApproxDistance(
                                             zp::Vec2<int32>(p.x, p.y),
