@@ -195,6 +195,48 @@ TEST_F(QueryPieces, PositionRatioAlongAPolyline)
     EXPECT_EQ(segment, 0.f);
 }
 
+TEST_F(QueryPieces, CandidateTypeByClassRules)
+{
+    const uint32 E = 0xFFFFFFFFu;
+    struct Case
+    {
+        uint32 l0, l1, l2; // candidate distances (local units), E empty
+        uint32 preferred;
+        uint8 drawType2;
+        uint32 attributes2;
+        int32 type;
+    };
+    const Case cases[] = {
+        {50, 60, E, 0, 255, 0, 0},         // the nearest is preferred
+        {115, 100, E, 0, 255, 0, 0},       // a usable one 15 nearer: preferred within 20 wins
+        {125, 100, E, 0, 255, 0, 1},       // 25 nearer: the usable one
+        {E, 100, 40, 0, 255, 0, 1},        // unusable nearest, usable within 100
+        {E, 200, 40, 0, 255, 0, 2},        // usable more than 100 farther: the unusable
+        {120, 150, 40, 0, 255, 0, 0},      // preferred within 100 of the best, usable beyond
+        {130, 100, 40, 0, 255, 0, 1},      // preferred farther than the usable + 20
+        {130, 160, 40, 0, 255, 0, 0},      // usable beyond 100 of the best
+        {100, 100, 40, 0x40, 3, 0x10, 2},  // a recommended bicycle link 60 nearer
+        {100, 100, 40, 0x40, 22, 0x10, 0}, // ... but not of draw type 22
+        {E, E, 40, 0, 255, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.l0 << "/" << c.l1 << "/" << c.l2);
+        CDBTools::TMapObject k[3];
+        k[0].distance = c.l0;
+        k[1].distance = c.l1;
+        k[2].distance = c.l2;
+        k[2].drawType = c.drawType2;
+        k[2].attributes = c.attributes2;
+        const uint32 g = std::min(c.l0, std::min(c.l1, c.l2));
+        EXPECT_EQ(CDBTools::ChooseMapObjectType(g, k, c.preferred, false), c.type);
+    }
+    // classification off: candidate 0 or nothing
+    CDBTools::TMapObject k[3];
+    EXPECT_EQ(CDBTools::ChooseMapObjectType(5, k, 0, true), -1);
+    k[0].distance = 5;
+    EXPECT_EQ(CDBTools::ChooseMapObjectType(5, k, 0, true), 0);
+}
+
 TEST_F(QueryPieces, SearchFlagMasks)
 {
     struct Case

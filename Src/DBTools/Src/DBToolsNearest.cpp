@@ -58,6 +58,26 @@ bool LinkType(CDBTools& tools, TLinkRoutingData& route, const TLinkAllData& link
 
 } // namespace
 
+int32 CDBTools::ChooseMapObjectType(uint32 g, const TMapObject candidates[3], uint32 preferred,
+                                    bool unclassified)
+{
+    const uint32 l0 = candidates[0].distance, l1 = candidates[1].distance,
+                 l2 = candidates[2].distance;
+    if (unclassified)
+        return l0 == kEmpty ? -1 : 0;
+    if (g == l0)
+        return 0;
+    if (g == l1)
+        return (l0 != kEmpty && l0 - g <= 20) ? 0 : 1;
+    const TMapObject& c2 = candidates[2];
+    if (c2.drawType != 22 && (preferred & 0x40) && (c2.attributes & 0x10) &&
+        static_cast<uint64>(l2) + 20 < l0 && l0 > 20 && l1 > 20)
+        return 2;
+    if (l0 != kEmpty && l0 - g <= 100)
+        return (l1 == kEmpty || l1 - g > 100) ? 0 : (l0 > static_cast<uint64>(l1) + 20 ? 1 : 0);
+    return (l1 != kEmpty && l1 - g <= 100) ? 1 : 2;
+}
+
 bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out, int32& distance,
                                      int32& segment, uint16 readFlags, int32 searchFlags,
                                      uint32 radius, const TLinkFilter& filter)
@@ -150,27 +170,9 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out
     if (best >= 2147483647u)
         return true;
 
-    const uint32 g = best;
-    const uint32 l0 = candidates[0].distance, l1 = candidates[1].distance,
-                 l2 = candidates[2].distance;
-    int32 t = 0;
-    if (searchFlags == -1) {
-        if (l0 == kEmpty)
-            return true; // distance is still 2147483647
-    } else if (g == l0) {
-        t = 0;
-    } else if (g == l1) {
-        t = (l0 != kEmpty && l0 - g <= 20) ? 0 : 1;
-    } else {
-        const TMapObject& c2 = candidates[2];
-        if (c2.drawType != 22 && (masks.preferred & 0x40) && (c2.attributes & 0x10) &&
-            static_cast<uint64>(l2) + 20 < l0 && l0 > 20 && l1 > 20)
-            t = 2;
-        else if (l0 != kEmpty && l0 - g <= 100)
-            t = (l1 == kEmpty || l1 - g > 100) ? 0 : (l0 > static_cast<uint64>(l1) + 20 ? 1 : 0);
-        else
-            t = (l1 != kEmpty && l1 - g <= 100) ? 1 : 2;
-    }
+    const int32 t = ChooseMapObjectType(best, candidates, masks.preferred, searchFlags == -1);
+    if (t < 0)
+        return true; // classification off and no candidate of type 0: distance stays unset
     const TMapObject& chosen = candidates[t];
     if (m_Reader->ReadLinkDraw(chosen.tileId, chosen.linkId, *out, readFlags, m_Customization,
                                m_SpeedProfile) <= 0) {
@@ -188,7 +190,7 @@ bool CDBTools::FindNearestMapObjects(const WgsPoint& position, TLinkAllData* out
         ZP_LOG(Log::Error, "<%s><%s> Assertion failed: %s", "DBTools", fn,
                "vMapObjects[nMOType].uiSegment < pLinkAllData->nNumPoints");
     segment = static_cast<int32>(chosen.uiSegment);
-    distance = static_cast<int32>(HalfUp(g));
+    distance = static_cast<int32>(HalfUp(best)); // the best distance, not the chosen one's
     return true;
 }
 

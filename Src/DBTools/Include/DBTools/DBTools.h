@@ -191,6 +191,12 @@ public:
     bool FindNearestAddressLinks(const zp::WgsPoint& position, uint32 radius, uint32 maxCount,
                                  zp::vector<TMapObject>& out);
 
+    // The candidate the nearest-link query returns: 0 preferred, 1 usable, 2 unusable, from the
+    // best distance g and the three candidates' distances (local units, 0xFFFFFFFF empty);
+    // -1 when classification is off and there is no candidate 0.
+    static int32 ChooseMapObjectType(uint32 g, const TMapObject candidates[3], uint32 preferred,
+                                     bool unclassified);
+
     // The masks the search flags give (-1: classification off).
     struct TSearchMasks
     {
