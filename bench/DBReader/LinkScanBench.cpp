@@ -286,6 +286,7 @@ void LinkScan_ours(benchmark::State& state)
     TData& d = *g_Data;
     const CMapBaseValues& values = *d.reader->GetBaseValues();
     CLinkRouteParser parser(values, d.reader->GetLinksDecoder());
+    parser.KeepMasterChains(true); // records in order, data unchanged
     TLinkRoutingDataEx link(d.reader);
     std::unique_ptr<TLinkAllData> road(new TLinkAllData());
     std::vector<zp::WgsPoint> points(values.LINK_MAX_SHAPE_POINTS);
@@ -351,8 +352,8 @@ void LinkWindow_ours(benchmark::State& state)
     TData& d = *g_Data;
     const CMapBaseValues& values = *d.reader->GetBaseValues();
     CLinkRouteParser parser(values, d.reader->GetLinksDecoder());
-    // one routing holder for every record (without one the parser would make a scratch one
-    // per record)
+    parser.KeepMasterChains(true); // each copy's records in order, data unchanged
+    // one routing holder for every record
     TLinkRoutingDataEx link(d.reader);
     std::unique_ptr<TLinkAllData> road(new TLinkAllData());
     std::vector<zp::WgsPoint> points(values.LINK_MAX_SHAPE_POINTS);

@@ -738,6 +738,93 @@ TEST_F(LinkRoads, SlavesTakeTheirPointsFromTheMastersChain)
         }
 }
 
+TEST_F(LinkRoads, KeptMasterChainsGiveTheSlavesTheSamePoints)
+{
+    const std::vector<std::pair<int64_t, int64_t>> chain = {{0, 0},  {10, 0}, {20, 0},
+                                                            {30, 0}, {40, 5}, {50, 9}};
+    for (bool bit : {false, true})
+        for (uint32_t masterContent : {0x20u, 0xA0u}) {
+            SCOPED_TRACE(std::string(bit ? "bit " : "byte ") + std::to_string(masterContent));
+            CMapBaseValues v;
+            InitValues(v, bit);
+            RoadRecord master, slave, flipped, plain;
+            master.chain = chain;
+            master.own = 4;
+            master.name = 321;
+            master.g = 6;
+            slave.master = false;
+            slave.position = 3;
+            slave.count = 2;
+            flipped = slave;
+            flipped.position = 4;
+            plain.chain = {{7, 7}, {8, 8}};
+            // the distances: written once to learn the offsets, then again
+            RecordWriter probe(bit);
+            std::vector<RouteRecord> routes = {Kind(0x86, masterContent), Kind(0x06, 0),
+                                               Kind(0x06, 0x80), Kind(0x86, 0)};
+            std::vector<uint32_t> at = Write(probe, routes, {master, slave, flipped, plain}, v);
+            slave.distance = at[1] - at[0];
+            flipped.distance = at[2] - at[0];
+            RecordWriter o(bit);
+            ASSERT_EQ(Write(o, routes, {master, slave, flipped, plain}, v), at);
+            CLinkRouteParser kept(v, bit ? decoder.get() : nullptr);
+            kept.KeepMasterChains(true);
+            const TBitSpan span(o.w.b.data(), o.w.b.size());
+            for (size_t i = 0; i < at.size(); ++i) {
+                SCOPED_TRACE(i);
+                TLinkAllData want, got;
+                zp::WgsPoint gotPoints[16];
+                ASSERT_TRUE(ParseAt(o, v, at[i], want, kRoadRequestFlags));
+                TLinkCursor c(span, uint64(at[i]) * 8, bit ? decoder.get() : nullptr);
+                TLinkParseState st;
+                st.dwOffset = at[i];
+                st.wRequest = kRoadRequestFlags;
+                got.pPoints = gotPoints;
+                got.dwPointCapacity = 16;
+                ASSERT_TRUE(kept.Parse(c, nullptr, st, tile, 0) &&
+                            kept.ParseRoad(c, got, st, tile, 0));
+                EXPECT_EQ(c.BytesSince(uint64(at[i]) * 8),
+                          (i + 1 < at.size() ? at[i + 1] : o.w.b.size()) - at[i]);
+                ASSERT_EQ(got.nNumPoints, want.nNumPoints);
+                for (int32 k = 0; k < got.nNumPoints; ++k)
+                    EXPECT_EQ(gotPoints[k], points[k]) << k;
+                EXPECT_EQ(got.aEndNodes[0], want.aEndNodes[0]);
+                EXPECT_EQ(got.aEndNodes[1], want.aEndNodes[1]);
+                EXPECT_EQ(got.dwNameOffset, want.dwNameOffset);
+                EXPECT_EQ(got.dwAdminRef, want.dwAdminRef);
+            }
+            // the slave after the kept master does not read the master again: a master damaged
+            // afterwards in the same data goes unnoticed (the data must stay unchanged), where a
+            // fresh parser fails
+            {
+                TLinkAllData got, fresh;
+                zp::WgsPoint gotPoints[16];
+                got.pPoints = gotPoints;
+                got.dwPointCapacity = 16;
+                o.w.b[at[0]] = 0xFF;
+                TLinkCursor c(span, uint64(at[1]) * 8, bit ? decoder.get() : nullptr);
+                TLinkParseState st;
+                st.dwOffset = at[1];
+                EXPECT_TRUE(kept.Parse(c, nullptr, st, tile, 0) &&
+                            kept.ParseRoad(c, got, st, tile, 0));
+                EXPECT_FALSE(ParseAt(o, v, at[1], fresh));
+            }
+            // other data at the same offsets is not taken for the kept master
+            RecordWriter copy(bit);
+            Write(copy, routes, {master, slave, flipped, plain}, v);
+            TLinkCursor c(TBitSpan(copy.w.b.data(), at[2]), uint64(at[1]) * 8,
+                          bit ? decoder.get() : nullptr);
+            TLinkParseState st;
+            st.dwOffset = at[1];
+            TLinkAllData got;
+            zp::WgsPoint gotPoints[16];
+            got.pPoints = gotPoints;
+            got.dwPointCapacity = 16;
+            ASSERT_TRUE(kept.Parse(c, nullptr, st, tile, 0) && kept.ParseRoad(c, got, st, tile, 0));
+            EXPECT_EQ(got.dwNameOffset, 321u);
+        }
+}
+
 TEST_F(LinkRoads, RefusedChainsAndMasters)
 {
     for (bool bit : {false, true}) {

@@ -12,7 +12,7 @@
 // connection [tile, reference, extra]; "country", "iso" and the house numbers "addr": [points,
 // ranges]; elevations: "elev" (the samples), "pointElev", "allElev", "mid" and "midElev" (at the
 // middle of the first segment); the draw loader's record of the link: "drawPoints",
-// "drawFlags", "drawType", "drawName"), one per upper link ({"upper": offset, "points", "flags",
+// "drawFlags", "drawType", "drawCountry", "drawName"), one per upper link ({"upper": offset, "points", "flags",
 // "drawType", "name"}), one per named point ({"node": kind, "x", "y", "name"}), then
 // {"links": count, "nodes": count, "upper": count}. Exit code 1 on any failure.
 
@@ -327,7 +327,7 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
             ",\"drawPoints\":" + Points(dl.m_pPoints, dl.m_uiNumPoints) +
             ",\"drawFlags\":" + std::to_string(dl.m_uiFlags) +
             ",\"drawType\":" + std::to_string(dl.m_nbDrawType) +
-            ",\"drawName\":" + NameText(*reader, dl.m_uiNameOffset, tileId, custom);
+            ",\"drawCountry\":" + std::to_string(dl.m_nbCountry) + ",\"drawName\":" + NameText(*reader, dl.m_uiNameOffset, tileId, custom);
         std::printf(
             "{\"offset\":%u,\"start\":[%d,%d],\"end\":[%d,%d],\"points\":%s,"
             "\"oneway\":%u,\"class\":%u,\"surface\":%u,\"length\":%u,\"name\":%s,\"conn\":%s,"

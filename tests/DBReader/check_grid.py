@@ -102,6 +102,20 @@ def main(mapdump, fixture, world, width, height):
         if l["addr"] != want_addr:
             errors.append("house numbers of %d: %r, grid %r" % (l["offset"], l["addr"],
                                                                  want_addr))
+    # a master's elevations cover its whole chain: its own points, then the points of the
+    # slave records after it (in record order, each slave's first point being the one before)
+    if world == "WM_7_409.map":
+        for i, l in enumerate(links):
+            if not l["drawFlags"] & 0x80:
+                continue
+            chain = list(l["drawPoints"])
+            for s in links[i + 1:]:
+                if s["tile"] != l["tile"] or s["drawFlags"] & 0x80:
+                    break
+                chain += s["drawPoints"][1:]
+            if len(l["allElev"]) != len(chain) or not all(
+                    close(e, ground(*p)) for e, p in zip(l["allElev"], chain)):
+                errors.append("chain elevations of %d: %r" % (l["offset"], l["allElev"]))
     mid = width // 2
     turns = [(((0, 0), (1, 0)), ((1, 0), (1, 1))),
              (((mid - 1, 0), (mid, 0)), ((mid, 0), (mid, 1)))]

@@ -168,11 +168,13 @@ def main(mapdump, fixture, world, osm, copies=None):
         want = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
         if hit["oneway"] != want:
             errors.append("one-way of %d: %d, source %d" % (hit["offset"], hit["oneway"], want))
-        # the draw loader's record of the same link: its points, one-way and name
+        # the draw loader's record of the same link: its points, one-way, name and country (an
+        # unnamed link keeps the one of the named link before it: none before the first)
         if hit["drawPoints"] != hit["points"] or hit["drawFlags"] & 3 != want or \
-                hit["drawName"] != hit["name"]:
+                hit["drawName"] != hit["name"] or hit["drawCountry"] != hit["country"] and (
+                    name or hit["drawCountry"] != 255):
             errors.append("draw record of %d: %r" % (hit["offset"], (
-                hit["drawPoints"], hit["drawFlags"], hit["drawName"])))
+                hit["drawPoints"], hit["drawFlags"], hit["drawName"], hit["drawCountry"])))
         # surface bytes only in the bit profile (its terrain profile); else none (255)
         surface = 255
         if world == "WM_7_409.map":

@@ -74,23 +74,8 @@ inline bool PeekWord(const TBitSpan& s, uint64 pos, uint64& word)
 
 } // namespace
 
-bool CExpGolombDecoder::ReadValue(const TBitSpan& s, uint64& pos, uint32& out) const
+bool CExpGolombDecoder::ReadValueSlow(const TBitSpan& s, uint64& pos, uint32& out) const
 {
-    // Fast path: the prefix of ones and the value from one word; same results as Value.
-    uint64 w = 0;
-    const uint32 entries = GetEntryCount();
-    if (entries >= 3 && PeekWord(s, pos, w) && ~w != 0) {
-        const uint32 k = static_cast<uint32>(__builtin_ctzll(~w));
-        if (k + 1 < entries) {
-            const uint32 n = m_Table[4 * (k + 1) + 3];
-            if (k + 1 + n <= 56) {
-                const uint64 f = (w >> (k + 1)) & ((uint64(1) << n) - 1);
-                out = m_Table[4 * k] + static_cast<uint32>(f);
-                pos += k + 1 + n;
-                return true;
-            }
-        }
-    }
     TSpanCursor c{s, pos};
     return Value(c, out);
 }
@@ -99,15 +84,6 @@ bool CExpGolombDecoder::ReadValue(uint64& word, uint32& pos, IWordSource& source
 {
     TWordCursor c{word, pos, source};
     return Value(c, out);
-}
-
-bool CExpGolombDecoder::ReadUInt16(const TBitSpan& s, uint64& pos, uint16& out) const
-{
-    uint32 v = 0;
-    if (!ReadValue(s, pos, v) || v > 0xFFFF)
-        return false;
-    out = static_cast<uint16>(v);
-    return true;
 }
 
 bool CExpGolombDecoder::ReadUInt16(uint64& word, uint32& pos, IWordSource& source,
@@ -120,30 +96,12 @@ bool CExpGolombDecoder::ReadUInt16(uint64& word, uint32& pos, IWordSource& sourc
     return true;
 }
 
-bool CExpGolombDecoder::ReadUInt8(const TBitSpan& s, uint64& pos, uint8& out) const
-{
-    uint32 v = 0;
-    if (!ReadValue(s, pos, v) || v > 0xFF)
-        return false;
-    out = static_cast<uint8>(v);
-    return true;
-}
-
 bool CExpGolombDecoder::ReadUInt8(uint64& word, uint32& pos, IWordSource& source, uint8& out) const
 {
     uint32 v = 0;
     if (!ReadValue(word, pos, source, v) || v > 0xFF)
         return false;
     out = static_cast<uint8>(v);
-    return true;
-}
-
-bool CExpGolombDecoder::ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const
-{
-    uint32 v = 0;
-    if (!ReadValue(s, pos, v)) // the word-at-a-time path
-        return false;
-    out = isSigned ? SignFromLowestBit(v) : static_cast<int32>(v);
     return true;
 }
 

@@ -55,11 +55,6 @@ bool FeatureProfileSpeeds(const CMapBaseValues& v)
 
 // --- the field cursor ---
 
-bool TLinkCursor::Bits(uint32 n, uint32& out)
-{
-    return ReadBits32(m_Span, m_Pos, n, out);
-}
-
 bool TLinkCursor::Leb128(uint32& out)
 {
     uint64 value = 0;
@@ -78,18 +73,22 @@ bool TLinkCursor::Leb128(uint32& out)
     return false;
 }
 
-bool TLinkCursor::Byte(uint8& out)
+bool TLinkCursor::SignedBytes(int32& out)
 {
     uint32 v = 0;
-    if (!ReadBits32(m_Span, m_Pos, 8, v))
+    if (!Leb128(v))
         return false;
-    out = static_cast<uint8>(v);
+    out = static_cast<int32>(v >> 1) ^ -static_cast<int32>(v & 1);
     return true;
 }
 
-bool TLinkCursor::Small(uint8& out)
+bool TLinkCursor::Word16Bytes(uint16& out)
 {
-    return m_pDecoder ? m_pDecoder->ReadUInt8(m_Span, m_Pos, out) : Byte(out);
+    uint32 v = 0;
+    if (!Leb128(v))
+        return false;
+    out = static_cast<uint16>(v & 0xFFFFu);
+    return true;
 }
 
 bool TLinkCursor::Word(uint16& out)
@@ -103,41 +102,14 @@ bool TLinkCursor::Word(uint16& out)
     return true;
 }
 
-bool TLinkCursor::Word16(uint16& out)
-{
-    if (m_pDecoder)
-        return m_pDecoder->ReadUInt16(m_Span, m_Pos, out);
-    uint32 v = 0;
-    if (!Leb128(v))
-        return false;
-    out = static_cast<uint16>(v & 0xFFFFu);
-    return true;
-}
-
 bool TLinkCursor::U24(uint32& out)
 {
     return ReadBits32(m_Span, m_Pos, 24, out);
 }
 
-bool TLinkCursor::Varint(uint32& out)
-{
-    return m_pDecoder ? m_pDecoder->ReadValue(m_Span, m_Pos, out) : Leb128(out);
-}
-
 bool TLinkCursor::AVarint(uint32& out)
 {
     return m_pDecoder ? m_pDecoder->ReadVarint(m_Span, m_Pos, out) : Leb128(out);
-}
-
-bool TLinkCursor::Signed(int32& out)
-{
-    if (m_pDecoder)
-        return m_pDecoder->ReadSigned(m_Span, m_Pos, true, out);
-    uint32 v = 0;
-    if (!Leb128(v))
-        return false;
-    out = static_cast<int32>(v >> 1) ^ -static_cast<int32>(v & 1);
-    return true;
 }
 
 bool TLinkCursor::SignedAVarint(int32& out)
@@ -601,25 +573,31 @@ bool CLinkRouteParser::ReadTerrainProfile(TLinkRoutingData* link, TLinkCursor& c
     return true;
 }
 
+namespace {
+
+struct TScratch : TLinkRoutingData, zpAlloc
+{
+};
+
+} // namespace
+
+CLinkRouteParser::~CLinkRouteParser()
+{
+    delete static_cast<TScratch*>(m_pScratch);
+}
+
 bool CLinkRouteParser::Parse(TLinkCursor& c, TLinkRoutingData* link, TLinkParseState& st,
                              const TTileHeader& tile, uint32 speedProfile) const
 {
-    // Without a holder the fields go to a scratch holder (about 14 KiB, off the stack).
-    struct TScratch : TLinkRoutingData, zpAlloc
-    {
-    };
-    TScratch* scratch = nullptr;
-    if (!link) {
-        scratch = new TScratch();
-        if (!scratch)
+    // Without a holder the fields go to the parser's scratch holder.
+    const bool discard = link == nullptr;
+    if (discard) {
+        if (!m_pScratch)
+            m_pScratch = new TScratch();
+        if (!m_pScratch)
             return false;
-        link = scratch;
+        link = m_pScratch;
     }
-    struct TFree
-    {
-        TScratch* p;
-        ~TFree() { delete p; }
-    } freeScratch{scratch};
 
     st.dwTileId = tile.m_uiID;
     uint8 n1 = 0, n2 = 0;
@@ -685,7 +663,7 @@ bool CLinkRouteParser::Parse(TLinkCursor& c, TLinkRoutingData* link, TLinkParseS
     if (!ReadSpeedsTurnsPosition(c, *link, st, tile, speedProfile))
         return false;
     if (FeatureTerrain(m_Values))
-        return ReadTerrainProfile(scratch ? nullptr : link, c, false);
+        return ReadTerrainProfile(discard ? nullptr : link, c, false);
     link->nbTerrainB = link->nbSurface = link->nbTerrainC = kNoSpeed;
     link->unElvSampleCount = 0;
     return true;

@@ -126,6 +126,37 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
             return false;
         }
         const uint32 masterAt = st.dwOffset - distance;
+        const TMasterChain& kept = m_Master;
+        if (m_KeepMasters && kept.valid && kept.data == c.Span().m_pData &&
+            kept.limit == c.Span().m_LimitBits && kept.offset == masterAt &&
+            kept.base == st.dwSpanBase && kept.tile == own && kept.x0 == tile.m_Rect.x0 &&
+            kept.y1 == tile.m_Rect.y1) {
+            // the master just parsed: chain points P to P + count - 1
+            const uint32 total = static_cast<uint32>(kept.chain.size());
+            if (position > total || count > total - position ||
+                (road.pPoints && count > road.dwPointCapacity))
+                return false;
+            const WgsPoint* from = kept.chain.begin() + position;
+            road.aEndNodes[0] = from[0];
+            road.aEndNodes[1] = from[count - 1];
+            if (st.bInverted) {
+                road.aEndNodes[0] = from[count - 1];
+                road.aEndNodes[1] = from[0];
+            }
+            if (road.pPoints)
+                for (uint32 i = 0; i < count; ++i)
+                    road.pPoints[i] = from[st.bInverted ? count - 1 - i : i];
+            road.nNumPoints = road.pPoints ? static_cast<int32>(count) : 0;
+            road.dwNameOffset = kept.nameOffset;
+            road.dwAdminRef = kept.adminRef;
+            road.nbSpeedLimitFwd = kept.limitFwd;
+            road.nbSpeedLimitBwd = kept.limitBwd;
+            road.nbSpeedLimitIntervals = kept.intervals;
+            for (uint32 i = 0; i < kept.intervals; ++i)
+                road.aSpeedLimitIntervals[i] = kept.aIntervals[i];
+            st.wSlavePos = static_cast<uint16>(position > 0xFFFF ? 0xFFFF : position);
+            return ReadRoadTail(c, road, st, &st.qwAddressBit);
+        }
         if (masterAt < st.dwSpanBase) {
             st.dwMasterAt = masterAt; // before the data at hand: the caller reads from there
             return false;
@@ -201,6 +232,15 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
     }
     if (!ReadChain(c, tile, total, road.pPoints, first, last, road.aEndNodes))
         return false;
+    // a master with slaves read in order: keep its chain for them (KeepMasterChains)
+    const bool keep = m_KeepMasters && slaves && !st.bMasterLookup && road.pPoints;
+    if (keep) {
+        m_Master.valid = false;
+        if (!m_Master.chain.resize(total))
+            return false;
+        for (uint32 i = 0; i < total; ++i)
+            m_Master.chain[i] = road.pPoints[i];
+    }
     uint32 count = last - first + 1;
     bool reverse = st.bMasterLookup ? st.bSlaveInverted : st.bInverted;
     if (road.pPoints && first > 0)
@@ -224,6 +264,24 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         return false;
     if (st.bMasterLookup)
         return true;
+    if (keep) {
+        TMasterChain& m = m_Master;
+        m.data = c.Span().m_pData;
+        m.limit = c.Span().m_LimitBits;
+        m.offset = st.dwOffset;
+        m.base = st.dwSpanBase;
+        m.tile = own;
+        m.x0 = tile.m_Rect.x0;
+        m.y1 = tile.m_Rect.y1;
+        m.nameOffset = road.dwNameOffset;
+        m.adminRef = road.dwAdminRef;
+        m.limitFwd = road.nbSpeedLimitFwd;
+        m.limitBwd = road.nbSpeedLimitBwd;
+        m.intervals = road.nbSpeedLimitIntervals;
+        for (uint32 i = 0; i < m.intervals; ++i)
+            m.aIntervals[i] = road.aSpeedLimitIntervals[i];
+        m.valid = true;
+    }
     return ReadRoadTail(c, road, st, &st.qwAddressBit);
 }
 

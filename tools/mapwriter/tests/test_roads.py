@@ -1,7 +1,7 @@
 """Road networks: ways split into links, link sections and node sections."""
 import unittest
 
-from mapwriter import links, nodes, roads
+from mapwriter import basevalues, links, nodes, roads, tileids, uf
 
 
 def ways_t():
@@ -30,6 +30,53 @@ class Roads(unittest.TestCase):
 
     def test_connections_share_end_nodes(self):
         self.assertEqual(links.connections(ways_t()), [[[], [1, 2]], [[0, 2], []], [[0, 1], []]])
+
+    def test_a_ways_links_in_one_tile_form_a_chain(self):
+        net = ways_t()
+        roles = links.chain_roles(net, [0, 0, 0])
+        self.assertEqual(roles[0], ("master", [(100, 500), (200, 500), (300, 500)], 2))
+        self.assertEqual(roles[1], ("slave", 0, 1, 2))
+        self.assertIsNone(roles[2])
+        # in another tile the second link is its own master
+        self.assertEqual(links.chain_roles(net, [0, 1, 0]), [None, None, None])
+
+    def test_replicas_are_moved_renamed_and_stitched(self):
+        net = ways_t()
+        copies = roads.replicate_roads(net, 2, 3)
+        # six copies of three links, stitched east-west 1 x 3 and north-south 2 x 2 times
+        self.assertEqual(len(copies), 6 * 3 + 3 + 4)
+        dx = 200 + roads.REPLICATE_GAP
+        self.assertEqual(copies[3].points[0], (100 + dx, 500))
+        self.assertEqual((copies[3].name, copies[3].text), ("Main 1", "Main 1"))
+        self.assertEqual(copies[3].nodes, ["1:a", "1:b"])
+        # copy 0's easternmost end node (c) to copy 1's westernmost (a)
+        self.assertEqual(copies[18].nodes, ["0:c", "1:a"])
+        self.assertEqual(copies[18].points, [(300, 500), (100 + dx, 500)])
+        # a way's links in one copy keep sharing their tags (their chain)
+        self.assertIs(copies[3].tags, copies[4].tags)
+        self.assertIsNot(copies[0].tags, copies[3].tags)
+
+    def test_composed_links_over_class_0_1_chains(self):
+        coords = {"%d" % i: (1000 * i, 0) for i in range(4)}
+        coords["x"] = (1000, 1000)
+        ways = [(["0", "1", "2", "3"], {"highway": "primary"}),
+                (["1", "x"], {"highway": "residential"})]
+        net = roads.split_ways(ways, coords)
+        # split at node 1 only (where the residential way joins)
+        self.assertEqual([l.nodes for l in net], [["0", "1"], ["1", "2", "3"], ["1", "x"]])
+        self.assertEqual(uf.chains(net), [[0, 1]])
+        mbv = basevalues.BaseValues("byte")
+        tile = tileids.tile_id(4 * 100 + 1, 4 * 50 + 2, 12)
+        where = [(tile, 0), (tile, 40), (tile, 80)]
+        composed = uf.composed(net, where, mbv)
+        uf_tile = tileids.tile_id(100, 50, 10)
+        self.assertEqual(list(composed), [uf_tile])
+        routes, members = composed[uf_tile]
+        # members: count, then per member column and row offsets and the record offset
+        self.assertEqual(members, bytes([2, 1, 2, 0, 1, 2, 40]))
+        self.assertEqual(routes[:3], bytes([0, 0x01, 0x80]))  # delta 0, kind 2, no connections
+        # networks above the deepest level get none
+        self.assertEqual(uf.composed(net, [(uf_tile, 0)] * 3, mbv), {})
 
 
 class Sections(unittest.TestCase):

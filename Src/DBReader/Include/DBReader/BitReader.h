@@ -7,6 +7,8 @@
 
 #include "Platform/Types.h"
 
+#include <cstring>
+
 namespace DBReader {
 
 using zp::uint32;
@@ -39,6 +41,14 @@ inline bool ReadBits(const TBitSpan& s, uint64& pos, uint32 n, uint64& out)
 {
     if (n > 64 || s.m_LimitBits < pos || s.m_LimitBits - pos < n)
         return false;
+    if (n <= 56 && s.m_LimitBits >= 64 && pos <= s.m_LimitBits - 64) {
+        // one little-endian load holds them all
+        uint64 w = 0;
+        std::memcpy(&w, s.m_pData + (pos >> 3), sizeof(w));
+        out = (w >> (pos & 7)) & ((uint64(1) << n) - 1);
+        pos += n;
+        return true;
+    }
     uint64 v = 0;
     uint32 got = 0;
     while (got < n) {

@@ -14,6 +14,8 @@
 
 #include "DBReader/BitReader.h"
 
+#include <cstring>
+
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/Math/WgsTypes.h"
 #include "Platform/STL/stl_vector.h"
@@ -77,10 +79,54 @@ class CExpGolombDecoder : public zp::zpAlloc
 public:
     virtual ~CExpGolombDecoder() = default;
 
-    bool ReadValue(const TBitSpan& s, uint64& pos, uint32& out) const;
-    bool ReadUInt16(const TBitSpan& s, uint64& pos, uint16& out) const;
-    bool ReadUInt8(const TBitSpan& s, uint64& pos, uint8& out) const;
-    bool ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const;
+    // Inline: the link and area decoders call these for nearly every field.
+    bool ReadValue(const TBitSpan& s, uint64& pos, uint32& out) const
+    {
+        // Fast path: the prefix of ones and the value from one word; same results as Value.
+        const uint32 entries = GetEntryCount();
+        if (entries >= 3 && s.m_LimitBits >= 72 && pos <= s.m_LimitBits - 72) {
+            uint64 w = 0;
+            std::memcpy(&w, s.m_pData + (pos >> 3), sizeof(w));
+            w >>= (pos & 7);
+            if (~w != 0) {
+                const uint32 k = static_cast<uint32>(__builtin_ctzll(~w));
+                if (k + 1 < entries) {
+                    const uint32 n = m_Table[4 * (k + 1) + 3];
+                    if (k + 1 + n <= 56) {
+                        const uint64 f = (w >> (k + 1)) & ((uint64(1) << n) - 1);
+                        out = m_Table[4 * k] + static_cast<uint32>(f);
+                        pos += k + 1 + n;
+                        return true;
+                    }
+                }
+            }
+        }
+        return ReadValueSlow(s, pos, out);
+    }
+    bool ReadUInt16(const TBitSpan& s, uint64& pos, uint16& out) const
+    {
+        uint32 v = 0;
+        if (!ReadValue(s, pos, v) || v > 0xFFFF)
+            return false;
+        out = static_cast<uint16>(v);
+        return true;
+    }
+    bool ReadUInt8(const TBitSpan& s, uint64& pos, uint8& out) const
+    {
+        uint32 v = 0;
+        if (!ReadValue(s, pos, v) || v > 0xFF)
+            return false;
+        out = static_cast<uint8>(v);
+        return true;
+    }
+    bool ReadSigned(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const
+    {
+        uint32 v = 0;
+        if (!ReadValue(s, pos, v))
+            return false;
+        out = isSigned ? SignFromLowestBit(v) : static_cast<int32>(v);
+        return true;
+    }
     // Word-source variants.
     bool ReadValue(uint64& word, uint32& pos, IWordSource& source, uint32& out) const;
     bool ReadUInt16(uint64& word, uint32& pos, IWordSource& source, uint16& out) const;
@@ -92,6 +138,7 @@ public:
     uint32 GetEntry(uint32 i, uint32 field) const { return m_Table[4 * i + field]; }
 
 protected:
+    bool ReadValueSlow(const TBitSpan& s, uint64& pos, uint32& out) const;
     bool BuildTable(uint16 order, uint16 classes);
     template <class C> bool Value(C& c, uint32& out) const;
     template <class C> bool Signed(C& c, bool isSigned, int32& out) const;

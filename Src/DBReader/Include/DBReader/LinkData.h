@@ -183,10 +183,48 @@ public:
     bool Leb128(uint32& out);                 // plain bytes whatever the encoding (byte aligned)
 
 private:
+    bool SignedBytes(int32& out);
+    bool Word16Bytes(uint16& out);
+
     TBitSpan m_Span;
     uint64 m_Pos;
     const CLinksDecoder* m_pDecoder;
 };
+
+inline bool TLinkCursor::Bits(uint32 n, uint32& out)
+{
+    return ReadBits32(m_Span, m_Pos, n, out);
+}
+
+inline bool TLinkCursor::Byte(uint8& out)
+{
+    uint32 v = 0;
+    if (!ReadBits32(m_Span, m_Pos, 8, v))
+        return false;
+    out = static_cast<uint8>(v);
+    return true;
+}
+
+// The prefix-coded fields inline: nearly every field of a bit-coded record is one.
+inline bool TLinkCursor::Small(uint8& out)
+{
+    return m_pDecoder ? m_pDecoder->ReadUInt8(m_Span, m_Pos, out) : Byte(out);
+}
+
+inline bool TLinkCursor::Word16(uint16& out)
+{
+    return m_pDecoder ? m_pDecoder->ReadUInt16(m_Span, m_Pos, out) : Word16Bytes(out);
+}
+
+inline bool TLinkCursor::Varint(uint32& out)
+{
+    return m_pDecoder ? m_pDecoder->ReadValue(m_Span, m_Pos, out) : Leb128(out);
+}
+
+inline bool TLinkCursor::Signed(int32& out)
+{
+    return m_pDecoder ? m_pDecoder->ReadSigned(m_Span, m_Pos, true, out) : SignedBytes(out);
+}
 
 constexpr uint32 kLinkMaxRefs = 30; // named references, related links, speed limit intervals
 
@@ -313,6 +351,9 @@ public:
         : m_Values(values), m_pDecoder(decoder)
     {
     }
+    ~CLinkRouteParser();
+    CLinkRouteParser(const CLinkRouteParser&) = delete;
+    CLinkRouteParser& operator=(const CLinkRouteParser&) = delete;
     // Reads the header (fields 1-4) into the state: kind, variant, scheme and the connection
     // counts. False on a short record.
     bool ReadHeader(TLinkCursor& c, TLinkParseState& st, uint8& n1, uint8& n2) const;
@@ -351,6 +392,15 @@ public:
     // ~0 when there is none.
     bool ReadRoadTail(TLinkCursor& c, TLinkAllData& road, const TLinkParseState& st,
                       uint64* addressBit = nullptr) const;
+    // For callers that parse a section's records in order from data that stays unchanged while
+    // the parser lives: ParseRoad then keeps the last master's chain (with its name, admin value
+    // and speed limits) and gives the slaves after it their points from there instead of
+    // parsing the master again. Off by default.
+    void KeepMasterChains(bool keep)
+    {
+        m_KeepMasters = keep;
+        m_Master.valid = false;
+    }
     // A related or named link reference: 0x3FFFFFFF none; bit 0 set: tile delta in bits 1-8.
     static bool DecodeLinkRef(uint32 v, uint32 ownTile, int32& ref, uint32& tileId);
 
@@ -401,6 +451,24 @@ private:
 
     const CMapBaseValues& m_Values;
     const CLinksDecoder* m_pDecoder;
+    // The holder Parse decodes into when the caller gives none (about 14 KiB, made on first
+    // use and kept for the parser's next records).
+    mutable TLinkRoutingData* m_pScratch = nullptr;
+    // The last master with slaves (KeepMasterChains): where it was read and what slaves take.
+    struct TMasterChain
+    {
+        bool valid = false;
+        const uint8* data = nullptr;
+        uint64 limit = 0;
+        uint32 offset = 0, base = 0, tile = 0;
+        int32 x0 = 0, y1 = 0;           // the tile rectangle's corner the points were placed from
+        zp::vector<zp::WgsPoint> chain; // stored order
+        uint32 nameOffset = 0, adminRef = 0;
+        uint8 limitFwd = 0xFF, limitBwd = 0xFF, intervals = 0;
+        TTimeSpeed aIntervals[kLinkMaxRefs];
+    };
+    bool m_KeepMasters = false;
+    mutable TMasterChain m_Master;
     mutable int64 m_ScaleWidth[2] = {-1, -1};
     mutable double m_Scale[2] = {0, 0};
 };
