@@ -69,7 +69,11 @@ int32 TLinkSection::ReadDraw(uint32 offset, TLinkAllData& road, uint16 request,
     const CMapBaseValues* values = m_Reader.GetBaseValues();
     if (!values || offset >= area)
         return -1;
-    CLinkRouteParser parser(*values, m_Reader.GetLinksDecoder());
+    if (!m_pParser)
+        m_pParser = new TParser(*values, m_Reader.GetLinksDecoder());
+    if (!m_pParser)
+        return -1;
+    CLinkRouteParser& parser = m_pParser->parser;
     // The span starts at the first record, so that a slave reaches its master before it.
     TBitSpan span(m_Buffer.Get() + m_Start, area);
     const uint64 at = static_cast<uint64>(offset) * 8;
@@ -82,6 +86,10 @@ int32 TLinkSection::ReadDraw(uint32 offset, TLinkAllData& road, uint16 request,
         !parser.ParseRoad(c, road, st, m_Header, speedProfile))
         return -1;
     road.nbLinkDrawType = st.nbDrawType;
+    // a slave's route flags are its own record's (its master gives only points and names)
+    if (request & kRoadRequestFlags)
+        road.dwRouteFlags =
+            CLinkRouteParser::BuildRouteFlags(st.wRouteFlags, st.wExtFlags, st.nbDrawType);
     return static_cast<int32>(c.BytesSince(at));
 }
 

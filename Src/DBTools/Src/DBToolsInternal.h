@@ -21,6 +21,9 @@ public:
         : m_Reader(reader), m_Buffer(reader), m_pScratch(scratch)
     {
     }
+    ~TLinkSection() { delete m_pParser; }
+    TLinkSection(const TLinkSection&) = delete;
+    TLinkSection& operator=(const TLinkSection&) = delete;
     // False when the section cannot be read or its count prefix does not parse.
     bool Read(uint32 tileId, const DBReader::TTileHeader& header,
               const DBReader::TReaderCustomization& customization);
@@ -38,6 +41,17 @@ private:
     uint32 m_Size = 0;
     uint64 m_Count = 0;
     TLinkRoutingData* m_pScratch;
+    // One parser for the section's records, read in order: slaves take their points from the
+    // last master's kept chain instead of parsing it again.
+    struct TParser : zp::zpAlloc
+    {
+        TParser(const DBReader::CMapBaseValues& v, const DBReader::CLinksDecoder* d) : parser(v, d)
+        {
+            parser.KeepMasterChains(true);
+        }
+        DBReader::CLinkRouteParser parser;
+    };
+    TParser* m_pParser = nullptr;
 };
 
 // Tiles decoded by one query, kept for its later walks (CollectLinksMemo).
