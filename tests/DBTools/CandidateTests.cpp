@@ -110,6 +110,35 @@ TEST_F(Candidates, DistanceAndDirectionRulesAtACrossing)
     EXPECT_EQ(count, 0u);
 }
 
+TEST_F(Candidates, SecondCandidateWithinFortyFiveDegreesIsDropped)
+{
+    ASSERT_TRUE(Open(RoadFixtures()[0]));
+    // 120 m north of the grid's top row: the row below it lies 231 m away in the same
+    // direction (within the distance rule, 231 <= 2 x 120, but at an angle of 0 degrees), and
+    // the ends of the taken row are used points
+    const OracleLink* top = nullptr;
+    for (const OracleLink& l : links)
+        if (l.points.size() == 2 && l.points[0].y == l.points[1].y &&
+            (!top || l.points[0].y > top->points[0].y))
+            top = &l;
+    ASSERT_NE(top, nullptr);
+    zp::WgsPoint middle;
+    middle.x = (top->points[0].x + top->points[1].x) / 2;
+    middle.y = top->points[0].y;
+    CDBTools::TMapObject out[5];
+    uint32 count = 5;
+    ASSERT_TRUE(tools->FindNearestLinkCandidates(Offset(middle, 0, 240), out, count, 0, 400));
+    ASSERT_GE(count, 1u);
+    EXPECT_NEAR(out[0].distance, 120, 1.0);
+    EXPECT_EQ(out[0].position.y, top->points[0].y);
+    // the row below (straight south, passing the distance rule) is not among them; column ends
+    // far to the side (more than 45 degrees off in packed coordinates) may be
+    for (uint32 i = 1; i < count; ++i) {
+        EXPECT_NE(out[i].position.x, out[0].position.x);
+        EXPECT_EQ(out[i].position.y, top->points[0].y);
+    }
+}
+
 TEST_F(Candidates, VerifiedPointsOnTheirOwnLinksStay)
 {
     ASSERT_TRUE(Open(RoadFixtures()[0]));
