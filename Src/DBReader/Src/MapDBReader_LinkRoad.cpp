@@ -173,6 +173,8 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         if (!Parse(mc, nullptr, ms, tile, profile) || !ParseRoad(mc, road, ms, tile, profile))
             return false;
         st.wSlavePos = ms.wSlavePos; // name and admin value came with the master
+        if (st.wRequest & kRoadRequestFlags) // the slave's own route flags, not the master's
+            road.dwRouteFlags = BuildRouteFlags(st.wRouteFlags, st.wExtFlags, st.nbDrawType);
         return ReadRoadTail(c, road, st, &st.qwAddressBit);
     }
 

@@ -1,5 +1,5 @@
 """mapwriter CLI:
-    python3 -m mapwriter --source osm:FILE | grid:W,H,SEED | roadgrid:W,H,SEED | replicate:FILE,N,M
+    python3 -m mapwriter --source osm:FILE | osm12:FILE | grid:W,H,SEED | roadgrid:W,H,SEED | replicate:FILE,N,M
                          [--profile byte|bit] [--revision R] --out DIR
 
 The output folder remembers the hash of its inputs (the arguments, the input file's bytes and the
@@ -25,12 +25,22 @@ def add_link_texts(source):
 
 def parse_source(text):
     kind, _, arg = text.partition(":")
-    if kind == "osm":
+    if kind in ("osm", "osm12"):
         source = sources.read_osm(arg)
         source.roads = roads.read_roads(arg)
         add_link_texts(source)
         source.points = nodes.read_points(arg)
         source.areas, source.houses = osmareas.read_ways(arg)
+        if kind == "osm12":
+            # the roads in the finest-level tiles over the extract (links crossing a tile
+            # border are left out), where the map queries look for links; the named points in
+            # the level-10 tile above the first (level 12 would need the top level's long form)
+            from .tileids import tile_id, tile_of_point
+            c0, r0 = tile_of_point(source.box[0], source.box[1], 12)
+            c1, r1 = tile_of_point(source.box[2], source.box[3], 12)
+            source.road_tiles = [tile_id(c, r, 12) for r in range(r0, r1 + 1)
+                                 for c in range(c0, c1 + 1)]
+            source.node_tile = tile_id(c0 >> 2, r0 >> 2, 10)
         return source
     if kind == "grid":
         w, h, seed = (int(v) for v in arg.split(","))
@@ -63,7 +73,7 @@ def parse_source(text):
 def inputs_hash(args):
     h = hashlib.sha256(repr((args.source, args.profile, args.revision)).encode())
     kind, _, arg = args.source.partition(":")
-    path = arg if kind == "osm" else arg.rsplit(",", 2)[0] if kind == "replicate" else None
+    path = arg if kind in ("osm", "osm12") else arg.rsplit(",", 2)[0] if kind == "replicate" else None
     if path:
         with open(path, "rb") as f:
             h.update(f.read())

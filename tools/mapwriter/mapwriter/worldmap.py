@@ -160,7 +160,15 @@ class WorldMap:
         admin = bytes(varint(self.country_number())) + b"\x00"
         out = {t: {0: self.strings_blob, 2: upper, 5: admin, 6: sec}
                for t, (sec, _, upper) in sections.items()}
-        if self.source.points and tids[0] in out:
+        node_tile = getattr(self.source, "node_tile", None)
+        if self.source.points and node_tile:
+            # named points in a tile of their own (a level that stores nodes, below the top)
+            level = tiles.split(node_tile)[2]
+            out[node_tile] = {0: self.strings_blob, 3: nodes.node_section(
+                self.source.points, links.tile_rect(*tiles.split(node_tile)),
+                self.mbv.max_level - level, names)}
+            self.link_starts[node_tile] = 7
+        elif self.source.points and tids[0] in out:
             level = tiles.split(tids[0])[2]
             out[tids[0]][3] = nodes.node_section(self.source.points, rects[tids[0]],
                                                  self.mbv.max_level - level, names)
