@@ -1,0 +1,227 @@
+#include "Routing/Description/RDRouteLink.h"
+
+#include "Platform/Math/DoubleToInt.h"
+#include "Platform/Math/GeoMath.h"
+#include "Platform/Math/LocalScale.h"
+
+#include <cmath>
+#include <new>
+
+namespace zp {
+
+namespace {
+
+double Geodesic(const ICoordinate& a, const ICoordinate& b)
+{
+    double d = 0.0;
+    GeoMath::Distance(a.GetLatitude(), a.GetLongitude(), b.GetLatitude(), b.GetLongitude(), d);
+    return d;
+}
+
+double HeadingOf(const ICoordinate& from, const ICoordinate& to)
+{
+    double bearing = 0.0;
+    GeoMath::Bearing(from.GetLatitude(), from.GetLongitude(), to.GetLatitude(), to.GetLongitude(),
+                     bearing);
+    bearing = std::fmod(bearing, 360.0);
+    if (bearing < 0.0)
+        bearing += 360.0;
+    return bearing >= 360.0 ? 0.0 : bearing;
+}
+
+void ResetRecord(CRDMatchInformation& info, uint32 request)
+{
+    info.m_coordinate = CCoordinate();
+    for (double& v : info.m_dValues)
+        v = 0.0;
+    info.m_nIntValue = 0;
+    info.m_bMatched = 0;
+    info.m_uiRequestBits = request;
+}
+
+// The point of segment p1-p2 nearest to q, never outside the segment. Computed on the local
+// metric grid of the three points' mean latitude, in unrounded WGS units.
+CCoordinate NearestPoint(const ICoordinate& p1, const ICoordinate& p2, const ICoordinate& q)
+{
+    CCoordinate result;
+    if (p1.GetLatitude() == p2.GetLatitude() && p1.GetLongitude() == p2.GetLongitude()) {
+        result.Assign(p1);
+        return result;
+    }
+    Vec2<double> s1, s2, sq;
+    p1.GetScaledPosition(s1);
+    p2.GetScaledPosition(s2);
+    q.GetScaledPosition(sq);
+    const LocalScale scale(DoubleToInt32Round((s1.y + s2.y + sq.y) / 3.0));
+    const Vec2<double> a = scale.ToLocalExact(s1);
+    const Vec2<double> b = scale.ToLocalExact(s2);
+    const Vec2<double> c = scale.ToLocalExact(sq);
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((c.x - a.x) * dx + (c.y - a.y) * dy) / len2 : 0.0;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    const Vec2<double> local(a.x + dx * t, a.y + dy * t);
+    result.SetFromScaledPosition(scale.FromLocalExact(local));
+    if (p1.HasAltitude() && p2.HasAltitude()) {
+        const double d1 = std::hypot(local.x - a.x, local.y - a.y);
+        const double d2 = std::hypot(local.x - b.x, local.y - b.y);
+        if (d1 + d2 > 0.0)
+            result.SetAltitude((p2.GetAltitude() * d1 + p1.GetAltitude() * d2) / (d1 + d2));
+    }
+    return result;
+}
+
+} // namespace
+
+CRDMatchInformation& CRDRouteLink::ThreadMatchInformation()
+{
+    // One record per thread: a match on one thread never overwrites another thread's result.
+    static thread_local CRDMatchInformation s_info;
+    return s_info;
+}
+
+const IRDMatchInformation& CRDRouteLink::GetMatchInformation() const
+{
+    return ThreadMatchInformation();
+}
+
+void CRDRouteLink::DeleteShape()
+{
+    for (CCoordinate* point : m_shape)
+        delete point;
+    m_shape.clear();
+}
+
+void CRDRouteLink::Reset()
+{
+    m_nLinkId = -1;
+    m_timeDistance.Reset();
+    m_timeDistanceToElementEnd.Reset();
+    DeleteShape();
+    m_attributes.Reset();
+    m_nExtraTimeS = 0;
+    m_envelope = Envelope<int32>();
+    m_nAuxValue1 = 0xFFFFFFFFu;
+    m_nAuxValue2 = 0xFF000000u;
+    m_nPassedSideRoads = 0;
+    m_bUserMark = false;
+    m_bPlain = true;
+    m_bReversed = false;
+    m_nMarkedStart = -1;
+    m_nMarkedEnd = -1;
+    m_nLinkKind = KKindNotFilled;
+}
+
+bool CRDRouteLink::AppendShapePoint(const ICoordinate& point)
+{
+    CCoordinate* copy = new CCoordinate();
+    if (copy == nullptr)
+        return false;
+    copy->Assign(point);
+    if (!m_shape.push_back(copy)) {
+        m_shape.clear_alloc_failed();
+        delete copy;
+        return false;
+    }
+    return true;
+}
+
+void CRDRouteLink::FillMatch(CRDMatchInformation& info, uint32 request, const ICoordinate& point,
+                             double distanceTo, double distanceAlong, uint32 segment) const
+{
+    if (request & EMRCoordinate)
+        info.m_coordinate.Assign(point);
+    if (request & EMRDistanceTo)
+        info.m_dValues[0] = distanceTo;
+    if (request & EMRDistanceAlong) {
+        info.m_dValues[1] = distanceAlong;
+        const double speed = m_attributes.GetSpeed();
+        info.m_dValues[2] = speed != 0.0 ? distanceAlong / speed : 0.0;
+    }
+    if (request & EMRHeading)
+        info.m_dValues[3] = HeadingOf(*m_shape[segment], *m_shape[segment + 1]);
+    if (request & EMRHeadingBack)
+        info.m_dValues[4] = HeadingOf(*m_shape[segment + 1], *m_shape[segment]);
+    if (request & EMRSegment)
+        info.m_nIntValue = static_cast<int32>(segment);
+    if (request & (EMRFraction | EMRDistanceAlong)) {
+        const uint32 total = m_timeDistance.GetDistanceM(0);
+        double fraction = total != 0 ? distanceAlong / total : 0.0;
+        info.m_dValues[5] = fraction > 1.0 ? 1.0 : fraction;
+    }
+}
+
+bool CRDRouteLink::MatchAtFraction(double fraction, uint32 request) const
+{
+    CRDMatchInformation& info = ThreadMatchInformation();
+    ResetRecord(info, request);
+    const uint64 n = m_shape.size();
+    if (n < 2)
+        return false;
+    double total = 0.0;
+    for (uint64 i = 0; i + 1 < n; ++i)
+        total += Geodesic(*m_shape[i], *m_shape[i + 1]);
+    const double target = total * fraction;
+    double before = 0.0;
+    for (uint64 i = 0; i + 1 < n; ++i) {
+        const ICoordinate& p1 = *m_shape[i];
+        const ICoordinate& p2 = *m_shape[i + 1];
+        const double e = Geodesic(p1, p2);
+        if (before <= target && target <= before + e) {
+            const double b = target - before;
+            CCoordinate point;
+            if (p1.GetLatitude() != p2.GetLatitude() || p1.GetLongitude() != p2.GetLongitude()) {
+                const double k = e > 0.0 ? b / e : 0.0;
+                point.SetLatitude(p1.GetLatitude() + (p2.GetLatitude() - p1.GetLatitude()) * k);
+                point.SetLongitude(p1.GetLongitude() +
+                                   (p2.GetLongitude() - p1.GetLongitude()) * k);
+                if (p1.HasAltitude() && p2.HasAltitude() && e > 0.0)
+                    point.SetAltitude((p2.GetAltitude() * b + p1.GetAltitude() * (e - b)) / e);
+            } else {
+                point.Assign(p1);
+            }
+            FillMatch(info, request, point, 0.0, before + b, static_cast<uint32>(i));
+            info.m_bMatched = 1;
+            return true;
+        }
+        before += e;
+    }
+    return false;
+}
+
+bool CRDRouteLink::MatchCoordinate(const ICoordinate& coordinate, const CDBTools* /*tools*/,
+                                   uint32 request) const
+{
+    CRDMatchInformation& info = ThreadMatchInformation();
+    ResetRecord(info, request);
+    const uint64 n = m_shape.size();
+    if (n < 2)
+        return false;
+    double best = 2147483647.0;
+    double before = 0.0;
+    uint32 counted = 0;
+    for (uint64 i = 0; i + 1 < n; ++i) {
+        const ICoordinate& p1 = *m_shape[i];
+        const ICoordinate& p2 = *m_shape[i + 1];
+        const double length = Geodesic(p1, p2);
+        if (length == 0.0)
+            continue; // zero-length segments are neither matched nor counted
+        const CCoordinate nearest = NearestPoint(p1, p2, coordinate);
+        const double d = Geodesic(nearest, coordinate);
+        if (d < best) {
+            best = d;
+            // The heading fields read the segment by its place in the shape.
+            FillMatch(info, request & ~static_cast<uint32>(EMRSegment), nearest, d,
+                      before + Geodesic(p1, nearest), static_cast<uint32>(i));
+            if (request & EMRSegment)
+                info.m_nIntValue = static_cast<int32>(counted);
+            info.m_bMatched = 1;
+        }
+        before += length;
+        ++counted;
+    }
+    return true;
+}
+
+} // namespace zp
