@@ -84,7 +84,8 @@ void CRDGuidanceDirection::GetShortName(StringW& out, const IRDTranslatedTexts& 
         --n;
     if (n != length)
         out.Truncate(n);
-    ZP_ASSERT(out.GetLength() != 0, "CRDGuidanceDirection::GetShortName");
+    System::Assert(out.GetLength() != 0, "!sShortName.IsEmpty()",
+                   "CRDGuidanceDirection::GetShortName", __FILE__, __LINE__);
 }
 
 } // namespace zp

@@ -115,6 +115,17 @@ void CTerrainProfile::AddSamples(uint32 lengthM, double startPct, double endPct,
 
 void CTerrainProfile::Finish()
 {
+    // The final sample takes part in the lowest and highest point like every other sample, so
+    // that a finished profile reports what RecomputeStatistics (a stored route) reports.
+    const uint32 count = static_cast<uint32>(m_samples.size());
+    if (m_fLast > m_fMax) {
+        m_fMax = m_fLast;
+        m_nMaxIndex = count;
+    }
+    if (m_fLast < m_fMin) {
+        m_fMin = m_fLast;
+        m_nMinIndex = count;
+    }
     m_samples.push_back(m_fLast);
     m_nSampleOffset = 0;
     const float c = m_fLast - m_fReference;

@@ -1,0 +1,147 @@
+// Route links and route elements: defaults, placing a point on a link (at a fraction, nearest to
+// a coordinate), the per-thread match record, and the after-element records of an element.
+
+#include "DescriptionFixture.h"
+#include "PlatformFixture.h"
+
+#include "Platform/Math/GeoMath.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace zp;
+using namespace rdtest;
+
+namespace {
+
+using RDLinkTest = zptest::PlatformTest;
+
+TEST_F(RDLinkTest, NewAndResetLinksHoldTheDefaults)
+{
+    shared_ptr<CRDRouteLink> link = NumberedLink(4);
+    link->m_bReversed = true;
+    link->m_nMarkedStart = 1;
+    link->SetUserMark(true);
+    link->Reset();
+    const CRDRouteLink* both[2] = {link.get(), nullptr};
+    for (const CRDRouteLink* l : both) {
+        CRDRouteLink fresh;
+        const CRDRouteLink& r = l ? *l : fresh;
+        uint32 aux1 = 0, aux2 = 0;
+        r.GetAuxValue1(aux1);
+        r.GetAuxValue2(aux2);
+        EXPECT_EQ(r.GetLinkId(), -1);
+        EXPECT_EQ(r.GetLinkKind(), 6u);
+        EXPECT_EQ(aux1, 0xFFFFFFFFu);
+        EXPECT_EQ(aux2, 0xFF000000u);
+        EXPECT_EQ(r.GetShape().size(), 0u);
+        EXPECT_TRUE(r.IsPlain());
+        EXPECT_FALSE(r.IsReversed() || r.GetUserMark());
+        EXPECT_EQ(r.GetMarkedStart(), -1);
+        EXPECT_FALSE(r.GetTimeDistance().IsValid());
+        EXPECT_EQ(r.GetAttributes().GetClass(), 30u);
+    }
+}
+
+TEST_F(RDLinkTest, MatchAtFractionPlacesThePointAlongTheShape)
+{
+    shared_ptr<CRDRouteLink> link =
+        MakeLink(1, 60, 1000, {Degrees(48.0, 11.0), Degrees(48.0, 11.02)});
+    struct Case
+    {
+        double fraction;
+        uint32 request;
+        double lon;
+        bool matched;
+    } cases[] = {{0.5, 0x01, 11.01, true}, {0.0, 0x01, 11.0, true}, {1.0, 0x01, 11.02, true},
+                 {1.5, 0x01, 0.0, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(link->MatchAtFraction(c.fraction, c.request), c.matched) << c.fraction;
+        const IRDMatchInformation& info = link->GetMatchInformation();
+        EXPECT_EQ(info.IsMatched(), c.matched);
+        EXPECT_NEAR(info.GetCoordinate().GetLongitude(), c.lon, 1e-12);
+        EXPECT_EQ(info.GetValue6(), 0.0); // not requested
+    }
+    // Distance along, seconds along (speed 10 m/s) and fraction of the link's distance.
+    link->m_attributes.m_dSpeed = 10.0;
+    ASSERT_TRUE(link->MatchAtFraction(0.25, 0x04 | 0x08 | 0x40));
+    const IRDMatchInformation& info = link->GetMatchInformation();
+    double total = 0.0;
+    GeoMath::Distance(48.0, 11.0, 48.0, 11.02, total);
+    EXPECT_NEAR(info.GetValue2(), total / 4, 1e-6);
+    EXPECT_NEAR(info.GetValue3(), total / 40, 1e-6);
+    EXPECT_NEAR(info.GetValue6(), total / 4 / 1000.0, 1e-9);
+    EXPECT_NEAR(info.GetValue4(), 90.0, 0.1);
+    EXPECT_EQ(info.GetIntValue(), 0);
+}
+
+TEST_F(RDLinkTest, MatchCoordinateProjectsOntoTheNearestSegment)
+{
+    // A V: the point lies over the second arm.
+    shared_ptr<CRDRouteLink> link = MakeLink(
+        1, 60, 1000, {Degrees(48.01, 11.0), Degrees(48.0, 11.01), Degrees(48.01, 11.02)});
+    ASSERT_TRUE(link->MatchCoordinate(Degrees(48.005, 11.017), nullptr, 0x01 | 0x02 | 0x40));
+    const IRDMatchInformation& info = link->GetMatchInformation();
+    EXPECT_TRUE(info.IsMatched());
+    EXPECT_EQ(info.GetIntValue(), 1);
+    EXPECT_GT(info.GetValue1(), 0.0);
+    EXPECT_LT(info.GetValue1(), 300.0);
+    EXPECT_GT(info.GetCoordinate().GetLongitude(), 11.01);
+
+    // The projection is clamped to the segment: beyond its end the end point is nearest.
+    shared_ptr<CRDRouteLink> straight =
+        MakeLink(2, 60, 1000, {Degrees(48.0, 11.0), Degrees(48.0, 11.01), Degrees(48.0, 11.01),
+                               Degrees(48.0, 11.02)});
+    ASSERT_TRUE(straight->MatchCoordinate(Degrees(48.0, 11.05), nullptr, 0x01 | 0x40));
+    EXPECT_NEAR(straight->GetMatchInformation().GetCoordinate().GetLongitude(), 11.02, 1e-7);
+    EXPECT_EQ(straight->GetMatchInformation().GetIntValue(), 1); // zero-length one not counted
+
+    CRDRouteLink single;
+    single.AppendShapePoint(Degrees(48.0, 11.0));
+    EXPECT_FALSE(single.MatchCoordinate(Degrees(48.0, 11.0), nullptr, 0x01));
+    EXPECT_FALSE(single.GetMatchInformation().IsMatched());
+}
+
+TEST_F(RDLinkTest, EachThreadReadsItsOwnMatchRecord)
+{
+    shared_ptr<CRDRouteLink> link =
+        MakeLink(1, 60, 1000, {Degrees(48.0, 11.0), Degrees(48.0, 11.02)});
+    ASSERT_TRUE(link->MatchAtFraction(0.5, 0x01));
+    double other = -1.0;
+    std::thread worker([&] {
+        link->MatchAtFraction(1.0, 0x01);
+        other = link->GetMatchInformation().GetCoordinate().GetLongitude();
+    });
+    worker.join();
+    EXPECT_NEAR(other, 11.02, 1e-12);
+    EXPECT_NEAR(link->GetMatchInformation().GetCoordinate().GetLongitude(), 11.01, 1e-12);
+}
+
+TEST_F(RDLinkTest, AfterElementRecordsAreDerivedOnceUntilInvalidated)
+{
+    CRDRouteElement element;
+    EXPECT_EQ(element.GetElementType(), 5u);
+    EXPECT_EQ(element.GetLinks().size(), 0u);
+    element.m_toSegmentEnd.Set(600, 9000);
+    element.m_toRouteEnd.Set(800, 12000);
+    element.m_timeDistance.Set(100, 1500);
+    const CRDTimeDistance& after = element.GetToSegmentEnd(true);
+    EXPECT_EQ(after.GetTimeS(0), 500u);
+    EXPECT_EQ(after.GetDistanceM(0), 7500u);
+    element.m_timeDistance.Set(200, 3000);
+    EXPECT_EQ(element.GetToSegmentEnd(true).GetTimeS(0), 500u);
+    EXPECT_EQ(element.GetToSegmentEnd(false).GetTimeS(0), 600u);
+    EXPECT_EQ(element.GetToRouteEnd(true).GetDistanceM(0), 9000u);
+    EXPECT_EQ(element.GetToRouteEnd(false).GetDistanceM(0), 12000u);
+    element.InvalidateCaches();
+    EXPECT_EQ(element.GetToSegmentEnd(true).GetTimeS(0), 400u);
+
+    CRDSegment segment;
+    EXPECT_EQ(segment.GetKind(), 5u);
+    EXPECT_TRUE(segment.GetSegmentFlag());
+    EXPECT_FALSE(segment.GetDeparture() || segment.GetDestination());
+    EXPECT_EQ(segment.GetElements().size(), 0u);
+}
+
+} // namespace
