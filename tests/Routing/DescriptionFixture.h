@@ -73,8 +73,7 @@ Build(CRouteDescription& route, const std::vector<std::vector<int>>& counts, int
         shared_ptr<CRDSegment> segment = make_shared<CRDSegment>();
         segment->m_nKind = IRDSegment::ESKMap;
         for (size_t e = 0; e < counts[s].size(); ++e) {
-            const uint32 direction =
-                e == 0 ? 22u : (e + 1 == counts[s].size() ? 25u : 7u);
+            const uint32 direction = e == 0 ? 22u : (e + 1 == counts[s].size() ? 25u : 7u);
             shared_ptr<CRDRouteElement> element = MakeElement(direction);
             for (int l = 0; l < counts[s][e]; ++l)
                 element->m_links.push_back(NumberedLink(n++));

@@ -4,6 +4,9 @@
 #include "DescriptionFixture.h"
 #include "PlatformFixture.h"
 
+#include "Routing/Module/RCLink.h"
+#include "Routing/Module/RoutePreferences.h"
+
 #include "Platform/Math/GeoMath.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +57,9 @@ TEST_F(RDLinkTest, MatchAtFractionPlacesThePointAlongTheShape)
         uint32 request;
         double lon;
         bool matched;
-    } cases[] = {{0.5, 0x01, 11.01, true}, {0.0, 0x01, 11.0, true}, {1.0, 0x01, 11.02, true},
+    } cases[] = {{0.5, 0x01, 11.01, true},
+                 {0.0, 0x01, 11.0, true},
+                 {1.0, 0x01, 11.02, true},
                  {1.5, 0x01, 0.0, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(link->MatchAtFraction(c.fraction, c.request), c.matched) << c.fraction;
@@ -79,8 +84,8 @@ TEST_F(RDLinkTest, MatchAtFractionPlacesThePointAlongTheShape)
 TEST_F(RDLinkTest, MatchCoordinateProjectsOntoTheNearestSegment)
 {
     // A V: the point lies over the second arm.
-    shared_ptr<CRDRouteLink> link = MakeLink(
-        1, 60, 1000, {Degrees(48.01, 11.0), Degrees(48.0, 11.01), Degrees(48.01, 11.02)});
+    shared_ptr<CRDRouteLink> link =
+        MakeLink(1, 60, 1000, {Degrees(48.01, 11.0), Degrees(48.0, 11.01), Degrees(48.01, 11.02)});
     ASSERT_TRUE(link->MatchCoordinate(Degrees(48.005, 11.017), nullptr, 0x01 | 0x02 | 0x40));
     const IRDMatchInformation& info = link->GetMatchInformation();
     EXPECT_TRUE(info.IsMatched());
@@ -90,9 +95,9 @@ TEST_F(RDLinkTest, MatchCoordinateProjectsOntoTheNearestSegment)
     EXPECT_GT(info.GetCoordinate().GetLongitude(), 11.01);
 
     // The projection is clamped to the segment: beyond its end the end point is nearest.
-    shared_ptr<CRDRouteLink> straight =
-        MakeLink(2, 60, 1000, {Degrees(48.0, 11.0), Degrees(48.0, 11.01), Degrees(48.0, 11.01),
-                               Degrees(48.0, 11.02)});
+    shared_ptr<CRDRouteLink> straight = MakeLink(
+        2, 60, 1000,
+        {Degrees(48.0, 11.0), Degrees(48.0, 11.01), Degrees(48.0, 11.01), Degrees(48.0, 11.02)});
     ASSERT_TRUE(straight->MatchCoordinate(Degrees(48.0, 11.05), nullptr, 0x01 | 0x40));
     EXPECT_NEAR(straight->GetMatchInformation().GetCoordinate().GetLongitude(), 11.02, 1e-7);
     EXPECT_EQ(straight->GetMatchInformation().GetIntValue(), 1); // zero-length one not counted
@@ -142,6 +147,84 @@ TEST_F(RDLinkTest, AfterElementRecordsAreDerivedOnceUntilInvalidated)
     EXPECT_TRUE(segment.GetSegmentFlag());
     EXPECT_FALSE(segment.GetDeparture() || segment.GetDestination());
     EXPECT_EQ(segment.GetElements().size(), 0u);
+}
+
+TEST_F(RDLinkTest, RestrictionWordFromTheCodeWordOrTheMap)
+{
+    struct Case
+    {
+        const char* name;
+        uint16 code;
+        uint32 routeFlags, access;
+        int32 mode;
+        bool avoidMotorways, optionPair, withPreferences;
+        uint16 expected;
+    } cases[] = {
+        {"code word used as it is", 0x0013, 0, 0, 0, false, false, true, 0x0013},
+        {"map view without preferences", 0x7010, 0x4000, 0x200, 0, true, false, false, 0},
+        {"avoided motorway, leading run", 0x7010, 0x4000, 0, 0, true, false, true, 0x11},
+        {"motorway not avoided", 0x7000, 0x4000, 0, 0, false, false, true, 0},
+        {"car, destination only", 0x7000, 0, 0x400, 0, false, false, true, 0x22},
+        {"car closed", 0x7000, 0, 0x200, 0, false, false, true, 0x24},
+        {"car and pedestrians closed", 0x7000, 0, 0x208, 0, false, false, true, 0x28},
+        {"closed, but the pair option opens it", 0x7000, 0, 0x10000200, 0, false, true, true, 0},
+        {"lorry closed", 0x7000, 0, 0x80, 1, false, false, true, 0x24},
+        {"bicycle closed", 0x7010, 0, 0x20, 3, false, false, true, 0x14},
+        {"public transport: no access mask", 0x7000, 0, 0xFFFF, 4, false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        CRoutePreferencesModule module(nullptr);
+        module.SetTransportMode(c.mode);
+        module.SetAvoidMotorways(c.avoidMotorways);
+        module.SetOptionPair(c.optionPair, 1);
+        const IRoutePreferencesData* preferences = c.withPreferences ? &module.GetData() : nullptr;
+        EXPECT_EQ(CRDRouteLink::RestrictionWord(c.code, c.routeFlags, c.access, preferences),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST_F(RDLinkTest, CalculationLinkBooksTimeAndDistanceByRestriction)
+{
+    struct Case
+    {
+        uint16 restriction;
+        uint32 component;
+    } cases[] = {{0x0, 0}, {0x11, 1}, {0x24, 2}, {0x2, 0}};
+    for (const Case& c : cases) {
+        CRCLink calc;
+        calc.m_nLinkId = 5;
+        calc.m_uiLength = 250;
+        calc.m_dSpeed = 20.0;
+        calc.m_nTimeCost = 7;
+        calc.m_ucSideRoads = 3;
+        calc.m_ucDirection = 1;
+        calc.m_bRestricted = 1;
+        CRDRouteLink link;
+        link.ApplyCalculationLink(calc, c.restriction);
+        EXPECT_EQ(link.GetTimeDistance().GetTimeComponent(c.component), 13u); // 12.5 rounds up
+        EXPECT_EQ(link.GetTimeDistance().GetDistanceComponent(c.component), 250u);
+        EXPECT_EQ(link.GetTimeDistance().GetDistanceM(0), 250u);
+        EXPECT_TRUE(link.GetTimeDistance().IsValid());
+        EXPECT_EQ(link.GetExtraTimeS(), 7u);
+        EXPECT_EQ(link.GetPassedSideRoads(), 3);
+        EXPECT_TRUE(link.IsReversed());
+        EXPECT_EQ(link.GetLinkKind(), 0u);
+        EXPECT_TRUE(link.GetAttributes().IsAccessRestricted());
+        EXPECT_TRUE(link.IsPlain());
+        EXPECT_EQ(link.GetAttributes().GetSpeed(), 20.0);
+    }
+    // Inside a manoeuvre: a manoeuvre link, not plain. No speed: no time.
+    CRCLink inside;
+    inside.m_uiLength = 100;
+    inside.m_bInsideManoeuvre = 1;
+    CRDRouteLink link;
+    link.ApplyCalculationLink(inside, 0);
+    EXPECT_TRUE(link.GetAttributes().IsManoeuvre());
+    EXPECT_TRUE(link.GetAttributes().IsInsideManoeuvre());
+    EXPECT_FALSE(link.IsPlain());
+    EXPECT_EQ(link.GetTimeDistance().GetTimeS(0), 0u);
+    EXPECT_EQ(link.GetTimeDistance().GetDistanceM(0), 100u);
 }
 
 } // namespace

@@ -72,8 +72,11 @@ TEST_F(RDValuesTest, RestrictedShareFollowsTheTwoRestrictedDistances)
         bool share;
         uint32 d1, d2;
         double expected;
-    } cases[] = {{true, 0, 500, 1.0},  {true, 300, 0, 0.0},   {true, 300, 100, 0.25},
-                 {true, 0, 0, -1.0},   {false, 300, 100, -1.0}};
+    } cases[] = {{true, 0, 500, 1.0},
+                 {true, 300, 0, 0.0},
+                 {true, 300, 100, 0.25},
+                 {true, 0, 0, -1.0},
+                 {false, 300, 100, -1.0}};
     for (const Case& c : cases) {
         CRDTimeDistance td(c.share);
         td.SetDistanceM(c.d1, 1);
@@ -174,8 +177,8 @@ TEST_F(RDValuesTest, FreshAttributesAreUnset)
 
 TEST_F(RDValuesTest, RoadClassesAndDrawTypesCorrespondOneToOne)
 {
-    const uint8 drawTypes[30] = {0,  8,  1,  9,  2,  10, 3,  11, 4,  12, 6,  13, 14, 5,  18,
-                                 7,  24, 23, 15, 20, 19, 22, 21, 25, 26, 16, 17, 27, 100, 101};
+    const uint8 drawTypes[30] = {0, 8,  1,  9,  2,  10, 3,  11, 4,  12, 6,  13, 14, 5,   18,
+                                 7, 24, 23, 15, 20, 19, 22, 21, 25, 26, 16, 17, 27, 100, 101};
     for (uint32 c = 0; c < 30; ++c) {
         CRDRouteLinkAttributes a;
         a.SetClassFromLegacy(drawTypes[c]);
@@ -222,8 +225,8 @@ TEST_F(RDValuesTest, SpeedLimitIntervalsApplyByDayAndMinute)
         Time::TSystemTime time;
         double expected;
     } cases[] = {
-        {At(2, 23, 30), 8.33},           {At(2, 6, 0), 13.89},  {At(2, 5, 59), 8.33},
-        {At(1, 8, 0), 19.44},            {At(2, 8, 0), 13.89},  {At(0, 8, 0), 13.89},
+        {At(2, 23, 30), 8.33},        {At(2, 6, 0), 13.89}, {At(2, 5, 59), 8.33},
+        {At(1, 8, 0), 19.44},         {At(2, 8, 0), 13.89}, {At(0, 8, 0), 13.89},
         {Time::TSystemTime(), 13.89},
     };
     for (const Case& c : cases)
@@ -314,7 +317,7 @@ TEST_F(RDValuesTest, ShortNamesComeFromTheTextsCapitalisedWithoutFullStops)
     {
         uint32 code;
         std::u16string expected;
-    } cases[] = {{1, u"Turn left"}, {3, u"Turn left"},  {4, u"Turn left"},  {10, u"Turn right"},
+    } cases[] = {{1, u"Turn left"},   {3, u"Turn left"},   {4, u"Turn left"}, {10, u"Turn right"},
                  {11, u"Turn right"}, {13, u"Turn right"}, {22, u"\u00bb"}};
     for (const Case& c : cases) {
         CRDGuidanceDirection d;

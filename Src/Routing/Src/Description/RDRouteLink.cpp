@@ -1,4 +1,6 @@
 #include "Routing/Description/RDRouteLink.h"
+#include "Routing/Module/RCLink.h"
+#include "Routing/Module/RoutePreferences.h"
 
 #include "Platform/Math/DoubleToInt.h"
 #include "Platform/Math/GeoMath.h"
@@ -174,8 +176,7 @@ bool CRDRouteLink::MatchAtFraction(double fraction, uint32 request) const
             if (p1.GetLatitude() != p2.GetLatitude() || p1.GetLongitude() != p2.GetLongitude()) {
                 const double k = e > 0.0 ? b / e : 0.0;
                 point.SetLatitude(p1.GetLatitude() + (p2.GetLatitude() - p1.GetLatitude()) * k);
-                point.SetLongitude(p1.GetLongitude() +
-                                   (p2.GetLongitude() - p1.GetLongitude()) * k);
+                point.SetLongitude(p1.GetLongitude() + (p2.GetLongitude() - p1.GetLongitude()) * k);
                 if (p1.HasAltitude() && p2.HasAltitude() && e > 0.0)
                     point.SetAltitude((p2.GetAltitude() * b + p1.GetAltitude() * (e - b)) / e);
             } else {
@@ -222,6 +223,80 @@ bool CRDRouteLink::MatchCoordinate(const ICoordinate& coordinate, const CDBTools
         ++counted;
     }
     return true;
+}
+
+uint16 CRDRouteLink::RestrictionWord(uint16 codeWord, uint32 routeFlags, uint32 accessWord,
+                                     const IRoutePreferencesData* preferences)
+{
+    // Route flags (kLRF_) and the access word's bits in the same order.
+    constexpr uint32 kTollway = 0x1000, kFerry = 0x2000, kMotorway = 0x4000;
+    constexpr uint32 kClosedPair = 0x30000000;
+    constexpr uint32 kPedestrianNo = 0x8;
+    if ((codeWord & CRCLink::KCodeFromMap) == 0)
+        return codeWord;
+    if (preferences == nullptr)
+        return 0;
+    uint32 avoid = 0;
+    if (preferences->GetAvoidMotorways())
+        avoid |= kMotorway;
+    if (preferences->GetAvoidTollRoads())
+        avoid |= kTollway;
+    if (preferences->GetAvoidFerries())
+        avoid |= kFerry;
+    uint32 maskA = 0, maskB = 0;
+    switch (preferences->GetTransportMode()) {
+    case 0:
+        maskA = 0x200, maskB = 0x400; // automobiles: no, destination only
+        break;
+    case 1:
+        maskA = 0x80, maskB = 0x100; // trucks: no, destination only
+        break;
+    case 2:
+        maskA = kPedestrianNo;
+        break;
+    case 3:
+        maskA = 0x20; // bicycles: no
+        break;
+    default:
+        break;
+    }
+    const uint32 closed = preferences->GetOptionPairFlag() ? kClosedPair : 0;
+    uint16 r = (routeFlags & avoid) ? 0x1 : 0;
+    if (accessWord & maskB)
+        r |= 0x2;
+    if ((accessWord & closed) == 0 && (accessWord & maskA) != 0)
+        r |= (accessWord & kPedestrianNo) ? 0x8 : 0x4;
+    if (r != 0)
+        r |= (codeWord & CRCLink::KCodeLeadingRun) ? 0x10 : 0x20;
+    return r;
+}
+
+void CRDRouteLink::ApplyCalculationLink(const CRCLink& link, uint16 restriction)
+{
+    m_nLinkKind = 0;
+    m_bReversed = link.GetDirection() != 0;
+    m_nExtraTimeS = static_cast<uint32>(link.GetTimeCost());
+    m_nPassedSideRoads = link.m_ucSideRoads;
+    uint8& flags = m_attributes.m_ucFlags2;
+    if (link.m_bInsideManoeuvre != 0)
+        flags |= CRDRouteLinkAttributes::EF2Manoeuvre;
+    flags = static_cast<uint8>(
+        (flags & ~CRDRouteLinkAttributes::EF2InsideManoeuvre) |
+        ((link.m_bInsideManoeuvre & 1) ? CRDRouteLinkAttributes::EF2InsideManoeuvre : 0));
+    flags =
+        static_cast<uint8>((flags & ~CRDRouteLinkAttributes::EF2AccessRestricted) |
+                           (link.m_bRestricted ? CRDRouteLinkAttributes::EF2AccessRestricted : 0));
+    m_bPlain = !m_attributes.IsManoeuvre() && !link.HasAbstractGeometry();
+    m_attributes.m_usRestriction = restriction;
+    m_attributes.m_dSpeed = link.GetSpeed();
+    const uint32 component = (restriction & 0x10) ? 1 : ((restriction & 0x20) ? 2 : 0);
+    const double speed = m_attributes.m_dSpeed;
+    m_timeDistance.SetShareFlag(true);
+    m_timeDistance.Reset();
+    m_timeDistance.SetTimeS(
+        speed > 0.0 ? static_cast<uint32>(DoubleToInt64Round(link.GetLength() / speed)) : 0,
+        component);
+    m_timeDistance.SetDistanceM(link.GetLength(), component);
 }
 
 } // namespace zp

@@ -12,8 +12,8 @@ namespace {
 
 // Road class c has the map draw type kDrawTypeOfClass[c]; classes 23 and 24 are the ferries,
 // 28 the builder's own connection links.
-constexpr uint8 kDrawTypeOfClass[30] = {0,  8,  1,  9,  2,  10, 3,  11, 4,  12,
-                                        6,  13, 14, 5,  18, 7,  24, 23, 15, 20,
+constexpr uint8 kDrawTypeOfClass[30] = {0,  8,  1,  9,  2,  10, 3,  11, 4,   12,
+                                        6,  13, 14, 5,  18, 7,  24, 23, 15,  20,
                                         19, 22, 21, 25, 26, 16, 17, 27, 100, 101};
 
 uint16 ToCmps(double mps)
@@ -105,8 +105,8 @@ void CRDRouteLinkAttributes::SetSpeedLimit(double speedMps, const TSpeedLimitInp
     for (uint32 i = 0; i < count; ++i) {
         const TSpeedLimitInput& in = intervals[i];
         // An entry that finds no memory is skipped; the vector keeps its failure mark.
-        m_pIntervals->push_back(TSpeedLimitInterval::Make(
-            in.ucDayMask, in.usStart, in.usEnd, ToCmps(in.ucSpeedKmh / 3.6)));
+        m_pIntervals->push_back(TSpeedLimitInterval::Make(in.ucDayMask, in.usStart, in.usEnd,
+                                                          ToCmps(in.ucSpeedKmh / 3.6)));
     }
 }
 
@@ -119,7 +119,8 @@ double CRDRouteLinkAttributes::GetSpeedLimit(const Time::TSystemTime& time) cons
         return -1.0;
     const TSpeedLimitInterval* entries = list->data();
     if (time.m_year != 0) {
-        const uint32 m = static_cast<uint32>(time.m_hour) * 60u + static_cast<uint32>(time.m_minute);
+        const uint32 m =
+            static_cast<uint32>(time.m_hour) * 60u + static_cast<uint32>(time.m_minute);
         for (uint64 i = 1; i < list->size(); ++i) {
             const TSpeedLimitInterval& e = entries[i];
             const uint32 days = e.GetDayMask();

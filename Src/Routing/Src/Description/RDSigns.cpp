@@ -1,5 +1,5 @@
-#include "Routing/Description/RDPTInformation.h"
 #include "Routing/Description/RDSigns.h"
+#include "Routing/Description/RDPTInformation.h"
 
 namespace zp {
 
@@ -23,9 +23,9 @@ void CRDSigns::Reset()
 
 void CRDPTInformation::Reset()
 {
-    StringA* texts[] = {&m_sName,         &m_sShortName, &m_sPlatformCode, &m_sAgencyName,
-                        &m_sAgencyPhone,  &m_sAgencyUrl, &m_sAgencyFareUrl, &m_sRouteUrl,
-                        &m_sLineFrom,     &m_sLineTowards};
+    StringA* texts[] = {&m_sName,        &m_sShortName,  &m_sPlatformCode,  &m_sAgencyName,
+                        &m_sAgencyPhone, &m_sAgencyUrl,  &m_sAgencyFareUrl, &m_sRouteUrl,
+                        &m_sLineFrom,    &m_sLineTowards};
     for (StringA* text : texts)
         text->Set("");
     m_arrivalTime = Time();

@@ -108,7 +108,8 @@ void CTerrainProfile::AddSamples(uint32 lengthM, double startPct, double endPct,
         p += static_cast<float>(m_nStep);
     }
     if (n != 0)
-        m_fLast = p > static_cast<float>(lengthM) ? points[2 * (n - 1)] : ElevationOnLink(points, n, p);
+        m_fLast =
+            p > static_cast<float>(lengthM) ? points[2 * (n - 1)] : ElevationOnLink(points, n, p);
     m_nSampleOffset = DoubleToUInt32(static_cast<double>(p) - b);
     m_nTotalLength += DoubleToUInt32(static_cast<double>(b) - a);
 }
@@ -282,8 +283,9 @@ bool CTerrainProfile::Serialize(Stream& stream) const
     int32 previous = 0;
     for (uint64 i = 0; i < m_samples.size(); ++i) {
         const int32 cm = Centimetres(m_samples[i]);
-        const int32 v = i == 0 ? cm : static_cast<int32>(static_cast<uint32>(cm) -
-                                                          static_cast<uint32>(previous));
+        const int32 v =
+            i == 0 ? cm
+                   : static_cast<int32>(static_cast<uint32>(cm) - static_cast<uint32>(previous));
         previous = cm;
         uint32 z = (static_cast<uint32>(v) << 1) ^ static_cast<uint32>(v >> 31);
         do {
@@ -320,8 +322,8 @@ bool CTerrainProfile::Deserialize(Stream& stream, uint32 totalLengthM)
             break; // the data end here
         }
         const int32 v = static_cast<int32>((z >> 1) ^ (0u - (z & 1)));
-        const int32 cm = first ? v : static_cast<int32>(static_cast<uint32>(previous) +
-                                                        static_cast<uint32>(v));
+        const int32 cm =
+            first ? v : static_cast<int32>(static_cast<uint32>(previous) + static_cast<uint32>(v));
         previous = cm;
         m_samples.push_back(static_cast<float>(cm / 100.0));
         if (m_samples.alloc_failed()) {

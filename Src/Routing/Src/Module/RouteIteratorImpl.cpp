@@ -331,9 +331,8 @@ bool IRDI_pimpl::AtBack(uint32 bound) const
     if (m_pRoute == nullptr)
         return false;
     const uint64 ne = ElemCount(m_pRoute, s.m_itSegment);
-    const bool lastLink =
-        ne != 0 && s.m_itElement < ne &&
-        s.m_itLink + 1 == LinkCount(m_pRoute, s.m_itSegment, s.m_itElement);
+    const bool lastLink = ne != 0 && s.m_itElement < ne &&
+                          s.m_itLink + 1 == LinkCount(m_pRoute, s.m_itSegment, s.m_itElement);
     const bool lastElement = ne != 0 && s.m_itElement + 1 == ne;
     switch (bound) {
     case EIBRoute:
@@ -420,7 +419,8 @@ void IRDI_pimpl::Compared(const IRDI_pimpl& b, uint64 mine[3], uint64 theirs[3],
     int32 from = 0;
     count = 0;
     if (IsLink()) {
-        from = other.m_eIteratorBound == EIBRoute ? 0 : (other.m_eIteratorBound == EIBSegment ? 1 : 2);
+        from =
+            other.m_eIteratorBound == EIBRoute ? 0 : (other.m_eIteratorBound == EIBSegment ? 1 : 2);
         count = other.m_eIteratorBound <= EIBElement ? 3 - from : 0;
     } else {
         from = other.m_eIteratorBound == EIBRoute ? 0 : 1;

@@ -18,6 +18,8 @@
 namespace zp {
 
 class CDBTools;
+class CRCLink;
+class IRoutePreferencesData;
 
 class IRDRouteLink : public zpAlloc
 {
@@ -111,6 +113,19 @@ public:
     bool AppendShapePoint(const ICoordinate& point);
     // The calling thread's record, for the matching operations and for tests.
     static CRDMatchInformation& ThreadMatchInformation();
+
+    // The restriction word of a link travelled by a route-calculation link with code word
+    // codeWord: the word itself unless it asks for the map's view (bits 0x7000); then, from the
+    // map's route flags (kLRF_ bits) and access word, what the preferences avoid (0x1), open to
+    // destination traffic only (0x2), closed (0x4, or 0x8 when closed to pedestrians too), with
+    // 0x10 for the run that begins a leg and 0x20 otherwise. Without preferences: 0.
+    static uint16 RestrictionWord(uint16 codeWord, uint32 routeFlags, uint32 accessWord,
+                                  const IRoutePreferencesData* preferences);
+    // The part of the assignment that comes from the route-calculation link: extra time, passed
+    // side roads, the manoeuvre and access flags, the restriction word, the speed, and the time
+    // and distance booked in the component the restriction word chooses (1 for 0x10, 2 for
+    // 0x20, else 0). The link becomes kind 0, reversed as the calculation link runs.
+    void ApplyCalculationLink(const CRCLink& link, uint16 restriction);
 
     // Written directly by the builder, the deserialiser and PostProcess.
     CRDTimeDistance m_timeDistance;

@@ -86,8 +86,7 @@ public:
     // One link: length metres, the travelled part start..end in percent, and n pairs
     // (elevation metres, distance metres along the link in travel direction) ordered by
     // distance.
-    void AddSamples(uint32 lengthM, double startPct, double endPct, const float* points,
-                    uint32 n);
+    void AddSamples(uint32 lengthM, double startPct, double endPct, const float* points, uint32 n);
     void Finish();
     // After the first oldTotal - newTotal metres of the route were driven.
     void Cut(uint32 oldTotalM, uint32 newTotalM);

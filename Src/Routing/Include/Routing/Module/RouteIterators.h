@@ -236,10 +236,7 @@ public:
     IRDIterRL() { m_state.m_eType = EITRouteLink; }
 
 protected:
-    explicit IRDIterRL(CRouteDescription* route)
-        : TRDIterOps(route, EITRouteLink, false)
-    {
-    }
+    explicit IRDIterRL(CRouteDescription* route) : TRDIterOps(route, EITRouteLink, false) {}
 };
 
 class IRDRevIterRL : public TRDIterOps<IRDRevIterRL, IRDRouteLink>
@@ -275,9 +272,7 @@ public:
     IRDRevIterRE& operator=(const IRDRevIterRE&) = default;
 
 protected:
-    explicit IRDRevIterRE(CRouteDescription* route) : TRDIterOps(route, EITRouteElement, true)
-    {
-    }
+    explicit IRDRevIterRE(CRouteDescription* route) : TRDIterOps(route, EITRouteElement, true) {}
 };
 
 class CRDIterRL : public IRDIterRL
