@@ -225,7 +225,9 @@ TEST_F(RouteDescriptionTest, EraseRemovesTheStartUpToThePosition)
             EXPECT_EQ(route.GetTimeDistance().GetDistanceM(0),
                       SumOfLinks(ids.front(), ids.back(), 100))
                 << c.name;
-            EXPECT_TRUE(Elem(route, 0, 0).GetGuidance().GetGuidanceDirection().IsDeparture());
+            // The new first leg departs from the route start again.
+            EXPECT_EQ(Elem(route, 0, 0).GetGuidance().GetGuidanceDirection().GetDirection(), 22u)
+                << c.name;
         }
     }
 }

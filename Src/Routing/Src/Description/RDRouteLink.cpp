@@ -2,6 +2,8 @@
 #include "Routing/Module/RCLink.h"
 #include "Routing/Module/RoutePreferences.h"
 
+#include "DBReader/Storage/Header/MapBaseValues.h"
+
 #include "Platform/Math/DoubleToInt.h"
 #include "Platform/Math/GeoMath.h"
 #include "Platform/Math/LocalScale.h"
@@ -228,34 +230,34 @@ bool CRDRouteLink::MatchCoordinate(const ICoordinate& coordinate, const CDBTools
 uint16 CRDRouteLink::RestrictionWord(uint16 codeWord, uint32 routeFlags, uint32 accessWord,
                                      const IRoutePreferencesData* preferences)
 {
-    // Route flags (kLRF_) and the access word's bits in the same order.
-    constexpr uint32 kTollway = 0x1000, kFerry = 0x2000, kMotorway = 0x4000;
+    using namespace DBReader;
+    // The access word uses the route flags' bit order; 0x30000000 closes nothing while the
+    // preferences' option pair is on.
     constexpr uint32 kClosedPair = 0x30000000;
-    constexpr uint32 kPedestrianNo = 0x8;
     if ((codeWord & CRCLink::KCodeFromMap) == 0)
         return codeWord;
     if (preferences == nullptr)
         return 0;
     uint32 avoid = 0;
     if (preferences->GetAvoidMotorways())
-        avoid |= kMotorway;
+        avoid |= kLRF_MOTORWAY;
     if (preferences->GetAvoidTollRoads())
-        avoid |= kTollway;
+        avoid |= kLRF_TOLLWAY;
     if (preferences->GetAvoidFerries())
-        avoid |= kFerry;
+        avoid |= kLRF_FERRY;
     uint32 maskA = 0, maskB = 0;
     switch (preferences->GetTransportMode()) {
     case 0:
-        maskA = 0x200, maskB = 0x400; // automobiles: no, destination only
+        maskA = kLRF_AUTOMOBILES_NO, maskB = kLRF_AUTOMOBILES_DESTINATION;
         break;
     case 1:
-        maskA = 0x80, maskB = 0x100; // trucks: no, destination only
+        maskA = kLRF_TRUCKS_NO, maskB = kLRF_TRUCKS_DESTINATION;
         break;
     case 2:
-        maskA = kPedestrianNo;
+        maskA = kLRF_PEDESTRIAN_NO;
         break;
     case 3:
-        maskA = 0x20; // bicycles: no
+        maskA = kLRF_BICYCLE_NO;
         break;
     default:
         break;
@@ -265,7 +267,7 @@ uint16 CRDRouteLink::RestrictionWord(uint16 codeWord, uint32 routeFlags, uint32 
     if (accessWord & maskB)
         r |= 0x2;
     if ((accessWord & closed) == 0 && (accessWord & maskA) != 0)
-        r |= (accessWord & kPedestrianNo) ? 0x8 : 0x4;
+        r |= (accessWord & kLRF_PEDESTRIAN_NO) ? 0x8 : 0x4;
     if (r != 0)
         r |= (codeWord & CRCLink::KCodeLeadingRun) ? 0x10 : 0x20;
     return r;

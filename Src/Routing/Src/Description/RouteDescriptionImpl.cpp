@@ -314,10 +314,16 @@ void CRouteDescription::ComputeEnvelopes()
         for (uint64 e = 0; e < elements.size(); ++e) {
             IRDRouteElement& element = *elements[e];
             CRDGuidanceDirection& direction = element.GetGuidance().m_direction;
-            if (direction.IsDeparture() && departure && departure->GetKind() == 1)
-                direction.m_nDirection = CRDGuidanceDirection::EDDepartureWaypoint;
-            else if (direction.IsDestination() && destination && destination->GetKind() == 2)
-                direction.m_nDirection = CRDGuidanceDirection::EDDestinationWaypoint;
+            // The waypoint codes follow the kinds both ways: after Erase or a join a leg that
+            // became the first (last) one goes back to the plain departure (destination) code.
+            if (direction.IsDeparture() && departure)
+                direction.m_nDirection = departure->GetKind() == 1
+                                             ? CRDGuidanceDirection::EDDepartureWaypoint
+                                             : CRDGuidanceDirection::EDDeparture;
+            else if (direction.IsDestination() && destination)
+                direction.m_nDirection = destination->GetKind() == 2
+                                             ? CRDGuidanceDirection::EDDestinationWaypoint
+                                             : CRDGuidanceDirection::EDDestination;
             Envelope<int32>& elemEnvelope = element.EnvelopeRecord();
             elemEnvelope = Envelope<int32>();
             RDLinkList& links = element.GetLinks();

@@ -68,7 +68,7 @@ public:
     virtual uint32 CountLinks() = 0;
     // The shape points marked by the links' marked ranges around the element at position.
     virtual bool GetMarkedShape(const IRTIndex& position, vector<const ICoordinate*>& points) = 0;
-    virtual const ITerrainProfile* GetTerrainProfile() const = 0;
+    virtual ITerrainProfile* GetTerrainProfile() const = 0;
 };
 
 class CRouteDescription : public IRouteDescription
@@ -110,7 +110,7 @@ public:
     uint32 CountLinksBetween(const IRTIndex& a, const IRTIndex& b) override;
     uint32 CountLinks() override;
     bool GetMarkedShape(const IRTIndex& position, vector<const ICoordinate*>& points) override;
-    const ITerrainProfile* GetTerrainProfile() const override { return m_pTerrainProfile; }
+    ITerrainProfile* GetTerrainProfile() const override { return m_pTerrainProfile; }
 
     // Recomputes every derived value (envelopes, waypoint kinds, join headings, sums, schedule
     // of public-transport routes). Never fails.
