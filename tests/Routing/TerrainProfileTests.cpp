@@ -231,9 +231,45 @@ TEST_F(TerrainProfileTest, ClimbSectionsNeedTheWindowGradientAndLength)
     EXPECT_NEAR(s.fGradient, car.uiMinGrade + 10.0f, 2.0f);
     EXPECT_EQ(p.GetClimbSections(params, 0), sections); // made once
     // A flat profile has none; an unknown mode gives an empty list.
+    EXPECT_EQ(p.GetClimbSections(params, 2)->size(), 1u); // still the list of the first call
     CTerrainProfile flat(step, 1.0f);
     Fill(flat, std::vector<float>(100, 5.0f));
     EXPECT_EQ(flat.GetClimbSections(params, 9)->size(), 0u);
+}
+
+// Window of three samples (30 m), threshold 5 %: ten flat samples, ten rising 60 cm (6 %) each,
+// ten flat. The window's mean reaches 6 % at sample 12 (100 m, the first full window of rises)
+// and falls to 4 % at sample 20, where the rises up to the last one above 50 cm are dropped.
+TEST_F(TerrainProfileTest, ClimbSectionOpensAndClosesWithTheWindowMean)
+{
+    IRoutingParameters::TClimbCategParams params;
+    params.uiWindowLength = 30;
+    params.uiMinGrade = 5;
+    params.arrCriteria.push_back({200, 3, 1}); // too long for this climb
+    params.arrCriteria.push_back({50, 5, 7});
+    std::vector<float> samples(10, 0.0f);
+    for (int i = 0; i < 10; ++i)
+        samples.push_back(samples.back() + 0.6f);
+    samples.insert(samples.end(), 10, samples.back());
+    CTerrainProfile p(10, 1.0f);
+    Fill(p, samples);
+    vector<TClimbSection> sections;
+    ASSERT_TRUE(p.ComputeClimbSections(params, sections));
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].nStart, 100u);
+    EXPECT_EQ(sections[0].nEnd, 200u);
+    EXPECT_NEAR(sections[0].fGradient, 5.4f, 1e-3f);
+    EXPECT_EQ(sections[0].nCategory, 7u);
+
+    // The same climb with a threshold of 7 % opens nothing; a category needing 6 % takes none.
+    params.uiMinGrade = 7;
+    sections.clear();
+    ASSERT_TRUE(p.ComputeClimbSections(params, sections));
+    EXPECT_EQ(sections.size(), 0u);
+    params.uiMinGrade = 5;
+    params.arrCriteria[1].uiMinGrade = 6;
+    ASSERT_TRUE(p.ComputeClimbSections(params, sections));
+    EXPECT_EQ(sections.size(), 0u);
 }
 
 } // namespace

@@ -355,15 +355,15 @@ const vector<TClimbSection>* CTerrainProfile::GetClimbSections(const IRoutingPar
         record = &params.GetPedestrianParams().climbCateg;
     else if (mode == 3)
         record = &params.GetBikeParams().climbCateg;
-    if (record && !BuildClimbSections(*record, *m_pClimb)) {
+    if (record && !ComputeClimbSections(*record, *m_pClimb)) {
         FreeList(m_pClimb);
         return nullptr;
     }
     return m_pClimb;
 }
 
-bool CTerrainProfile::BuildClimbSections(const IRoutingParameters::TClimbCategParams& params,
-                                         vector<TClimbSection>& out) const
+bool CTerrainProfile::ComputeClimbSections(const IRoutingParameters::TClimbCategParams& params,
+                                           vector<TClimbSection>& out) const
 {
     const uint32 s = m_nStep;
     const uint32 windowLength = params.uiWindowLength;

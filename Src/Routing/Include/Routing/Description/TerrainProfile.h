@@ -97,14 +97,17 @@ public:
     bool Serialize(Stream& stream) const;
     bool Deserialize(Stream& stream, uint32 totalLengthM);
 
+    // The climb sections for one parameter record (what GetClimbSections caches); false when
+    // memory runs out.
+    bool ComputeClimbSections(const IRoutingParameters::TClimbCategParams& params,
+                              vector<TClimbSection>& out) const;
+
     uint32 GetStep() const { return m_nStep; }
     uint32 GetTotalLength() const { return m_nTotalLength; }
 
 private:
     void CountClimb(float h);
     float ElevationAt(uint32 position, uint32 cell) const;
-    bool BuildClimbSections(const IRoutingParameters::TClimbCategParams& params,
-                            vector<TClimbSection>& out) const;
 
     Samples m_samples;
     uint32 m_nStep;
