@@ -3,6 +3,7 @@
 // link cursor with its remaining distance and time.
 
 #include "DescriptionFixture.h"
+#include "LogCapture.h"
 #include "PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,23 @@ TEST_F(RouteIteratorTest, ExtendedCursorCrossesSegmentsAndSharesOrCopies)
     EXPECT_FALSE(outside.Prev());
     EXPECT_EQ(&outside.GetLink(), &route.GetEmptyLink());
     EXPECT_FALSE(RDIterator().IsValid());
+}
+
+TEST_F(RouteIteratorTest, DefaultIteratorsNameNothingAndAssert)
+{
+    IRDIterRL link;
+    IRDIterRE element;
+    EXPECT_EQ(link->GetLinkId(), -1);
+    EXPECT_EQ(element->GetLinks().size(), 0u);
+    EXPECT_FALSE(link.Inc());
+    EXPECT_FALSE(element.Dec());
+    EXPECT_FALSE(link.AtFront(EIBRoute));
+    link.ToIndex();
+    std::lock_guard<std::mutex> lock(zptest::CaptureMutex());
+    size_t asserted = 0;
+    for (const zptest::CapturedLine& line : zptest::CapturedLines())
+        asserted += line.text.find("m_pRoute != nullptr") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(asserted, 2u); // _AtFront and _ToIndex
 }
 
 } // namespace

@@ -53,7 +53,9 @@ void CRDRouteLinkAttributes::Reset()
     m_dSpeed = 0.0;
     m_dSpeedLimit = -1.0;
     m_names.clear();
-    m_sText.Set("");
+    // Emptying an empty string would allocate: a reset object holds no memory of its own.
+    if (m_sText.GetLength() != 0)
+        m_sText.Set("");
     m_usRestriction = 0;
     m_nClass = KClassUnset;
     m_nState = 2;

@@ -1,5 +1,7 @@
 #include "Routing/Description/RDSigns.h"
+
 #include "Routing/Description/RDPTInformation.h"
+#include <initializer_list>
 
 namespace zp {
 
@@ -14,8 +16,9 @@ void CRDSigns::Reset()
 {
     DeleteItems();
     m_nValue = 0xFFFFFFFFu;
-    m_sExitText.Set("");
-    m_sSummaryText.Set("");
+    for (StringA* text : {&m_sExitText, &m_sSummaryText})
+        if (text->GetLength() != 0) // emptying an empty string would allocate
+            text->Set("");
     m_uiBackground = 0xFFFFFFFFu;
     m_uiText = 0xFF000000u;
     m_uiBorder = 0xFF000000u;
@@ -27,7 +30,8 @@ void CRDPTInformation::Reset()
                         &m_sAgencyPhone, &m_sAgencyUrl,  &m_sAgencyFareUrl, &m_sRouteUrl,
                         &m_sLineFrom,    &m_sLineTowards};
     for (StringA* text : texts)
-        text->Set("");
+        if (text->GetLength() != 0) // emptying an empty string would allocate
+            text->Set("");
     m_arrivalTime = Time();
     m_usArrivalDelay = 0;
     m_departureTime = Time();

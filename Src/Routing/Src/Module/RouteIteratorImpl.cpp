@@ -37,7 +37,8 @@ uint64 LastOf(uint64 count)
     return count ? count - 1 : 0;
 }
 
-// Stand-ins for a default-made iterator that has no description to answer from.
+// Stand-ins for a default-made iterator that has no description to answer from. Built empty,
+// they hold no memory of the platform's memory manager, so they may outlive a platform run.
 IRDRouteLink& NoLink()
 {
     static thread_local CRDRouteLink s_link;
