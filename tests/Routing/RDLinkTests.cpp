@@ -5,6 +5,8 @@
 #include "PlatformFixture.h"
 
 #include "Routing/Module/RCLink.h"
+
+#include "DBReader/Storage/Header/MapBaseValues.h"
 #include "Routing/Module/RoutePreferences.h"
 
 #include "Platform/Math/GeoMath.h"
@@ -225,6 +227,60 @@ TEST_F(RDLinkTest, CalculationLinkBooksTimeAndDistanceByRestriction)
     EXPECT_FALSE(link.IsPlain());
     EXPECT_EQ(link.GetTimeDistance().GetTimeS(0), 0u);
     EXPECT_EQ(link.GetTimeDistance().GetDistanceM(0), 100u);
+}
+
+TEST_F(RDLinkTest, DrawDataGiveClassPropertiesAndTheDirectionsSpeedLimit)
+{
+    using namespace DBReader;
+    struct Case
+    {
+        const char* name;
+        uint32 drawFlags, routeFlags;
+        bool manoeuvre;
+        uint8 flags1;
+    } cases[] = {
+        {"plain", 0, 0, false, 0},
+        {"roundabout", kLDF_ROUNDABOUT, 0, true, CRDRouteLinkAttributes::EF1Roundabout},
+        {"marked roundabout", kLDF_ROUNDABOUT | kLDF_MANOEUVRE, 0, false,
+         CRDRouteLinkAttributes::EF1Roundabout},
+        {"marked link", kLDF_MANOEUVRE, 0, true, 0},
+        {"intersection", kLDF_INTERSECTION, 0, true, 0},
+        {"toll tunnel", kLDF_TUNNEL | kLDF_TOLLWAY, kLRF_TOLLWAY, false,
+         CRDRouteLinkAttributes::EF1Tunnel | CRDRouteLinkAttributes::EF1Tollway},
+        {"one-way bridge ramp", kLDF_ONEWAY_TO_FROM | kLDF_BRIDGE | kLDF_RAMP, 0, false,
+         CRDRouteLinkAttributes::EF1OneWay | CRDRouteLinkAttributes::EF1Bridge |
+             CRDRouteLinkAttributes::EF1Ramp},
+        {"multiply multi-lane", kLDF_MULTIPLY | kLDF_MULTILANE, 0, false,
+         CRDRouteLinkAttributes::EF1Multiply | CRDRouteLinkAttributes::EF1MultiLane},
+    };
+    for (const Case& c : cases) {
+        TLinkAllData draw;
+        draw.nbLinkDrawType = 25;
+        draw.dwDrawFlags = c.drawFlags;
+        CRDRouteLink link;
+        link.ApplyDrawData(draw, c.routeFlags, false);
+        EXPECT_EQ(link.GetAttributes().GetClass(), 23u) << c.name;
+        EXPECT_EQ(link.GetAttributes().IsManoeuvre(), c.manoeuvre) << c.name;
+        EXPECT_EQ(link.m_attributes.m_ucFlags1, c.flags1) << c.name;
+        EXPECT_EQ(link.GetAttributes().GetSpeedLimit(Time::TSystemTime()), -1.0) << c.name;
+    }
+
+    // 50 km/h forward with a night limit both ways and a morning one forward only; 255 back.
+    TLinkAllData draw;
+    draw.nbSpeedLimitFwd = 50;
+    draw.nbSpeedLimitBwd = 255;
+    draw.aSpeedLimitIntervals[0] = TTimeSpeed{30, 3, 0, 0, 22 * 60, 6 * 60};
+    draw.aSpeedLimitIntervals[1] = TTimeSpeed{70, 2, 0, 0, 7 * 60, 9 * 60};
+    draw.nbSpeedLimitIntervals = 2;
+    CRDRouteLink forward, backward;
+    forward.ApplyDrawData(draw, 0, false);
+    backward.ApplyDrawData(draw, 0, true);
+    ASSERT_NE(forward.m_attributes.GetSpeedLimitIntervals(), nullptr);
+    EXPECT_EQ(forward.m_attributes.GetSpeedLimitIntervals()->size(), 2u); // fallback + night
+    Time::TSystemTime night;
+    night.m_year = 2026, night.m_dayOfWeek = 3, night.m_hour = 23;
+    EXPECT_DOUBLE_EQ(forward.GetAttributes().GetSpeedLimit(night), 8.33);
+    EXPECT_EQ(backward.GetAttributes().GetSpeedLimit(night), -1.0);
 }
 
 } // namespace

@@ -301,4 +301,44 @@ void CRDRouteLink::ApplyCalculationLink(const CRCLink& link, uint16 restriction)
     m_timeDistance.SetDistanceM(link.GetLength(), component);
 }
 
+void CRDRouteLink::ApplyDrawData(const DBReader::TLinkAllData& draw, uint32 routeFlags,
+                                 bool reversed)
+{
+    using namespace DBReader;
+    using A = CRDRouteLinkAttributes;
+    m_attributes.SetClassFromLegacy(draw.nbLinkDrawType);
+    const uint32 f = draw.dwDrawFlags;
+    auto bit = [](bool on, uint8 value) { return on ? value : uint8(0); };
+    m_attributes.m_ucFlags1 = static_cast<uint8>(
+        bit(f & kLDF_MULTIPLY, A::EF1Multiply) | bit(f & kLDF_MULTILANE, A::EF1MultiLane) |
+        bit(f & kLDF_RAMP, A::EF1Ramp) | bit(f & kLDF_TUNNEL, A::EF1Tunnel) |
+        bit(f & kLDF_BRIDGE, A::EF1Bridge) | bit(routeFlags & kLRF_TOLLWAY, A::EF1Tollway) |
+        bit(f & (kLDF_ONEWAY_FROM_TO | kLDF_ONEWAY_TO_FROM), A::EF1OneWay) |
+        bit(f & kLDF_ROUNDABOUT, A::EF1Roundabout));
+    // A manoeuvre link is one the map marks so, unless it is a roundabout; without the mark,
+    // roundabouts and intersections are manoeuvre links.
+    const bool manoeuvre = (f & kLDF_MANOEUVRE) ? (f & kLDF_ROUNDABOUT) == 0
+                                                : (f & (kLDF_ROUNDABOUT | kLDF_INTERSECTION)) != 0;
+    m_attributes.m_ucFlags2 = static_cast<uint8>((m_attributes.m_ucFlags2 & ~A::EF2Manoeuvre) |
+                                                 (manoeuvre ? A::EF2Manoeuvre : 0));
+
+    // The map's entries have the layout of TSpeedLimitInput: km/h, direction mask, day mask,
+    // unused, start and end minute.
+    const uint8 direction = reversed ? 2 : 1;
+    TSpeedLimitInput selected[kLinkMaxRefs];
+    uint32 count = 0;
+    const uint32 n =
+        draw.nbSpeedLimitIntervals < kLinkMaxRefs ? draw.nbSpeedLimitIntervals : kLinkMaxRefs;
+    for (uint32 i = 0; i < n; ++i) {
+        const TTimeSpeed& e = draw.aSpeedLimitIntervals[i];
+        if ((e.nbKind & direction) == 0)
+            continue;
+        selected[count++] = TSpeedLimitInput{
+            e.nbA, e.nbKind, e.nbC, 0, static_cast<uint16>(e.wStart), static_cast<uint16>(e.wEnd)};
+    }
+    const uint8 limit = reversed ? draw.nbSpeedLimitBwd : draw.nbSpeedLimitFwd;
+    if (limit >= 1 && limit <= 254)
+        m_attributes.SetSpeedLimit(limit / 3.6, selected, count);
+}
+
 } // namespace zp

@@ -126,6 +126,11 @@ public:
     // and distance booked in the component the restriction word chooses (1 for 0x10, 2 for
     // 0x20, else 0). The link becomes kind 0, reversed as the calculation link runs.
     void ApplyCalculationLink(const CRCLink& link, uint16 restriction);
+    // The part of the assignment that comes from the map link's draw record alone: the road
+    // class from the draw type, the link properties from its kLDF_ flags and the route flags
+    // (kLRF_TOLLWAY), and the speed limit of the travel direction (1..254 km/h; 0 and 255 set
+    // none) with the record's time-dependent limits for that direction.
+    void ApplyDrawData(const DBReader::TLinkAllData& draw, uint32 routeFlags, bool reversed);
 
     // Written directly by the builder, the deserialiser and PostProcess.
     CRDTimeDistance m_timeDistance;
