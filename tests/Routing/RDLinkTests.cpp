@@ -283,4 +283,25 @@ TEST_F(RDLinkTest, DrawDataGiveClassPropertiesAndTheDirectionsSpeedLimit)
     EXPECT_EQ(backward.GetAttributes().GetSpeedLimit(night), -1.0);
 }
 
+TEST_F(RDLinkTest, AltitudeAlongALinkFromItsElevationSamples)
+{
+    // 250 m, samples every 100 m at 0, 100, 200 and the end (a last cell of 50 m).
+    const float samples[4] = {10.0f, 20.0f, 40.0f, 50.0f};
+    struct Case
+    {
+        int32 d;
+        uint32 count, step;
+        double expected;
+    } cases[] = {
+        {-5, 4, 100, 10.0},  {0, 4, 100, 10.0},
+        {50, 4, 100, 15.0},  {150, 4, 100, 30.0},
+        {225, 4, 100, 45.0}, {250, 4, 100, 50.0},
+        {999, 4, 100, 50.0}, {150, 4, 0, 10.0},
+        {150, 2, 100, 20.0}, {150, 0, 100, CCoordinate::KNoAltitude},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(CRDRouteLink::AltitudeAt(c.d, 250, samples, c.count, c.step), c.expected)
+            << c.d << " " << c.count << " " << c.step;
+}
+
 } // namespace

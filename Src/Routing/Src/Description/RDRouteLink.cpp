@@ -341,4 +341,24 @@ void CRDRouteLink::ApplyDrawData(const DBReader::TLinkAllData& draw, uint32 rout
         m_attributes.SetSpeedLimit(limit / 3.6, selected, count);
 }
 
+double CRDRouteLink::AltitudeAt(int32 d, uint32 lengthM, const float* samples, uint32 count,
+                                uint32 stepM)
+{
+    if (samples == nullptr || count == 0)
+        return CCoordinate::KNoAltitude;
+    if (d <= 0 || stepM == 0)
+        return samples[0];
+    const uint32 distance = static_cast<uint32>(d);
+    if (distance >= lengthM)
+        return samples[count - 1];
+    const uint32 k = distance / stepM;
+    if (k + 1 >= count)
+        return samples[count - 1];
+    const uint32 a = distance - k * stepM;
+    const uint32 w = k * stepM + stepM > lengthM ? lengthM - k * stepM : stepM;
+    const float fw = static_cast<float>(w);
+    const float fa = static_cast<float>(a);
+    return ((fw - fa) * samples[k] + fa * samples[k + 1]) / fw;
+}
+
 } // namespace zp

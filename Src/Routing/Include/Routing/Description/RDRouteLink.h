@@ -130,6 +130,13 @@ public:
     // class from the draw type, the link properties from its kLDF_ flags and the route flags
     // (kLRF_TOLLWAY), and the speed limit of the travel direction (1..254 km/h; 0 and 255 set
     // none) with the record's time-dependent limits for that direction.
+    // Altitude in metres at d metres from the start of a map link of length lengthM whose route
+    // data carry count elevation samples stepM metres apart (single precision, linear between
+    // the two samples around d; the last cell may be shorter than a step). Without samples:
+    // CCoordinate::KNoAltitude; a step of 0 gives the first sample and a cell past the last
+    // sample the last one.
+    static double AltitudeAt(int32 d, uint32 lengthM, const float* samples, uint32 count,
+                             uint32 stepM);
     void ApplyDrawData(const DBReader::TLinkAllData& draw, uint32 routeFlags, bool reversed);
 
     // Written directly by the builder, the deserialiser and PostProcess.
