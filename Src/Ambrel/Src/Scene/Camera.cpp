@@ -31,7 +31,8 @@ bool Same(const Quat<double>& a, const Quat<double>& b)
 } // namespace
 
 Camera::Camera(ITimerClock* clock)
-    : m_clock(clock ? clock : ITimerClock::System()), m_serial(++g_cameraSerial)
+    : m_clock(clock ? clock : ITimerClock::System()), m_frequency(m_clock->GetFrequency()),
+      m_ticksPerMs(m_frequency % 1000 == 0 ? m_frequency / 1000 : 0), m_serial(++g_cameraSerial)
 {
     const int64 now = NowMs();
     m_lastPositionChangeMs = now;
@@ -45,6 +46,11 @@ Camera::Camera(ITimerClock* clock)
     Notify(0, 0, -1);
 }
 
+Camera::~Camera()
+{
+    delete m_decoder;
+}
+
 bool Camera::Init(CAmbrel* owner, const StringW& name, int32 id)
 {
     m_owner = owner;
@@ -55,7 +61,8 @@ bool Camera::Init(CAmbrel* owner, const StringW& name, int32 id)
 
 int64 Camera::NowMs() const
 {
-    return ITimerClock::TicksToMs(m_clock->GetCounter(), m_clock->GetFrequency());
+    const int64 ticks = m_clock->GetCounter();
+    return m_ticksPerMs > 0 ? ticks / m_ticksPerMs : ITimerClock::TicksToMs(ticks, m_frequency);
 }
 
 ISceneNode* Camera::GetParentRoot()
@@ -74,28 +81,45 @@ ISceneNode* Camera::GetRoot()
 
 bool Camera::SetPosition(const Vec3<double>& position, bool notify)
 {
+    return SetPositionAt(position, notify, NowMs());
+}
+
+bool Camera::SetOrientation(const Quat<double>& orientation, bool notify)
+{
+    return SetOrientationAt(orientation, notify, NowMs());
+}
+
+void Camera::SetPose(const Vec3<double>& position, const Quat<double>& orientation)
+{
+    const int64 now = NowMs();
+    SetPositionAt(position, true, now);
+    SetOrientationAt(orientation, true, now);
+}
+
+bool Camera::SetPositionAt(const Vec3<double>& position, bool notify, int64 now)
+{
     if (HasNaN(position))
         return false;
     const bool changed = !(position == GetPosition());
     if (changed)
-        m_lastPositionChangeMs = NowMs();
+        m_lastPositionChangeMs = now;
     m_node.SetPosition(position);
-    Record();
+    Record(now);
     if (notify && changed)
         Notify(0, 0, -1);
     return true;
 }
 
-bool Camera::SetOrientation(const Quat<double>& orientation, bool notify)
+bool Camera::SetOrientationAt(const Quat<double>& orientation, bool notify, int64 now)
 {
     if (HasNaN(orientation))
         return false;
     const bool changed = !Same(orientation, GetOrientation());
     if (changed)
-        m_lastOrientationChangeMs = NowMs();
+        m_lastOrientationChangeMs = now;
     m_node.SetOrientation(orientation);
     orientation.ToMatrix(m_rotation, false);
-    Record();
+    Record(now);
     if (notify && changed)
         Notify(0, 0, -1);
     return true;
@@ -270,9 +294,8 @@ double Camera::GetHeading(const Vec3<double>& position, const Quat<double>& orie
 
 // ---- history and statistics ----
 
-void Camera::Record()
+void Camera::Record(int64 now)
 {
-    const int64 now = NowMs();
     TCameraPoseSample sample;
     sample.position = GetPosition();
     sample.orientation = GetOrientation();

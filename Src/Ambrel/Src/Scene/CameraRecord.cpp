@@ -23,9 +23,9 @@ bool TCameraDeserializer::RegisterFieldDecoders(StructDecoder& decoder)
 
 bool TCameraDeserializer::OnDecodeEnd()
 {
-    camera->SetPosition(Vec3<double>(position[0], position[1], position[2]), true);
-    camera->SetOrientation(
-        Quat<double>(orientation[0], orientation[1], orientation[2], orientation[3]), true);
+    if (camera)
+        camera->SetPose(Vec3<double>(position[0], position[1], position[2]),
+                        Quat<double>(orientation[0], orientation[1], orientation[2], orientation[3]));
     return true;
 }
 
@@ -43,11 +43,19 @@ bool Camera::Serialize(BinMem& stream)
 
 bool Camera::Deserialize(BinMem& stream)
 {
-    TCameraDeserializer record(this);
-    _CBMainStructDecoderRef<TCameraDeserializer> decoder(record);
-    if (!decoder.IsReady())
+    if (!m_decoder) {
+        m_decoder = new _CBMainStructDecoderRef<TCameraDeserializer>(m_restore);
+        if (!m_decoder)
+            return false;
+    }
+    if (!m_decoder->IsReady())
         return false;
-    return StructDecoder::DecodeAll(decoder, stream) == CBDone;
+    // Every message starts from the position (0, 0, 0) and the identity orientation.
+    m_restore = TCameraDeserializer(this);
+    const bool complete = StructDecoder::DecodeAll(*m_decoder, stream) == CBDone;
+    if (!complete)
+        m_decoder->Reset(); // no half-read message carries over to the next call
+    return complete;
 }
 
 bool Camera::SaveStateFile(const char* path)

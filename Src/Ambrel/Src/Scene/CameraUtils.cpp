@@ -343,25 +343,24 @@ Quat<double> CameraUtils::OrientationAtDegrees(double lon, double lat, double he
                          roll * KDegToRad);
 }
 
+// The columns of the rotation matrix of q (the same terms as Quat::ToMatrix): column 0 is where
+// q sends (1, 0, 0), column 1 (0, 1, 0), column 2 (0, 0, 1). Forward is minus column 2.
 Vec3<double> CameraUtils::ForwardOf(const Q& q)
 {
-    V3 out;
-    q.RotateVector(V3(0.0, 0.0, -1.0), out, false);
-    return Normalized(out);
+    return Normalized(V3(-(2 * q.x * q.z + 2 * q.w * q.y), -(2 * q.y * q.z - 2 * q.w * q.x),
+                         -(1 - 2 * q.x * q.x - 2 * q.y * q.y)));
 }
 
 Vec3<double> CameraUtils::UpOf(const Q& q)
 {
-    V3 out;
-    q.RotateVector(V3(0.0, 1.0, 0.0), out, false);
-    return Normalized(out);
+    return Normalized(V3(2 * q.x * q.y - 2 * q.w * q.z, 1 - 2 * q.x * q.x - 2 * q.z * q.z,
+                         2 * q.y * q.z + 2 * q.w * q.x));
 }
 
 Vec3<double> CameraUtils::RightOf(const Q& q)
 {
-    V3 out;
-    q.RotateVector(V3(1.0, 0.0, 0.0), out, false);
-    return Normalized(out);
+    return Normalized(V3(1 - 2 * q.y * q.y - 2 * q.z * q.z, 2 * q.x * q.y + 2 * q.w * q.z,
+                         2 * q.x * q.z - 2 * q.w * q.y));
 }
 
 // ---- great circles ----

@@ -17,6 +17,7 @@
 //
 // Threads: a camera belongs to the scene's render thread; nothing here locks.
 
+#include "Ambrel/Scene/CameraRecord.h"
 #include "Ambrel/Scene/CameraUtils.h"
 #include "Ambrel/Scene/GlobeRoot.h"
 #include "Ambrel/Scene/SceneNode.h"
@@ -64,7 +65,7 @@ class Camera : public ICamera
 public:
     // Above longitude 0, latitude 0 at 3.5 globe radii, looking straight down with north up.
     explicit Camera(ITimerClock* clock = nullptr);
-    ~Camera() override = default;
+    ~Camera() override;
 
     bool Init(CAmbrel* owner, const StringW& name, int32 id);
 
@@ -96,6 +97,9 @@ public:
     bool SetPosition(const Vec3<double>& position, bool notify);
     bool SetPosition(float x, float y, float z) { return SetPosition(Vec3<double>(x, y, z), true); }
     bool SetOrientation(const Quat<double>& orientation, bool notify);
+    // SetPosition, then SetOrientation, both with notification, at one reading of the clock
+    // (the completion of a decoded state record).
+    void SetPose(const Vec3<double>& position, const Quat<double>& orientation);
     bool SetOrientationF(const float* q)
     {
         return SetOrientation(Quat<double>(q[0], q[1], q[2], q[3]), true);
@@ -206,7 +210,9 @@ public:
     int64 NowMs() const;
 
 private:
-    void Record();
+    bool SetPositionAt(const Vec3<double>& position, bool notify, int64 now);
+    bool SetOrientationAt(const Quat<double>& orientation, bool notify, int64 now);
+    void Record(int64 now);
     void PruneHistory(int64 now);
     void UpdateStatistics(int64 now);
     void OrbitAroundOriented(const Vec3<double>& target, const Quat<double>& targetOrientation,
@@ -217,6 +223,8 @@ private:
     SceneNode m_node; // position, orientation and parent link
     UpdateNotifier m_notifier;
     ITimerClock* m_clock;
+    int64 m_frequency;   // clock ticks per second
+    int64 m_ticksPerMs;  // ticks per millisecond when whole, else 0 (then TicksToMs)
     int32 m_serial;
     int32 m_id = 0;
     StringW m_name;
@@ -233,6 +241,10 @@ private:
     int64 m_lastOrientationChangeMs = 0;
     bool m_updatePending = false;
     bool m_rootWarned = false;
+    // The record decoder of Deserialize, made on first use and kept between messages (its field
+    // table is rebound in place for each one); reset after a message that did not complete.
+    TCameraDeserializer m_restore{this};
+    _CBMainStructDecoderRef<TCameraDeserializer>* m_decoder = nullptr;
 };
 
 } // namespace zp

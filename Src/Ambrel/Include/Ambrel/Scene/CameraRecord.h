@@ -32,7 +32,8 @@ struct TCameraDeserializer
 
     // Fields 1 to 7 as doubles into position, then orientation.
     bool RegisterFieldDecoders(StructDecoder& decoder);
-    // Completion: moves the camera; the setters' results are not looked at.
+    // Completion: moves the camera (position, then orientation, each notifying); the setters'
+    // results are not looked at. A record without a camera only decodes.
     bool OnDecodeEnd();
 };
 
