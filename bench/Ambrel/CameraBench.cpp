@@ -41,8 +41,8 @@ const std::vector<Pose>& Poses()
         std::uniform_real_distribution<double> u(0.0, 1.0);
         std::vector<Pose> out(KPoses);
         for (Pose& p : out)
-            p = {u(rng) * 360 - 180, u(rng) * 170 - 85, u(rng) * 10000, u(rng) * 360,
-                 u(rng) * 80, u(rng) * 10 - 5};
+            p = {u(rng) * 360 - 180, u(rng) * 170 - 85, u(rng) * 10000,
+                 u(rng) * 360,       u(rng) * 80,       u(rng) * 10 - 5};
         return out;
     }();
     return poses;
@@ -63,8 +63,8 @@ void CameraMathOurs(benchmark::State& state)
         double sum = 0;
         for (const Pose& p : poses) {
             const zp::Vec3<double> eye = U::GeoToCartesianDegreesAtAltitude(p.lon, p.lat, p.alt);
-            const zp::Quat<double> q = U::OrientationAtDegrees(p.lon, p.lat, p.heading, p.tilt,
-                                                               p.roll);
+            const zp::Quat<double> q =
+                U::OrientationAtDegrees(p.lon, p.lat, p.heading, p.tilt, p.roll);
             U::LookAtMatrix(eye, eye + U::ForwardOf(q), U::UpOf(q), view);
             sum += view.m[14];
         }
@@ -184,9 +184,7 @@ void CameraRecordLibprotobuf(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * KDecodes);
 }
-BENCHMARK(CameraRecordLibprotobuf)
-    ->Name("CameraRecord:libprotobuf")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CameraRecordLibprotobuf)->Name("CameraRecord:libprotobuf")->Unit(benchmark::kMillisecond);
 BENCHMARK(CameraRecordLibprotobuf)
     ->Name("CameraRecordDecode:libprotobuf")
     ->Unit(benchmark::kMillisecond);

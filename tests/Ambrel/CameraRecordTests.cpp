@@ -107,10 +107,16 @@ TEST_F(CameraRecordTest, DecoderCases)
         Vec3<double> position;
         Quat<double> orientation;
     } cases[] = {
-        {"all fields", {1, 2, 3, 4, 5, 6, 7}, true, {1.5, 2, -0.5}, {0, std::sqrt(0.5), 0,
-                                                                     std::sqrt(0.5)}},
+        {"all fields",
+         {1, 2, 3, 4, 5, 6, 7},
+         true,
+         {1.5, 2, -0.5},
+         {0, std::sqrt(0.5), 0, std::sqrt(0.5)}},
         {"position only: identity orientation", {1, 2, 3}, true, {1.5, 2, -0.5}, {0, 0, 0, 1}},
-        {"reordered", {7, 5, 3, 1, 2, 4, 6}, true, {1.5, 2, -0.5},
+        {"reordered",
+         {7, 5, 3, 1, 2, 4, 6},
+         true,
+         {1.5, 2, -0.5},
          {0, std::sqrt(0.5), 0, std::sqrt(0.5)}},
         {"nothing: origin", {}, true, {0, 0, 0}, {0, 0, 0, 1}},
     };

@@ -249,8 +249,8 @@ TEST_F(CameraTest, HeadingsOverTheEquator)
         EXPECT_NEAR(camera.GetHeading(camera.GetPosition(), camera.GetOrientation(), true), c.full,
                     1e-9)
             << c.set;
-        EXPECT_NEAR(camera.GetHeading(camera.GetPosition(), camera.GetOrientation(), false),
-                    c.half, 1e-9)
+        EXPECT_NEAR(camera.GetHeading(camera.GetPosition(), camera.GetOrientation(), false), c.half,
+                    1e-9)
             << c.set;
     }
     // East at the top: the up direction is +y over longitude 0.
@@ -281,13 +281,11 @@ TEST_F(CameraTest, GeographicPosesAndOrbits)
     // Tilted 60°: still 1000 m from the target, looking at it.
     Vec3<double> position;
     Quat<double> orientation;
-    camera.OrbitPose(Vec3<double>(10, 20, 0), Vec3<double>(30, 60, 1000), position,
-                     orientation);
+    camera.OrbitPose(Vec3<double>(10, 20, 0), Vec3<double>(30, 60, 1000), position, orientation);
     const Vec3<double> target = U::GeoToCartesianDegrees(10, 20, 1);
     EXPECT_NEAR(position.Distance(target), 1000 / 6371000.0, 1e-15);
     ExpectNear(U::ForwardOf(orientation), (target - position) * (6371000.0 / 1000), 1e-9);
-    EXPECT_NEAR(U::AngleBetween(-target, target - position) * 180 / 3.141592653589793, 60,
-                1e-6);
+    EXPECT_NEAR(U::AngleBetween(-target, target - position) * 180 / 3.141592653589793, 60, 1e-6);
 
     // Around an oriented target: the distance holds as well, and the offset turns only the view.
     camera.OrbitPoseAround(Vec3<double>(10, 20, 0), Vec3<double>(0, 90, 0),

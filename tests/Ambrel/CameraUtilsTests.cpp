@@ -29,8 +29,8 @@ TEST(CameraUtils, AngleNormalisationAndDeltas)
     {
         double in, lon, lat;
     } norm[] = {
-        {540, 180, 0},  {-190, 170, -10}, {100, 100, 80}, {-100, -100, -80},
-        {45, 45, 45},   {-540, -180, 0},  {200, -160, 20}, {370, 10, 10}, {-200, 160, -20},
+        {540, 180, 0},   {-190, 170, -10}, {100, 100, 80}, {-100, -100, -80}, {45, 45, 45},
+        {-540, -180, 0}, {200, -160, 20},  {370, 10, 10},  {-200, 160, -20},
     };
     for (const auto& c : norm) {
         EXPECT_DOUBLE_EQ(U::NormalizeLongitude(c.in), c.lon) << c.in;
@@ -40,8 +40,8 @@ TEST(CameraUtils, AngleNormalisationAndDeltas)
     {
         double from, to, delta;
     } deltas[] = {
-        {170, -170, 20}, {-170, 170, -20}, {10, 30, 20}, {30, 10, -20}, {0, 180, 180},
-        {-90, 100, -170}, {540, 0, -180}, {0, 540, 180},
+        {170, -170, 20}, {-170, 170, -20}, {10, 30, 20},   {30, 10, -20},
+        {0, 180, 180},   {-90, 100, -170}, {540, 0, -180}, {0, 540, 180},
     };
     for (const auto& c : deltas)
         EXPECT_DOUBLE_EQ(U::LongitudeDelta(c.from, c.to), c.delta) << c.from << " " << c.to;
@@ -119,6 +119,9 @@ TEST(CameraUtils, GeographicConversions)
     zp::Vec3<double> v(3, 4, 0);
     EXPECT_EQ(zp::Vector3::Normalize(v, 10), 5.0);
     ExpectNear(v, V3(6, 8, 0));
+    ExpectNear(zp::Vector3::Towards(V3(1, 1, 1), V3(1, 1, 3), 5), V3(0, 0, 5));
+    EXPECT_TRUE(zp::Vector3::Towards(V3(1, 1, 1), V3(1, 1, 1), 5) == V3());
+    EXPECT_FALSE(V3(std::nan(""), 0, 0) == V3(std::nan(""), 0, 0)); // NaN is never equal
     zp::Vec3<double> zero;
     EXPECT_EQ(zp::Vector3::Normalize(zero, 10), 0.0);
     EXPECT_TRUE(zero == V3());
@@ -134,7 +137,8 @@ TEST(CameraUtils, OrientationsSendTheAxesWhereExpected)
     ExpectNear(U::RightOf(nadir), V3(0, 1, 0));
     // The same from the view angles.
     V3 angles = U::GeoToViewAnglesDegrees(0, 0);
-    const zp::Quat<double> fromAngles = U::OrientationFromAngles(zp::Quat<double>(), angles, 0, 0, 0);
+    const zp::Quat<double> fromAngles =
+        U::OrientationFromAngles(zp::Quat<double>(), angles, 0, 0, 0);
     ExpectNear(U::ForwardOf(fromAngles), V3(-1, 0, 0));
     // Heading 90 puts east at the top; heading written back into the angle triple.
     angles = U::GeoToViewAnglesDegrees(0, 0);

@@ -50,14 +50,12 @@ TEST(EasingDispatch, ValuesOfTheCurves)
 TEST(EasingDispatch, ComplementClampsAndFallsBackToQuartic)
 {
     const EaseCase cases[] = {
-        {-0.5, zp::eQuadIn, 1.0, 0.0},  // 1 - curve(0)
-        {1.5, zp::eQuadIn, 0.0, 0.0},   // 1 - curve(1)
-        {0.5, zp::eQuadIn, 0.75, 0.0},  // 1 - 0.25
-        {0.5, 31, 1.0 - 0.0625, 0.0},   // 1 - t^4 for types above 30
-        {2.0, 31, 0.0, 0.0},
-        {-1.0, 1000, 1.0, 0.0},
-        {0.5, zp::eLinear, 0.5, 0.0},
-        {std::nan(""), zp::eLinear, 1.0, 0.0}, // NaN counts as 0
+        {-0.5, zp::eQuadIn, 1.0, 0.0}, // 1 - curve(0)
+        {1.5, zp::eQuadIn, 0.0, 0.0},  // 1 - curve(1)
+        {0.5, zp::eQuadIn, 0.75, 0.0}, // 1 - 0.25
+        {0.5, 31, 1.0 - 0.0625, 0.0},  // 1 - t^4 for types above 30
+        {2.0, 31, 0.0, 0.0},           {-1.0, 1000, 1.0, 0.0},
+        {0.5, zp::eLinear, 0.5, 0.0},  {std::nan(""), zp::eLinear, 1.0, 0.0}, // NaN counts as 0
     };
     for (const EaseCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " x " << c.t);

@@ -39,8 +39,14 @@ TEST(Geometry3D, RayAgainstBall)
         {"tangent", {-2, 1, 0}, {1, 0, 0}, {0, 0, 0}, 1, 1, {0, 1, 0}, {}},
         {"pointing away", {0, 0, 2}, {0, 0, 1}, {0, 0, 0}, 1, 0, {}, {}},
         {"missing", {0, 2, 2}, {0, 0, -1}, {0, 0, 0}, 1, 0, {}, {}},
-        {"shifted ball, long direction", {5, 0.5, 0}, {-4, 0, 0}, {1, 0, 0}, 1, 2,
-         {1 + s, 0.5, 0}, {1 - s, 0.5, 0}},
+        {"shifted ball, long direction",
+         {5, 0.5, 0},
+         {-4, 0, 0},
+         {1, 0, 0},
+         1,
+         2,
+         {1 + s, 0.5, 0},
+         {1 - s, 0.5, 0}},
         {"zero direction", {0, 0, 2}, {0, 0, 0}, {0, 0, 0}, 1, 0, {}, {}},
     };
     for (const RayBallCase& c : cases) {
@@ -228,8 +234,8 @@ using Geometry3DAsserts = zptest::MathAssertTest;
 
 TEST_F(Geometry3DAsserts, BezierOfMoreThanSixPointsAssertsAndUsesSix)
 {
-    const P line[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0},
-                      {100, 0, 0}};
+    const P line[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0},  {3, 0, 0},
+                      {4, 0, 0}, {5, 0, 0}, {100, 0, 0}};
     const P at = G::BezierPoint(line, 7, 1.0);
     ExpectNear(at, P(5, 0, 0));
     EXPECT_EQ(Asserts("zp::Geometry3D<double>::BezierPoint", "nPoints <= 6"), 1u);

@@ -20,8 +20,7 @@ Quat<double> Camera::OrientationAtHeadingTiltRoll(double heading, double tilt, d
 {
     const Vec2<double> g = GetGeoPositionRadians();
     Vec3<double> angles = GeoToViewAngles(g.x, g.y);
-    return OrientationFromAngles(Quat<double>(), angles, heading * KDeg, tilt * KDeg,
-                                 roll * KDeg);
+    return OrientationFromAngles(Quat<double>(), angles, heading * KDeg, tilt * KDeg, roll * KDeg);
 }
 
 bool Camera::SetHeadingTiltRoll(double heading, double tilt, double roll, bool notify)
@@ -73,8 +72,7 @@ void Camera::GeoPoseToScene(const Vec3<double>& geo, const Vec3<double>& angles,
                                         angles.z * KDeg);
 }
 
-void Camera::GeoToScene(const Vec3<double>& geo, Vec3<double>& position,
-                        Quat<double>& orientation)
+void Camera::GeoToScene(const Vec3<double>& geo, Vec3<double>& position, Quat<double>& orientation)
 {
     GeoPoseToScene(geo, Vec3<double>(), position, orientation);
 }
@@ -88,15 +86,14 @@ void Camera::MoveToGeo(const Vec3<double>& geo)
     SetOrientation(orientation, true);
 }
 
-void Camera::OrbitPose(const Vec3<double>& target, const Vec3<double>& view,
-                       Vec3<double>& position, Quat<double>& orientation)
+void Camera::OrbitPose(const Vec3<double>& target, const Vec3<double>& view, Vec3<double>& position,
+                       Quat<double>& orientation)
 {
     Vec3<double> t;
     Quat<double> unused;
     GeoToScene(target, t, unused);
     Vec3<double> angles = GeoToViewAnglesDegrees(target.x, target.y);
-    orientation =
-        OrientationFromAngles(Quat<double>(), angles, view.x * KDeg, view.y * KDeg, 0.0);
+    orientation = OrientationFromAngles(Quat<double>(), angles, view.x * KDeg, view.y * KDeg, 0.0);
     position = t - ForwardOf(orientation) * MetersToGlobeUnits(view.z);
 }
 
@@ -109,9 +106,9 @@ void Camera::SetOrbitPose(const Vec3<double>& target, const Vec3<double>& view)
     SetOrientation(orientation, true);
 }
 
-void Camera::OrbitAroundOriented(const Vec3<double>& target,
-                                 const Quat<double>& targetOrientation, const Vec3<double>& view,
-                                 Vec3<double>& position, Quat<double>& orientation)
+void Camera::OrbitAroundOriented(const Vec3<double>& target, const Quat<double>& targetOrientation,
+                                 const Vec3<double>& view, Vec3<double>& position,
+                                 Quat<double>& orientation)
 {
     // Straight down in the target's frame, then turned by heading and tilt.
     const Quat<double> down = targetOrientation * Rx(-KHalfPi);
@@ -149,9 +146,8 @@ void Camera::OrbitPoseAroundOffset(const Vec3<double>& target, const Vec3<double
     orientation = OrientationFromAngles(orientation, angles, 0.0, 0.0, 0.0);
 }
 
-void Camera::SetOrbitPoseAroundOffset(const Vec3<double>& target,
-                                      const Vec3<double>& targetAngles, const Vec3<double>& view,
-                                      const Vec3<double>& offsets)
+void Camera::SetOrbitPoseAroundOffset(const Vec3<double>& target, const Vec3<double>& targetAngles,
+                                      const Vec3<double>& view, const Vec3<double>& offsets)
 {
     Vec3<double> position;
     Quat<double> orientation;
@@ -160,10 +156,9 @@ void Camera::SetOrbitPoseAroundOffset(const Vec3<double>& target,
     SetOrientation(orientation, true);
 }
 
-void Camera::OrbitPlacement(const Vec3<double>& targetPoint,
-                            const Quat<double>& targetOrientation, const Vec3<double>& view,
-                            Vec3<double>& position, Quat<double>& orientation,
-                            bool groundDistance)
+void Camera::OrbitPlacement(const Vec3<double>& targetPoint, const Quat<double>& targetOrientation,
+                            const Vec3<double>& view, Vec3<double>& position,
+                            Quat<double>& orientation, bool groundDistance)
 {
     const Vec3<double> geo = CartesianToGeoAltitude(targetPoint);
     Vec3<double> v = view;

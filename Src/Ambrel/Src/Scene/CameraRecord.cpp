@@ -24,8 +24,9 @@ bool TCameraDeserializer::RegisterFieldDecoders(StructDecoder& decoder)
 bool TCameraDeserializer::OnDecodeEnd()
 {
     if (camera)
-        camera->SetPose(Vec3<double>(position[0], position[1], position[2]),
-                        Quat<double>(orientation[0], orientation[1], orientation[2], orientation[3]));
+        camera->SetPose(
+            Vec3<double>(position[0], position[1], position[2]),
+            Quat<double>(orientation[0], orientation[1], orientation[2], orientation[3]));
     return true;
 }
 

@@ -33,6 +33,13 @@ double Vector3::Normalize(Vec3<double>& v, double length)
     return old;
 }
 
+Vec3<double> Vector3::Towards(const Vec3<double>& a, const Vec3<double>& b, double length)
+{
+    Vec3<double> v = b - a;
+    Normalize(v, length);
+    return v;
+}
+
 // ---- geographic to scene ----
 
 Vec3<double> CameraUtils::GeoToUnitVector(double lon, double lat)
@@ -64,8 +71,7 @@ Vec3<double> CameraUtils::GeoToCartesianAtAltitude(double lon, double lat, doubl
     return GeoToCartesian(lon, lat, 1.0 + MetersToGlobeUnits(altitudeM));
 }
 
-Vec3<double> CameraUtils::GeoToCartesianDegreesAtAltitude(double lon, double lat,
-                                                          double altitudeM)
+Vec3<double> CameraUtils::GeoToCartesianDegreesAtAltitude(double lon, double lat, double altitudeM)
 {
     return GeoToCartesianDegrees(lon, lat, 1.0 + MetersToGlobeUnits(altitudeM));
 }
@@ -223,9 +229,10 @@ double CameraUtils::Bearing(const V2& from, const V2& to)
 {
     const double p1 = from.y * KDegToRad, p2 = to.y * KDegToRad;
     const double dl = (to.x - from.x) * KDegToRad;
-    double b = std::atan2(std::sin(dl) * std::cos(p2),
-                          std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) *
-               KRadToDeg;
+    double b =
+        std::atan2(std::sin(dl) * std::cos(p2),
+                   std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) *
+        KRadToDeg;
     if (b <= -180.0)
         b += 360.0;
     return b;
@@ -336,8 +343,8 @@ Quat<double> CameraUtils::OrientationAt(double lon, double lat, double heading, 
     return OrientationFromAngles(Q(), angles, heading, tilt, roll);
 }
 
-Quat<double> CameraUtils::OrientationAtDegrees(double lon, double lat, double heading,
-                                               double tilt, double roll)
+Quat<double> CameraUtils::OrientationAtDegrees(double lon, double lat, double heading, double tilt,
+                                               double roll)
 {
     return OrientationAt(lon * KDegToRad, lat * KDegToRad, heading * KDegToRad, tilt * KDegToRad,
                          roll * KDegToRad);

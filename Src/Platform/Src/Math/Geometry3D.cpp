@@ -67,7 +67,8 @@ template <typename T> double Length(double x, double y, double z)
 
 // ---- Plane3 ----
 
-template <typename T> void Plane3<T>::FromPoints(const Vec3<T>& a, const Vec3<T>& b, const Vec3<T>& c)
+template <typename T>
+void Plane3<T>::FromPoints(const Vec3<T>& a, const Vec3<T>& b, const Vec3<T>& c)
 {
     n = (b - a).Cross(c - a);
     n.Normalize();
@@ -118,7 +119,8 @@ template <typename T> Vec3<T> Geometry3D<T>::Lerp(const P& a, const P& b, double
     return Along(a, b, t);
 }
 
-template <typename T> Vec3<T> Geometry3D<T>::InterpolateStep(const P& a, const P& b, int32 i, int32 n)
+template <typename T>
+Vec3<T> Geometry3D<T>::InterpolateStep(const P& a, const P& b, int32 i, int32 n)
 {
     if (n == 0)
         return a;
@@ -172,7 +174,8 @@ template <typename T>
 T Geometry3D<T>::DistanceToBox(const P& p, T minX, T maxX, T minY, T maxY, T minZ, T maxZ,
                                P* nearest)
 {
-    return FromD<T>(std::sqrt(D(SquaredDistanceToBox(p, minX, maxX, minY, maxY, minZ, maxZ, nearest))));
+    return FromD<T>(
+        std::sqrt(D(SquaredDistanceToBox(p, minX, maxX, minY, maxY, minZ, maxZ, nearest))));
 }
 
 template <typename T> bool Geometry3D<T>::BallsIntersect(const P& c1, T r1, const P& c2, T r2)
@@ -319,8 +322,8 @@ bool CrossingParameter(const Plane3<T>& plane, const Vec3<T>& a, const Vec3<T>& 
     const double denom = D(plane.n.x) * ex + D(plane.n.y) * ey + D(plane.n.z) * ez;
     if (std::fabs(denom) < Geometry3D<T>::Epsilon())
         return false;
-    const double sa = D(plane.n.x) * D(a.x) + D(plane.n.y) * D(a.y) + D(plane.n.z) * D(a.z) +
-                      D(plane.d);
+    const double sa =
+        D(plane.n.x) * D(a.x) + D(plane.n.y) * D(a.y) + D(plane.n.z) * D(a.z) + D(plane.d);
     if constexpr (std::is_integral<T>::value)
         t = double(DoubleToInt64(-sa) / DoubleToInt64(denom));
     else

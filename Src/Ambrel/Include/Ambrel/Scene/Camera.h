@@ -52,8 +52,8 @@ struct TCameraPoseSample
 
 struct TCameraStatistics
 {
-    double maxSpeed = 0.0;     // metres per second
-    double averageSpeed = 0.0; // metres per millisecond
+    double maxSpeed = 0.0;      // metres per second
+    double averageSpeed = 0.0;  // metres per millisecond
     double totalDistance = 0.0; // metres
     int64 startTimeMs = 0;
     int64 lastUpdateMs = 0;
@@ -154,8 +154,8 @@ public:
     void SetViewAngles(double heading, double tilt, double roll);
     Quat<double> OrientationLookingAt(const Vec3<double>& point);
     // geo = (lon°, lat°, altitude m), angles = (heading°, tilt°, roll°).
-    void GeoPoseToScene(const Vec3<double>& geo, const Vec3<double>& angles,
-                        Vec3<double>& position, Quat<double>& orientation);
+    void GeoPoseToScene(const Vec3<double>& geo, const Vec3<double>& angles, Vec3<double>& position,
+                        Quat<double>& orientation);
     void GeoToScene(const Vec3<double>& geo, Vec3<double>& position, Quat<double>& orientation);
     void MoveToGeo(const Vec3<double>& geo);
     // view = (heading°, tilt°, distance m).
@@ -173,8 +173,8 @@ public:
     void SetOrbitPoseAroundOffset(const Vec3<double>& target, const Vec3<double>& targetAngles,
                                   const Vec3<double>& view, const Vec3<double>& offsets);
     void OrbitPlacement(const Vec3<double>& targetPoint, const Quat<double>& targetOrientation,
-                        const Vec3<double>& view, Vec3<double>& position,
-                        Quat<double>& orientation, bool groundDistance);
+                        const Vec3<double>& view, Vec3<double>& position, Quat<double>& orientation,
+                        bool groundDistance);
     void SetOrbitPlacement(const Vec3<double>& targetPoint, const Quat<double>& targetOrientation,
                            double heading, double tilt, double distance, bool notify);
     // Radians; no effect for angle 0.
@@ -223,8 +223,8 @@ private:
     SceneNode m_node; // position, orientation and parent link
     UpdateNotifier m_notifier;
     ITimerClock* m_clock;
-    int64 m_frequency;   // clock ticks per second
-    int64 m_ticksPerMs;  // ticks per millisecond when whole, else 0 (then TicksToMs)
+    int64 m_frequency;  // clock ticks per second
+    int64 m_ticksPerMs; // ticks per millisecond when whole, else 0 (then TicksToMs)
     int32 m_serial;
     int32 m_id = 0;
     StringW m_name;

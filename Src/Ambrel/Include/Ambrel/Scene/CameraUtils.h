@@ -25,12 +25,18 @@ namespace zp {
 
 constexpr double KGlobeRadiusMeters = 6371000.0;
 
-// Vector helper of the camera family.
+// Vector helpers of the camera family; the rest of the family (exact equality, where a NaN is
+// never equal, length, distance, dot and cross products, sums, scaling) are Vec3's own.
 struct Vector3
 {
     // Sets v to the given length keeping its direction; returns the old length. A zero vector
     // stays as it is.
     static double Normalize(Vec3<double>& v, double length);
+    // The vector from a to b set to the given length; zero when a = b.
+    static Vec3<double> Towards(const Vec3<double>& a, const Vec3<double>& b, double length);
+    // a * b * c and a / b * c.
+    static double Product(double a, double b, double c) { return a * b * c; }
+    static double Quotient(double a, double b, double c) { return a / b * c; }
 };
 
 class CameraUtils
@@ -110,8 +116,7 @@ public:
     static Q OrientationAt(const V3& position, double heading, double tilt);
     static Q OrientationAt(double lon, double lat, double heading, double tilt);
     static Q OrientationAt(double lon, double lat, double heading, double tilt, double roll);
-    static Q OrientationAtDegrees(double lon, double lat, double heading, double tilt,
-                                  double roll);
+    static Q OrientationAtDegrees(double lon, double lat, double heading, double tilt, double roll);
     static V3 ForwardOf(const Q& q);
     static V3 UpOf(const Q& q);
     static V3 RightOf(const Q& q);

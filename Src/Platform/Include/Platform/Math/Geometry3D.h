@@ -23,7 +23,7 @@ namespace zp {
 template <typename T> class Plane3
 {
 public:
-    Vec3<T> n; // normal
+    Vec3<T> n;  // normal
     T d = T(0); // offset: p lies on the plane when n . p + d = 0
 
     constexpr Plane3() = default;
