@@ -82,6 +82,7 @@ TEST(Geometry3D, RayAgainstBox)
         {"edge counts (inclusive)", {-1, 2, 1}, {1, 0, 0}, false, true, {0, 2, 1}},
         {"pointing away", {-1, 1, 1}, {-1, 0, 0}, false, false, {}},
         {"passing beside", {-1, 3, 1}, {1, 0, 0}, false, false, {}},
+        {"zero direction", {-1, 1, 1}, {0, 0, 0}, false, false, {}},
     };
     for (const RayBoxCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +229,50 @@ TEST(Geometry3D, CurvesAndSteps)
     EXPECT_TRUE(mid == zp::Vec3<int32>(2, 1, 0)) << mid.x << ", " << mid.y << ", " << mid.z;
     EXPECT_TRUE(GI::InterpolateStep({0, 0, 0}, {10, 7, -7}, 1, 3) == zp::Vec3<int32>(3, 2, -2));
     EXPECT_EQ(GI::Distance({0, 0, 0}, {1, 1, 1}), 1);
+}
+
+// The same answers for int, float and double where the inputs are whole numbers.
+template <typename T> class Geometry3DTyped : public ::testing::Test
+{
+};
+TYPED_TEST_SUITE(Geometry3DTyped, zptest::Vec3Types);
+
+TYPED_TEST(Geometry3DTyped, WholeNumberCases)
+{
+    using GT = zp::Geometry3D<TypeParam>;
+    using PT = zp::Vec3<TypeParam>;
+    int32 hits = -1;
+    PT out[2];
+    ASSERT_TRUE(GT::RayGlobeIntersect(PT(0, 0, 4), PT(0, 0, -1), PT(0, 0, 0), 2, hits, out));
+    EXPECT_EQ(hits, 2);
+    EXPECT_TRUE(out[0] == PT(0, 0, 2) && out[1] == PT(0, 0, -2));
+    EXPECT_FALSE(GT::RayGlobeIntersect(PT(0, 0, 4), PT(0, 0, 0), PT(0, 0, 0), 2, hits, out));
+
+    zp::Plane3<TypeParam> plane(PT(0, 0, 0), PT(1, 0, 0), PT(0, 1, 0));
+    EXPECT_TRUE(plane.n == PT(0, 0, 1));
+    EXPECT_EQ(plane.Classify(PT(0, 0, 5)), 1);
+    EXPECT_EQ(plane.Classify(PT(0, 0, -5)), 2);
+    PT hit;
+    // t = 1 / 2; int takes the integer quotient 0, still on the segment (at its start).
+    EXPECT_TRUE(GT::IntersectSegmentPlane(plane, PT(0, 0, -1), PT(0, 0, 1), hit));
+    EXPECT_TRUE(hit == (std::is_integral<TypeParam>::value ? PT(0, 0, -1) : PT(0, 0, 0)));
+    EXPECT_FALSE(GT::IntersectLinePlane(plane, PT(0, 0, 1), PT(5, 5, 1), hit)); // parallel
+
+    EXPECT_EQ(GT::ClassifyOnSegmentBox(PT(0, 0, 0), PT(4, 4, 0), PT(0, 0, 0)), 2);
+    EXPECT_EQ(GT::ClassifyOnSegmentBox(PT(0, 0, 0), PT(4, 4, 0), PT(4, 4, 0)), 3);
+    EXPECT_EQ(GT::ClassifyOnSegmentBox(PT(0, 0, 0), PT(4, 4, 0), PT(2, 3, 0)), 1);
+    EXPECT_EQ(GT::ClassifyOnSegmentBox(PT(0, 0, 0), PT(4, 4, 0), PT(5, 3, 0)), 0);
+
+    const PT square[] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    EXPECT_TRUE(GT::IsConvex(square, 4, true));
+    EXPECT_TRUE(GT::IsInsidePolygon(square, 4, PT(4, 4, 0))); // on a vertex
+    EXPECT_FALSE(GT::IsInsidePolygon(square, 4, PT(9, 2, 0)));
+    PT line[] = {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {4, 4, 0}};
+    zp::uint32 n = 4;
+    EXPECT_EQ(GT::SimplifyPolyline(line, n, 0), 3u);
+    EXPECT_TRUE(GT::BallsIntersect(PT(0, 0, 0), 1, PT(3, 0, 0), 2));
+    EXPECT_EQ(GT::Distance(PT(0, 0, 0), PT(3, 4, 0)), TypeParam(5));
+    EXPECT_TRUE(GT::IsWithinDistance(PT(0, 0, 0), PT(3, 4, 0), 5));
 }
 
 using Geometry3DAsserts = zptest::MathAssertTest;
