@@ -87,13 +87,17 @@ TEST_F(CameraRecordTest, RoundTripIsBitExactAndNotifiesOnce)
     const Quat<double>& a = target.GetOrientation();
     const Quat<double>& b = source.GetOrientation();
     EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w);
-    // Position and orientation both changed; each setter tells once.
-    EXPECT_EQ(listener.events.size(), 2u);
+    // Position and orientation both changed: one pose change, one notification.
+    EXPECT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(target.GetLastPositionChangeMs(), target.GetLastOrientationChangeMs());
 
     // Decoding the same pose again changes nothing and tells nobody.
+    clock.Advance(100);
     ASSERT_TRUE(stream.SeekStart());
     ASSERT_TRUE(target.Deserialize(stream));
-    EXPECT_EQ(listener.events.size(), 2u);
+    EXPECT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(target.GetLastPositionChangeMs(), target.GetLastOrientationChangeMs());
+    EXPECT_NE(target.GetLastPositionChangeMs(), clock.GetCounter());
 }
 
 TEST_F(CameraRecordTest, DecoderCases)

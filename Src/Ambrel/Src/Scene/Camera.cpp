@@ -81,48 +81,52 @@ ISceneNode* Camera::GetRoot()
 
 bool Camera::SetPosition(const Vec3<double>& position, bool notify)
 {
-    return SetPositionAt(position, notify, NowMs());
+    const int32 r = ApplyPosition(position, NowMs());
+    if (r > 0 && notify)
+        Notify(0, 0, -1);
+    return r >= 0;
 }
 
 bool Camera::SetOrientation(const Quat<double>& orientation, bool notify)
 {
-    return SetOrientationAt(orientation, notify, NowMs());
+    const int32 r = ApplyOrientation(orientation, NowMs());
+    if (r > 0 && notify)
+        Notify(0, 0, -1);
+    return r >= 0;
 }
 
 void Camera::SetPose(const Vec3<double>& position, const Quat<double>& orientation)
 {
     const int64 now = NowMs();
-    SetPositionAt(position, true, now);
-    SetOrientationAt(orientation, true, now);
+    const int32 moved = ApplyPosition(position, now);
+    const int32 turned = ApplyOrientation(orientation, now);
+    if (moved > 0 || turned > 0)
+        Notify(0, 0, -1);
 }
 
-bool Camera::SetPositionAt(const Vec3<double>& position, bool notify, int64 now)
+int32 Camera::ApplyPosition(const Vec3<double>& position, int64 now)
 {
     if (HasNaN(position))
-        return false;
+        return -1;
     const bool changed = !(position == GetPosition());
     if (changed)
         m_lastPositionChangeMs = now;
     m_node.SetPosition(position);
     Record(now);
-    if (notify && changed)
-        Notify(0, 0, -1);
-    return true;
+    return changed ? 1 : 0;
 }
 
-bool Camera::SetOrientationAt(const Quat<double>& orientation, bool notify, int64 now)
+int32 Camera::ApplyOrientation(const Quat<double>& orientation, int64 now)
 {
     if (HasNaN(orientation))
-        return false;
+        return -1;
     const bool changed = !Same(orientation, GetOrientation());
     if (changed)
         m_lastOrientationChangeMs = now;
     m_node.SetOrientation(orientation);
     orientation.ToMatrix(m_rotation, false);
     Record(now);
-    if (notify && changed)
-        Notify(0, 0, -1);
-    return true;
+    return changed ? 1 : 0;
 }
 
 void Camera::GetPositionF(float* out) const

@@ -97,8 +97,8 @@ public:
     bool SetPosition(const Vec3<double>& position, bool notify);
     bool SetPosition(float x, float y, float z) { return SetPosition(Vec3<double>(x, y, z), true); }
     bool SetOrientation(const Quat<double>& orientation, bool notify);
-    // SetPosition, then SetOrientation, both with notification, at one reading of the clock
-    // (the completion of a decoded state record).
+    // The position, then the orientation, at one reading of the clock, and one notification
+    // when either changed (the completion of a decoded state record). NaN parts are refused.
     void SetPose(const Vec3<double>& position, const Quat<double>& orientation);
     bool SetOrientationF(const float* q)
     {
@@ -210,8 +210,10 @@ public:
     int64 NowMs() const;
 
 private:
-    bool SetPositionAt(const Vec3<double>& position, bool notify, int64 now);
-    bool SetOrientationAt(const Quat<double>& orientation, bool notify, int64 now);
+    // Store the pose part and record a sample without notifying: -1 refused (NaN), 0 unchanged,
+    // 1 changed.
+    int32 ApplyPosition(const Vec3<double>& position, int64 now);
+    int32 ApplyOrientation(const Quat<double>& orientation, int64 now);
     void Record(int64 now);
     void PruneHistory(int64 now);
     void UpdateStatistics(int64 now);

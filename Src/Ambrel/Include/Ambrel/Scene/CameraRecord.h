@@ -8,7 +8,7 @@
 // group markers. TCameraDeserializer is the record the decoder fills (a
 // _CBMainStructDecoderRef over it): missing fields keep the position (0, 0, 0) and the identity
 // orientation, unknown fields are skipped, and the completed message sets the camera's position
-// and then its orientation through the notifying setters (which refuse NaN).
+// and then its orientation (each refused when NaN) with one notification when the pose changed.
 //
 // Threads: the camera's thread.
 
@@ -32,8 +32,8 @@ struct TCameraDeserializer
 
     // Fields 1 to 7 as doubles into position, then orientation.
     bool RegisterFieldDecoders(StructDecoder& decoder);
-    // Completion: moves the camera (position, then orientation, each notifying); the setters'
-    // results are not looked at. A record without a camera only decodes.
+    // Completion: moves the camera (Camera::SetPose); a refused part is not looked at. A record
+    // without a camera only decodes.
     bool OnDecodeEnd();
 };
 
