@@ -1,0 +1,252 @@
+#pragma once
+
+// The scene camera: the viewer's pose (position in scene units, orientation a unit quaternion)
+// over the globe, with a short history of recent poses and optional speed statistics, listeners
+// told of every pose change (event (0, 0, -1)), poses built from geographic positions, headings,
+// tilts and orbits, and a saved form (Serialize/Deserialize, state and raw pose files).
+//
+// The pose setters refuse NaN (false, nothing changed). Every setter call appends a history
+// sample, also when the pose did not change; only a real change moves the change time stamps
+// and notifies.
+//
+// The globe's centre, radius and level table come from the root of the parent chain (an
+// IGlobeRoot); without one the centre is (0, 0, 0) and the radius 1.
+//
+// Time is read from an injectable clock in milliseconds (the monotonic system clock by
+// default).
+//
+// Threads: a camera belongs to the scene's render thread; nothing here locks.
+
+#include "Ambrel/Scene/CameraRecord.h"
+#include "Ambrel/Scene/CameraUtils.h"
+#include "Ambrel/Scene/GlobeRoot.h"
+#include "Ambrel/Scene/SceneNode.h"
+#include "Ambrel/Scene/UpdateNotifier.h"
+
+#include "Platform/IO/MemStream.h"
+#include "Platform/Math/Matrices/Matrix3.h"
+#include "Platform/STL/stl_deque.h"
+#include "Platform/Strings/StringW.h"
+#include "Platform/Threads/TimerClock.h"
+
+namespace zp {
+
+class CAmbrel; // the map scene that creates cameras
+
+// The scene-node operations of a camera plus its geometry helpers.
+class ICamera : public ISceneNode, public CameraUtils
+{
+public:
+    virtual Vec3<double> GetDirection() const = 0;
+    virtual Vec3<double> GetUpDirection() const = 0;
+    virtual Vec3<double> GetRightDirection() const = 0;
+    virtual int32 GetId() const = 0;
+};
+
+struct TCameraPoseSample
+{
+    Vec3<double> position;
+    Quat<double> orientation;
+    int64 timeMs = 0;
+};
+
+struct TCameraStatistics
+{
+    double maxSpeed = 0.0;      // metres per second
+    double averageSpeed = 0.0;  // metres per millisecond
+    double totalDistance = 0.0; // metres
+    int64 startTimeMs = 0;
+    int64 lastUpdateMs = 0;
+    bool enabled = false;
+};
+
+class Camera : public ICamera
+{
+public:
+    // Above longitude 0, latitude 0 at 3.5 globe radii, looking straight down with north up.
+    explicit Camera(ITimerClock* clock = nullptr);
+    ~Camera() override;
+
+    bool Init(CAmbrel* owner, const StringW& name, int32 id);
+
+    // ---- scene-node operations ----
+    bool SetPosition(const Vec3<double>& position) override { return SetPosition(position, true); }
+    const Vec3<double>& GetPosition() const override { return m_node.GetPosition(); }
+    bool SetOrientation(const Quat<double>& orientation) override
+    {
+        return SetOrientation(orientation, true);
+    }
+    const Quat<double>& GetOrientation() const override { return m_node.GetOrientation(); }
+    void SetScale(double) override {}
+    double GetScale() const override { return 1.0; }
+    void SetUserData(void* data) override { m_userData = data; }
+    void* GetUserData() const override { return m_userData; }
+    void SetParent(ISceneNode* parent) override { m_node.SetParent(parent); }
+    void ClearParent() override { m_node.ClearParent(); }
+    ISceneNode* GetParent() const override { return m_node.GetParent(); }
+    ISceneNode* GetParentRoot() override;
+    ISceneNode* GetRoot() override;
+
+    // ---- camera operations ----
+    Vec3<double> GetDirection() const override { return ForwardOf(GetOrientation()); }
+    Vec3<double> GetUpDirection() const override { return UpOf(GetOrientation()); }
+    Vec3<double> GetRightDirection() const override { return RightOf(GetOrientation()); }
+    int32 GetId() const override { return m_id; }
+    int32 GetSerial() const { return m_serial; }
+
+    bool SetPosition(const Vec3<double>& position, bool notify);
+    bool SetPosition(float x, float y, float z) { return SetPosition(Vec3<double>(x, y, z), true); }
+    bool SetOrientation(const Quat<double>& orientation, bool notify);
+    // The position, then the orientation, at one reading of the clock, and one notification
+    // when either changed (the completion of a decoded state record). NaN parts are refused.
+    void SetPose(const Vec3<double>& position, const Quat<double>& orientation);
+    bool SetOrientationF(const float* q)
+    {
+        return SetOrientation(Quat<double>(q[0], q[1], q[2], q[3]), true);
+    }
+    void GetPositionF(float* out) const;
+    void GetOrientationF(float* out) const;
+    void GetRotationMatrixF(float* out) const;
+    const Mat3<double>& GetRotationMatrix() const { return m_rotation; }
+
+    bool SetReferencePosition(const Vec3<double>& position);
+    bool SetReferenceOrientation(const Quat<double>& orientation);
+    const Vec3<double>& GetReferencePosition() const { return m_referencePosition; }
+    const Quat<double>& GetReferenceOrientation() const { return m_referenceOrientation; }
+    bool SetMinimumDistance(double distance);
+    double GetMinimumDistance() const { return m_minimumDistance; }
+
+    const StringW& GetName() const { return m_name; }
+    void SetName(const StringW& name) { m_name = name; }
+    CAmbrel* GetOwner() const { return m_owner; }
+
+    // ---- listeners ----
+    UpdateNotifier& GetNotifier() { return m_notifier; }
+    void Notify(int32 eventId, int32 a, int32 b) { m_notifier.Notify(eventId, a, b); }
+
+    // ---- globe ----
+    void GetGlobeCenterAndRadius(Vec3<double>& centre, double& radius);
+    double GetLevelValue(double level);
+    Vec3<double> GetRadialDirection();
+    // (lon°, lat°) of the camera seen from the globe centre.
+    Vec2<double> GetGeoPosition(bool keepFullCircle);
+    Vec2<double> GetGeoPositionRadians();
+    double BearingTo(double lon, double lat);
+    // Metres above the globe's surface.
+    double GetAltitudeOf(const Vec3<double>& point);
+    double GetAltitude() { return GetAltitudeOf(GetPosition()); }
+    // up = normalise(point - centre); writes north and east of the local frame.
+    Vec3<double> GetLocalFrame(const Vec3<double>& point, Vec3<double>& north, Vec3<double>& east);
+    // Degrees in [0, 360), or (-180, 180] unless fullCircle.
+    double GetHeading(const Vec3<double>& position, const Quat<double>& orientation,
+                      bool fullCircle = true);
+
+    // ---- poses (angles in degrees, distances and altitudes in metres unless named) ----
+    bool SetHeadingTilt(double heading, double tilt, bool notify);
+    bool SetHeadingTiltRoll(double heading, double tilt, double roll, bool notify);
+    Quat<double> OrientationAtHeadingTiltRoll(double heading, double tilt, double roll);
+    Quat<double> OrientationAtGeo(double lon, double lat, double heading, double tilt);
+    // Radians.
+    bool SetOrientationAt(double lon, double lat, double heading, double tilt);
+    // Angles (e0, e1, e2), heading and tilt in radians.
+    bool SetOrientationFromAngles(const Vec3<double>& angles, double heading, double tilt,
+                                  bool notify);
+    void SetViewAngles(double heading, double tilt, double roll);
+    Quat<double> OrientationLookingAt(const Vec3<double>& point);
+    // geo = (lon°, lat°, altitude m), angles = (heading°, tilt°, roll°).
+    void GeoPoseToScene(const Vec3<double>& geo, const Vec3<double>& angles, Vec3<double>& position,
+                        Quat<double>& orientation);
+    void GeoToScene(const Vec3<double>& geo, Vec3<double>& position, Quat<double>& orientation);
+    void MoveToGeo(const Vec3<double>& geo);
+    // view = (heading°, tilt°, distance m).
+    void OrbitPose(const Vec3<double>& target, const Vec3<double>& view, Vec3<double>& position,
+                   Quat<double>& orientation);
+    void SetOrbitPose(const Vec3<double>& target, const Vec3<double>& view);
+    void OrbitPoseAround(const Vec3<double>& target, const Vec3<double>& targetAngles,
+                         const Vec3<double>& view, Vec3<double>& position,
+                         Quat<double>& orientation);
+    void SetOrbitPoseAround(const Vec3<double>& target, const Vec3<double>& targetAngles,
+                            const Vec3<double>& view);
+    void OrbitPoseAroundOffset(const Vec3<double>& target, const Vec3<double>& targetAngles,
+                               const Vec3<double>& view, const Vec3<double>& offsets,
+                               Vec3<double>& position, Quat<double>& orientation);
+    void SetOrbitPoseAroundOffset(const Vec3<double>& target, const Vec3<double>& targetAngles,
+                                  const Vec3<double>& view, const Vec3<double>& offsets);
+    void OrbitPlacement(const Vec3<double>& targetPoint, const Quat<double>& targetOrientation,
+                        const Vec3<double>& view, Vec3<double>& position, Quat<double>& orientation,
+                        bool groundDistance);
+    void SetOrbitPlacement(const Vec3<double>& targetPoint, const Quat<double>& targetOrientation,
+                           double heading, double tilt, double distance, bool notify);
+    // Radians; no effect for angle 0.
+    void RotateAround(const Vec3<double>& axis, double angle, const Vec3<double>& pivot,
+                      bool notify);
+
+    // ---- history and statistics ----
+    int64 GetLastPositionChangeMs() const { return m_lastPositionChangeMs; }
+    int64 GetLastOrientationChangeMs() const { return m_lastOrientationChangeMs; }
+    void SetUpdatePending() { m_updatePending = true; }
+    void ClearUpdatePending() { m_updatePending = false; }
+    bool IsUpdatePending() const { return m_updatePending; }
+    int64 GetHistoryWindowMs() const { return m_historyWindowMs; }
+    void SetHistoryWindowMs(int64 ms) { m_historyWindowMs = ms; }
+    const deque<TCameraPoseSample>& GetHistory() const { return m_history; }
+    void PruneHistory();
+    void MeasureTravel(bool lastStepOnly, int64 maxAgeMs, int32 maxCount, double& meters,
+                       int64& milliseconds) const;
+    double GetCurrentSpeed() const; // metres per second
+    void ResetStatistics();
+    void DisableStatistics() { m_statistics.enabled = false; }
+    bool AreStatisticsEnabled() const { return m_statistics.enabled; }
+    const TCameraStatistics& GetStatistics() const { return m_statistics; }
+
+    // ---- saved forms (CameraRecord.cpp) ----
+    bool Serialize(BinMem& stream);
+    bool Deserialize(BinMem& stream);
+    bool SaveStateFile(const char* path);
+    bool LoadStateFile(const char* path);
+    bool SaveRawPose(const wchar16* path);
+    bool LoadRawPose(const wchar16* path);
+
+    int64 NowMs() const;
+
+private:
+    // Store the pose part and record a sample without notifying: -1 refused (NaN), 0 unchanged,
+    // 1 changed.
+    int32 ApplyPosition(const Vec3<double>& position, int64 now);
+    int32 ApplyOrientation(const Quat<double>& orientation, int64 now);
+    void Record(int64 now);
+    void PruneHistory(int64 now);
+    void UpdateStatistics(int64 now);
+    void OrbitAroundOriented(const Vec3<double>& target, const Quat<double>& targetOrientation,
+                             const Vec3<double>& view, Vec3<double>& position,
+                             Quat<double>& orientation);
+    const IGlobeRoot* GlobeRoot();
+
+    SceneNode m_node; // position, orientation and parent link
+    UpdateNotifier m_notifier;
+    ITimerClock* m_clock;
+    int64 m_frequency;  // clock ticks per second
+    int64 m_ticksPerMs; // ticks per millisecond when whole, else 0 (then TicksToMs)
+    int32 m_serial;
+    int32 m_id = 0;
+    StringW m_name;
+    CAmbrel* m_owner = nullptr;
+    void* m_userData = nullptr;
+    deque<TCameraPoseSample> m_history;
+    TCameraStatistics m_statistics;
+    int64 m_historyWindowMs = 3000;
+    Vec3<double> m_referencePosition;
+    Quat<double> m_referenceOrientation;
+    double m_minimumDistance = 0.0;
+    Mat3<double> m_rotation;
+    int64 m_lastPositionChangeMs = 0;
+    int64 m_lastOrientationChangeMs = 0;
+    bool m_updatePending = false;
+    bool m_rootWarned = false;
+    // The record decoder of Deserialize, made on first use and kept between messages (its field
+    // table is rebound in place for each one); reset after a message that did not complete.
+    TCameraDeserializer m_restore{this};
+    _CBMainStructDecoderRef<TCameraDeserializer>* m_decoder = nullptr;
+};
+
+} // namespace zp
