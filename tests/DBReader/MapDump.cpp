@@ -7,7 +7,7 @@
 // ROOT holds the world map and Data/Maps/*.cmap; a cache folder is made in a temporary folder.
 // Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start",
 // "end", "points", "oneway", "class", "surface", "length", "name", "conn": [start group],
-// "connEnd": [end group], "cdm": [[value, tile, kind]], "names": [[kind, text]] (the draw read's
+// "connEnd": [end group], "turn" and "turnEnd" (the groups' turn values), "cdm": [[value, tile, kind]], "names": [[kind, text]] (the draw read's
 // name parts), "phonemes": [[kind, text, phoneme]] (the parts read with their phonemes)}, each
 // connection [tile, reference, extra]; "country", "iso" and the house numbers "addr": [points,
 // ranges]; elevations: "elev" (the samples), "pointElev", "allElev", "mid" and "midElev" (at the
@@ -93,6 +93,15 @@ std::string Connections(const TLinkRoutingData& link, uint32 first, uint32 count
         out += (i ? ",[" : "[") + std::to_string(c.dwTileId) + "," + std::to_string(c.dwRef) +
                "," + std::to_string(c.nbExtra) + "]";
     }
+    return out + "]";
+}
+
+// The turn values (half of nbTurn) of a group's connections, in their order.
+std::string Turns(const TLinkRoutingData& link, uint32 first, uint32 count)
+{
+    std::string out = "[";
+    for (uint32 i = 0; i < count; ++i)
+        out += (i ? "," : "") + std::to_string(link.aConnections[first + i].nbTurn / 2);
     return out + "]";
 }
 
@@ -408,6 +417,8 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
             country + house + elevations +
             ",\"drawPoints\":" + Points(dl.m_pPoints, dl.m_uiNumPoints) +
             ",\"drawFlags\":" + std::to_string(dl.m_uiFlags) +
+            ",\"turn\":" + Turns(*link, 0, link->nbStartConnections) +
+            ",\"turnEnd\":" + Turns(*link, link->nbStartConnections, link->nbEndConnections) +
             ",\"drawType\":" + std::to_string(dl.m_nbDrawType) +
             ",\"drawCountry\":" + std::to_string(dl.m_nbCountry) + ",\"drawName\":" + NameText(*reader, dl.m_uiNameOffset, tileId, custom);
         std::printf(
