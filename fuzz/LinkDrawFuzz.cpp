@@ -1,10 +1,10 @@
-// libFuzzer target for the link draw loaders in both encodings (the header's base values and
-// links decoder choose): the input's section loaded as a detailed link section (selector bit 1
-// clear; the group prefix's length is taken as the tile's record start) or an upper link section
-// (bit 1 set) into a consumer that keeps every record; each record's points are read back
-// within their counts; each detailed record is then read again by ReadLinkDraw from the section
-// as the caller's records (the tile header handed over by a tile access). Seeds: fuzz/make_map_corpus.py (link_draw); replayed by
-// LinkDrawFuzzCorpusTests.
+// libFuzzer target for the link draw loaders in both encodings (the header's base values and links
+// decoder choose): the input's section loaded as a detailed link section (selector bit 1 clear; the
+// group prefix's length is taken as the tile's record start) or an upper link section (bit 1 set)
+// into a consumer that keeps every record; each record's points are read back within their counts;
+// each detailed record is then read again by ReadLinkDraw from the section as the caller's records
+// (the tile header handed over by a tile access). Seeds: fuzz/make_map_corpus.py (link_draw);
+// replayed by LinkDrawFuzzCorpusTests.
 
 #include "MapRecordsFuzzCommon.h"
 

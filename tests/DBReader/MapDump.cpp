@@ -5,16 +5,16 @@
 //   mapdump ROOT WORLD_MAP_FILE TILE_ID
 //
 // ROOT holds the world map and Data/Maps/*.cmap; a cache folder is made in a temporary folder.
-// Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start",
-// "end", "points", "oneway", "class", "surface", "length", "name", "conn": [start group],
-// "connEnd": [end group], "turn" and "turnEnd" (the groups' turn values), "cdm": [[value, tile, kind]], "names": [[kind, text]] (the draw read's
-// name parts), "phonemes": [[kind, text, phoneme]] (the parts read with their phonemes)}, each
-// connection [tile, reference, extra]; "country", "iso" and the house numbers "addr": [points,
-// ranges]; elevations: "elev" (the samples), "pointElev", "allElev", "mid" and "midElev" (at the
-// middle of the first segment); the draw loader's record of the link: "drawPoints",
-// "drawFlags", "drawType", "drawCountry", "drawName"), one per upper link ({"upper": offset, "points", "flags",
-// "drawType", "name"}), one per named point ({"node": kind, "x", "y", "name"}), then
-// {"links": count, "nodes": count, "upper": count}. Exit code 1 on any failure.
+// Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start", "end",
+// "points", "oneway", "class", "surface", "length", "name", "conn": [start group], "connEnd": [end
+// group], "turn" and "turnEnd" (the groups' turn values), "cdm": [[value, tile, kind]], "names":
+// [[kind, text]] (the draw read's name parts), "phonemes": [[kind, text, phoneme]] (the parts read
+// with their phonemes)}, each connection [tile, reference, extra]; "country", "iso" and the house
+// numbers "addr": [points, ranges]; elevations: "elev" (the samples), "pointElev", "allElev", "mid"
+// and "midElev" (at the middle of the first segment); the draw loader's record of the link:
+// "drawPoints", "drawFlags", "drawType", "drawCountry", "drawName"), one per upper link ({"upper":
+// offset, "points", "flags", "drawType", "name"}), one per named point ({"node": kind, "x", "y",
+// "name"}), then {"links": count, "nodes": count, "upper": count}. Exit code 1 on any failure.
 
 #include "DBReader/LinkData.h"
 #include "DBReader/MapDBReader.h"

@@ -158,10 +158,10 @@ def chain_roles(links, owner):
 
 
 def turn_values(links, i, groups):
-    """groups: link i's connection groups (connections). Per group (start, end): {connected link index: turn value}, the direction
-    change from arriving at the group's node along link i to leaving it along the connected
-    link, in sixteenths of a full turn anticlockwise (0 straight on, 4 a left turn, 12 a right
-    one), headings taken in the tile's units."""
+    """groups: link i's connection groups (connections). Per group (start, end): {connected
+    link index: turn value}, the direction change from arriving at the group's node along link
+    i to leaving it along the connected link, in sixteenths of a full turn anticlockwise (0
+    straight on, 4 a left turn, 12 a right one), headings taken in the tile's units."""
     def heading(a, b):
         return math.atan2(b[1] - a[1], b[0] - a[0])
 

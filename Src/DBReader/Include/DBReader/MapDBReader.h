@@ -422,7 +422,8 @@ public:
     // ReadMapData into a record buffer. request kLinkRequestPosition (0x100) also fills
     // rcPosition and the link's end nodes. A tile without a header answers true with
     // GetLastReadSucceeded() false; a missing link section or a record that does not parse is
-    // reported to the storage (RemoveOnlineTile) and fails. Any thread.
+    // reported to the storage (RemoveOnlineTile) and fails. The per-link reads take the tile
+    // header from the customization's tile access when it has one. Any thread.
     bool ReadLinkRoute(uint32 tileId, uint32 offset, TLinkRoutingData& link, zp::uint16 request,
                        const TReaderCustomization& customization, uint32 speedProfile);
     // The road part (points when road.pPoints is given, end nodes, name offset, flags); the
