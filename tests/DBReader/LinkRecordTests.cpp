@@ -825,6 +825,60 @@ TEST_F(LinkRoads, KeptMasterChainsGiveTheSlavesTheSamePoints)
         }
 }
 
+TEST_F(LinkRoads, SlavesFlagsAreTheirOwnWordsWithTheirMastersRoadWord)
+{
+    // a two-way master (roundabout, bridge, road bit 6) and a one-way service-road slave after it
+    for (bool bit : {false, true}) {
+        SCOPED_TRACE(bit ? "bit" : "byte");
+        CMapBaseValues v;
+        InitValues(v, bit);
+        RoadRecord master, slave;
+        master.r = 0x8041;
+        master.chain = {{0, 0}, {10, 0}, {20, 0}, {30, 5}};
+        master.own = 3;
+        slave.master = false;
+        slave.position = 2;
+        slave.count = 2;
+        RouteRecord m = Kind(0x86), s = Kind(0x06, 0x04);
+        s.w = 1;
+        s.w2 = 1;
+        RecordWriter probe(bit);
+        slave.distance = Write(probe, {m, s}, {master, slave}, v)[1];
+        RecordWriter o(bit);
+        std::vector<uint32_t> at = Write(o, {m, s}, {master, slave}, v);
+        const uint32 masterFlags = kLDF_ROUNDABOUT | kLDF_BRIDGE;
+        const uint32 slaveFlags = masterFlags | kLDF_ONEWAY_FROM_TO | kLDF_SERVICE_ROAD;
+        CLinkRouteParser kept(v, bit ? decoder.get() : nullptr);
+        kept.KeepMasterChains(true);
+        for (int keep = 0; keep < 2; ++keep)
+            for (uint16 request : {uint16(0), kRoadRequestFlags}) {
+                SCOPED_TRACE(std::to_string(keep) + " " + std::to_string(request));
+                TLinkAllData d[2];
+                for (int i = 0; i < 2; ++i) {
+                    if (!keep) {
+                        ASSERT_TRUE(ParseAt(o, v, at[i], d[i], request));
+                        continue;
+                    }
+                    TLinkCursor c(TBitSpan(o.w.b.data(), o.w.b.size()), uint64(at[i]) * 8,
+                                  bit ? decoder.get() : nullptr);
+                    TLinkParseState st;
+                    st.dwOffset = at[i];
+                    st.wRequest = request;
+                    d[i].pPoints = points;
+                    d[i].dwPointCapacity = 16;
+                    ASSERT_TRUE(kept.Parse(c, nullptr, st, tile, 0) &&
+                                kept.ParseRoad(c, d[i], st, tile, 0));
+                }
+                const bool flags = request != 0;
+                EXPECT_EQ(d[0].dwDrawFlags, flags ? masterFlags : 0u);
+                EXPECT_EQ(d[1].dwDrawFlags, flags ? slaveFlags : 0u);
+                EXPECT_EQ(d[0].dwRouteFlags & 3u, 0u);
+                EXPECT_EQ(d[1].dwRouteFlags & 3u, flags ? uint32(kLRF_DIRECTION_FROM_TO) : 0u);
+                EXPECT_EQ(d[1].bRoadBit6, flags ? 1 : 0);
+            }
+    }
+}
+
 TEST_F(LinkRoads, RefusedChainsAndMasters)
 {
     for (bool bit : {false, true}) {
@@ -1171,6 +1225,129 @@ TEST_F(LinkReads, SlavesFarFromTheirMasterAndLongRecords)
             EXPECT_EQ(road.nNumPoints, 90);
             EXPECT_EQ(route.aEndNodes[0].x, tile.m_Rect.x0 + 30);
         }
+    }
+}
+
+TEST_F(LinkReads, CallerRecordsBoundEveryRead)
+{
+    const char* fixtures[][2] = {{"grid-byte", "WM_7_271.map"}, {"grid-bit", "WM_7_409.map"}};
+    for (const auto& f : fixtures) {
+        SCOPED_TRACE(f[0]);
+        TileData().clear();
+        RemovedTiles().clear();
+        auto reader = Open(f[0], f[1]);
+        ASSERT_TRUE(reader->GetBaseValues());
+        const CMapBaseValues& v = *reader->GetBaseValues();
+        const bool bit = reader->GetLinksDecoder() != nullptr;
+        // a master with two slaves, then a master of its own
+        RoadRecord master, first, second, plain;
+        master.chain = {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 5}, {50, 9}};
+        master.own = 3;
+        master.name = 77;
+        first.master = false;
+        first.position = 2;
+        first.count = 2;
+        second = first;
+        second.position = 3;
+        second.count = 3;
+        plain.chain = {{100, 100}, {200, 300}, {250, 350}};
+        std::vector<RouteRecord> routes(4);
+        for (size_t i = 0; i < routes.size(); ++i)
+            routes[i].header = {uint8_t(i == 1 || i == 2 ? 0x06 : 0x86)};
+        routes[0].content = 0x20;
+        auto write = [&](RecordWriter& o) {
+            std::vector<uint32_t> at;
+            std::vector<RoadRecord> roads = {master, first, second, plain};
+            for (size_t i = 0; i < roads.size(); ++i) {
+                at.push_back(o.Align());
+                WriteRoute(o, routes[i], v);
+                WriteRoad(o, roads[i], routes[i].content, v);
+            }
+            o.Align();
+            return at;
+        };
+        RecordWriter probe(bit);
+        probe.widthA = 20; // the writer's links decoder
+        probe.widthB = 30;
+        std::vector<uint32_t> at = write(probe);
+        first.distance = at[1];
+        second.distance = at[2];
+        RecordWriter o(bit);
+        o.widthA = 20;
+        o.widthB = 30;
+        ASSERT_EQ(write(o), at);
+        const Bytes area = o.w.b;
+        TileData()[{kTile, KMapDataLinks}] = area;
+
+        TReaderCustomization custom;
+        TLinkAllDataEx read(reader), held(reader);
+        TLinkRecordData whole;
+        whole.pData = area.data();
+        whole.dwSize = static_cast<uint32>(area.size());
+        for (size_t i = 0; i < at.size(); ++i) {
+            SCOPED_TRACE(i);
+            const int32 length = reader->ReadLinkDraw(kTile, at[i], read, kRoadRequestFlags,
+                                                      custom, 0);
+            ASSERT_GT(length, 0);
+            ASSERT_EQ(reader->ReadLinkDraw(kTile, at[i], &whole, held, kRoadRequestFlags, nullptr,
+                                           custom, 0),
+                      length);
+            ASSERT_EQ(held.nNumPoints, read.nNumPoints);
+            for (int32 k = 0; k < read.nNumPoints; ++k)
+                EXPECT_EQ(held.pPoints[k], read.pPoints[k]) << k;
+            EXPECT_EQ(held.dwNameOffset, read.dwNameOffset);
+            EXPECT_EQ(held.dwDrawFlags, read.dwDrawFlags);
+            EXPECT_EQ(held.dwRouteFlags, read.dwRouteFlags);
+        }
+        EXPECT_EQ(held.nNumPoints, 3);
+
+        // runs that miss the record or a slave's master fail without reporting the tile; each
+        // run in a block of its own, so a read past it is caught
+        struct Run
+        {
+            const char* name;
+            uint32 from, to; // area bytes [from, to)
+            uint32 record;
+            int32 want; // -1, or the record's index whose length is expected
+        } runs[] = {
+            {"a slave with its master", at[0], at[3], 2, 2},
+            {"a slave without its master", at[1], at[3], 2, -1},
+            {"a master alone", at[3], static_cast<uint32>(area.size()), 3, 3},
+            {"the record cut short", at[3], static_cast<uint32>(area.size()) - 1, 3, -1},
+            {"a record before the run", at[2], at[3], 1, -1},
+            {"a record after the run", at[0], at[3], 3, -1},
+            {"an empty run", at[1], at[1], 1, -1},
+        };
+        for (const Run& r : runs) {
+            SCOPED_TRACE(r.name);
+            Bytes copy(area.begin() + r.from, area.begin() + r.to);
+            TLinkRecordData part;
+            part.pData = copy.empty() ? nullptr : copy.data();
+            part.dwSize = static_cast<uint32>(copy.size());
+            part.dwBase = r.from;
+            const int32 want =
+                r.want < 0 ? -1
+                           : static_cast<int32>((r.want + 1 < static_cast<int32>(at.size())
+                                                     ? at[r.want + 1]
+                                                     : area.size()) -
+                                                at[r.want]);
+            EXPECT_EQ(reader->ReadLinkDraw(kTile, at[r.record], &part, held, 0, nullptr, custom,
+                                           0),
+                      want);
+        }
+        EXPECT_TRUE(RemovedTiles().empty());
+
+        // a damaged master in records reaching the area's end: the tile is reported
+        Bytes damaged = area;
+        damaged[at[0]] = 0xFF;
+        TLinkRecordData all;
+        all.pData = damaged.data();
+        all.dwSize = static_cast<uint32>(damaged.size());
+        EXPECT_EQ(reader->ReadLinkDraw(kTile, at[1], &all, held, 0, nullptr, custom, 0), -1);
+        EXPECT_EQ(RemovedTiles().size(), 1u);
+        // a missing tile header is no failure
+        EXPECT_EQ(reader->ReadLinkDraw(kTile + 1, 0, &whole, held, 0, nullptr, custom, 0), 0);
+        EXPECT_FALSE(reader->GetLastReadSucceeded());
     }
 }
 

@@ -5,16 +5,16 @@
 //   mapdump ROOT WORLD_MAP_FILE TILE_ID
 //
 // ROOT holds the world map and Data/Maps/*.cmap; a cache folder is made in a temporary folder.
-// Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start",
-// "end", "points", "oneway", "class", "surface", "length", "name", "conn": [start group],
-// "connEnd": [end group], "cdm": [[value, tile, kind]], "names": [[kind, text]] (the draw read's
-// name parts), "phonemes": [[kind, text, phoneme]] (the parts read with their phonemes)}, each
-// connection [tile, reference, extra]; "country", "iso" and the house numbers "addr": [points,
-// ranges]; elevations: "elev" (the samples), "pointElev", "allElev", "mid" and "midElev" (at the
-// middle of the first segment); the draw loader's record of the link: "drawPoints",
-// "drawFlags", "drawType", "drawCountry", "drawName"), one per upper link ({"upper": offset, "points", "flags",
-// "drawType", "name"}), one per named point ({"node": kind, "x", "y", "name"}), then
-// {"links": count, "nodes": count, "upper": count}. Exit code 1 on any failure.
+// Output: one object per link, read with ReadLinkRoute and ReadLinkDraw ({"offset", "start", "end",
+// "points", "oneway", "class", "surface", "length", "name", "conn": [start group], "connEnd": [end
+// group], "turn" and "turnEnd" (the groups' turn values), "cdm": [[value, tile, kind]], "names":
+// [[kind, text]] (the draw read's name parts), "phonemes": [[kind, text, phoneme]] (the parts read
+// with their phonemes)}, each connection [tile, reference, extra]; "country", "iso" and the house
+// numbers "addr": [points, ranges]; elevations: "elev" (the samples), "pointElev", "allElev", "mid"
+// and "midElev" (at the middle of the first segment); the draw loader's record of the link:
+// "drawPoints", "drawFlags", "drawType", "drawCountry", "drawName"), one per upper link ({"upper":
+// offset, "points", "flags", "drawType", "name"}), one per named point ({"node": kind, "x", "y",
+// "name"}), then {"links": count, "nodes": count, "upper": count}. Exit code 1 on any failure.
 
 #include "DBReader/LinkData.h"
 #include "DBReader/MapDBReader.h"
@@ -96,6 +96,15 @@ std::string Connections(const TLinkRoutingData& link, uint32 first, uint32 count
     return out + "]";
 }
 
+// The turn values (half of nbTurn) of a group's connections, in their order.
+std::string Turns(const TLinkRoutingData& link, uint32 first, uint32 count)
+{
+    std::string out = "[";
+    for (uint32 i = 0; i < count; ++i)
+        out += (i ? "," : "") + std::to_string(link.aConnections[first + i].nbTurn / 2);
+    return out + "]";
+}
+
 std::string Cdms(const TLinkRoutingData& link)
 {
     std::string out = "[";
@@ -144,6 +153,79 @@ struct TDrawLoad : ILinksProvider, IAllocator
     std::deque<TDrawLink> links;
     std::deque<std::vector<uint8_t>> blocks;
 };
+
+// Whether two reads of one link agree on everything the record gives.
+bool SameRoad(const TLinkAllData& a, const TLinkAllData& b, const TAddressOutput& pa,
+              const TAddressOutput& pb)
+{
+    if (a.nNumPoints != b.nNumPoints || a.dwNameOffset != b.dwNameOffset ||
+        a.dwAdminRef != b.dwAdminRef || a.dwDrawFlags != b.dwDrawFlags ||
+        a.dwRouteFlags != b.dwRouteFlags || a.wLaneFwd != b.wLaneFwd ||
+        a.wLaneBwd != b.wLaneBwd || a.nbSpeedLimitFwd != b.nbSpeedLimitFwd ||
+        a.nbSpeedLimitBwd != b.nbSpeedLimitBwd || a.nbLinkDrawType != b.nbLinkDrawType ||
+        a.wCountry != b.wCountry || a.bHasAddresses != b.bHasAddresses ||
+        a.nbRelatedLinks != b.nbRelatedLinks || a.nbNamedRefs != b.nbNamedRefs ||
+        a.vNames.size() != b.vNames.size() || pa.vPoints.size() != pb.vPoints.size() ||
+        pa.vRanges.size() != pb.vRanges.size())
+        return false;
+    for (int32 k = 0; k < a.nNumPoints; ++k)
+        if (a.pPoints[k].x != b.pPoints[k].x || a.pPoints[k].y != b.pPoints[k].y)
+            return false;
+    for (uint32 k = 0; k < 2; ++k)
+        if (a.aEndNodes[k].x != b.aEndNodes[k].x || a.aEndNodes[k].y != b.aEndNodes[k].y)
+            return false;
+    for (uint32 k = 0; k < a.vNames.size(); ++k)
+        if (a.vNames[k].nKind != b.vNames[k].nKind ||
+            std::u16string(reinterpret_cast<const char16_t*>(a.vNames[k].strName.GetPtr())) !=
+                std::u16string(reinterpret_cast<const char16_t*>(b.vNames[k].strName.GetPtr())))
+            return false;
+    for (uint32 k = 0; k < pa.vPoints.size(); ++k)
+        if (pa.vPoints[k].x != pb.vPoints[k].x || pa.vPoints[k].y != pb.vPoints[k].y ||
+            GetAddressNumber(pa.vPoints[k]) != GetAddressNumber(pb.vPoints[k]))
+            return false;
+    for (uint32 k = 0; k < pa.vRanges.size(); ++k)
+        if (pa.vRanges[k].nFirst1 != pb.vRanges[k].nFirst1 ||
+            pa.vRanges[k].nLast2 != pb.vRanges[k].nLast2 ||
+            pa.vRanges[k].aPoints[1].x != pb.vRanges[k].aPoints[1].x)
+            return false;
+    return true;
+}
+
+// The draw read from the caller's copy of the records must equal the reader's own read: from the
+// whole record area, and from a copy of just the record (masters; a slave's master lies outside
+// it); a copy one byte short of the record fails.
+bool CallerDataAgrees(CDBReader& reader, uint32 tileId, uint32 offset, int32 length,
+                      const std::vector<uint8_t>& section, uint32 start, bool master,
+                      const TLinkAllData& read, const TAddressOutput& readAddresses,
+                      uint16 request, const TReaderCustomization& custom)
+{
+    std::unique_ptr<TLinkAllData> road(new TLinkAllData());
+    std::vector<zp::WgsPoint> points(read.dwPointCapacity);
+    road->pPoints = points.data();
+    road->dwPointCapacity = read.dwPointCapacity;
+    TAddressOutput addresses;
+    TLinkRecordData whole;
+    whole.pData = section.data() + start;
+    whole.dwSize = static_cast<uint32>(section.size()) - start;
+    if (reader.ReadLinkDraw(tileId, offset, &whole, *road, request, &addresses, custom, 0) !=
+            length ||
+        !SameRoad(read, *road, readAddresses, addresses))
+        return false;
+    // copies of their own, so any read past them is caught
+    const uint8_t* record = section.data() + start + offset;
+    std::vector<uint8_t> exact(record, record + length), cut(record, record + length - 1);
+    TLinkRecordData one;
+    one.pData = exact.data();
+    one.dwSize = static_cast<uint32>(exact.size());
+    one.dwBase = offset;
+    const int32 got = reader.ReadLinkDraw(tileId, offset, &one, *road, request, &addresses,
+                                          custom, 0);
+    if (master ? got != length || !SameRoad(read, *road, readAddresses, addresses) : got != -1)
+        return false;
+    one.pData = cut.empty() ? nullptr : cut.data();
+    one.dwSize = static_cast<uint32>(cut.size());
+    return reader.ReadLinkDraw(tileId, offset, &one, *road, request, &addresses, custom, 0) == -1;
+}
 
 int Dump(const std::string& root, const std::string& world, uint32 tileId)
 {
@@ -239,6 +321,20 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
             std::fprintf(stderr, "mapdump: link at %u does not parse\n", offset);
             return 1;
         }
+        auto d = drawn.find(offset);
+        if (d == drawn.end()) {
+            std::fprintf(stderr, "mapdump: the draw loader has no link at %u\n", offset);
+            return 1;
+        }
+        if (!CallerDataAgrees(*reader, tileId, offset, length, section, start,
+                              (d->second->m_uiFlags & 0x80) != 0, *road, addresses,
+                              kRoadRequestFlags | kRoadRequestStrings | kRoadRequestNameText |
+                                  kRoadRequestCountry | kRoadRequestAddresses,
+                              custom)) {
+            std::fprintf(stderr, "mapdump: the read from the caller's records differs at %u\n",
+                         offset);
+            return 1;
+        }
         // the country and the house numbers: [[x, y, label, number]], [[x0, y0, x1, y1, first 1,
         // last 1, first 2, last 2]]
         const std::string country = ",\"country\":" + std::to_string(road->wCountry) + ",\"iso\":" +
@@ -290,11 +386,6 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
                           road->vNames[k].strPhoneme.GetPtr())) +
                       "]";
         spoken += "]";
-        auto d = drawn.find(offset);
-        if (d == drawn.end()) {
-            std::fprintf(stderr, "mapdump: the draw loader has no link at %u\n", offset);
-            return 1;
-        }
         const TDrawLink& dl = *d->second;
         // elevations: the samples, at each draw point, along the whole (chain of the) draw
         // link, and halfway along its first segment
@@ -326,6 +417,8 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
             country + house + elevations +
             ",\"drawPoints\":" + Points(dl.m_pPoints, dl.m_uiNumPoints) +
             ",\"drawFlags\":" + std::to_string(dl.m_uiFlags) +
+            ",\"turn\":" + Turns(*link, 0, link->nbStartConnections) +
+            ",\"turnEnd\":" + Turns(*link, link->nbStartConnections, link->nbEndConnections) +
             ",\"drawType\":" + std::to_string(dl.m_nbDrawType) +
             ",\"drawCountry\":" + std::to_string(dl.m_nbCountry) + ",\"drawName\":" + NameText(*reader, dl.m_uiNameOffset, tileId, custom);
         std::printf(

@@ -13,7 +13,8 @@ every link can be reached from every other through the connections, obeying one-
 making a restricted turn; every link's country is the grid's (USA); the bit profile's row
 links carry the grid's house numbers (labelled points and a range), the byte profile none; the
 bit profile's elevation samples, and the reader's elevations at the links' points, along them and
-halfway along them, follow the grid's plane (the byte profile has none).
+halfway along them, follow the grid's plane (the byte profile has none); some chains are stored
+inverted; every connection's turn value is the direction change onto the connected link.
 """
 import json
 import subprocess
@@ -90,10 +91,15 @@ def main(mapdump, fixture, world, width, height):
             n = (l["length"] + 29) // 30 + 1
             heights = [ground(*p) for p in ends]
             mid = ground(*l["mid"])
+            # a master's elevations cover its chain, its own points first, or last when the
+            # chain is held inverted
+            own = l["allElev"]
+            if l["drawFlags"] & 0x80 and l["drawFlags"] & 0x30:
+                own = own[len(own) - len(l["pointElev"]):]
             if len(l["elev"]) != n or not close(l["elev"][0], heights[0]) or \
                     not close(l["elev"][-1], heights[1]) or \
                     not all(close(a, b) for a, b in zip(l["pointElev"], heights)) or \
-                    not all(close(a, b) for a, b in zip(l["allElev"], heights)) or \
+                    not all(close(a, b) for a, b in zip(own, heights)) or \
                     not close(l["midElev"], mid, 0.5):
                 errors.append("elevations of %d: %r" % (l["offset"], (
                     l["elev"], l["pointElev"], l["allElev"], l["midElev"], heights, mid)))
@@ -108,14 +114,53 @@ def main(mapdump, fixture, world, width, height):
         for i, l in enumerate(links):
             if not l["drawFlags"] & 0x80:
                 continue
-            chain = list(l["drawPoints"])
+            members = [l]
             for s in links[i + 1:]:
                 if s["tile"] != l["tile"] or s["drawFlags"] & 0x80:
                     break
+                members.append(s)
+            if l["drawFlags"] & 0x30:
+                # an inverted chain runs from its last slave's first point to the master's end
+                members.reverse()
+            chain = list(members[0]["drawPoints"])
+            for s in members[1:]:
                 chain += s["drawPoints"][1:]
             if len(l["allElev"]) != len(chain) or not all(
                     close(e, ground(*p)) for e, p in zip(l["allElev"], chain)):
                 errors.append("chain elevations of %d: %r" % (l["offset"], l["allElev"]))
+    # the writer's chains: some stored inverted (masters and slaves flagged 0x30)
+    inverted = [l for l in links if l["drawFlags"] & 0x30]
+    if not any(l["drawFlags"] & 0x80 for l in inverted) or \
+            all(l["drawFlags"] & 0x80 for l in inverted):
+        errors.append("no inverted chain with slaves")
+    # turn values where a group has them (two connections or more, a direction leaving the
+    # group's node): the direction change onto the connected link in sixteenths of a turn
+    # anticlockwise (straight on 0, left 4, right 12), read off the links' end points
+    by_ref = {(l["tile"], l["offset"]): l for l in links}
+
+    def heading(a, b):
+        return {(1, 0): 0, (0, 1): 4, (-1, 0): 8, (0, -1): 12}[
+            ((b[0] > a[0]) - (b[0] < a[0]), (b[1] > a[1]) - (b[1] < a[1]))]
+
+    turned = 0
+    for l in links:
+        for g, (group, values) in enumerate(((l["conn"], l["turn"]), (l["connEnd"],
+                                                                       l["turnEnd"]))):
+            node = l["start"] if g == 0 else l["end"]
+            arrive = heading(l["end"], l["start"]) if g == 0 else heading(l["start"], l["end"])
+            present = len(group) >= 2 and l["oneway"] != (1 if g == 0 else 2)
+            want = []
+            for c in group:
+                o = by_ref[(c[0], c[1])]
+                leave = heading(o["start"], o["end"]) if o["start"] == node else \
+                    heading(o["end"], o["start"])
+                want.append((leave - arrive) % 16 if present else 0)
+            turned += sum(1 for v in want if v)
+            if values != want:
+                errors.append("turn values of %d:%d group %d: %r, grid %r" % (
+                    l["tile"], l["offset"], g, values, want))
+    if not turned:
+        errors.append("no turn values")
     mid = width // 2
     turns = [(((0, 0), (1, 0)), ((1, 0), (1, 1))),
              (((mid - 1, 0), (mid, 0)), ((mid, 0), (mid, 1)))]

@@ -84,6 +84,18 @@ bool CLinkRouteParser::ReadChain(TLinkCursor& c, const TTileHeader& tile, uint32
     return true;
 }
 
+void CLinkRouteParser::SetRoadFlags(TLinkAllData& road, const TLinkParseState& st, uint16 r)
+{
+    if (!(st.wRequest & kRoadRequestFlags))
+        return;
+    road.bRoadBit6 = r >> 6 & 1;
+    road.bRoadBit12 = r >> 12 & 1;
+    road.bRoadBit13 = r >> 13 & 1;
+    uint32 route = 0;
+    PackLinkFlags(st.wRouteFlags, st.wExtFlags, r, road.dwDrawFlags, route);
+    road.dwRouteFlags = BuildRouteFlags(st.wRouteFlags, st.wExtFlags, st.nbDrawType);
+}
+
 bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseState& st,
                                  const TTileHeader& tile, uint32 profile) const
 {
@@ -152,6 +164,8 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
             road.nbSpeedLimitFwd = kept.limitFwd;
             road.nbSpeedLimitBwd = kept.limitBwd;
             road.nbSpeedLimitIntervals = kept.intervals;
+            st.wRoadFlags = kept.roadFlags;
+            SetRoadFlags(road, st, kept.roadFlags);
             for (uint32 i = 0; i < kept.intervals; ++i)
                 road.aSpeedLimitIntervals[i] = kept.aIntervals[i];
             st.wSlavePos = static_cast<uint16>(position > 0xFFFF ? 0xFFFF : position);
@@ -173,22 +187,18 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         if (!Parse(mc, nullptr, ms, tile, profile) || !ParseRoad(mc, road, ms, tile, profile))
             return false;
         st.wSlavePos = ms.wSlavePos; // name and admin value came with the master
-        if (st.wRequest & kRoadRequestFlags) // the slave's own route flags, not the master's
-            road.dwRouteFlags = BuildRouteFlags(st.wRouteFlags, st.wExtFlags, st.nbDrawType);
+        // the slave's own W, W2 and draw type with the road attributes of its master's chain
+        st.wRoadFlags = ms.wRoadFlags;
+        SetRoadFlags(road, st, ms.wRoadFlags);
         return ReadRoadTail(c, road, st, &st.qwAddressBit);
     }
 
     uint16 r = 0, r2 = 0;
     if (!c.Word16(r) || ((st.nbContent & 8) && !c.Word16(r2)))
         return false;
-    if (!st.bMasterLookup && (st.wRequest & kRoadRequestFlags)) {
-        road.bRoadBit6 = r >> 6 & 1;
-        road.bRoadBit12 = r >> 12 & 1;
-        road.bRoadBit13 = r >> 13 & 1;
-        uint32 route = 0;
-        PackLinkFlags(st.wRouteFlags, st.wExtFlags, r, road.dwDrawFlags, route);
-        road.dwRouteFlags = BuildRouteFlags(st.wRouteFlags, st.wExtFlags, st.nbDrawType);
-    }
+    st.wRoadFlags = r;
+    if (!st.bMasterLookup)
+        SetRoadFlags(road, st, r);
     uint32 chainValue = 0, ownCount = 0;
     if (!c.Varint(chainValue))
         return false;
@@ -275,6 +285,7 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         m.y1 = tile.m_Rect.y1;
         m.nameOffset = road.dwNameOffset;
         m.adminRef = road.dwAdminRef;
+        m.roadFlags = r;
         m.limitFwd = road.nbSpeedLimitFwd;
         m.limitBwd = road.nbSpeedLimitBwd;
         m.intervals = road.nbSpeedLimitIntervals;
@@ -465,16 +476,55 @@ bool SplitLinkNames(const wchar16* text, vector<TLinkName>& out, bool withPhonem
 }
 // --- per-link reads through the storage ---
 
+// One pass of the route parser (and the road parser, for road) over span, which holds the record
+// offsets base on. A slave whose master lies before base leaves it in st.dwMasterAt.
+bool CDBReader::ParseLinkRecord(const CLinkRouteParser& parser, const TBitSpan& span, uint32 base,
+                                const TTileHeader& h, uint32 offset, TLinkRoutingData* link,
+                                TLinkAllData* road, uint16 request,
+                                const TReaderCustomization& customization, uint32 speedProfile,
+                                TAddressOutput* addresses, uint32 stringTile, TLinkParseState& st,
+                                int32& length)
+{
+    const uint64 at = static_cast<uint64>(offset - base) * 8;
+    TLinkCursor c(span, at, m_pLinksDecoder);
+    st.dwOffset = offset;
+    st.dwSpanBase = base;
+    st.wRequest = request;
+    bool ok = false;
+    if (road) {
+        ok = parser.Parse(c, nullptr, st, h, speedProfile) &&
+             parser.ParseRoad(c, *road, st, h, speedProfile);
+        road->nbLinkDrawType = st.nbDrawType;
+        if (ok && addresses && (request & kRoadRequestAddresses) && st.qwAddressBit != ~uint64(0)) {
+            // the block again, now into the output (the parse skipped it)
+            TLinkCursor block(span, st.qwAddressBit, m_pLinksDecoder);
+            ok = ReadAddressBlock(block, stringTile, road->aEndNodes[0], addresses, customization);
+        }
+    } else {
+        link->dwUnifiedId = -1;
+        link->dwOffset = offset;
+        link->wCdmCount = 0;
+        ok = parser.ParseWithEndNodes(c, *link, st, h, speedProfile);
+    }
+    length = ok ? static_cast<int32>(c.BytesSince(at)) : -1;
+    return ok;
+}
+
 // Reads the record at offset through a window of the tile's record area that starts at the
-// record (or at its master, for a slave) and grows while the record runs past its end.
+// record (or at its master, for a slave) and grows while the record runs past its end; with
+// caller data, from there only.
 int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link,
                                 TLinkAllData* road, uint16 request,
                                 const TReaderCustomization& customization, uint32 speedProfile,
-                                TAddressOutput* addresses, uint32 stringTile, bool report)
+                                TAddressOutput* addresses, uint32 stringTile, bool report,
+                                const TLinkRecordData* data)
 {
     TTileHeader header;
     bool found = false;
-    const TTileHeader* h = GetTileHeader(tileId, &header, &found, customization);
+    const TTileHeader* h =
+        customization.m_pTileAccess
+            ? customization.m_pTileAccess->GetTileHeader(tileId, &found, customization.m_Context)
+            : GetTileHeader(tileId, &header, &found, customization);
     m_LastReadOk = found;
     if (!found)
         return 0;
@@ -486,7 +536,36 @@ int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* 
     const uint32 start = h->m_Extra, area = h->m_Sizes[6] - start;
     if (offset >= area)
         return -1;
+    const char* what = road ? "ReadLinkDraw" : "ReadLinkRoute";
     CLinkRouteParser parser(*m_pBaseValues, m_pLinksDecoder);
+    if (data) {
+        // the caller's records, clipped to the record area
+        if (!data->pData || offset < data->dwBase || offset - data->dwBase >= data->dwSize) {
+            ZP_LOG(Log::Error, "<%s><%s> %s: failed to read record from offset %i, tile %u",
+                   "DBReader", "DBReader::CDBReader::ReadLinkDraw", what,
+                   static_cast<int32>(start + offset), tileId);
+            return -1;
+        }
+        const uint32 size =
+            data->dwSize < area - data->dwBase ? data->dwSize : area - data->dwBase;
+        TLinkParseState st;
+        int32 length = -1;
+        if (ParseLinkRecord(parser, TBitSpan(data->pData, size), data->dwBase, *h, offset, link,
+                            road, request, customization, speedProfile, addresses, stringTile, st,
+                            length))
+            return length;
+        if (st.dwMasterAt < data->dwBase) {
+            ZP_LOG(Log::Error,
+                   "<%s><%s> Failed to read master record from position (%i) by route record %d, "
+                   "tile %u",
+                   "DBReader", "DBReader::CDBReader::ParseLinkRoa",
+                   static_cast<int32>(start + st.dwMasterAt), static_cast<int32>(offset), tileId);
+            return -1;
+        }
+        if (report && data->dwBase + size == area)
+            RemoveOnlineTile(tileId);
+        return -1;
+    }
     TReadBuffer buffer(*this);
     uint32 base = offset;
     uint32 window = m_pBaseValues->m_LinkRouteRecordSize > 64 ? m_pBaseValues->m_LinkRouteRecordSize
@@ -500,41 +579,26 @@ int32 CDBReader::ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* 
         int32 got = ReadMapData(tileId, start + base, buffer.Get(), size, KMapDataLinks,
                                 customization);
         if (got <= 0) {
-            ZP_LOG(Log::Error,
-                   "<%s><%s> ReadLinkRoute: failed to read record from offset %u, tile %u",
-                   "DBReader", "DBReader::CDBReader::ReadLinkRoute", start + offset, tileId);
+            if (base < offset)
+                ZP_LOG(Log::Error,
+                       "<%s><%s> Failed to read master record from position (%i) by route record "
+                       "%d, tile %u",
+                       "DBReader", "DBReader::CDBReader::ParseLinkRoa",
+                       static_cast<int32>(start + base), static_cast<int32>(offset), tileId);
+            else
+                ZP_LOG(Log::Error, "<%s><%s> %s: failed to read record from offset %i, tile %u",
+                       "DBReader", "DBReader::CDBReader::ReadLinkDraw", what,
+                       static_cast<int32>(start + offset), tileId);
             if (report)
-                if (report)
-                    RemoveOnlineTile(tileId);
+                RemoveOnlineTile(tileId);
             return -1;
         }
-        TBitSpan span(buffer.Get(), static_cast<uint32>(got));
-        const uint64 at = static_cast<uint64>(offset - base) * 8;
-        TLinkCursor c(span, at, m_pLinksDecoder);
         TLinkParseState st;
-        st.dwOffset = offset;
-        st.dwSpanBase = base;
-        st.wRequest = request;
-        bool ok = false;
-        if (road) {
-            ok = parser.Parse(c, nullptr, st, *h, speedProfile) &&
-                 parser.ParseRoad(c, *road, st, *h, speedProfile);
-            road->nbLinkDrawType = st.nbDrawType;
-            if (ok && addresses && (request & kRoadRequestAddresses) &&
-                st.qwAddressBit != ~uint64(0)) {
-                // the block again, now into the output (the parse skipped it)
-                TLinkCursor block(span, st.qwAddressBit, m_pLinksDecoder);
-                ok = ReadAddressBlock(block, stringTile, road->aEndNodes[0], addresses,
-                                      customization);
-            }
-        } else {
-            link->dwUnifiedId = -1;
-            link->dwOffset = offset;
-            link->wCdmCount = 0;
-            ok = parser.ParseWithEndNodes(c, *link, st, *h, speedProfile);
-        }
-        if (ok)
-            return static_cast<int32>(c.BytesSince(at));
+        int32 length = -1;
+        if (ParseLinkRecord(parser, TBitSpan(buffer.Get(), static_cast<uint32>(got)), base, *h,
+                            offset, link, road, request, customization, speedProfile, addresses,
+                            stringTile, st, length))
+            return length;
         if (st.dwMasterAt < base) {
             base = st.dwMasterAt; // a slave: read again from its master on
             continue;
@@ -585,9 +649,17 @@ bool CDBReader::ReadLinkRouteStream(uint32 tileId, uint32 offset, TLinkRoutingDa
                           nullptr, 0, false) > 0;
 }
 
+int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, const TLinkRecordData* data,
+                              TLinkAllData& road, uint16 request, TAddressOutput* addresses,
+                              const TReaderCustomization& customization, uint32 speedProfile)
+{
+    return ReadLinkDraw(tileId, offset, road, request, addresses, customization, speedProfile,
+                        true, data);
+}
+
 int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, uint16 request,
                               TAddressOutput* addresses, const TReaderCustomization& customization,
-                              uint32 speedProfile, bool report)
+                              uint32 speedProfile, bool report, const TLinkRecordData* data)
 {
     road.dwSquare = tileId;
     road.dwUniqueLinkID = offset;
@@ -609,7 +681,7 @@ int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, 
     const uint32 stringTile =
         (request & 0x1820) && m_pBaseValues ? m_pBaseValues->GetDataTileId(tileId, 5) : tileId;
     int32 length = ReadLinkRecord(tileId, offset, nullptr, &road, request, customization,
-                                  speedProfile, addresses, stringTile, report);
+                                  speedProfile, addresses, stringTile, report, data);
     if (length <= 0)
         return length;
     if (request & (kRoadRequestCountry | kRoadRequestNameText | kRoadRequestPhoneme)) {

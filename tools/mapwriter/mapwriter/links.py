@@ -1,7 +1,9 @@
 """Link sections of a tile: detailed link records in the byte or the bit encoding.
 
 A way's consecutive links in one tile form a chain: the first is a master record holding all
-their points, the others are slave records naming their points in its chain (chain_roles).
+their points, the others are slave records naming their points in its chain (chain_roles); a
+way's links listed against it form an inverted chain (stored from the way's end backwards).
+Turn values: the direction change onto each connected link (turn_values).
 Header: the 16-bit form (N1 in bits 6-9, N2 in bits 1-4, 15 plus an extension byte beyond),
 link kind 3 for masters and 1 for slaves (bit 0: every connection value carries the connected
 link's route class in three extra bits). Connections are
@@ -124,33 +126,76 @@ def chain_roles(links, owner):
     """Per link: None (a master of its own points only), ("master", chain points, own count)
     or ("slave", master index, position, count): a way's consecutive links in one tile (at most
     MAX_SLAVES after the first) share the first one's chain; a slave's points are chain points
-    position to position + count - 1."""
+    position to position + count - 1. Links listed against their way (each one ending where the
+    one before starts) form an inverted chain, roles ("master", chain, own count, True) and
+    ("slave", master index, position, count, True): the chain is stored from the way's end
+    backwards, the master's own points are its first own count points reversed, and each
+    slave's chain points are its points reversed."""
+    def follows(j, forward):
+        a, b = links[j - 1], links[j]
+        joined = b.nodes[0] == a.nodes[-1] if forward else b.nodes[-1] == a.nodes[0]
+        return b.tags is a.tags and owner[j] == owner[j - 1] and joined
+
     roles = [None] * len(links)
     i = 0
     while i < len(links):
+        forward = i + 1 >= len(links) or follows(i + 1, True)
         j = i + 1
-        while j < len(links) and j - i <= MAX_SLAVES and links[j].tags is links[i].tags and \
-                owner[j] == owner[i] and links[j].nodes[0] == links[j - 1].nodes[-1]:
+        while j < len(links) and j - i <= MAX_SLAVES and follows(j, forward):
             j += 1
         if j - i > 1:
-            chain = list(links[i].points)
+            extra = () if forward else (True,)
+            order = (lambda p: list(p)) if forward else (lambda p: list(reversed(p)))
+            chain = order(links[i].points)
             position = len(links[i].points) - 1
             for k in range(i + 1, j):
-                roles[k] = ("slave", i, position, len(links[k].points))
-                chain += links[k].points[1:]
+                roles[k] = ("slave", i, position, len(links[k].points)) + extra
+                chain += order(links[k].points)[1:]
                 position += len(links[k].points) - 1
-            roles[i] = ("master", chain, len(links[i].points))
+            roles[i] = ("master", chain, len(links[i].points)) + extra
         i = j
     return roles
 
 
+def turn_values(links, i, groups):
+    """groups: link i's connection groups (connections). Per group (start, end): {connected
+    link index: turn value}, the direction change from arriving at the group's node along link
+    i to leaving it along the connected link, in sixteenths of a full turn anticlockwise (0
+    straight on, 4 a left turn, 12 a right one), headings taken in the tile's units."""
+    def heading(a, b):
+        return math.atan2(b[1] - a[1], b[0] - a[0])
+
+    link = links[i]
+    out = []
+    for g, node in enumerate((link.nodes[0], link.nodes[-1])):
+        p = link.points
+        arrive = heading(p[1], p[0]) if g == 0 else heading(p[-2], p[-1])
+        values = {}
+        for j in groups[g]:
+            q = links[j].points
+            leave = heading(q[0], q[1]) if links[j].nodes[0] == node else heading(q[-1], q[-2])
+            turn = math.degrees(leave - arrive) % 360.0
+            values[j] = int(round(turn / 22.5)) % 16
+        out.append(values)
+    return out
+
+
+def turn_groups(link, groups):
+    """Whether the start and the end group carry turn values: two connections or more and a
+    direction of travel that leaves the link's start (end) node."""
+    d = link.oneway
+    return len(groups[0]) >= 2 and d != 1, len(groups[1]) >= 2 and d != 2
+
+
 def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, role=None,
-           offset=0):
+           offset=0, turns=None):
     """bits: per connected link index, the 4-bit neighbour selector of its tile (0 = own
     tile); None: every link in the same tile. role: the link's part in a chain (chain_roles);
-    offset: the record's own offset (a slave's master distance counts from it)."""
+    offset: the record's own offset (a slave's master distance counts from it); turns: the
+    link's turn values (turn_values), None: all 0."""
     bits = bits or {}
     slave = role is not None and role[0] == "slave"
+    inverted = role is not None and len(role) > (4 if slave else 3)
     label_offset = name_offset  # text labels of house numbers: the street's name
     if slave:
         name_offset = None  # a slave takes its master's name and admin value
@@ -168,6 +213,8 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
     addresses = link.addresses if opts.bit else None  # byte-coded maps carry none
     if addresses:
         content |= 0x10
+    if inverted:
+        content |= 0x80  # the chain is stored against the link direction
     f.small(content)
     w = link.oneway  # 1 start to end, 2 end to start
     if link.restrictions:
@@ -181,14 +228,17 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
         f.raw(border, 2)
     else:
         f.leb(length << 2 | border)
+    written = []  # per group, the connected links in the order written
     for g, group in enumerate(groups):
         previous = None
         if border >> g & 1:
             # a group reaching into a neighbour tile: every value whole, tile bits below it
+            written.append(list(group))
             for j in group:
                 f.avarint(((offsets[j] << 4 | bits.get(j, 0)) << 3) | classes[j])
             continue
-        for j in sorted(group, key=lambda j: offsets[j] << 3 | classes[j]):
+        written.append(sorted(group, key=lambda j: offsets[j] << 3 | classes[j]))
+        for j in written[-1]:
             packed = offsets[j] << 3 | classes[j]
             f.avarint(packed if previous is None else packed - previous)
             previous = packed
@@ -207,14 +257,16 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
             f.small(0)  # no time-dependent entries
     else:
         f.small(link.speed)
-    d = link.oneway
-    turns = (n1 if n1 >= 2 and d != 1 else 0) + (n2 if n2 >= 2 and d != 2 else 0)
+    # one 4-bit turn value per connection of a group that has them, in the connections' order
+    values = [(turns[g].get(j, 0) if turns else 0)
+              for g, present in enumerate(turn_groups(link, groups)) if present
+              for j in written[g]]
     if opts.bit:
-        for _ in range(turns):
-            f.raw(0, 4)
+        for v in values:
+            f.raw(v, 4)
     else:
-        for _ in range((turns + 1) // 2):
-            f.byte(0)
+        for k in range(0, len(values), 2):
+            f.byte(values[k] | (values[k + 1] << 4 if k + 1 < len(values) else 0))
     cx = sum(x for x, _ in link.points) // len(link.points)
     cy = sum(y for _, y in link.points) // len(link.points)
     scale = (x1 - x0) / 255.0
@@ -240,7 +292,7 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
                     last = step
     if slave:
         # road part: the master's distance, the position and count of the points in its chain
-        _, master, position, count = role
+        master, position, count = role[1], role[2], role[3]
         f.avarint(offset - offsets[master])
         if opts.bit:
             f.varint(position - 1)
@@ -254,7 +306,7 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
         # road part: a master with its chain (its own points first, when slaves follow)
         f.word16(0)
         if role is not None:
-            _, chain, own = role
+            chain, own = role[1], role[2]
             f.varint((len(chain) - 2) << 1 | 1)
             f.varint(own - 2)
         else:
@@ -362,8 +414,9 @@ def link_section(links, rect, names, opts):
     roles = chain_roles(links, [0] * len(links))
     offsets = [0] * len(links)
     for _ in range(20):
-        records = [record(l, g, offsets, classes, rect, names.get(l.text), opts, None, role, at)
-                   for l, g, role, at in zip(links, groups, roles, offsets)]
+        records = [record(l, g, offsets, classes, rect, names.get(l.text), opts, None, role, at,
+                          turn_values(links, i, g))
+                   for i, (l, g, role, at) in enumerate(zip(links, groups, roles, offsets))]
         new, at = [], 0
         for r in records:
             new.append(at)
@@ -411,13 +464,14 @@ def link_sections(links, rects, names, opts):
     groups = connections(links)
     classes = [l.route_class for l in links]
     roles = chain_roles(links, owner)
+    turns = [turn_values(links, i, g) for i, g in enumerate(groups)]
     offsets = [0] * len(links)
     for _ in range(20):
         records = []
         for i, (l, g) in enumerate(zip(links, groups)):
             bits = {j: neighbour_bits(owner[i], owner[j]) for j in g[0] + g[1]}
             records.append(record(l, g, offsets, classes, rects[owner[i]], names.get(l.text),
-                                  opts, bits, roles[i], offsets[i]))
+                                  opts, bits, roles[i], offsets[i], turns[i]))
         new, at = [], {}
         for i, r in enumerate(records):
             new.append(at.get(owner[i], 0))

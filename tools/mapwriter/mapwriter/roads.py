@@ -67,20 +67,29 @@ def read_roads(path):
 
 
 def split_ways(ways, coords):
-    """Links of ways [(node ids, tags)] split where a node is shared or a way ends."""
+    """Links of ways [(node ids, tags)] split where a node is shared or a way ends. Every
+    second way that splits into several links (the second, fourth, ...) lists them last to first
+    (each still runs along the way), so that the link sections store its chain inverted."""
     uses = {}
     for refs, _ in ways:
         for i, r in enumerate(refs):
             uses[r] = uses.get(r, 0) + (2 if i in (0, len(refs) - 1) else 1)
     links = []
+    several = 0
     for refs, tags in ways:
         start = 0
+        mine = []
         for i in range(1, len(refs)):
             if i == len(refs) - 1 or uses[refs[i]] > 1:
                 part = refs[start:i + 1]
                 if len(set(part)) > 1 or len(part) > 2:
-                    links.append(Link(part, [coords[r] for r in part], tags))
+                    mine.append(Link(part, [coords[r] for r in part], tags))
                 start = i
+        if len(mine) > 1:
+            if several % 2:
+                mine.reverse()
+            several += 1
+        links += mine
     return links
 
 

@@ -270,6 +270,10 @@ class WorldMap:
         with open(os.path.join(folder, "graph.jsonl"), "w", encoding="utf-8",
                   newline="\n") as f:
             for i, link in enumerate(self.links):
+                # turn values per group ([] for a group without them): [tile, offset, value]
+                values = links.turn_values(self.links, i, groups[i])
+                turns = [[where[j] + [values[g][j]] for j in groups[i][g]] if present else []
+                         for g, present in enumerate(links.turn_groups(link, groups[i]))]
                 f.write(json.dumps({
                     "tile": where[i][0], "offset": where[i][1],
                     "nodes": [link.nodes[0], link.nodes[-1]],
@@ -278,7 +282,7 @@ class WorldMap:
                     "class": link.route_class, "speed": link.speed, "surface": link.surface,
                     "start_links": [where[j] for j in groups[i][0]],
                     "end_links": [where[j] for j in groups[i][1]],
-                    "turns": 0,
+                    "turns": turns,
                     "restrictions": [where[j] for j in link.restrictions],
                 }, ensure_ascii=False) + "\n")
 

@@ -40,6 +40,52 @@ class Roads(unittest.TestCase):
         # in another tile the second link is its own master
         self.assertEqual(links.chain_roles(net, [0, 1, 0]), [None, None, None])
 
+    def test_every_second_several_link_way_forms_an_inverted_chain(self):
+        coords = {"%s%d" % (w, i): (100 * i, 100 * n) for n, w in enumerate("abc")
+                  for i in range(4)}
+        coords["x"] = (500, 500)
+        # three ways split at nodes 1 and 2 (each shared with the crossing way "a1".."c2")
+        ways = [(["%s%d" % (w, i) for i in range(4)], {"highway": "residential"})
+                for w in "abc"] + [(["a1", "b1", "c1"], {"highway": "service"}),
+                                   (["a2", "b2", "c2"], {"highway": "service"})]
+        net = roads.split_ways(ways, coords)
+        # the second way that splits (b) lists its links last to first, each along the way
+        self.assertEqual([l.nodes for l in net[3:6]], [["b2", "b3"], ["b1", "b2"],
+                                                       ["b0", "b1"]])
+        roles = links.chain_roles(net, [0] * len(net))
+        # stored from the way's end backwards; the slaves' points are their chain points
+        # reversed
+        self.assertEqual(roles[3], ("master", [(300, 100), (200, 100), (100, 100), (0, 100)],
+                                    2, True))
+        self.assertEqual(roles[4], ("slave", 3, 1, 2, True))
+        self.assertEqual(roles[5], ("slave", 3, 2, 2, True))
+        self.assertEqual(roles[0], ("master", [(0, 0), (100, 0), (200, 0), (300, 0)], 2))
+        # the inverted flag on the master and its slaves
+        opts = links.Options(False, False, False)
+        groups = links.connections(net)
+        flags = [links.record(net[i], groups[i], [0] * len(net), [4] * len(net),
+                              (0, -100, 1000, 1000), None, opts, None, roles[i], 10)[2]
+                 for i in (0, 3, 4)]
+        self.assertEqual([f & 0x80 for f in flags], [0, 0x80, 0x80])
+
+    def test_turn_values_are_direction_changes(self):
+        coords = {"w": (0, 0), "o": (100, 0), "e": (200, 0), "n": (100, 100), "s": (100, -100)}
+        ways = [(["w", "o"], {"highway": "residential"}),
+                (["o", "e"], {"highway": "residential"}),
+                (["o", "n"], {"highway": "residential"}),
+                (["s", "o"], {"highway": "residential"})]
+        net = roads.split_ways(ways, coords)
+        groups = links.connections(net)
+        # arriving eastwards at o: straight on 0, left (north) 4, right (south) 12
+        self.assertEqual(links.turn_values(net, 0, groups[0]), [{}, {1: 0, 2: 4, 3: 12}])
+        # leaving the northern link at its start (arriving southwards): east is a left turn
+        self.assertEqual(links.turn_values(net, 2, groups[2])[0], {0: 12, 1: 4, 3: 0})
+        # written as 4-bit values in the connections' order, two to a byte in byte coding
+        opts = links.Options(False, False, False)
+        rec = links.record(net[0], groups[0], [0, 10, 20, 30], [4] * 4, (-100, -200, 1000, 100),
+                           None, opts, None, None, 0, links.turn_values(net, 0, groups[0]))
+        self.assertIn(bytes([0x40, 0x0C]), rec)
+
     def test_replicas_are_moved_renamed_and_stitched(self):
         net = ways_t()
         copies = roads.replicate_roads(net, 2, 3)

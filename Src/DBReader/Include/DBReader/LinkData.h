@@ -132,6 +132,7 @@ struct TLinkParseState
     uint16 wSlaveCount = 0;     // during a master lookup: the slave's point count
     bool bSlaveInverted = false; // during a master lookup: the slave's F bit 7
     uint64 qwAddressBit = ~uint64(0); // out: bit position of the record's address block
+    uint16 wRoadFlags = 0; // out: the road flag word R of the master read (a slave's: its master's)
 };
 
 // Name parts of a link's name text: "0Main,,2B12" gives Main (kind 0) and B12 (kind 2). Kind 0
@@ -323,6 +324,16 @@ uint32 GetAddressNumber(const TAddressPoint& point);
 bool MatchAddressRange(const TAddressRange& range, uint32 number, int32& side, bool& parityMismatch,
                        double& ratio);
 
+// Link records the caller already holds: the bytes of record offsets dwBase to dwBase + dwSize - 1
+// of a tile's link section (record offsets count from the section's first record, after the
+// group words). Every read of a record and of a slave's master stays inside them.
+struct TLinkRecordData
+{
+    const zp::uint8* pData = nullptr;
+    uint32 dwSize = 0;
+    uint32 dwBase = 0;
+};
+
 // Where a composed link's route records lie: its (UF level) tile, the absolute offset its
 // tile's records start at and the link offset their offset deltas count from.
 struct TUFLocation
@@ -424,6 +435,10 @@ public:
                                      uint32 pointCount, uint32 length, const float* samples,
                                      uint32 sampleCount, uint32 step);
 
+    // With kRoadRequestFlags: the kLDF_ set, the kLRF_ set and the road bits of the record's W,
+    // W2 and draw type (st) and the road flag word r (a slave's: its master's, whose chain and
+    // attributes it shares).
+    static void SetRoadFlags(TLinkAllData& road, const TLinkParseState& st, uint16 r);
     // The kLRF_ set of W, W2 and the draw type.
     static uint32 BuildRouteFlags(uint16 w, uint16 w2, uint8 drawType);
     // The tile dc columns and dr rows away at the same level. Columns wrap around the world; a
@@ -464,6 +479,7 @@ private:
         int32 x0 = 0, y1 = 0;           // the tile rectangle's corner the points were placed from
         zp::vector<zp::WgsPoint> chain; // stored order
         uint32 nameOffset = 0, adminRef = 0;
+        uint16 roadFlags = 0;
         uint8 limitFwd = 0xFF, limitBwd = 0xFF, intervals = 0;
         TTimeSpeed aIntervals[kLinkMaxRefs];
     };

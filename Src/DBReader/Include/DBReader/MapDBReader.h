@@ -134,6 +134,10 @@ struct TUFLocation;
 struct TDrawNode;
 struct TLinkRoutingData;
 struct TLinkAllData;
+struct TLinkRecordData;
+struct TLinkParseState;
+struct TBitSpan;
+class CLinkRouteParser;
 
 class CDBReader : public zp::zpAlloc
 {
@@ -418,7 +422,8 @@ public:
     // ReadMapData into a record buffer. request kLinkRequestPosition (0x100) also fills
     // rcPosition and the link's end nodes. A tile without a header answers true with
     // GetLastReadSucceeded() false; a missing link section or a record that does not parse is
-    // reported to the storage (RemoveOnlineTile) and fails. Any thread.
+    // reported to the storage (RemoveOnlineTile) and fails. The per-link reads take the tile
+    // header from the customization's tile access when it has one. Any thread.
     bool ReadLinkRoute(uint32 tileId, uint32 offset, TLinkRoutingData& link, zp::uint16 request,
                        const TReaderCustomization& customization, uint32 speedProfile);
     // The road part (points when road.pPoints is given, end nodes, name offset, flags); the
@@ -432,7 +437,16 @@ public:
     // tile (the ancestor holding the strings).
     int32 ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, zp::uint16 request,
                        TAddressOutput* addresses, const TReaderCustomization& customization,
-                       uint32 speedProfile, bool reportFailures = true);
+                       uint32 speedProfile, bool reportFailures = true,
+                       const TLinkRecordData* data = nullptr);
+    // The same from records the caller holds (data: a run of the tile's record area, usually
+    // all of it) instead of reading them: the record and, for a slave, its master must lie
+    // inside data, else the read fails (-1) without reporting the tile. A record that does not
+    // parse reports the tile only when data reaches the end of the record area (a shorter run
+    // may just have been cut by the caller). null data: the form above.
+    int32 ReadLinkDraw(uint32 tileId, uint32 offset, const TLinkRecordData* data,
+                       TLinkAllData& road, zp::uint16 request, TAddressOutput* addresses,
+                       const TReaderCustomization& customization, uint32 speedProfile);
     // The forms for bit-coded maps that never report a tile: false in byte-coded maps, without
     // a tile header, outside the record area or when the record does not parse. Records of any
     // length are read (the record window grows while a record runs past it).
@@ -520,7 +534,14 @@ private:
     int32 ReadLinkRecord(uint32 tileId, uint32 offset, TLinkRoutingData* link, TLinkAllData* road,
                          zp::uint16 request, const TReaderCustomization& customization,
                          uint32 speedProfile, TAddressOutput* addresses = nullptr,
-                         uint32 stringTile = 0, bool report = true);
+                         uint32 stringTile = 0, bool report = true,
+                         const TLinkRecordData* data = nullptr);
+    bool ParseLinkRecord(const CLinkRouteParser& parser, const TBitSpan& span, uint32 base,
+                         const TTileHeader& h, uint32 offset, TLinkRoutingData* link,
+                         TLinkAllData* road, zp::uint16 request,
+                         const TReaderCustomization& customization, uint32 speedProfile,
+                         TAddressOutput* addresses, uint32 stringTile, TLinkParseState& st,
+                         int32& length);
 };
 
 // A record buffer from a reader's pool; given back by the destructor. Any thread.
