@@ -142,16 +142,21 @@ void CLine::Fill(const IShapeParameters& parameters)
     }
 }
 
-namespace {
-
-// The four corners in the order of the table (x, y, s, t picks: 0 the first corner, 1 the
-// second), written into a 2-D shape.
-struct TCorner
+void CShape2D::FillRectangleCorners(const IRectangleParameters& p, const uint8 corners[4])
 {
-    uint8 x, y;
-};
-
-} // namespace
+    for (uint32 v = 0; v < 4; ++v) {
+        const bool right = (corners[v] & 1) != 0;
+        const bool top = (corners[v] & 2) != 0;
+        Position(v)[0] = right ? p.x1 : p.x0;
+        Position(v)[1] = top ? p.y1 : p.y0;
+        if (m_texOffset) {
+            TexCoord(v)[0] = right ? p.u1 : p.u0;
+            TexCoord(v)[1] = top ? p.v1 : p.v0;
+        }
+        if (m_colorOffset)
+            PutColor(v, p.color);
+    }
+}
 
 void CRectangle::PrepareLayout(const IShapeParameters& parameters)
 {
@@ -163,20 +168,9 @@ void CRectangle::PrepareLayout(const IShapeParameters& parameters)
 
 void CRectangle::Fill(const IShapeParameters& parameters)
 {
-    const auto& p = static_cast<const IRectangleParameters&>(parameters);
     // (x0, y1), (x1, y1), (x1, y0), (x0, y0); the indices close the outline.
-    static const TCorner KCorners[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    for (uint32 v = 0; v < 4; ++v) {
-        const TCorner c = KCorners[v];
-        Position(v)[0] = c.x ? p.x1 : p.x0;
-        Position(v)[1] = c.y ? p.y1 : p.y0;
-        if (m_texOffset) {
-            TexCoord(v)[0] = c.x ? p.u1 : p.u0;
-            TexCoord(v)[1] = c.y ? p.v1 : p.v0;
-        }
-        if (m_colorOffset)
-            PutColor(v, p.color);
-    }
+    static const uint8 KCorners[4] = {2, 3, 1, 0};
+    FillRectangleCorners(static_cast<const IRectangleParameters&>(parameters), KCorners);
     static const uint16 KIndices[5] = {0, 1, 2, 3, 0};
     std::memcpy(m_indices, KIndices, sizeof KIndices);
 }
@@ -191,20 +185,9 @@ void CFilledRectangle::PrepareLayout(const IShapeParameters& parameters)
 
 void CFilledRectangle::Fill(const IShapeParameters& parameters)
 {
-    const auto& p = static_cast<const IRectangleParameters&>(parameters);
     // (x0, y1), (x1, y1), (x0, y0), (x1, y0): two triangles as a strip.
-    static const TCorner KCorners[4] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
-    for (uint32 v = 0; v < 4; ++v) {
-        const TCorner c = KCorners[v];
-        Position(v)[0] = c.x ? p.x1 : p.x0;
-        Position(v)[1] = c.y ? p.y1 : p.y0;
-        if (m_texOffset) {
-            TexCoord(v)[0] = c.x ? p.u1 : p.u0;
-            TexCoord(v)[1] = c.y ? p.v1 : p.v0;
-        }
-        if (m_colorOffset)
-            PutColor(v, p.color);
-    }
+    static const uint8 KCorners[4] = {2, 3, 0, 1};
+    FillRectangleCorners(static_cast<const IRectangleParameters&>(parameters), KCorners);
 }
 
 // --- Ellipses ---

@@ -205,6 +205,9 @@ protected:
     }
     void PutColor(uint32 vertex, uint32 color);
     uint8* Vertex(uint32 vertex) { return m_vertices + uint64(vertex) * m_stride; }
+    // The four corners of a rectangle in the given order: corners[v] is 2 bits, bit 0 picks
+    // x1 over x0 (and u1 over u0), bit 1 picks y1 over y0 (and v1 over v0).
+    void FillRectangleCorners(const IRectangleParameters& p, const uint8 corners[4]);
 
     uint8 m_stride = 8;
     uint8 m_texOffset = 0;
