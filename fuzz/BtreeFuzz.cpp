@@ -3,6 +3,8 @@
 // with finds, changed by a few inserts and removes, and closed. Damage must fail operations,
 // never hang or touch memory it does not own. The corpus is also replayed by a normal test.
 
+#include "FuzzScratchFile.h"
+
 #include "Platform/Containers/Database/db_table.h"
 #include "Platform/Utils/Platform.h"
 
@@ -44,14 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = Platform::GetInstance() != nullptr || Platform::Init(false);
     if (!started || size > (1u << 20))
         return 0;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string path =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvune_btree_fuzz_" + std::to_string(getpid());
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const std::string path = fuzzing::WriteScratchFile("tarvune_btree_fuzz", data, size);
     const std::u16string wpath(path.begin(), path.end());
     {
         dbdatabase<int> db;

@@ -3,6 +3,8 @@
 // with its flag and shields read, and its tokens matched. Seeds:
 // fuzz/make_map_resources_corpus.py (written by the build, replayed by MapResourcesCorpusTests).
 
+#include "FuzzScratchFile.h"
+
 #include "DBTools/CountryDataResource.h"
 
 #include "Platform/Utils/Platform.h"
@@ -12,28 +14,16 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-const std::string& ScratchPath()
-{
-    static const std::string path = "/tmp/tarvune-countries-fuzz-" + std::to_string(getpid());
-    return path;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool started = zp::Platform::GetInstance() != nullptr || zp::Platform::Init(false);
     if (!started || size > (1u << 20))
         return 0;
-    FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-    if (!f)
+    const std::string scratch = fuzzing::WriteScratchFile("tarvune-countries-fuzz", data, size);
+    if (scratch.empty())
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     zp::StringW path;
-    path.Set(ScratchPath().c_str());
+    path.Set(scratch.c_str());
     {
         CCountryDataResource r;
         if (r.Load(path.GetPtr(), zp::TLanguageCode("eng", 2))) {
@@ -54,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             r.GetDefaultFlag();
         }
     }
-    std::remove(ScratchPath().c_str());
+    std::remove(scratch.c_str());
     return 0;
 }

@@ -3,6 +3,7 @@
 // corrupt). After a successful open the lookups over the tables run once. The corpus is replayed
 // by MapHeaderFuzzCorpusTests through this same function.
 
+#include "FuzzScratchFile.h"
 #include "MapFuzzSupport.h"
 
 #include "DBReader/MapDBReader.h"
@@ -22,14 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = Platform::GetInstance() != nullptr || Platform::Init(false);
     if (!started || size > (1u << 20))
         return 0;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvune_map_header_fuzz_" +
-                             std::to_string(getpid());
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const std::string path = fuzzing::WriteScratchFile("tarvune_map_header_fuzz", data, size);
     const std::u16string wpath(path.begin(), path.end());
     mapfuzz::StubLanguageUtils utils;
     {

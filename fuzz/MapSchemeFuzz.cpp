@@ -3,6 +3,8 @@
 // up, its icon read and every texture drawn. Seeds: fuzz/make_map_resources_corpus.py (written by
 // the build, replayed by MapResourcesCorpusTests).
 
+#include "FuzzScratchFile.h"
+
 #include "DBTools/MapSchemeData.h"
 
 #include "Platform/Graphics/Offscreen.h"
@@ -13,29 +15,16 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-// One scratch file per process: the reader opens files by path.
-const std::string& ScratchPath()
-{
-    static const std::string path = "/tmp/tarvune-mapscheme-fuzz-" + std::to_string(getpid());
-    return path;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool started = zp::Platform::GetInstance() != nullptr || zp::Platform::Init(false);
     if (!started || size > (1u << 20))
         return 0;
-    FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-    if (!f)
+    const std::string scratch = fuzzing::WriteScratchFile("tarvune-mapscheme-fuzz", data, size);
+    if (scratch.empty())
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     zp::StringW path;
-    path.Set(ScratchPath().c_str());
+    path.Set(scratch.c_str());
     {
         mapcustomization::CMapSchemeResource r;
         if (r.Init(path.GetPtr())) {
@@ -65,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    std::remove(ScratchPath().c_str());
+    std::remove(scratch.c_str());
     return 0;
 }

@@ -4,6 +4,8 @@
 // a tile header in both forms. The corpus is replayed by RegionMapFuzzCorpusTests through this
 // same function.
 
+#include "FuzzScratchFile.h"
+
 #include "DBReader/Storage/Client/ListInstalledMaps.h"
 #include "DBReader/Storage/Client/RegionMapHeaders.h"
 #include "DBReader/TileHeader.h"
@@ -30,14 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                              : 0;
         DBReader::ReadTileHeader(h, data, static_cast<uint32>(size < 128 ? size : 128), online);
     }
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvune_region_fuzz_" +
-                             std::to_string(getpid()) + ".cmap";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const std::string path = fuzzing::WriteScratchFile("tarvune_region_fuzz", data, size, ".cmap");
     const std::u16string wpath(path.begin(), path.end());
     uint32 version = size >= 19 ? uint32(data[15]) << 16 | uint32(data[16]) << 24 |
                                       uint32(data[17]) | uint32(data[18]) << 8

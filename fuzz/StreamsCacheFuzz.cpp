@@ -4,6 +4,8 @@
 // consistent cache: every stream read back must be what was written. The corpus is also
 // replayed by a normal test through this same function.
 
+#include "FuzzScratchFile.h"
+
 #include "Platform/IO/StreamsCache.h"
 #include "Platform/Utils/Platform.h"
 
@@ -36,14 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = Platform::GetInstance() != nullptr || Platform::Init(false);
     if (!started)
         return 0;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string path =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvune_cache_fuzz_" + std::to_string(getpid());
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const std::string path = fuzzing::WriteScratchFile("tarvune_cache_fuzz", data, size);
     // Parameters from the index when it names plausible ones, else small defaults.
     const uint32 info = Le32(data, size, 8);
     uint32 chunk = Le32(data, size, size_t(info) + 4);
