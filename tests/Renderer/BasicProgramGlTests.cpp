@@ -3,6 +3,7 @@
 // colours exactly, textured and modulated within 2 per channel). The transform uploaded is 1/8
 // of the identity: the shaders' factor 8 cancels after the perspective division.
 
+#include "GlTargetTest.h"
 #include "RendererTestSupport.h"
 
 #include "Platform/Graphics/Offscreen.h"
@@ -31,16 +32,7 @@ protected:
     void SetUp() override
     {
         zptest::PlatformTest::SetUp();
-        static int argc = 1;
-        static char name[] = "BasicProgramGlTests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-        surface.reset(new QOffscreenSurface);
-        surface->create();
-        context.reset(new QOpenGLContext);
-        ASSERT_TRUE(context->create());
-        ASSERT_TRUE(context->makeCurrent(surface.get()));
+        ASSERT_TRUE(rtest::MakeGlContext(surface, context));
         ASSERT_TRUE(gl.FromCurrentContext());
         rnd.reset(new rtest::TestRenderer(gl));
         ASSERT_TRUE(rnd->Init(TContextPredicate()));
@@ -52,10 +44,7 @@ protected:
             shaders->ReleaseAll(true);
         shaders.reset();
         rnd.reset();
-        if (context)
-            context->doneCurrent();
-        context.reset();
-        surface.reset();
+        rtest::ReleaseGlContext(surface, context);
         zptest::PlatformTest::TearDown();
     }
 

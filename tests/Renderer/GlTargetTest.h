@@ -16,22 +16,38 @@
 
 namespace rtest {
 
+// Qt's application object (made once per process), an offscreen surface and a GL context
+// current on it: what every GL test draws in.
+inline bool MakeGlContext(std::unique_ptr<QOffscreenSurface>& surface,
+                          std::unique_ptr<QOpenGLContext>& context)
+{
+    static int argc = 1;
+    static char name[] = "RendererGlTests";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance())
+        new QGuiApplication(argc, argv);
+    surface.reset(new QOffscreenSurface);
+    surface->create();
+    context.reset(new QOpenGLContext);
+    return context->create() && context->makeCurrent(surface.get());
+}
+
+inline void ReleaseGlContext(std::unique_ptr<QOffscreenSurface>& surface,
+                             std::unique_ptr<QOpenGLContext>& context)
+{
+    if (context)
+        context->doneCurrent();
+    context.reset();
+    surface.reset();
+}
+
 class GlTargetTest : public zptest::PlatformTest
 {
 protected:
     void SetUp() override
     {
         zptest::PlatformTest::SetUp();
-        static int argc = 1;
-        static char name[] = "RendererGlTests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-        surface.reset(new QOffscreenSurface);
-        surface->create();
-        context.reset(new QOpenGLContext);
-        ASSERT_TRUE(context->create());
-        ASSERT_TRUE(context->makeCurrent(surface.get()));
+        ASSERT_TRUE(MakeGlContext(surface, context));
         renderer::GlApi gl;
         ASSERT_TRUE(gl.FromCurrentContext());
         rnd.reset(new renderer::COpenGLRenderer(gl));
@@ -46,10 +62,7 @@ protected:
         }
         Release();
         rnd.reset();
-        if (context)
-            context->doneCurrent();
-        context.reset();
-        surface.reset();
+        ReleaseGlContext(surface, context);
         zptest::PlatformTest::TearDown();
     }
     // Objects of the test that must go before the renderer.

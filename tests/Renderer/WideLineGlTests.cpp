@@ -4,6 +4,7 @@
 // compared (within 1.5 %, see KCoverageTolerance), and every pixel that cairo fully covers (or
 // leaves empty) must be set (or empty) in GL.
 
+#include "GlTargetTest.h"
 #include "RendererTestSupport.h"
 
 #include "Renderer/ThickLineMesher.h"
@@ -33,16 +34,7 @@ protected:
     void SetUp() override
     {
         zptest::PlatformTest::SetUp();
-        static int argc = 1;
-        static char name[] = "WideLineGlTests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-        surface.reset(new QOffscreenSurface);
-        surface->create();
-        context.reset(new QOpenGLContext);
-        ASSERT_TRUE(context->create());
-        ASSERT_TRUE(context->makeCurrent(surface.get()));
+        ASSERT_TRUE(rtest::MakeGlContext(surface, context));
         GlApi gl;
         ASSERT_TRUE(gl.FromCurrentContext());
         rnd.reset(new COpenGLRenderer(gl));
@@ -51,10 +43,7 @@ protected:
     void TearDown() override
     {
         rnd.reset();
-        if (context)
-            context->doneCurrent();
-        context.reset();
-        surface.reset();
+        rtest::ReleaseGlContext(surface, context);
         zptest::PlatformTest::TearDown();
     }
 
