@@ -107,6 +107,32 @@ bool TLinkCursor::U24(uint32& out)
     return ReadBits32(m_Span, m_Pos, 24, out);
 }
 
+bool TLinkCursor::SlavePlacement(uint32& position, uint32& count)
+{
+    if (IsBitCoded()) {
+        if (!Varint(position) || !Varint(count))
+            return false;
+        position += 1;
+        count += 2;
+        return true;
+    }
+    // Byte-coded: bit 0 set, the count above it and the position in a second number; clear, a
+    // 7-bit count and the position above it.
+    uint32 q = 0;
+    if (!Leb128(q))
+        return false;
+    if (q & 1) {
+        count = (q >> 1) + 2;
+        if (!Leb128(position))
+            return false;
+        position += 1;
+    } else {
+        count = ((q >> 1) & 0x7F) + 2;
+        position = (q >> 8) + 1;
+    }
+    return true;
+}
+
 bool TLinkCursor::AVarint(uint32& out)
 {
     return m_pDecoder ? m_pDecoder->ReadVarint(m_Span, m_Pos, out) : Leb128(out);

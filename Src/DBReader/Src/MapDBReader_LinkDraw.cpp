@@ -306,25 +306,8 @@ bool CDBReader::ReadDetailedLink(TLinkCursor& c, const TTileHeader& tile, TDrawL
                 "DBReader", "DBReader::CDBReader::ReadDetailedLink", static_cast<int32>(distance));
             return false;
         }
-        if (c.IsBitCoded()) {
-            if (!c.Varint(position) || !c.Varint(count))
-                return false;
-            position += 1;
-            count += 2;
-        } else {
-            uint32 q = 0;
-            if (!c.Leb128(q))
-                return false;
-            if (q & 1) {
-                count = (q >> 1) + 2;
-                if (!c.Leb128(position))
-                    return false;
-                position += 1;
-            } else {
-                count = ((q >> 1) & 0x7F) + 2;
-                position = (q >> 8) + 1;
-            }
-        }
+        if (!c.SlavePlacement(position, count))
+            return false;
         const TDrawLink& master = *state.m_pMaster;
         const uint32 total = master.m_uiChainPoints, own = master.m_uiNumPoints;
         if (position >= total || count > total - position) {

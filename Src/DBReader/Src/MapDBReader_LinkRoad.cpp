@@ -112,25 +112,8 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         uint32 distance = 0, position = 0, count = 0;
         if (!c.AVarint(distance))
             return false;
-        if (c.IsBitCoded()) {
-            if (!c.Varint(position) || !c.Varint(count))
-                return false;
-            position += 1;
-            count += 2;
-        } else {
-            uint32 q = 0;
-            if (!c.Leb128(q))
-                return false;
-            if (q & 1) {
-                count = (q >> 1) + 2;
-                if (!c.Leb128(position))
-                    return false;
-                position += 1;
-            } else {
-                count = ((q >> 1) & 0x7F) + 2;
-                position = (q >> 8) + 1;
-            }
-        }
+        if (!c.SlavePlacement(position, count))
+            return false;
         if (distance > st.dwOffset || distance == 0) {
             ZP_LOG(Log::Error, "<%s><%s> Corrupt master link position %d for offset %d, tile %u",
                    "DBReader", "DBReader::CDBReader::ParseLinkRoa", static_cast<int32>(distance),

@@ -182,6 +182,9 @@ public:
     bool SignedAVarint(int32& out);           // zigzag LEB128 | aligned varint, sign in bit 0
     bool Bits(uint32 n, uint32& out);         // bit-coded only
     bool Leb128(uint32& out);                 // plain bytes whatever the encoding (byte aligned)
+    // A slave record's place in its master's chain: the first point's index (from 1) and the
+    // point count (at least 2), after the master distance.
+    bool SlavePlacement(uint32& position, uint32& count);
 
 private:
     bool SignedBytes(int32& out);
