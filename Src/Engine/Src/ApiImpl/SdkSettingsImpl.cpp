@@ -27,13 +27,15 @@ constexpr int32_t KNoUiLanguage = -36;
 
 } // namespace
 
-CSdkSettings::CSdkSettings()
+CSdkSettings::CSdkSettings() : CSdkSettings(ReadServicesListEndpoints(), nullptr) {}
+
+CSdkSettings::CSdkSettings(const TServicesListEndpoints& endpoints, IMainThreadPoster* poster)
 {
     m_applicationName.SetUtf8(KApplicationName, -1);
     m_version[0] = int32_t(zp::Platform::GetVersionMajor());
     m_version[1] = int32_t(zp::Platform::GetVersionMinor());
     m_version[2] = BuildNumberFromRevision(zp::Platform::GetRevision());
-    m_controller = COnlineServicesController::Create(this, ReadServicesListEndpoints());
+    m_controller = COnlineServicesController::Create(this, endpoints, poster);
 }
 
 CSdkSettings::~CSdkSettings()
@@ -42,7 +44,7 @@ CSdkSettings::~CSdkSettings()
 }
 
 void CSdkSettings::SetAllowInternetConnection(bool allow,
-                                              const tev::Listener<tev::IOffboardListener>& listener)
+                                              tev::Listener<tev::IOffboardListener> listener)
 {
     if (!m_controller)
         return;
@@ -55,14 +57,78 @@ bool CSdkSettings::GetAllowInternetConnection() const
     return m_controller && m_controller->IsConnectionAllowed();
 }
 
+void CSdkSettings::SetServiceGroupEnabled(int32_t group, bool enabled)
+{
+    if (m_controller)
+        m_controller->GetRegistry().SetServiceGroupMobileDataAllowed(group, enabled);
+}
+
+bool CSdkSettings::GetServiceGroup(int32_t group, tev::ITransferStatistics** statistics)
+{
+    // The group's statistics object comes with the engine's transfer statistics.
+    if (statistics)
+        *statistics = nullptr;
+    return m_controller && m_controller->GetRegistry().IsServiceGroupMobileDataAllowed(group);
+}
+
+int32_t CSdkSettings::GetServiceGroupState(int32_t group)
+{
+    return m_controller ? m_controller->GetRegistry().GetServiceGroupState(group) : 0;
+}
+
+int32_t CSdkSettings::GetServiceGroupLimit()
+{
+    return m_controller ? m_controller->GetRegistry().GetHighestRestrictionFlag() : 0;
+}
+
+void CSdkSettings::SetOffboardListener(tev::Listener<tev::IOffboardListener> listener)
+{
+    if (m_controller)
+        m_controller->SetOffboardListener(listener);
+}
+
+tev::Listener<tev::IOffboardListener> CSdkSettings::GetOffboardListener()
+{
+    return m_controller ? m_controller->GetOffboardListener()
+                        : tev::Listener<tev::IOffboardListener>();
+}
+
 void CSdkSettings::OnlineServiceStateChanged(int32_t service, bool usable)
 {
-    if (service != KServiceMap || !usable || !m_controller)
-        return;
-    ZP_LOG(zp::Log::Info, "<%s><%s> Send WorldwideRoadMapSupportReady", "SDK",
-           "tevImpl::CSdkSettings::OnlineServiceStateChanged");
-    if (auto listener = m_controller->GetOffboardListener().Resolve())
-        listener->NotifyWorldwideRoadMapSupportEnabled();
+    // The controller reports the not-connected state of every service while it is being made,
+    // before m_controller holds it: there is no listener yet then.
+    const tev::Listener<tev::IOffboardListener> holder = GetOffboardListener();
+    auto tell = [&holder, usable](int kind) {
+        if (auto listener = holder.Resolve())
+            listener->NotifyServiceStateChanged(kind, usable);
+    };
+    switch (service) {
+    case KServiceMap:
+        if (usable) {
+            ZP_LOG(zp::Log::Info, "<%s><%s> Send WorldwideRoadMapSupportReady", "SDK",
+                   "tevImpl::CSdkSettings::OnlineServiceStateChanged");
+            if (auto listener = holder.Resolve())
+                listener->NotifyWorldwideRoadMapSupportEnabled();
+        }
+        tell(0);
+        break;
+    case 2:
+        tell(2);
+        break;
+    case 5:
+        // The traffic manager follows the state once the traffic service exists.
+        tell(1);
+        break;
+    case 8:
+        // The content store starts or stops its downloads once it exists.
+        tell(3);
+        break;
+    default:
+        // 7 (the navigation service) and 11 (the overlay service) tell no listener; neither
+        // service exists yet.
+        break;
+    }
+    // Map views refresh their content once map views exist.
 }
 
 int32_t CSdkSettings::BuildNumberFromRevision(const char* revision)
