@@ -1,7 +1,9 @@
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
 
 #include "Engine/ApiImpl/Factories.h"
+#include "Engine/ApiImpl/GenericCategoriesMapping.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
+#include "Engine/Sdk/Sdk.h"
 
 #include "DBTools/CountryDataResource.h"
 #include "DBTools/MapScheme.h"
@@ -186,6 +188,10 @@ void CSdkSettings::ApplyMapLanguage()
         scheme->SelectLanguage(m_mapLanguage);
     if (auto countries = CCountryDataResource::GetInstance())
         countries->SelectLanguage(m_mapLanguage);
+    // The generic POI categories carry the map scheme's names.
+    if (SDK* sdk = SDK::GetInstance())
+        if (CGenericCategoriesMapping* categories = sdk->GetGenericCategoriesMapping())
+            categories->RefreshNames();
 }
 
 int32_t CSdkSettings::SetOnlineStorageLimit(int32_t kib)
@@ -263,8 +269,9 @@ int32_t CSdkSettings::SetLanguage(const tev::IString& name)
         const zp::TLanguageCode code = languages[i].code;
         if (!m_ui->SetCurrentLanguage(code))
             return tev::KNotFound;
-        // The services that follow the UI language (traffic, map scheme, country data, content,
-        // categories, weather, voices, overlays, routes, map views) come with their subsystems.
+        // The map resources and the generic categories follow the map language (below); the
+        // other services that follow the UI language (traffic, content, weather, overlays,
+        // routes, map views) come with their subsystems.
         m_uiLanguage = code;
         if (m_mapLanguageMode == 0) {
             m_mapLanguage = code;
