@@ -224,3 +224,38 @@ TEST_F(SdkSettingsTest, ServiceStateChangesReachTheListenerByServiceGroup)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SdkSettingsTest, NumberTextsTakeTheSeparators)
+{
+    CSdkSettings settings;
+    struct Case
+    {
+        char16_t group;
+        char16_t decimal;
+        const char* printed;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0, 0, "1234567.25", u"1234567.25"},
+        {u',', 0, "1234567.25", u"1,234,567.25"}, // '.' stays the decimal point
+        {u',', 0, "-123456", u"-123,456"},
+        {u',', 0, "999.5 km", u"999.5 km"},
+        {u'.', u',', "1000.5", u"1.000,5"},
+        {u' ', u',', "12", u"12"},
+        {0, u',', "0.75", u"0,75"},
+        {u',', 0, "", u""},
+    };
+    for (const Case& c : cases) {
+        settings.SetDigitGroupSeparator(c.group);
+        settings.SetDecimalSeparator(c.decimal);
+        EXPECT_EQ(std::u16string(c.text),
+                  std::u16string(tevImpl::FormatNumberWithSeparators(c.printed).GetPtr()))
+            << c.printed;
+    }
+    settings.SetDigitGroupSeparator(0);
+    settings.SetDecimalSeparator(0);
+}
+
+} // namespace

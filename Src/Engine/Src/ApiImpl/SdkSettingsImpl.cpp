@@ -12,6 +12,7 @@
 #include "Platform/Utils/Platform.h"
 
 #include <atomic>
+#include <string>
 
 namespace tevImpl {
 
@@ -28,6 +29,33 @@ constexpr int32_t KAlreadyDone = -5;
 constexpr int32_t KNoUiLanguage = -36;
 
 } // namespace
+
+zp::StringW FormatNumberWithSeparators(const char* printed)
+{
+    const char16_t group = g_digitGroupSeparator.load();
+    const char16_t decimal = g_decimalSeparator.load();
+    const char* p = printed ? printed : "";
+    std::u16string out;
+    while (*p == '-' || *p == '+' || *p == ' ')
+        out += char16_t(*p++);
+    size_t digits = 0;
+    while (p[digits] >= '0' && p[digits] <= '9')
+        ++digits;
+    for (size_t i = 0; i < digits; ++i) {
+        // Before every digit that starts a group of three counted from the right.
+        if (group != 0 && i > 0 && (digits - i) % 3 == 0)
+            out += group;
+        out += char16_t(p[i]);
+    }
+    p += digits;
+    if (*p == '.') {
+        out += decimal != 0 ? decimal : u'.';
+        ++p;
+    }
+    while (*p)
+        out += char16_t(uint8_t(*p++));
+    return zp::StringW(out.c_str());
+}
 
 CSdkSettings::CSdkSettings() : CSdkSettings(ReadServicesListEndpoints(), nullptr) {}
 

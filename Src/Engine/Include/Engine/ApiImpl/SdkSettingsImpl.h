@@ -30,6 +30,7 @@ class COnlineDataStorage;
 #include "tev/ISdkSettings.h"
 
 #include "Platform/Alloc/MemMgr.h"
+#include "Platform/Strings/StringW.h"
 #include "Platform/Utils/LanguageCode.h"
 
 #include <deque>
@@ -38,6 +39,13 @@ namespace tevImpl {
 
 // The map's own language, the map language code of a non-zero map language mode.
 constexpr char KMapOwnLanguage[] = "qaa";
+
+// A number as printf printed it in the C locale (sign, digits, '.', fraction, any suffix) with
+// the settings' separators: the digit-group separator between every three integer digits from
+// the right, the decimal separator in place of the '.'; an unset (0) separator leaves that part
+// as printed. The distance and number texts use it; any thread.
+//   "-1234567.25", group ',', decimal unset  ->  "-1,234,567.25"
+zp::StringW FormatNumberWithSeparators(const char* printed);
 
 class CSdkSettings : public tev::ISdkSettings,
                      public IOnlineServiceRestrictionStateListener,
