@@ -70,8 +70,7 @@ struct TRoutePreferencesRecord
     double angle = -1.0;         // [19] degrees; -1 none
     double angleTolerance = 0.0; // [20] degrees
 
-    // The field table, in the stored order of the writer; true whatever single registrations
-    // report.
+    // Every field of the record to its member; true whatever single registrations report.
     bool RegisterFieldDecoders(zp::StructDecoder& decoder);
 };
 
