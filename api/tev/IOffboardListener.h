@@ -34,6 +34,9 @@ public:
     virtual void NotifyOnlineCacheSizeChange(int size) {}
     virtual void NotifyWorldwideRoadMapVersionUpdated() {}
     virtual void NotifyWorldwideRoadMapUnsupportedCapabilities() {}
+    // An online service became usable (true) or unusable (false); kind is the service group of
+    // the settings' group operations: 0 map data, 1 traffic, 2 online data, 3 content.
+    virtual void NotifyServiceStateChanged(int kind, bool usable) {}
 };
 
 } // namespace tev

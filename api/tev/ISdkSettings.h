@@ -3,19 +3,25 @@
 // tev::ISdkSettings: the engine's user-facing preferences, one per SDK (owned by it, not
 // reference-counted): the unit system, the separators of distance and number texts, the
 // client's identification strings, the size limit of the online data storage and the map
-// language mode. Nothing is persisted: every value starts from its default at each start.
+// language mode; the permission to go online, the service groups and the offboard listener,
+// which the online services controller keeps. Nothing is persisted: every value starts from its
+// default at each start.
 //
 // Threads: the main thread. The separators are process-wide values that the formatting helpers
 // read on any thread.
 
 #include "tev/ILanguage.h"
 #include "tev/IList.h"
+#include "tev/IOffboardListener.h"
 #include "tev/IString.h"
 #include "tev/IVoice.h"
+#include "tev/Listener.h"
 
 #include <cstdint>
 
 namespace tev {
+
+class ITransferStatistics;
 
 class ISdkSettings
 {
@@ -29,6 +35,25 @@ public:
     virtual char16_t GetDecimalSeparator() const = 0;
     virtual void SetDigitGroupSeparator(char16_t separator) = 0;
     virtual char16_t GetDigitGroupSeparator() const = 0;
+    // The online services controller's connection permission (false at start).
+    virtual bool GetAllowInternetConnection() const = 0;
+    // Gives the listener to the controller as its offboard listener, then sets the permission.
+    virtual void SetAllowInternetConnection(bool allow, Listener<IOffboardListener> listener) = 0;
+    // Service groups: 0 map data (services 1, 6, 7, 11), 1 traffic (5), 2 online data (2, 38),
+    // 3 content (8); another group is refused (nothing changes, false or 0 answered).
+    // false blocks the group's services on mobile networks; true lifts the block.
+    virtual void SetServiceGroupEnabled(int32_t group, bool enabled) = 0;
+    // True when the group may use mobile data. statistics (may be null) receives the group's
+    // transfer statistics, owned by the controller; null while the engine keeps none.
+    virtual bool GetServiceGroup(int32_t group, ITransferStatistics** statistics) = 0;
+    // Why the group's representative service cannot be used now: 1 not connected, 2 blocked
+    // on this network type, 4 busy, 8 map data expired, 0x10 reserved; 0 when usable.
+    virtual int32_t GetServiceGroupState(int32_t group) = 0;
+    // The highest restriction bit GetServiceGroupState's source uses (16).
+    virtual int32_t GetServiceGroupLimit() = 0;
+    // The listener of online notifications, kept by the controller (a copy is taken).
+    virtual void SetOffboardListener(Listener<IOffboardListener> listener) = 0;
+    virtual Listener<IOffboardListener> GetOffboardListener() = 0;
     // A new language (the caller's reference) for the current UI language; 0 or -14.
     virtual int32_t CreateCurrentLanguage(ILanguage*& out) = 0;
     // The UI language that best matches the request (the first of the list when none matches);

@@ -90,12 +90,18 @@ TEST_F(SdkMapResourcesTest, MapLanguageChangeReReadsBothResources)
     EXPECT_EQ(std::u16string(scheme->GetGenericCategory(2)->GetName().GetPtr()),
               u"Essen und Trinken");
     auto* settings = static_cast<tevImpl::CSdkSettings*>(r.sdk->GetSdkSettings());
+    tevImpl::CGenericCategoriesMapping* mapping = r.sdk->GetGenericCategoriesMapping();
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(std::u16string(mapping->GetCategory(2)->name.GetPtr()), u"Food and drink");
     settings->SetMapLanguageMode(1); // the map's own language: no text grades above 0
     EXPECT_EQ(Name("DEU"), "Deutschland");
+    // The generic categories take the scheme's names with every map-language change.
+    EXPECT_EQ(std::u16string(mapping->GetCategory(2)->name.GetPtr()), u"Essen und Trinken");
     settings->SetMapLanguageMode(0); // back to the UI language
     EXPECT_EQ(Name("DEU"), "Germany");
     EXPECT_EQ(std::u16string(scheme->GetGenericCategory(2)->GetName().GetPtr()),
               u"Food and drink");
+    EXPECT_EQ(std::u16string(mapping->GetCategory(2)->name.GetPtr()), u"Food and drink");
     scheme = zp::shared_ptr<CMapSchemeResource>();
     countries = zp::shared_ptr<CCountryDataResource>();
     r.sdk->Release();

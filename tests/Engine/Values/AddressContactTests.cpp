@@ -1,16 +1,22 @@
 // Address and contact values: field access out of range, equality rules, trimming, stored forms,
 // and the address-template table.
 
+#include "../../DBTools/MapResourcesWriter.h"
 #include "../FakeSdk.h"
 
 #include "Engine/ApiImpl/AddressInfoImpl.h"
 #include "Engine/ApiImpl/ContactInfoImpl.h"
+#include "Engine/ApiImpl/ListImplBase.h"
+
+#include "DBTools/CountryDataResource.h"
 
 #include "Platform/IO/MemStream.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -147,6 +153,110 @@ TEST_F(AddressContactTest, AddressTemplates)
             lines.push_back(parser.GetLine(i));
         EXPECT_EQ(c.lines, lines) << std::string(c.street) + "/" + c.number;
     }
+}
+
+// Country data with an address format for three countries (records in code order).
+class FormattedAddressTest : public AddressContactTest
+{
+protected:
+    void SetUp() override
+    {
+        AddressContactTest::SetUp();
+        using namespace maptest;
+        const Bytes file = CountriesFile(
+            Country("DEU", "DE", Len(3, "<Street>?<Number>!<Zip Code>?<City>")) +
+            Country("GBR", "GB", Len(3, "<Number>?<Street>!<City>!<Zip Code>")) +
+            Country("USA", "US", Len(3, "<street>!<City>!<SETTLEMENT>~<region>!<COUNTRY>")));
+        m_path = std::filesystem::temp_directory_path() /
+                 ("tarvune-address-" + std::to_string(::getpid()) + ".proto");
+        ASSERT_TRUE(WriteBytes(m_path.string(), file));
+        m_countries = zp::make_shared<CCountryDataResource>();
+        const zp::StringW path(m_path.string().c_str());
+        ASSERT_TRUE(m_countries->Load(path.GetPtr(), zp::TLanguageCode("eng", 2)));
+        CCountryDataResource::SetInstance(m_countries); // held weakly: the test keeps it
+    }
+    void TearDown() override
+    {
+        CCountryDataResource::SetInstance(zp::shared_ptr<CCountryDataResource>());
+        m_countries = zp::shared_ptr<CCountryDataResource>();
+        std::error_code ec;
+        std::filesystem::remove(m_path, ec);
+        AddressContactTest::TearDown();
+    }
+    std::filesystem::path m_path;
+    zp::shared_ptr<CCountryDataResource> m_countries;
+};
+
+using Ints = std::vector<int>;
+
+TEST_F(FormattedAddressTest, CountryTemplatesByCode)
+{
+    struct Case
+    {
+        const char* countryCode;
+        const Ints* included; // null: every field
+        const Ints* excluded;
+        const char* text;
+    };
+    const Ints streetOnly = {tev::StreetName, tev::StreetNumber, 40, -1};
+    const Ints noZip = {tev::PostalCode};
+    const Ints zipAndStreet = {tev::PostalCode, tev::StreetName};
+    const Case cases[] = {
+        {"DEU", nullptr, nullptr, "Hauptstr. 5, 10115 Berlin"},
+        {"DE", nullptr, nullptr, "Hauptstr. 5, 10115 Berlin"},
+        {"de", nullptr, nullptr, "Hauptstr. 5, 10115 Berlin"},
+        {"GBR", nullptr, nullptr, "5 Hauptstr., Berlin, 10115"},
+        {"", nullptr, nullptr, "5 Hauptstr., Berlin, 10115"},     // no code: the default
+        {"XX", nullptr, nullptr, "5 Hauptstr., Berlin, 10115"},   // names no country
+        {"DEUT", nullptr, nullptr, "5 Hauptstr., Berlin, 10115"}, // not a code
+        {"FRA", nullptr, nullptr, ""},                            // no template in the data
+        {"DEU", &streetOnly, nullptr, "Hauptstr. 5"},
+        {"DEU", nullptr, &noZip, "Hauptstr. 5, Berlin"},
+        {"DEU", &zipAndStreet, &noZip, "Hauptstr."},
+        // The same line twice is written once; empty lines are skipped.
+        {"USA", nullptr, nullptr, "Hauptstr., Berlin"},
+    };
+    for (const Case& c : cases) {
+        CAddressInfo address;
+        address.SetFieldUtf8("Hauptstr.", tev::StreetName);
+        address.SetFieldUtf8("5", tev::StreetNumber);
+        address.SetFieldUtf8("10115", tev::PostalCode);
+        address.SetFieldUtf8("Berlin", tev::City);
+        address.SetFieldUtf8("Berlin", tev::Settlement);
+        address.SetFieldUtf8(c.countryCode, tev::CountryCode);
+        tevImpl::CListImpl<int> included, excluded;
+        if (c.included)
+            included.Items() = *c.included;
+        if (c.excluded)
+            excluded.Items() = *c.excluded;
+        tevImpl::CString out;
+        out.SetUtf8("old", -1);
+        address.GetFormattedAddress(out, c.excluded ? &excluded : nullptr,
+                                    c.included ? &included : nullptr);
+        EXPECT_EQ(c.text, U8(out)) << c.countryCode;
+    }
+}
+
+TEST_F(FormattedAddressTest, LinesAreTrimmedAndHandedOut)
+{
+    CAddressInfo address;
+    address.SetFieldUtf8(" Main Street\t", tev::StreetName);
+    address.SetFieldUtf8("Springfield\r\n", tev::City);
+    address.SetFieldUtf8("Illinois", tev::State);
+    address.SetFieldUtf8("United States", tev::Country);
+    address.SetFieldUtf8("US", tev::CountryCode);
+    S out("");
+    std::vector<std::u16string> lines;
+    tevImpl::FormatAddress(out, address, nullptr, nullptr, &lines);
+    EXPECT_EQ("Main Street, Springfield, Illinois, United States", U8(out));
+    EXPECT_EQ((std::vector<std::u16string>{u"Main Street", u"Springfield", u"Illinois",
+                                           u"United States"}),
+              lines);
+
+    // Without country data nothing can be formatted.
+    m_countries = zp::shared_ptr<CCountryDataResource>();
+    address.GetFormattedAddress(out, nullptr, nullptr);
+    EXPECT_EQ("", U8(out));
 }
 
 TEST_F(AddressContactTest, ContactFields)

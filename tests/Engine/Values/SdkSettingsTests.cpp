@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -175,3 +177,85 @@ TEST_F(SdkSettingsTest, InternetPermissionGoesToTheControllerWithItsListener)
     }
     EXPECT_TRUE(listener.m_connection.empty()); // no list was ever loaded: no state to tell
 }
+
+namespace {
+
+class StateRecorder : public OffboardRecorder
+{
+public:
+    void NotifyServiceStateChanged(int kind, bool usable) override
+    {
+        m_states.push_back(std::to_string(kind) + (usable ? "+" : "-"));
+    }
+    std::vector<std::string> m_states;
+};
+
+TEST_F(SdkSettingsTest, ServiceStateChangesReachTheListenerByServiceGroup)
+{
+    CSdkSettings settings;
+    auto listener = std::make_shared<StateRecorder>();
+    settings.SetOffboardListener(tev::Listener<tev::IOffboardListener>(listener, false));
+    struct Case
+    {
+        int32_t service;
+        bool usable;
+        std::vector<std::string> states;
+        int enabled; // road map support notifications so far
+    };
+    const Case cases[] = {
+        {1, true, {"0+"}, 1}, {1, false, {"0-"}, 1}, {2, true, {"2+"}, 1}, {5, false, {"1-"}, 1},
+        {8, true, {"3+"}, 1}, {7, true, {}, 1},      {7, false, {}, 1},    {11, true, {}, 1},
+        {6, true, {}, 1},     {38, true, {}, 1},
+    };
+    for (const Case& c : cases) {
+        listener->m_states.clear();
+        settings.OnlineServiceStateChanged(c.service, c.usable);
+        EXPECT_EQ(c.states, listener->m_states) << c.service << " " << c.usable;
+        EXPECT_EQ(c.enabled, listener->m_enabled) << c.service;
+    }
+    EXPECT_EQ(listener.get(), settings.GetOffboardListener().Resolve().listener);
+
+    // Held only weakly: once the client lets it go it is skipped.
+    std::weak_ptr<StateRecorder> gone = listener;
+    listener.reset();
+    EXPECT_TRUE(gone.expired());
+    settings.OnlineServiceStateChanged(1, true);
+    EXPECT_FALSE(settings.GetOffboardListener().IsLive());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SdkSettingsTest, NumberTextsTakeTheSeparators)
+{
+    CSdkSettings settings;
+    struct Case
+    {
+        char16_t group;
+        char16_t decimal;
+        const char* printed;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0, 0, "1234567.25", u"1234567.25"},
+        {u',', 0, "1234567.25", u"1,234,567.25"}, // '.' stays the decimal point
+        {u',', 0, "-123456", u"-123,456"},
+        {u',', 0, "999.5 km", u"999.5 km"},
+        {u'.', u',', "1000.5", u"1.000,5"},
+        {u' ', u',', "12", u"12"},
+        {0, u',', "0.75", u"0,75"},
+        {u',', 0, "", u""},
+    };
+    for (const Case& c : cases) {
+        settings.SetDigitGroupSeparator(c.group);
+        settings.SetDecimalSeparator(c.decimal);
+        EXPECT_EQ(std::u16string(c.text),
+                  std::u16string(tevImpl::FormatNumberWithSeparators(c.printed).GetPtr()))
+            << c.printed;
+    }
+    settings.SetDigitGroupSeparator(0);
+    settings.SetDecimalSeparator(0);
+}
+
+} // namespace

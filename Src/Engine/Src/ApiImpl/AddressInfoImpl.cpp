@@ -1,6 +1,9 @@
 #include "Engine/ApiImpl/AddressInfoImpl.h"
 
 #include "Engine/ApiImpl/ContactInfoImpl.h"
+#include "Engine/ApiImpl/LanguageTags.h"
+
+#include "DBTools/CountryDataResource.h"
 
 #include "Platform/Utils/System.h"
 
@@ -19,6 +22,34 @@ bool IsInside(int32_t index)
 char16_t Lower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+char16_t Upper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+}
+
+TFixedSizeIso<3> Gbr()
+{
+    TFixedSizeIso<3> code;
+    code.SetIsoFromString("GBR");
+    return code;
+}
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+std::u16string Trimmed(const std::u16string& line)
+{
+    size_t begin = 0;
+    size_t end = line.size();
+    while (begin < end && IsBlank(line[begin]))
+        ++begin;
+    while (end > begin && IsBlank(line[end - 1]))
+        --end;
+    return line.substr(begin, end - begin);
 }
 
 } // namespace
@@ -87,11 +118,10 @@ void CAddressInfo::SetField(const tev::IString& text, int32_t index)
         m_fields[index].Set(text);
 }
 
-void CAddressInfo::GetFormattedAddress(tev::IString& out, const tev::IList<int>*,
-                                       const tev::IList<int>*) const
+void CAddressInfo::GetFormattedAddress(tev::IString& out, const tev::IList<int>* excluded,
+                                       const tev::IList<int>* included) const
 {
-    // The country address templates come with the country data, which is not built yet.
-    out.Set(u"", 0);
+    FormatAddress(out, *this, included, excluded);
 }
 
 void CAddressInfo::Clear()
@@ -131,6 +161,34 @@ CAddressInfo::CAddressParser::CAddressParser(const CAddressInfo& address,
                                              const char16_t* addressTemplate)
     : m_address(address), m_template(addressTemplate ? addressTemplate : u"")
 {
+}
+
+CAddressInfo::CAddressParser::CAddressParser(const CAddressInfo& address) : m_address(address)
+{
+    const zp::StringA format =
+        CCountryDataResource::GetCountryAddressFormat(TemplateCountry(address));
+    CString text;
+    text.SetUtf8(format.GetPtr() ? format.GetPtr() : "", -1);
+    m_template.assign(text.c_str(), size_t(text.Length()));
+}
+
+TFixedSizeIso<3> CAddressInfo::CAddressParser::TemplateCountry(const CAddressInfo& address)
+{
+    const tev::IString& code = address.GetFieldAt(tev::CountryCode);
+    const int32_t length = code.Length();
+    uint32_t packed = 0;
+    for (int32_t i = 0; i < length && i < 3; ++i) {
+        const char16_t c = code.c_str()[i];
+        if (c == 0 || c > 0x7F)
+            return Gbr();
+        // Two-letter codes are looked up in upper case, as the ISO table holds them.
+        packed |= uint32_t(length == 2 ? Upper(c) : c) << (8 * i);
+    }
+    if (length == 2)
+        packed = CountryIso2To3(packed);
+    if (packed == 0 || (length != 2 && length != 3))
+        return Gbr();
+    return TFixedSizeIso<3>(int32_t(packed));
 }
 
 void CAddressInfo::CAddressParser::ParseAll()
@@ -240,6 +298,45 @@ int32_t CAddressInfo::CAddressParser::ResolveField(const char16_t* name, size_t 
             return keyword.field;
     }
     return tev::State;
+}
+
+// ---- formatting ----
+
+void FormatAddress(tev::IString& out, const CAddressInfo& address, const tev::IList<int>* included,
+                   const tev::IList<int>* excluded, std::vector<std::u16string>* lines)
+{
+    CAddressInfo::CAddressParser::FieldMask mask;
+    if (included) {
+        for (int index : included->Items())
+            if (index >= 0 && index < CAddressInfo::KFieldCount)
+                mask.set(size_t(index));
+    } else {
+        mask.set();
+    }
+    if (excluded)
+        for (int index : excluded->Items())
+            if (index >= 0 && index < CAddressInfo::KFieldCount)
+                mask.reset(size_t(index));
+
+    CAddressInfo::CAddressParser parser(address);
+    parser.ParseAll(mask);
+    std::u16string text;
+    for (int32_t i = 0; i < parser.GetLineCount(); ++i) {
+        const std::u16string& line = parser.GetLine(i);
+        if (i > 0 && line == parser.GetLine(i - 1))
+            continue;
+        const std::u16string part = Trimmed(line);
+        if (part.empty())
+            continue;
+        if (!text.empty())
+            text += u", ";
+        text += part;
+        if (lines)
+            lines->push_back(part);
+    }
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, u", ") == 0)
+        text.resize(text.size() - 2);
+    out.Set(text.c_str(), int32_t(text.size()));
 }
 
 } // namespace tevImpl

@@ -47,6 +47,16 @@ int32_t CGenericCategoriesMapping::Init()
     return tev::KNoError;
 }
 
+void CGenericCategoriesMapping::RefreshNames()
+{
+    zp::shared_ptr<CMapSchemeResource> scheme = CMapSchemeResource::GetInstance();
+    if (!scheme || !scheme->IsLoaded() ||
+        scheme->GetGenericCategoriesCount() != m_categories.size())
+        return;
+    for (uint32_t g = 0; g < m_categories.size(); ++g)
+        m_categories[g].name = scheme->GetGenericCategory(g)->GetName();
+}
+
 const CGenericCategoriesMapping::TCategory* CGenericCategoriesMapping::GetCategory(
     uint32_t index) const
 {

@@ -1,7 +1,9 @@
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
 
 #include "Engine/ApiImpl/Factories.h"
+#include "Engine/ApiImpl/GenericCategoriesMapping.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
+#include "Engine/Sdk/Sdk.h"
 
 #include "DBTools/CountryDataResource.h"
 #include "DBTools/MapScheme.h"
@@ -10,6 +12,7 @@
 #include "Platform/Utils/Platform.h"
 
 #include <atomic>
+#include <string>
 
 namespace tevImpl {
 
@@ -27,13 +30,42 @@ constexpr int32_t KNoUiLanguage = -36;
 
 } // namespace
 
-CSdkSettings::CSdkSettings()
+zp::StringW FormatNumberWithSeparators(const char* printed)
+{
+    const char16_t group = g_digitGroupSeparator.load();
+    const char16_t decimal = g_decimalSeparator.load();
+    const char* p = printed ? printed : "";
+    std::u16string out;
+    while (*p == '-' || *p == '+' || *p == ' ')
+        out += char16_t(*p++);
+    size_t digits = 0;
+    while (p[digits] >= '0' && p[digits] <= '9')
+        ++digits;
+    for (size_t i = 0; i < digits; ++i) {
+        // Before every digit that starts a group of three counted from the right.
+        if (group != 0 && i > 0 && (digits - i) % 3 == 0)
+            out += group;
+        out += char16_t(p[i]);
+    }
+    p += digits;
+    if (*p == '.') {
+        out += decimal != 0 ? decimal : u'.';
+        ++p;
+    }
+    while (*p)
+        out += char16_t(uint8_t(*p++));
+    return zp::StringW(out.c_str());
+}
+
+CSdkSettings::CSdkSettings() : CSdkSettings(ReadServicesListEndpoints(), nullptr) {}
+
+CSdkSettings::CSdkSettings(const TServicesListEndpoints& endpoints, IMainThreadPoster* poster)
 {
     m_applicationName.SetUtf8(KApplicationName, -1);
     m_version[0] = int32_t(zp::Platform::GetVersionMajor());
     m_version[1] = int32_t(zp::Platform::GetVersionMinor());
     m_version[2] = BuildNumberFromRevision(zp::Platform::GetRevision());
-    m_controller = COnlineServicesController::Create(this, ReadServicesListEndpoints());
+    m_controller = COnlineServicesController::Create(this, endpoints, poster);
 }
 
 CSdkSettings::~CSdkSettings()
@@ -42,7 +74,7 @@ CSdkSettings::~CSdkSettings()
 }
 
 void CSdkSettings::SetAllowInternetConnection(bool allow,
-                                              const tev::Listener<tev::IOffboardListener>& listener)
+                                              tev::Listener<tev::IOffboardListener> listener)
 {
     if (!m_controller)
         return;
@@ -55,14 +87,78 @@ bool CSdkSettings::GetAllowInternetConnection() const
     return m_controller && m_controller->IsConnectionAllowed();
 }
 
+void CSdkSettings::SetServiceGroupEnabled(int32_t group, bool enabled)
+{
+    if (m_controller)
+        m_controller->GetRegistry().SetServiceGroupMobileDataAllowed(group, enabled);
+}
+
+bool CSdkSettings::GetServiceGroup(int32_t group, tev::ITransferStatistics** statistics)
+{
+    // The group's statistics object comes with the engine's transfer statistics.
+    if (statistics)
+        *statistics = nullptr;
+    return m_controller && m_controller->GetRegistry().IsServiceGroupMobileDataAllowed(group);
+}
+
+int32_t CSdkSettings::GetServiceGroupState(int32_t group)
+{
+    return m_controller ? m_controller->GetRegistry().GetServiceGroupState(group) : 0;
+}
+
+int32_t CSdkSettings::GetServiceGroupLimit()
+{
+    return m_controller ? m_controller->GetRegistry().GetHighestRestrictionFlag() : 0;
+}
+
+void CSdkSettings::SetOffboardListener(tev::Listener<tev::IOffboardListener> listener)
+{
+    if (m_controller)
+        m_controller->SetOffboardListener(listener);
+}
+
+tev::Listener<tev::IOffboardListener> CSdkSettings::GetOffboardListener()
+{
+    return m_controller ? m_controller->GetOffboardListener()
+                        : tev::Listener<tev::IOffboardListener>();
+}
+
 void CSdkSettings::OnlineServiceStateChanged(int32_t service, bool usable)
 {
-    if (service != KServiceMap || !usable || !m_controller)
-        return;
-    ZP_LOG(zp::Log::Info, "<%s><%s> Send WorldwideRoadMapSupportReady", "SDK",
-           "tevImpl::CSdkSettings::OnlineServiceStateChanged");
-    if (auto listener = m_controller->GetOffboardListener().Resolve())
-        listener->NotifyWorldwideRoadMapSupportEnabled();
+    // The controller reports the not-connected state of every service while it is being made,
+    // before m_controller holds it: there is no listener yet then.
+    const tev::Listener<tev::IOffboardListener> holder = GetOffboardListener();
+    auto tell = [&holder, usable](int kind) {
+        if (auto listener = holder.Resolve())
+            listener->NotifyServiceStateChanged(kind, usable);
+    };
+    switch (service) {
+    case KServiceMap:
+        if (usable) {
+            ZP_LOG(zp::Log::Info, "<%s><%s> Send WorldwideRoadMapSupportReady", "SDK",
+                   "tevImpl::CSdkSettings::OnlineServiceStateChanged");
+            if (auto listener = holder.Resolve())
+                listener->NotifyWorldwideRoadMapSupportEnabled();
+        }
+        tell(0);
+        break;
+    case 2:
+        tell(2);
+        break;
+    case 5:
+        // The traffic manager follows the state once the traffic service exists.
+        tell(1);
+        break;
+    case 8:
+        // The content store starts or stops its downloads once it exists.
+        tell(3);
+        break;
+    default:
+        // 7 (the navigation service) and 11 (the overlay service) tell no listener; neither
+        // service exists yet.
+        break;
+    }
+    // Map views refresh their content once map views exist.
 }
 
 int32_t CSdkSettings::BuildNumberFromRevision(const char* revision)
@@ -120,6 +216,10 @@ void CSdkSettings::ApplyMapLanguage()
         scheme->SelectLanguage(m_mapLanguage);
     if (auto countries = CCountryDataResource::GetInstance())
         countries->SelectLanguage(m_mapLanguage);
+    // The generic POI categories carry the map scheme's names.
+    if (SDK* sdk = SDK::GetInstance())
+        if (CGenericCategoriesMapping* categories = sdk->GetGenericCategoriesMapping())
+            categories->RefreshNames();
 }
 
 int32_t CSdkSettings::SetOnlineStorageLimit(int32_t kib)
@@ -197,8 +297,9 @@ int32_t CSdkSettings::SetLanguage(const tev::IString& name)
         const zp::TLanguageCode code = languages[i].code;
         if (!m_ui->SetCurrentLanguage(code))
             return tev::KNotFound;
-        // The services that follow the UI language (traffic, map scheme, country data, content,
-        // categories, weather, voices, overlays, routes, map views) come with their subsystems.
+        // The map resources and the generic categories follow the map language (below); the
+        // other services that follow the UI language (traffic, content, weather, overlays,
+        // routes, map views) come with their subsystems.
         m_uiLanguage = code;
         if (m_mapLanguageMode == 0) {
             m_mapLanguage = code;

@@ -10,6 +10,8 @@
 // used only when nothing before it was found. A separator is written only between two fields
 // that both produced text:
 //   "<zip code>?<City>,<COUNTRY>"  with no country  ->  "1011 Budapest"
+// The template of an address is its country's address format in the country data (by the
+// country code field); without country data an address formats as an empty text.
 //
 // Threads: one thread at a time per object; the reference count is atomic.
 
@@ -17,6 +19,8 @@
 #include "Engine/ApiImpl/StringImpl.h"
 
 #include "tev/IAddressInfo.h"
+
+#include "DBTools/CountryDataBase.h"
 
 #include "Platform/Alloc/MemMgr.h"
 
@@ -38,6 +42,13 @@ public:
         using FieldMask = std::bitset<KFieldCount>;
 
         CAddressParser(const CAddressInfo& address, const char16_t* addressTemplate);
+        // The template of the address's country (TemplateCountry) from the country data;
+        // empty without country data or when the data has no such country.
+        explicit CAddressParser(const CAddressInfo& address);
+        // The country whose template formats the address: the country code field's three
+        // letters as given, or two letters in their three-letter form; "GBR" for anything else
+        // (also for two letters that name no country).
+        static TFixedSizeIso<3> TemplateCountry(const CAddressInfo& address);
         // Every line of the template; the mask's clear fields are never written. Without a
         // mask: fields 0..17.
         void ParseAll(const FieldMask& mask);
@@ -88,5 +99,12 @@ private:
     // The nineteen fields, then the always-empty text of indices outside them.
     CString m_fields[KFieldCount + 1];
 };
+
+// The address as one text through its country's template: the fields of included (all when
+// null; indices outside 0..18 ignored) less those of excluded are written; the template's lines
+// are joined with ", " in order, each trimmed of blanks, skipping empty lines and a line equal
+// to the one before it. lines (may be null) receives the lines used.
+void FormatAddress(tev::IString& out, const CAddressInfo& address, const tev::IList<int>* included,
+                   const tev::IList<int>* excluded, std::vector<std::u16string>* lines = nullptr);
 
 } // namespace tevImpl

@@ -6,7 +6,8 @@
 // there is one. Built at start-up from the map scheme, the mapping's first user; the search
 // services' interface over it comes with the search subsystem.
 //
-// Threads: built on the main thread during start-up, then read-only.
+// Threads: built on the main thread during start-up; afterwards only the names change, on the
+// main thread, when the map scheme's language changes.
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_vector.h"
@@ -30,6 +31,10 @@ public:
     // Reads the map scheme through its process-wide instance (loading it when needed): 0, or
     // KNoMemory when memory runs out. Without a map scheme the mapping stays empty.
     int32_t Init();
+
+    // The names again from the map scheme (after it selected another language). A scheme whose
+    // category count differs from the mapping's (another scheme) changes nothing.
+    void RefreshNames();
 
     uint32_t GetCategoriesCount() const { return static_cast<uint32_t>(m_categories.size()); }
     // Null beyond the count.

@@ -3,13 +3,20 @@
 // tevImpl::CSdkSettings: the SDK's one settings object (ISdkSettings), made at start-up and
 // deleted by the SDK's release. It makes the online services controller (with the endpoints of
 // the settings store "default.ini") and is its owner: it hears when a service becomes usable or
-// unusable. A non-zero storage limit makes the online data storage check its size at once. The voice catalogue holds one
-// text-to-speech voice per language of the voice localization; recorded human voices join it
-// with the content store. Selecting a voice needs the voice prompt of the sound subsystem, which
-// is not built yet: SetVoiceByPath answers -11 for an empty catalogue, else -45.
+// unusable and tells the client's offboard listener (the controller's) which service group
+// changed. The connection permission, the service groups and the offboard listener are the
+// controller's; the group transfer statistics wait for the engine's transfer statistics, so
+// GetServiceGroup answers a null statistics object. The services that also follow the state
+// changes (traffic, navigation, content store, overlays, map views) are not built yet.
+// A non-zero storage limit makes the online data storage check its size at once. The voice
+// catalogue holds one text-to-speech voice per language of the voice localization; recorded
+// human voices join it with the content store. Selecting a voice needs the voice prompt of the
+// sound subsystem, which is not built yet: SetVoiceByPath answers -11 for an empty catalogue,
+// else -45.
 //
 // Threads: the main thread; the separators are process-wide atomics read by formatting helpers
-// on any thread.
+// on any thread. OnlineServiceStateChanged runs on the thread that changed the restriction
+// (the main thread, or the network provider's for a network failure).
 
 #include "Engine/ApiImpl/Inert/InertServices.h"
 #include "Engine/Sdk/Online/OnlineServicesController.h"
@@ -23,6 +30,7 @@ class COnlineDataStorage;
 #include "tev/ISdkSettings.h"
 
 #include "Platform/Alloc/MemMgr.h"
+#include "Platform/Strings/StringW.h"
 #include "Platform/Utils/LanguageCode.h"
 
 #include <deque>
@@ -32,12 +40,22 @@ namespace tevImpl {
 // The map's own language, the map language code of a non-zero map language mode.
 constexpr char KMapOwnLanguage[] = "qaa";
 
+// A number as printf printed it in the C locale (sign, digits, '.', fraction, any suffix) with
+// the settings' separators: the digit-group separator between every three integer digits from
+// the right, the decimal separator in place of the '.'; an unset (0) separator leaves that part
+// as printed. The distance and number texts use it; any thread.
+//   "-1234567.25", group ',', decimal unset  ->  "-1,234,567.25"
+zp::StringW FormatNumberWithSeparators(const char* printed);
+
 class CSdkSettings : public tev::ISdkSettings,
                      public IOnlineServiceRestrictionStateListener,
                      public zp::zpAlloc
 {
 public:
     CSdkSettings();
+    // Tests: the controller over the given endpoints and main-thread poster (null: the main
+    // timer's).
+    CSdkSettings(const TServicesListEndpoints& endpoints, IMainThreadPoster* poster);
     ~CSdkSettings() override;
     CSdkSettings(const CSdkSettings&) = delete;
     CSdkSettings& operator=(const CSdkSettings&) = delete;
@@ -53,6 +71,16 @@ public:
     char16_t GetDecimalSeparator() const override;
     void SetDigitGroupSeparator(char16_t separator) override;
     char16_t GetDigitGroupSeparator() const override;
+    bool GetAllowInternetConnection() const override;
+    // The offboard listener first, then the connection permission.
+    void SetAllowInternetConnection(bool allow,
+                                    tev::Listener<tev::IOffboardListener> listener) override;
+    void SetServiceGroupEnabled(int32_t group, bool enabled) override;
+    bool GetServiceGroup(int32_t group, tev::ITransferStatistics** statistics) override;
+    int32_t GetServiceGroupState(int32_t group) override;
+    int32_t GetServiceGroupLimit() override;
+    void SetOffboardListener(tev::Listener<tev::IOffboardListener> listener) override;
+    tev::Listener<tev::IOffboardListener> GetOffboardListener() override;
     int32_t CreateCurrentLanguage(tev::ILanguage*& out) override;
     int32_t CreateLanguage(tev::ILanguage*& out, const tev::IString& language,
                            const tev::IString& region, const tev::IString& script,
@@ -95,11 +123,9 @@ public:
     void SetOnlineStorage(COnlineDataStorage* storage) { m_storage = storage; }
     // The online services controller (null only when it could not be made).
     COnlineServicesController* GetOnlineServicesController() const { return m_controller.get(); }
-    // The offboard listener first, then the connection permission.
-    void SetAllowInternetConnection(bool allow,
-                                    const tev::Listener<tev::IOffboardListener>& listener);
-    bool GetAllowInternetConnection() const;
-    // IOnlineServiceRestrictionStateListener; the caller's thread.
+    // IOnlineServiceRestrictionStateListener; the caller's thread. Tells the offboard listener
+    // the service group of services 1 (after "road map support enabled" when usable), 5, 2
+    // and 8; other services tell nothing.
     void OnlineServiceStateChanged(int32_t service, bool usable) override;
 
 private:
