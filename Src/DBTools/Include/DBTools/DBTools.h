@@ -16,6 +16,7 @@
 #include "DBReader/LinkData.h"
 #include "DBReader/MapDBReader.h"
 #include "DBReader/NodeData.h"
+#include "DBTools/LocIndex.h"
 
 #include "Platform/Math/LocalScale.h"
 #include "Platform/Math/WgsTypes.h"
@@ -190,6 +191,24 @@ public:
                         zp::vector<TMapObject>& out);
     bool FindNearestAddressLinks(const zp::WgsPoint& position, uint32 radius, uint32 maxCount,
                                  zp::vector<TMapObject>& out);
+
+    // --- the location index (DBToolsLocIndex.cpp, DBToolsLocSplit.cpp) ---
+    // mapId: an index of the reader's map table; table: the location table (a header part).
+    // Results are appended and the whole vector sorted with LocIndexEntryBefore; entries
+    // appended before a failure stay. Texts are UTF-16, compared as UTF-8 bytes.
+    // mode 1: whole names; other modes: prefixes.
+    bool SearchLocIndexTable(uint32 mapId, uint32 table, const zp::StringW& text,
+                             zp::vector<TLocIndexEntry>& out, int32 mode);
+    bool SearchLocIndexTable_Split(uint32 mapId, uint32 table, const zp::StringW& text,
+                                   zp::vector<TLocIndexEntry>& out, bool exact);
+    // Compares entry index of the base table with text (UTF-8); comparison < 0: text first.
+    bool FillMainEntryInfo(uint64 index, uint32 mapDataId, uint32 table, const char* text,
+                           int32 mode, int32& comparison, zp::vector<TLocIndexEntry>& out);
+    // Where the data of entry index lies (after its name) and its byte count.
+    bool FillPlaceEntryInfo(uint64 index, uint32 mapId, uint32 table, uint64& offset,
+                            uint64& length);
+    // The data offset of the entry keyed ".x<placeId>" of a split table.
+    bool FillPlaceEntryInfo_Split(uint32 placeId, uint32 mapId, uint32 table, uint64& offset);
 
     // The candidate the nearest-link query returns: 0 preferred, 1 usable, 2 unusable, from the
     // best distance g and the three candidates' distances (local units, 0xFFFFFFFF empty);
