@@ -9,6 +9,7 @@
 #include "DBReader/Decoders.h"
 #include "DBReader/MapDBReader.h"
 
+#include "Platform/STL/stl_map.h"
 #include "Platform/STL/stl_vector.h"
 #include "Platform/Types.h"
 
@@ -32,6 +33,29 @@ struct TLocIndexEntry
     uint8 reserved = 0;
     int32 codes[11][2] = {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0},
                           {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}};
+};
+
+// One record of a fuzzy code index: a bigram code (next << 16 | previous UTF-16 unit) and the
+// offset of its posting list. An index is its records ascending by code (unsigned) and one
+// closing record whose offset ends the last list.
+struct TFuzzyCode
+{
+    uint32 offset = 0;
+    uint32 code = 0;
+};
+
+// The fuzzy codes of a word and their multiplicities, ascending by code.
+using TFuzzyCodes = zp::map<uint32, uint32>;
+
+// One fuzzy candidate: plain form {main offset, entry byte count, 0, 0, hits}; split form
+// {entry number, 0, the code that listed it, the code's character position, hits}.
+struct TFuzzyCandidate
+{
+    uint64 m_ullKey = 0;
+    uint32 m_uiValue = 0;
+    uint32 m_uiCode = 0;
+    uint8 m_ucValue = 0;
+    uint32 m_uiHits = 0;
 };
 
 // The order of exact and prefix results: whole-name matches first, then the larger score, the
