@@ -90,6 +90,7 @@ protected:
             return;
         ASSERT_TRUE(tools->ReadFuzzyCodeIndex(0, kBase, baseIndex));
         ASSERT_TRUE(tools->ReadFuzzyCodeIndex(0, kSplit, splitIndex));
+        ASSERT_TRUE(tools->ReadFuzzyCodeIndex(0, kPacked, packedIndex));
         ASSERT_GE(baseIndex.size(), 2u);
         if (Wides().empty())
             for (const std::string& n : Names())
@@ -131,7 +132,8 @@ protected:
         return out;
     }
 
-    zp::vector<TFuzzyCode> baseIndex, splitIndex;
+    static constexpr uint32 kPacked = 58; // table 57 with its posting lists in PFor blocks
+    zp::vector<TFuzzyCode> baseIndex, splitIndex, packedIndex;
     zp::vector<uint32> counters;
     zp::vector<uint8> splitCounters;
     zp::vector<TFuzzyCandidate> candidates;
@@ -223,8 +225,9 @@ TEST_F(LocFuzzyTest, NonFuzzyResultsStayAndTheCutRemovesLowScores)
     EXPECT_EQ(got[0].quality, 10);
     for (const auto& e : got) {
         EXPECT_NE(e.start, 1u);
-        if (e.score != 0xFFFFFFFFu)
+        if (e.score != 0xFFFFFFFFu) {
             EXPECT_GE(e.quality, 75);
+        }
     }
     (void)own;
 }
@@ -239,10 +242,20 @@ TEST_F(LocFuzzyTest, SplitFormFindsUneditedNames)
         const std::u16string& text = Wides()[rng() % Wides().size()];
         if (text.size() < 3)
             continue;
-        zp::vector<DBTools::TLocIndexEntry> got;
+        zp::vector<DBTools::TLocIndexEntry> got, packed;
         ASSERT_TRUE(tools->SearchLocIndexTable_Fuzzy_Split(0, false, kSplit, text.c_str(), got,
                                                            splitIndex, splitCounters, candidates,
                                                            kRatio, kMaxDistance));
+        // the block form of the same lists gives the same entries (its main table is a copy)
+        ASSERT_TRUE(tools->SearchLocIndexTable_Fuzzy_Split(0, true, kPacked, text.c_str(), packed,
+                                                           packedIndex, splitCounters, candidates,
+                                                           kRatio, kMaxDistance));
+        ASSERT_EQ(packed.size(), got.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(packed[k].start, got[k].start);
+            EXPECT_EQ(packed[k].quality, got[k].quality);
+            EXPECT_EQ(packed[k].table, kPacked);
+        }
         bool own = false;
         for (const auto& e : got) {
             ASSERT_TRUE(at.count(e.start)) << e.start;

@@ -45,8 +45,8 @@ protected:
         std::sort(Names().begin(), Names().end());
         Names().erase(std::unique(Names().begin(), Names().end()), Names().end());
         for (const auto& row : ReadTsv(std::string(TARVUNE_LOC_FIXTURE) + "/locations.tsv")) {
-            auto& table = row[0] == "0" ? Base() : Split();
-            table.push_back({std::stoull(row[2]), row[3]});
+            if (row[0] == "0" || row[0] == "57")
+                (row[0] == "0" ? Base() : Split()).push_back({std::stoull(row[2]), row[3]});
         }
     }
     static std::vector<std::string>& Names()

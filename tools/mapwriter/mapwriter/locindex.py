@@ -17,7 +17,7 @@ Choices this writer makes (the reader takes them from the map header entry):
 
 Tables written: 0 is a base table (sorted by UTF-8 bytes, as C strings compare) with plain
 posting lists; 57 is a split table (a character trie in UTF-16 order) with split posting lists in
-varint form. Both hold the same names.
+varint form; 58 is table 57 with its posting lists in the block form. All hold the same names.
 
 Main entry: varint L, L bytes of Huffman-coded name (bits least significant first), then the
 entry's data: the varint of its entry number (1-based).
@@ -30,14 +30,18 @@ parent's). A node with its own name has that entry first in its subtree.
 Plain posting list of a code: per entry having the code, ascending: varint A (main offset delta),
 varint B (the entry's byte length from its main offset), varint D (entry number delta). Split
 posting list: varint n, then n {varint D, byte V}: one per occurrence of the code, V = the
-position of the code's first character plus one (0 for the code that opens the name).
+position of the code's first character plus one (0 for the code that opens the name); in the
+block form the same values in a PFor block stream (16-bit values, blocks of 8; n and D as block
+varints, V one value).
 """
+from .areas import PForStream
 from .bits import varint
 from .buildings import Huffman
 
 PARTS = 60
 BASE_TABLE = 0
 SPLIT_TABLE = 57
+PACKED_TABLE = 58  # table 57 again, its posting lists in PFor blocks
 
 
 def u32(v):
@@ -125,6 +129,22 @@ def split_postings(names):
         varint(e - p) + bytes([v]) for p, (e, v) in zip([0] + [e for e, _ in occ[:-1]], occ)))
 
 
+def packed_postings(names):
+    lists = {}
+    for e, name in enumerate(names, 1):
+        for c, v in codes(name):
+            lists.setdefault(c, []).append((e, v))
+
+    def encode(occ):
+        stream = PForStream()
+        stream.long_value(len(occ))
+        for p, (e, v) in zip([0] + [e for e, _ in occ[:-1]], occ):
+            stream.long_value(e - p)
+            stream.value(v)
+        return stream.to_bytes()
+    return build_index(lists, encode)
+
+
 def build_index(lists, encode):
     index, postings = bytearray(), bytearray()
     for c in sorted(lists):
@@ -200,7 +220,8 @@ class LocationIndex:
         self.split_names = sorted(self.names, key=units)
         self.code = huffman_of(self.names)
         self.tables = {}
-        for t, ordered in ((BASE_TABLE, self.names), (SPLIT_TABLE, self.split_names)):
+        for t, ordered in ((BASE_TABLE, self.names), (SPLIT_TABLE, self.split_names),
+                           (PACKED_TABLE, self.split_names)):
             main, offsets = main_table(self.code, ordered)
             ends = offsets[1:] + [len(main)]
             if t == BASE_TABLE:
@@ -208,7 +229,8 @@ class LocationIndex:
                 index, postings = plain_postings(ordered, offsets, ends)
             else:
                 table5 = split_table(ordered, offsets)
-                index, postings = split_postings(ordered)
+                index, postings = (split_postings if t == SPLIT_TABLE else
+                                   packed_postings)(ordered)
             self.tables[t] = {
                 1: index, 2: postings, 3: b"".join(u64(o) for o in offsets),
                 4: bytes(min(255, len(units(n))) for n in ordered), 5: table5, 6: main,
