@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32 kNameBytes = 1024; // a decoded name with its terminator
 constexpr uint32 kTextBytes = 1024; // a search text in UTF-8 with its terminator
+constexpr uint32 kWindow = 64;      // the first read of a main entry: its length and most names
 
 } // namespace
 
@@ -59,6 +60,42 @@ int32 DecodeLocationName(const DBReader::THuffmanTable& table, const uint8* code
             break;
     }
     return pos == 0 ? 0 : static_cast<uint8>((pos - 1) / 8 + 1);
+}
+
+bool CLocationNameDecoder::Step()
+{
+    zp::uint16 symbol = 0;
+    if (m_Ended || !m_Table.Decode(m_Span, m_Pos, symbol) || m_Count + 2 > m_OutSize)
+        return false;
+    uint8 first = static_cast<uint8>(symbol & 0xFF);
+    uint8 second = static_cast<uint8>(symbol >> 8);
+    m_pOut[m_Count++] = static_cast<char>(first);
+    if (first == 0) {
+        m_Ended = true;
+        return true;
+    }
+    m_pOut[m_Count++] = static_cast<char>(second);
+    m_Ended = second == 0;
+    return true;
+}
+
+int32 CLocationNameDecoder::At(uint32 index)
+{
+    while (index >= m_Count) {
+        if (m_Ended)
+            return 0;
+        if (!Step())
+            return -1;
+    }
+    return static_cast<uint8>(m_pOut[index]);
+}
+
+int32 CLocationNameDecoder::Finish()
+{
+    while (!m_Ended)
+        if (!Step())
+            return -1;
+    return m_Pos == 0 ? 0 : static_cast<uint8>((m_Pos - 1) / 8 + 1);
 }
 
 bool ReadVarint64(const uint8*& cursor, const uint8* end, uint64& out)
@@ -173,58 +210,69 @@ bool CDBTools::FillMainEntryInfo(uint64 index, uint32 mapDataId, uint32 table, c
     };
     if (!huffman || !values || (index + 1) * 8 > baseSize)
         return fail();
-    uint8 word[8];
-    if (read(baseOffset + index * 8, word, 8, DBReader::KMapDataLevelTable5) != 8)
+    // the entry's offset and, when there is one, the next entry's (its range end) in one read
+    const bool hasNext = (index + 2) * 8 <= baseSize;
+    uint8 words[16];
+    const int32 wordBytes = hasNext ? 16 : 8;
+    if (read(baseOffset + index * 8, words, wordBytes, DBReader::KMapDataLevelTable5) != wordBytes)
         return fail();
-    uint64 o = 0;
-    for (int i = 7; i >= 0; --i)
-        o = o << 8 | word[i];
+    auto word = [&words](int k) {
+        uint64 v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | words[8 * k + i];
+        return v;
+    };
+    const uint64 o = word(0);
     TLocIndexEntry entry;
     entry.start = o;
+    // the length and the name in one read of a window that holds most names
+    uint8 coded[kNameBytes];
     uint64 length = values->m_MainEntrySize;
-    if (values->SupportsFeature(4)) {
-        uint8 head[5];
-        int32 got = read(mainOffset + o, head, 5, DBReader::KMapDataLevelTable6);
-        if (got <= 0)
-            return fail();
-        const uint8* p = head;
+    const bool prefixed = values->SupportsFeature(4);
+    uint32 head = 0;
+    int32 got = read(mainOffset + o, coded, kWindow, DBReader::KMapDataLevelTable6);
+    if (got <= 0)
+        return fail();
+    if (prefixed) {
+        const uint8* p = coded;
         uint32 l = 0;
-        if (!ReadVarint32(p, head + got, l))
+        if (!ReadVarint32(p, coded + got, l))
             return fail();
         length = l;
-        entry.start += static_cast<uint64>(p - head);
+        head = static_cast<uint32>(p - coded);
+        entry.start += head;
     }
-    uint8 coded[kNameBytes];
-    char name[kNameBytes];
-    if (length == 0 || length > sizeof(coded) || entry.start + length > mainSize ||
-        read(mainOffset + entry.start, coded, static_cast<uint32>(length),
+    if (length == 0 || length > sizeof(coded) - head || entry.start + length > mainSize)
+        return fail();
+    if (head + length > static_cast<uint64>(got) &&
+        read(mainOffset + entry.start, coded + head, static_cast<uint32>(length),
              DBReader::KMapDataLevelTable6) != static_cast<int32>(length))
         return fail();
-    int32 used = DecodeLocationName(*huffman, coded, static_cast<uint32>(length), name,
-                                    sizeof(name));
-    if (used < 0)
-        return fail();
-    if (mode == 1) {
-        comparison = std::strcmp(text, name);
-    } else {
-        size_t n = std::min<size_t>(std::strlen(text), values->m_MainEntrySize);
-        comparison = std::strncmp(text, name, n);
+    char name[kNameBytes];
+    CLocationNameDecoder decoder(*huffman, coded + head, static_cast<uint32>(length), name,
+                                 sizeof(name));
+    // compare as strcmp / strncmp do, decoding only as far as the first difference
+    const size_t textLength = std::strlen(text);
+    const size_t n = mode == 1 ? textLength + 1 : std::min<size_t>(textLength, values->m_MainEntrySize);
+    int32 cmp = 0;
+    for (size_t i = 0; i < n && cmp == 0; ++i) {
+        int32 c = decoder.At(static_cast<uint32>(i));
+        if (c < 0)
+            return fail();
+        cmp = static_cast<int32>(static_cast<uint8>(text[i])) - c;
+        if (c == 0 && cmp == 0)
+            break; // both ended
     }
+    comparison = cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
     if (comparison != 0)
         return true;
+    int32 used = decoder.Finish();
+    if (used < 0)
+        return fail();
     entry.fullMatch = mode == 1 || std::strcmp(text, name) == 0 ? 1 : 0;
     entry.start += static_cast<uint8>(used);
     entry.dotName = name[0] == '.' ? 1 : 0;
-    if ((index + 2) * 8 > baseSize) {
-        entry.end = mainSize;
-    } else {
-        if (read(baseOffset + (index + 1) * 8, word, 8, DBReader::KMapDataLevelTable5) != 8)
-            return fail();
-        uint64 next = 0;
-        for (int i = 7; i >= 0; --i)
-            next = next << 8 | word[i];
-        entry.end = next;
-    }
+    entry.end = hasNext ? word(1) : mainSize;
     entry.table = table;
     entry.quality = 100;
     entry.score = 0xFFFFFFFFu;

@@ -71,6 +71,33 @@ void SortLocIndexEntries(zp::vector<TLocIndexEntry>& entries);
 int32 DecodeLocationName(const DBReader::THuffmanTable& table, const uint8* coded, uint32 size,
                          char* out, uint32 outSize);
 
+// The same decoding a symbol at a time, for comparisons that stop at the first difference.
+class CLocationNameDecoder
+{
+public:
+    CLocationNameDecoder(const DBReader::THuffmanTable& table, const uint8* coded, uint32 size,
+                         char* out, uint32 outSize)
+        : m_Table(table), m_Span(coded, size), m_pOut(out), m_OutSize(outSize)
+    {
+    }
+    // Decodes until more than index bytes are out or the name has ended. The byte at index (0
+    // past the end), or -1 when the code is damaged.
+    int32 At(uint32 index);
+    // Decodes the rest: the bytes consumed as DecodeLocationName returns them, or -1.
+    int32 Finish();
+
+private:
+    bool Step();
+
+    const DBReader::THuffmanTable& m_Table;
+    DBReader::TBitSpan m_Span;
+    char* m_pOut;
+    uint32 m_OutSize;
+    uint64 m_Pos = 0;
+    uint32 m_Count = 0;
+    bool m_Ended = false;
+};
+
 // LEB128 varints over a bounded span: false (nothing consumed) when the span ends inside one or
 // it runs past 10 bytes (64 bits) or 5 bytes (32 bits, the low 32 bits kept).
 bool ReadVarint64(const uint8*& cursor, const uint8* end, uint64& out);
