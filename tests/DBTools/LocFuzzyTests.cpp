@@ -268,6 +268,44 @@ TEST_F(LocFuzzyTest, SplitFormFindsUneditedNames)
     }
 }
 
+TEST_F(LocFuzzyTest, EntriesStartCountingOnlyWhileEnoughPairsRemain)
+{
+    // z: the pair "Oa"; the codes 1, 2 and 3 sort before it and are in no name
+    const uint32 z = uint32('a') << 16 | 'O';
+    size_t listed = 0;
+    for (const std::u16string& w : Wides())
+        listed += Codes(w).count(z);
+    ASSERT_GT(listed, 0u);
+    const uint32 n = baseIndex.size() - 1;
+    const uint32 entries = reader->GetMapHeader(0).m_PartValues[kBase];
+    struct Case
+    {
+        std::vector<uint32> before; // codes of multiplicity 1 ahead of z
+        size_t kept;
+    } cases[] = {
+        {{1, 2}, listed}, // remaining 5 - 2 = 3 when z comes: its entries start at 3
+        {{1, 2, 3}, 0},   // remaining 2: none starts
+    };
+    for (const Case& c : cases) {
+        TFuzzyCodes codes;
+        for (uint32 code : c.before)
+            ASSERT_TRUE(codes.insert(code, 1u).second);
+        ASSERT_TRUE(codes.insert(z, 3u).second);
+        DBReader::TReadBuffer buffer(*reader);
+        uint8* records = nullptr;
+        uint8* exceptions = nullptr;
+        ASSERT_TRUE(CDBTools::AllocateFuzzyMainBuffer(codes, n, baseIndex.begin(), buffer, records,
+                                                      exceptions));
+        ASSERT_TRUE(counters.resize(entries + 1));
+        std::fill(counters.begin(), counters.end(), 0u);
+        uint32 remaining = 5;
+        ASSERT_TRUE(tools->CollectFuzzyCandidates_ByFrequency(codes, 0, kBase, baseIndex.begin(), n,
+                                                              records, counters, entries,
+                                                              remaining, 3));
+        EXPECT_EQ(remaining, c.kept);
+    }
+}
+
 TEST_F(LocFuzzyTest, EdgeInputsFail)
 {
     zp::vector<DBTools::TLocIndexEntry> got;

@@ -18,6 +18,18 @@ namespace {
 constexpr uint32 kWorkBytes = 1536;
 constexpr uint32 kNameBytes = 1024;
 constexpr uint32 kCharacters = 512; // a split candidate's characters
+// Bounds of what a map's header may make a search allocate: the hit counters of a table's main
+// entries (each entry holds at least a length byte and a name byte, so no more than half its main
+// table's bytes) and the code index.
+constexpr uint32 kMaxEntries = 1u << 24;
+constexpr uint32 kMaxCodeIndexBytes = 16u << 20;
+
+// The main-entry count of a table when it is plausible, else 0xFFFFFFFF.
+uint32 EntryCount(const DBReader::TMapEntry& e, uint32 table)
+{
+    uint32 n = e.m_PartValues[table];
+    return n > kMaxEntries || n > e.m_Table6.m_PartSize[table] / 2 ? 0xFFFFFFFFu : n;
+}
 
 // Rows of the distance over a first word of n units: 3 (n + 1) cells.
 bool RowsFit(uint32 n)
@@ -152,7 +164,7 @@ bool CDBTools::ReadFuzzyCodeIndex(uint32 mapId, uint32 table, zp::vector<TFuzzyC
         return false;
     const DBReader::TMapEntry& e = m_Reader->GetMapHeader(mapId);
     uint32 size = e.m_Tables[0].m_PartSize[table];
-    if (size == 0 || size % 8 != 0)
+    if (size == 0 || size % 8 != 0 || size > kMaxCodeIndexBytes)
         return size == 0;
     zp::vector<uint8> bytes;
     if (!bytes.resize(size) ||
@@ -232,9 +244,9 @@ bool CDBTools::SearchLocIndexTable_Fuzzy(uint32 mapId, uint32 table, const zp::S
         return false;
     const uint32 n = codeIndex.size() - 1; // the closing record ends the last list
     const DBReader::TMapEntry& e = m_Reader->GetMapHeader(mapId);
-    const uint32 entries = e.m_PartValues[table];
+    const uint32 entries = EntryCount(e, table);
     const uint32 threshold = Threshold(length, ratio);
-    if (!counters.resize(entries + 1ull))
+    if (entries == 0xFFFFFFFFu || !counters.resize(entries + 1ull))
         return false;
     std::fill(counters.begin(), counters.end(), 0u);
     TFuzzyCodes codes;
@@ -336,9 +348,9 @@ bool CDBTools::SearchLocIndexTable_Fuzzy_Split(uint32 mapId, bool bitPacked, uin
         return false;
     const uint32 n = codeIndex.size() - 1;
     const DBReader::TMapEntry& e = m_Reader->GetMapHeader(mapId);
-    const uint32 entries = e.m_PartValues[table];
+    const uint32 entries = EntryCount(e, table);
     const uint32 threshold = Threshold(length, ratio);
-    if (!counters.resize(entries + 1ull))
+    if (entries == 0xFFFFFFFFu || !counters.resize(entries + 1ull))
         return false;
     std::fill(counters.begin(), counters.end(), uint8(0));
     const uint8 bound = DistanceBound(length, ratio, maxDistance);
