@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = Platform::GetInstance() != nullptr || Platform::Init(false);
     if (!started || size < 4 || size > (8u << 20))
         return 0;
-    size_t world = uint32(data[0]) | uint32(data[1]) << 8 | uint32(data[2]) << 16 |
-                   uint32(data[3]) << 24;
+    size_t world =
+        uint32(data[0]) | uint32(data[1]) << 8 | uint32(data[2]) << 16 | uint32(data[3]) << 24;
     if (world > size - 4)
         return 0;
     const char* tmp = std::getenv("TMPDIR");

@@ -266,8 +266,8 @@ bool SetUp()
     sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr);
     if (sqlite3_prepare_v2(d.db, "SELECT rowid, data FROM names WHERE name >= ? AND name < ?", -1,
                            &d.range, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(d.db, "SELECT name FROM fts WHERE fts MATCH ?", -1, &d.match,
-                           nullptr) != SQLITE_OK)
+        sqlite3_prepare_v2(d.db, "SELECT name FROM fts WHERE fts MATCH ?", -1, &d.match, nullptr) !=
+            SQLITE_OK)
         return false;
     benchmark::RegisterBenchmark("LocPrefix:ours", LocPrefix_ours)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LocPrefix:sqlite", LocPrefix_sqlite)

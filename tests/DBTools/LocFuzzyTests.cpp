@@ -69,9 +69,15 @@ std::u16string Edit(std::u16string w, std::mt19937& rng)
         size_t at = rng() % w.size();
         char16_t ch = letters[rng() % 12];
         switch (rng() % 4) {
-        case 0: w.insert(w.begin() + at, ch); break;
-        case 1: w.erase(w.begin() + at); break;
-        case 2: w[at] = ch; break;
+        case 0:
+            w.insert(w.begin() + at, ch);
+            break;
+        case 1:
+            w.erase(w.begin() + at);
+            break;
+        case 2:
+            w[at] = ch;
+            break;
         default:
             if (at + 1 < w.size())
                 std::swap(w[at], w[at + 1]);
@@ -124,8 +130,8 @@ protected:
             if (hits < t)
                 continue;
             uint32 d = Distance(Wides()[i], text);
-            uint32 score = (static_cast<uint32>(text.size()) - d) * 100 /
-                           static_cast<uint32>(text.size());
+            uint32 score =
+                (static_cast<uint32>(text.size()) - d) * 100 / static_cast<uint32>(text.size());
             if (d <= m && score >= 75)
                 out[Names()[i]] = score;
         }
@@ -186,7 +192,8 @@ TEST_F(LocFuzzyTest, EditedNamesFindTheirNameWithinTheBound)
         for (const auto& c : Codes(text))
             hits += mine.count(c.first) ? c.second : 0;
         uint32 d = Distance(Wides()[i], text);
-        if (hits >= Threshold(text.size()) && d <= m && (text.size() - d) * 100 / text.size() >= 75) {
+        if (hits >= Threshold(text.size()) && d <= m &&
+            (text.size() - d) * 100 / text.size() >= 75) {
             ++expected;
             EXPECT_TRUE(present) << Names()[i] << " / " << Utf8(text.c_str());
             found += present ? 1 : 0;
@@ -299,9 +306,8 @@ TEST_F(LocFuzzyTest, EntriesStartCountingOnlyWhileEnoughPairsRemain)
         ASSERT_TRUE(counters.resize(entries + 1));
         std::fill(counters.begin(), counters.end(), 0u);
         uint32 remaining = 5;
-        ASSERT_TRUE(tools->CollectFuzzyCandidates_ByFrequency(codes, 0, kBase, baseIndex.begin(), n,
-                                                              records, counters, entries,
-                                                              remaining, 3));
+        ASSERT_TRUE(tools->CollectFuzzyCandidates_ByFrequency(
+            codes, 0, kBase, baseIndex.begin(), n, records, counters, entries, remaining, 3));
         EXPECT_EQ(remaining, c.kept);
     }
 }
@@ -311,8 +317,8 @@ TEST_F(LocFuzzyTest, EdgeInputsFail)
     zp::vector<DBTools::TLocIndexEntry> got;
     EXPECT_FALSE(Search(u"a", got));
     zp::vector<TFuzzyCode> none;
-    EXPECT_FALSE(tools->SearchLocIndexTable_Fuzzy(0, kBase, u"abc", got, none, counters,
-                                                  candidates, kRatio, kMaxDistance));
+    EXPECT_FALSE(tools->SearchLocIndexTable_Fuzzy(0, kBase, u"abc", got, none, counters, candidates,
+                                                  kRatio, kMaxDistance));
     // no code of the text in the index: nothing, and true
     EXPECT_TRUE(Search(u"\x4E00\x4E01\x4E02", got));
     EXPECT_TRUE(got.empty());
@@ -338,8 +344,8 @@ TEST_F(LocFuzzySteps, CodesOfAWord)
         TFuzzyCodes codes;
         uint32 count = 0;
         std::u16string w = c.word;
-        ASSERT_TRUE(CDBTools::FormFuzzyCodesMap(w.c_str(), static_cast<uint32>(w.size()), codes,
-                                                count));
+        ASSERT_TRUE(
+            CDBTools::FormFuzzyCodesMap(w.c_str(), static_cast<uint32>(w.size()), codes, count));
         EXPECT_EQ(count, w.size() + 1);
         std::map<uint32, uint32> got;
         for (const auto& kv : codes)

@@ -83,8 +83,8 @@ TEST_F(LocIndexTest, TextsBetweenNamesFindNothing)
         }
         for (bool exact : {false, true}) {
             zp::vector<TLocIndexEntry> got;
-            EXPECT_TRUE(tools->SearchLocIndexTable_Split(0, kSplit, Wide(text).c_str(), got,
-                                                         exact));
+            EXPECT_TRUE(
+                tools->SearchLocIndexTable_Split(0, kSplit, Wide(text).c_str(), got, exact));
             EXPECT_TRUE(got.empty()) << text;
         }
     }

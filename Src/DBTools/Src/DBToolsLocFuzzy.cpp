@@ -128,8 +128,9 @@ bool CDBTools::FormFuzzyCodesMap(const zp::wchar16* word, uint32 length, TFuzzyC
         if (it != codes.end()) {
             ++it->second;
         } else if (!codes.insert(code, 1u).second) {
-            ZP_LOG(zp::Log::Error, "<%s><%s> SearchLocIndexTable_Fuzzy: Failed storing unique codes: %u",
-                   "DBTools", "CDBTools::FormFuzzyCodesMap", code);
+            ZP_LOG(zp::Log::Error,
+                   "<%s><%s> SearchLocIndexTable_Fuzzy: Failed storing unique codes: %u", "DBTools",
+                   "CDBTools::FormFuzzyCodesMap", code);
             return false;
         }
         ++count;
@@ -137,9 +138,9 @@ bool CDBTools::FormFuzzyCodesMap(const zp::wchar16* word, uint32 length, TFuzzyC
     return true;
 }
 
-bool CDBTools::AllocateFuzzyMainBuffer(const TFuzzyCodes& codes, uint32 n,
-                                       const TFuzzyCode* index, DBReader::TReadBuffer& buffer,
-                                       uint8*& records, uint8*& exceptions)
+bool CDBTools::AllocateFuzzyMainBuffer(const TFuzzyCodes& codes, uint32 n, const TFuzzyCode* index,
+                                       DBReader::TReadBuffer& buffer, uint8*& records,
+                                       uint8*& exceptions)
 {
     records = nullptr;
     exceptions = nullptr;
@@ -182,10 +183,10 @@ bool CDBTools::HasEnoughFuzzyCodes(const TFuzzyCodes& codes, uint32 n, const TFu
 }
 
 bool CDBTools::CollectFuzzyCandidates_ByFrequency(const TFuzzyCodes& codes, uint32 mapId,
-                                                  uint32 table, const TFuzzyCode* index,
-                                                  uint32 n, uint8* records,
-                                                  zp::vector<uint32>& counters, uint32 entries,
-                                                  uint32& remaining, uint32 threshold)
+                                                  uint32 table, const TFuzzyCode* index, uint32 n,
+                                                  uint8* records, zp::vector<uint32>& counters,
+                                                  uint32 entries, uint32& remaining,
+                                                  uint32 threshold)
 {
     static const char* const kFn = "CDBTools::CollectFuzzyCandidates_ByFrequency";
     if (!m_Reader || n == 0 || counters.size() <= entries)
@@ -193,8 +194,8 @@ bool CDBTools::CollectFuzzyCandidates_ByFrequency(const TFuzzyCodes& codes, uint
     for (const auto& c : codes) {
         int64 k = FindCode(index, n, c.first);
         if (k >= 0) {
-            int64 size = ReadPostings(*m_Reader, m_Customization, mapId, table, index, k, records,
-                                      kFn);
+            int64 size =
+                ReadPostings(*m_Reader, m_Customization, mapId, table, index, k, records, kFn);
             if (size < 0)
                 return false;
             const uint8* p = records;
@@ -229,9 +230,8 @@ bool CDBTools::CollectFuzzyCandidates_ByFrequency(const TFuzzyCodes& codes, uint
 }
 
 bool CDBTools::CollectFuzzyCandidates_BySelection(const TFuzzyCodes& codes, uint32 mapId,
-                                                  uint32 table, const TFuzzyCode* index,
-                                                  uint32 n, uint8* records,
-                                                  zp::vector<uint32>& counters,
+                                                  uint32 table, const TFuzzyCode* index, uint32 n,
+                                                  uint8* records, zp::vector<uint32>& counters,
                                                   zp::vector<TFuzzyCandidate>& candidates)
 {
     static const char* const kFn = "CDBTools::CollectFuzzyCandidates_BySelection";
@@ -250,8 +250,8 @@ bool CDBTools::CollectFuzzyCandidates_BySelection(const TFuzzyCodes& codes, uint
         while (p < end) {
             uint64 a = 0;
             uint32 b = 0, d = 0;
-            if (!ReadVarint64(p, end, a) || !ReadVarint32(p, end, b) ||
-                !ReadVarint32(p, end, d) || (e += d) >= counters.size()) {
+            if (!ReadVarint64(p, end, a) || !ReadVarint32(p, end, b) || !ReadVarint32(p, end, d) ||
+                (e += d) >= counters.size()) {
                 LogReadFailure(kFn, mapId, index[k].offset);
                 return false;
             }
@@ -271,10 +271,12 @@ bool CDBTools::CollectFuzzyCandidates_BySelection(const TFuzzyCodes& codes, uint
     return true;
 }
 
-bool CDBTools::CollectFuzzyCandidates_ByFrequency_Split(
-    const TFuzzyCodes& codes, uint32 mapId, bool bitPacked, uint32 table, const TFuzzyCode* index,
-    uint32 n, uint8* records, uint8* exceptions, zp::vector<uint8>& counters, uint32 entries,
-    uint32& remaining, uint32 threshold)
+bool CDBTools::CollectFuzzyCandidates_ByFrequency_Split(const TFuzzyCodes& codes, uint32 mapId,
+                                                        bool bitPacked, uint32 table,
+                                                        const TFuzzyCode* index, uint32 n,
+                                                        uint8* records, uint8* exceptions,
+                                                        zp::vector<uint8>& counters, uint32 entries,
+                                                        uint32& remaining, uint32 threshold)
 {
     static const char* const kFn = "CDBTools::CollectFuzzyCandidates_ByFrequency_Split";
     if (!m_Reader || n == 0 || counters.size() <= entries)
@@ -282,8 +284,8 @@ bool CDBTools::CollectFuzzyCandidates_ByFrequency_Split(
     for (const auto& c : codes) {
         int64 k = FindCode(index, n, c.first);
         if (k >= 0) {
-            int64 size = ReadPostings(*m_Reader, m_Customization, mapId, table, index, k, records,
-                                      kFn);
+            int64 size =
+                ReadPostings(*m_Reader, m_Customization, mapId, table, index, k, records, kFn);
             if (size < 0)
                 return false;
             CSplitPostings list(records, static_cast<uint64>(size), exceptions, bitPacked);
@@ -327,10 +329,12 @@ bool CDBTools::CollectFuzzyCandidates_ByFrequency_Split(
     return true;
 }
 
-bool CDBTools::CollectFuzzyCandidates_BySelection_Split(
-    const TFuzzyCodes& codes, uint32 mapId, bool bitPacked, uint32 table, const TFuzzyCode* index,
-    uint32 n, uint8* records, uint8* exceptions, zp::vector<uint8>& counters,
-    zp::vector<TFuzzyCandidate>& candidates)
+bool CDBTools::CollectFuzzyCandidates_BySelection_Split(const TFuzzyCodes& codes, uint32 mapId,
+                                                        bool bitPacked, uint32 table,
+                                                        const TFuzzyCode* index, uint32 n,
+                                                        uint8* records, uint8* exceptions,
+                                                        zp::vector<uint8>& counters,
+                                                        zp::vector<TFuzzyCandidate>& candidates)
 {
     static const char* const kFn = "CDBTools::CollectFuzzyCandidates_BySelection_Split";
     if (!m_Reader || n == 0)

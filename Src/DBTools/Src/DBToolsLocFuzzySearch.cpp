@@ -181,9 +181,9 @@ bool CDBTools::ReadFuzzyCodeIndex(uint32 mapId, uint32 table, zp::vector<TFuzzyC
     return true;
 }
 
-bool CDBTools::FillMainEntryInfo_Fuzzy(const TFuzzyCandidate& candidate, uint32 mapId,
-                                       uint32 table, const zp::wchar16* text, uint32 length,
-                                       uint8 bound, uint8* work, zp::vector<TLocIndexEntry>& out)
+bool CDBTools::FillMainEntryInfo_Fuzzy(const TFuzzyCandidate& candidate, uint32 mapId, uint32 table,
+                                       const zp::wchar16* text, uint32 length, uint8 bound,
+                                       uint8* work, zp::vector<TLocIndexEntry>& out)
 {
     static const char* const kFn = "CDBTools::FillMainEntryInfo_Fuzzy";
     if (!m_Reader || mapId >= m_Reader->GetMapHeaderCount() || !m_Reader->GetLocationHuffman())
@@ -192,10 +192,10 @@ bool CDBTools::FillMainEntryInfo_Fuzzy(const TFuzzyCandidate& candidate, uint32 
     const uint64 mainOffset = e.m_Table6.m_PartOffset[table];
     uint8 head[5];
     uint64 at = mainOffset + candidate.m_ullKey;
-    int32 got = at > 0xFFFFFFFFull ? 0
-                                   : m_Reader->ReadMapData(e.m_Region, static_cast<uint32>(at),
-                                                           head, 5, DBReader::KMapDataLevelTable6,
-                                                           m_Customization);
+    int32 got = at > 0xFFFFFFFFull
+                    ? 0
+                    : m_Reader->ReadMapData(e.m_Region, static_cast<uint32>(at), head, 5,
+                                            DBReader::KMapDataLevelTable6, m_Customization);
     const uint8* p = head;
     uint32 l = 0;
     uint8 coded[kNameBytes];
@@ -213,8 +213,8 @@ bool CDBTools::FillMainEntryInfo_Fuzzy(const TFuzzyCandidate& candidate, uint32 
     if (used < 0 || static_cast<uint8>(used) != static_cast<uint8>(l))
         return false;
     zp::wchar16 wide[kNameBytes + 1];
-    int32 units = zp::Utf8ToUtf16(name, static_cast<int32>(std::strlen(name)), wide, kNameBytes,
-                                  true);
+    int32 units =
+        zp::Utf8ToUtf16(name, static_cast<int32>(std::strlen(name)), wide, kNameBytes, true);
     if (units < 0)
         return false;
     uint8 d = EditDistance(wide, static_cast<uint32>(units), text, length, bound, work);
@@ -280,10 +280,10 @@ bool CDBTools::SearchLocIndexTable_Fuzzy(uint32 mapId, uint32 table, const zp::S
     return true;
 }
 
-bool CDBTools::FillMainEntryInfo_Fuzzy_Split(uint64 entry, uint32 hits, uint32 mapId,
-                                             uint32 table, const zp::wchar16* characters,
-                                             const zp::wchar16* text, uint32 length, uint8 bound,
-                                             uint8* work, zp::vector<TLocIndexEntry>& out)
+bool CDBTools::FillMainEntryInfo_Fuzzy_Split(uint64 entry, uint32 hits, uint32 mapId, uint32 table,
+                                             const zp::wchar16* characters, const zp::wchar16* text,
+                                             uint32 length, uint8 bound, uint8* work,
+                                             zp::vector<TLocIndexEntry>& out)
 {
     static const char* const kFn = "CDBTools::FillMainEntryInfo_Fuzzy_Split";
     if (!m_Reader || mapId >= m_Reader->GetMapHeaderCount() || entry == 0)
@@ -365,15 +365,14 @@ bool CDBTools::SearchLocIndexTable_Fuzzy_Split(uint32 mapId, bool bitPacked, uin
         !HasEnoughFuzzyCodes(codes, n, codeIndex.begin(), threshold))
         return true;
     uint32 remaining = count;
-    if (!CollectFuzzyCandidates_ByFrequency_Split(codes, mapId, bitPacked, table,
-                                                  codeIndex.begin(), n, records, exceptions,
-                                                  counters, entries, remaining, threshold))
+    if (!CollectFuzzyCandidates_ByFrequency_Split(codes, mapId, bitPacked, table, codeIndex.begin(),
+                                                  n, records, exceptions, counters, entries,
+                                                  remaining, threshold))
         return false;
     if (remaining == 0)
         return true;
-    if (!CollectFuzzyCandidates_BySelection_Split(codes, mapId, bitPacked, table,
-                                                  codeIndex.begin(), n, records, exceptions,
-                                                  counters, candidates))
+    if (!CollectFuzzyCandidates_BySelection_Split(codes, mapId, bitPacked, table, codeIndex.begin(),
+                                                  n, records, exceptions, counters, candidates))
         return false;
     uint32 distinct = 0;
     for (uint32 i = 0; i < candidates.size(); ++i)

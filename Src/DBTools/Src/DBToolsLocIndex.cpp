@@ -146,8 +146,9 @@ bool CLocIndexReads::ReadBaseTableBytes(uint32 size, uint64 relative)
                     : m_Reader.ReadMapData(m_MapId, static_cast<uint32>(at), m_Buffer.Get(), size,
                                            DBReader::KMapDataLevelTable5, m_Access);
     if (got <= 0 || static_cast<uint32>(got) == 0xFFFFFFFFu) {
-        ZP_LOG(zp::Log::Error, "<%s><%s> Failed reading base table record from map %d at offset %llu",
-               "DBTools", kFn, static_cast<int32>(m_MapId), static_cast<unsigned long long>(at));
+        ZP_LOG(zp::Log::Error,
+               "<%s><%s> Failed reading base table record from map %d at offset %llu", "DBTools",
+               kFn, static_cast<int32>(m_MapId), static_cast<unsigned long long>(at));
         return false;
     }
     // a read clipped at the table's end ends the window there: the varints never read past it
@@ -164,8 +165,9 @@ bool CLocIndexReads::ReadIndirectValue(uint64 relative)
     const uint8* p = m_pCursor;
     if (!ReadVarint32(p, m_pEnd, u32Value) || !ReadVarint64(p, m_pEnd, u64Value)) {
         // a pair longer than the 13-byte window (or cut by the table's end)
-        ZP_LOG(zp::Log::Error, "<%s><%s> Failed reading base table record from map %d at offset %llu",
-               "DBTools", kFn, static_cast<int32>(m_MapId),
+        ZP_LOG(zp::Log::Error,
+               "<%s><%s> Failed reading base table record from map %d at offset %llu", "DBTools",
+               kFn, static_cast<int32>(m_MapId),
                static_cast<unsigned long long>(m_BaseOffset + relative));
         return false;
     }
@@ -253,7 +255,8 @@ bool CDBTools::FillMainEntryInfo(uint64 index, uint32 mapDataId, uint32 table, c
                                  sizeof(name));
     // compare as strcmp / strncmp do, decoding only as far as the first difference
     const size_t textLength = std::strlen(text);
-    const size_t n = mode == 1 ? textLength + 1 : std::min<size_t>(textLength, values->m_MainEntrySize);
+    const size_t n =
+        mode == 1 ? textLength + 1 : std::min<size_t>(textLength, values->m_MainEntrySize);
     int32 cmp = 0;
     for (size_t i = 0; i < n && cmp == 0; ++i) {
         int32 c = decoder.At(static_cast<uint32>(i));
@@ -318,8 +321,8 @@ bool CDBTools::SearchLocIndexTable(uint32 mapId, uint32 table, const zp::StringW
             for (int64 i = mid + dir; i >= lo && i <= hi; i += dir) {
                 if (!FillMainEntryInfo(static_cast<uint64>(i), mapId, table, utf8, mode, cmp,
                                        out)) {
-                    ZP_LOG(zp::Log::Error, "<%s><%s> Failed reading base table record(%i)", "DBTools",
-                           kFn, static_cast<int32>(i));
+                    ZP_LOG(zp::Log::Error, "<%s><%s> Failed reading base table record(%i)",
+                           "DBTools", kFn, static_cast<int32>(i));
                     return false;
                 }
                 if (cmp != 0)

@@ -26,8 +26,8 @@ struct TTrieNode
     // the child with the wanted character: its index and position; 0xFFFFFFFF none
     uint32 match = 0xFFFFFFFFu;
     uint64 matchPosition = 0;
-    bool passed = false;        // a child character above the wanted one came first
-    uint64 firstPosition = 0;   // the first child's position
+    bool passed = false;      // a child character above the wanted one came first
+    uint64 firstPosition = 0; // the first child's position
     bool hasB = false;
     uint64 b = 0;
 };
@@ -181,8 +181,7 @@ bool CDBTools::SearchLocIndexTable_Split(uint32 mapId, uint32 table, const zp::S
     return true;
 }
 
-bool CDBTools::FillPlaceEntryInfo_Split(uint32 placeId, uint32 mapId, uint32 table,
-                                        uint64& offset)
+bool CDBTools::FillPlaceEntryInfo_Split(uint32 placeId, uint32 mapId, uint32 table, uint64& offset)
 {
     static const char* const kFn = "CDBTools::FillPlaceEntryInfo_Split";
     zp::StringW key;

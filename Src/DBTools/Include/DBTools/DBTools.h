@@ -230,34 +230,33 @@ public:
     // The steps (n: the index's records without the closing one).
     static bool FormFuzzyCodesMap(const zp::wchar16* word, uint32 length, TFuzzyCodes& codes,
                                   uint32& count);
-    static bool AllocateFuzzyMainBuffer(const TFuzzyCodes& codes, uint32 n,
-                                        const TFuzzyCode* index, DBReader::TReadBuffer& buffer,
-                                        uint8*& records, uint8*& exceptions);
+    static bool AllocateFuzzyMainBuffer(const TFuzzyCodes& codes, uint32 n, const TFuzzyCode* index,
+                                        DBReader::TReadBuffer& buffer, uint8*& records,
+                                        uint8*& exceptions);
     static bool HasEnoughFuzzyCodes(const TFuzzyCodes& codes, uint32 n, const TFuzzyCode* index,
                                     uint32 threshold);
-    bool CollectFuzzyCandidates_ByFrequency(const TFuzzyCodes& codes, uint32 mapId,
-                                            uint32 table, const TFuzzyCode* index, uint32 n,
-                                            uint8* records, zp::vector<uint32>& counters,
-                                            uint32 entries, uint32& remaining, uint32 threshold);
+    bool CollectFuzzyCandidates_ByFrequency(const TFuzzyCodes& codes, uint32 mapId, uint32 table,
+                                            const TFuzzyCode* index, uint32 n, uint8* records,
+                                            zp::vector<uint32>& counters, uint32 entries,
+                                            uint32& remaining, uint32 threshold);
     bool CollectFuzzyCandidates_BySelection(const TFuzzyCodes& codes, uint32 mapId, uint32 table,
                                             const TFuzzyCode* index, uint32 n, uint8* records,
                                             zp::vector<uint32>& counters,
                                             zp::vector<TFuzzyCandidate>& candidates);
     bool CollectFuzzyCandidates_ByFrequency_Split(const TFuzzyCodes& codes, uint32 mapId,
                                                   bool bitPacked, uint32 table,
-                                                  const TFuzzyCode* index, uint32 n,
-                                                  uint8* records, uint8* exceptions,
-                                                  zp::vector<uint8>& counters, uint32 entries,
-                                                  uint32& remaining, uint32 threshold);
+                                                  const TFuzzyCode* index, uint32 n, uint8* records,
+                                                  uint8* exceptions, zp::vector<uint8>& counters,
+                                                  uint32 entries, uint32& remaining,
+                                                  uint32 threshold);
     bool CollectFuzzyCandidates_BySelection_Split(const TFuzzyCodes& codes, uint32 mapId,
                                                   bool bitPacked, uint32 table,
-                                                  const TFuzzyCode* index, uint32 n,
-                                                  uint8* records, uint8* exceptions,
-                                                  zp::vector<uint8>& counters,
+                                                  const TFuzzyCode* index, uint32 n, uint8* records,
+                                                  uint8* exceptions, zp::vector<uint8>& counters,
                                                   zp::vector<TFuzzyCandidate>& candidates);
     bool FillMainEntryInfo_Fuzzy(const TFuzzyCandidate& candidate, uint32 mapId, uint32 table,
-                                 const zp::wchar16* text, uint32 length, uint8 bound,
-                                 uint8* work, zp::vector<TLocIndexEntry>& out);
+                                 const zp::wchar16* text, uint32 length, uint8 bound, uint8* work,
+                                 zp::vector<TLocIndexEntry>& out);
     bool FillMainEntryInfo_Fuzzy_Split(uint64 entry, uint32 hits, uint32 mapId, uint32 table,
                                        const zp::wchar16* characters, const zp::wchar16* text,
                                        uint32 length, uint8 bound, uint8* work,
