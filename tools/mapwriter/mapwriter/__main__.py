@@ -1,6 +1,8 @@
 """mapwriter CLI:
     python3 -m mapwriter --source osm:FILE | osm12:FILE | grid:W,H,SEED | roadgrid:W,H,SEED | replicate:FILE,N,M
-                         [--profile byte|bit] [--revision R] --out DIR
+                         [--profile byte|bit] [--revision R] [--locations NAMES] --out DIR
+
+--locations: a UTF-8 file of names, one a line, for region a's location index (bit profile).
 
 The output folder remembers the hash of its inputs (the arguments, the input file's bytes and the
 writer's own sources) in ".mapwriter-inputs"; a run with the same inputs writes nothing again.
@@ -11,7 +13,7 @@ import hashlib
 import os
 import sys
 
-from . import nodes, osmareas, roads, sources, worldmap
+from . import locindex, nodes, osmareas, roads, sources, worldmap
 
 
 def add_link_texts(source):
@@ -72,6 +74,9 @@ def parse_source(text):
 
 def inputs_hash(args):
     h = hashlib.sha256(repr((args.source, args.profile, args.revision)).encode())
+    if args.locations:
+        with open(args.locations, "rb") as f:
+            h.update(f.read())
     kind, _, arg = args.source.partition(":")
     path = arg if kind in ("osm", "osm12") else arg.rsplit(",", 2)[0] if kind == "replicate" else None
     if path:
@@ -89,6 +94,7 @@ def main(argv=None):
     p.add_argument("--source", required=True)
     p.add_argument("--profile", choices=("byte", "bit"), default="byte")
     p.add_argument("--revision", type=int)
+    p.add_argument("--locations")
     p.add_argument("--out", required=True)
     args = p.parse_args(argv)
     digest = inputs_hash(args)
@@ -100,7 +106,8 @@ def main(argv=None):
         if len(cached) == 2 and cached[0] == digest and os.path.exists(cached[1]):
             print(cached[1])
             return 0
-    wm = worldmap.WorldMap(parse_source(args.source), args.profile, args.revision)
+    names = locindex.read_names(args.locations) if args.locations else None
+    wm = worldmap.WorldMap(parse_source(args.source), args.profile, args.revision, names)
     path = wm.write(args.out)
     with open(stamp, "w") as f:
         f.write("%s %s\n" % (digest, path))

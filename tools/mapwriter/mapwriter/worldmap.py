@@ -15,6 +15,8 @@ Beside the header the writer leaves, for the tests:
                  region a also holds the road network's composed links (uf.py) in table 0
   tiles.tsv      tile id, where it is stored (w world, a, b), its bytes in hex and its seven
                  section sizes, one line per stored copy
+  locations.tsv  with --locations: region a's location index (locindex.py), per table each
+                 entry's number, main offset and name
   osm-meta.tsv, osm-ways.tsv, osm-buildings.tsv  with an extract's areas and buildings: their
                  tile and building step, and the OSM ways they were made from (integer units)
   links.tsv, graph.jsonl  with a road network: the road tile and each link's record offset, end
@@ -24,7 +26,8 @@ Beside the header the writer leaves, for the tests:
 import json
 import os
 
-from . import basevalues, container, links, nodes, osmareas, sections, strings, tiles, tileids, uf
+from . import basevalues, container, links, locindex, nodes, osmareas, sections, strings, tiles, \
+    tileids, uf
 from .bits import varint
 
 
@@ -33,8 +36,10 @@ def escape(text):
 
 
 class WorldMap:
-    def __init__(self, source, profile="byte", revision=None):
+    def __init__(self, source, profile="byte", revision=None, locations=None):
         self.source = source
+        # the location index of region a (locindex.py): a list of names, bit profile only
+        self.locations = locindex.LocationIndex(locations) if locations else None
         self.mbv = basevalues.BaseValues(profile, revision)
         self.countries = sections.load_countries()
         texts = [t for entry in source.names for t in entry.values()]
@@ -83,6 +88,8 @@ class WorldMap:
         ]
         if self.area_tile:
             out.append((11, self.area_tile["tables"]))
+        if self.locations:
+            out.append((8, self.locations.section8()))
         if mbv.has(4):
             out.append((4, sections.links_decoder_section(n=16)))
         else:
@@ -242,8 +249,11 @@ class WorldMap:
         return out
 
     def region_sections(self, name, countries, blocks, tails, fmt, parts, wide):
+        header = tiles.map_header(fmt, parts, wide)
+        if self.locations and name == "a":
+            header = self.locations.map_header(wide)
         return [(1, self.zone_list_of(name)), (2, countries), (3, tiles.uf_section(blocks, tails)),
-                (4, tiles.map_header(fmt, parts, wide))]
+                (4, header)]
 
     def composed_links(self):
         """{UF tile: (route records, member records)} of the road network (uf.py)."""
@@ -329,4 +339,6 @@ class WorldMap:
             self.write_links(folder)
         if self.area_tile:
             osmareas.write_expected(self.area_tile, folder)
+        if self.locations:
+            self.locations.write_oracle(os.path.join(folder, "locations.tsv"))
         return os.path.join(folder, self.file_name())

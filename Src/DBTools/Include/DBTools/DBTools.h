@@ -16,6 +16,7 @@
 #include "DBReader/LinkData.h"
 #include "DBReader/MapDBReader.h"
 #include "DBReader/NodeData.h"
+#include "DBTools/LocIndex.h"
 
 #include "Platform/Math/LocalScale.h"
 #include "Platform/Math/WgsTypes.h"
@@ -190,6 +191,76 @@ public:
                         zp::vector<TMapObject>& out);
     bool FindNearestAddressLinks(const zp::WgsPoint& position, uint32 radius, uint32 maxCount,
                                  zp::vector<TMapObject>& out);
+
+    // --- the location index (DBToolsLocIndex.cpp, DBToolsLocSplit.cpp) ---
+    // mapId: an index of the reader's map table; table: the location table (a header part).
+    // Results are appended and the whole vector sorted with LocIndexEntryBefore; entries
+    // appended before a failure stay. Texts are UTF-16, compared as UTF-8 bytes.
+    // mode 1: whole names; other modes: prefixes.
+    bool SearchLocIndexTable(uint32 mapId, uint32 table, const zp::StringW& text,
+                             zp::vector<TLocIndexEntry>& out, int32 mode);
+    bool SearchLocIndexTable_Split(uint32 mapId, uint32 table, const zp::StringW& text,
+                                   zp::vector<TLocIndexEntry>& out, bool exact);
+    // Compares entry index of the base table with text (UTF-8); comparison < 0: text first.
+    bool FillMainEntryInfo(uint64 index, uint32 mapDataId, uint32 table, const char* text,
+                           int32 mode, int32& comparison, zp::vector<TLocIndexEntry>& out);
+    // Where the data of entry index lies (after its name) and its byte count.
+    bool FillPlaceEntryInfo(uint64 index, uint32 mapId, uint32 table, uint64& offset,
+                            uint64& length);
+    // The data offset of the entry keyed ".x<placeId>" of a split table.
+    bool FillPlaceEntryInfo_Split(uint32 placeId, uint32 mapId, uint32 table, uint64& offset);
+
+    // --- the fuzzy location search (DBToolsLocFuzzy.cpp, DBToolsLocFuzzySearch.cpp) ---
+    // codeIndex: the table's code index with its closing record (ReadFuzzyCodeIndex); counters
+    // and candidates are the caller's scratch. ratio: the share of the word's bigrams a name
+    // must have and of its length it may differ by; maxDistance caps the edit distance.
+    bool ReadFuzzyCodeIndex(uint32 mapId, uint32 table, zp::vector<TFuzzyCode>& out);
+    bool SearchLocIndexTable_Fuzzy(uint32 mapId, uint32 table, const zp::StringW& text,
+                                   zp::vector<TLocIndexEntry>& out,
+                                   const zp::vector<TFuzzyCode>& codeIndex,
+                                   zp::vector<uint32>& counters,
+                                   zp::vector<TFuzzyCandidate>& candidates, double ratio,
+                                   uint8 maxDistance);
+    bool SearchLocIndexTable_Fuzzy_Split(uint32 mapId, bool bitPacked, uint32 table,
+                                         const zp::StringW& text, zp::vector<TLocIndexEntry>& out,
+                                         const zp::vector<TFuzzyCode>& codeIndex,
+                                         zp::vector<uint8>& counters,
+                                         zp::vector<TFuzzyCandidate>& candidates, double ratio,
+                                         uint8 maxDistance);
+    // The steps (n: the index's records without the closing one).
+    static bool FormFuzzyCodesMap(const zp::wchar16* word, uint32 length, TFuzzyCodes& codes,
+                                  uint32& count);
+    static bool AllocateFuzzyMainBuffer(const TFuzzyCodes& codes, uint32 n, const TFuzzyCode* index,
+                                        DBReader::TReadBuffer& buffer, uint8*& records,
+                                        uint8*& exceptions);
+    static bool HasEnoughFuzzyCodes(const TFuzzyCodes& codes, uint32 n, const TFuzzyCode* index,
+                                    uint32 threshold);
+    bool CollectFuzzyCandidates_ByFrequency(const TFuzzyCodes& codes, uint32 mapId, uint32 table,
+                                            const TFuzzyCode* index, uint32 n, uint8* records,
+                                            zp::vector<uint32>& counters, uint32 entries,
+                                            uint32& remaining, uint32 threshold);
+    bool CollectFuzzyCandidates_BySelection(const TFuzzyCodes& codes, uint32 mapId, uint32 table,
+                                            const TFuzzyCode* index, uint32 n, uint8* records,
+                                            zp::vector<uint32>& counters,
+                                            zp::vector<TFuzzyCandidate>& candidates);
+    bool CollectFuzzyCandidates_ByFrequency_Split(const TFuzzyCodes& codes, uint32 mapId,
+                                                  bool bitPacked, uint32 table,
+                                                  const TFuzzyCode* index, uint32 n, uint8* records,
+                                                  uint8* exceptions, zp::vector<uint8>& counters,
+                                                  uint32 entries, uint32& remaining,
+                                                  uint32 threshold);
+    bool CollectFuzzyCandidates_BySelection_Split(const TFuzzyCodes& codes, uint32 mapId,
+                                                  bool bitPacked, uint32 table,
+                                                  const TFuzzyCode* index, uint32 n, uint8* records,
+                                                  uint8* exceptions, zp::vector<uint8>& counters,
+                                                  zp::vector<TFuzzyCandidate>& candidates);
+    bool FillMainEntryInfo_Fuzzy(const TFuzzyCandidate& candidate, uint32 mapId, uint32 table,
+                                 const zp::wchar16* text, uint32 length, uint8 bound, uint8* work,
+                                 zp::vector<TLocIndexEntry>& out);
+    bool FillMainEntryInfo_Fuzzy_Split(uint64 entry, uint32 hits, uint32 mapId, uint32 table,
+                                       const zp::wchar16* characters, const zp::wchar16* text,
+                                       uint32 length, uint8 bound, uint8* work,
+                                       zp::vector<TLocIndexEntry>& out);
 
     // The candidate the nearest-link query returns: 0 preferred, 1 usable, 2 unusable, from the
     // best distance g and the three candidates' distances (local units, 0xFFFFFFFF empty);
