@@ -4,6 +4,7 @@
 #include "SdkTestSupport.h"
 
 #include "Engine/ApiImpl/Inert/InertServices.h"
+#include "Engine/ApiImpl/OffboardDataTransferStatisticsImpl.h"
 
 #include "Platform/Utils/Platform.h"
 
@@ -122,13 +123,13 @@ TEST_F(SdkTest, ServiceAccessOnAStartedSdk)
     ASSERT_TRUE(sdk.AddAlarmService(new tevImpl::CInertService("CAlarmService")));
 
     // Transfer statistics by index: types 1, 2, 11, 38; any other index none.
-    const char* expected[] = {
-        "TOffboardDataTransferStatistics1", "TOffboardDataTransferStatistics2",
-        "TOffboardDataTransferStatistics11", "TOffboardDataTransferStatistics38"};
+    const int32_t expected[] = {1, 2, 11, 38};
     for (int i = 0; i < 4; ++i) {
         ASSERT_NE(sdk.GetDataTransferStatistics(i), nullptr) << i;
-        EXPECT_STREQ(sdk.GetDataTransferStatistics(i)->GetName(), expected[i]);
+        EXPECT_EQ(sdk.GetDataTransferStatistics(i)->GetServiceType(), expected[i]);
     }
+    // The services list's statistics (type 31) through the interface.
+    EXPECT_NE(sdk.GetServicesListStatistics(), nullptr);
     EXPECT_EQ(sdk.GetDataTransferStatistics(4), nullptr);
     EXPECT_EQ(sdk.GetDataTransferStatistics(-1), nullptr);
     EXPECT_EQ(sink->Count("<RUNTIME ASSERTION><tevImpl::SDK::GetDataTransferStatistics> false"), 2);

@@ -1,5 +1,7 @@
 #include "Engine/ApiImpl/ExternalFunctionsImpl.h"
 
+#include "Engine/ApiImpl/OffboardDataTransferStatisticsImpl.h"
+
 #include "Platform/Alloc/BlockAlloc.h"
 #include "Platform/IO/FileStream.h"
 #include "Platform/IO/File/Files.h"
@@ -270,6 +272,8 @@ void CExternalFunctions::OnTimer()
         zp::Platform::SetMainThreadId(zp::Platform::GetCurrentThreadId());
         timer->OnTimer();
     }
+    // The transfer counts are saved at most every 300 s; most ticks only compare the time.
+    TOffboardDataTransferStatistics::Flush(false);
     zp::Platform* platform = zp::Platform::GetInstance();
     if (!platform)
         return;

@@ -215,12 +215,19 @@ void TOffboardDataTransferStatistics::Reset()
 
 // --- Flush (main thread) ---
 
-bool TOffboardDataTransferStatistics::FlushObject(TOffboardDataTransferStatistics& object,
+void TOffboardDataTransferStatistics::Subtract(const TWritten& written)
+{
+    zp::ScopedLock lock(m_lock);
+    for (int32_t c = 0; c < 3; ++c)
+        m_counts[c][written.network] -= written.counts[c];
+}
+
+void TOffboardDataTransferStatistics::FlushObject(TOffboardDataTransferStatistics& object,
                                                   zp::SQLTable& table,
                                                   zp::shared_ptr<zp::SQLStatement>& update,
-                                                  zp::shared_ptr<zp::SQLStatement>& insert)
+                                                  zp::shared_ptr<zp::SQLStatement>& insert,
+                                                  zp::vector<TWritten>& written)
 {
-    bool all = true;
     for (int32_t i = 0; i < KNetworks; ++i) {
         uint64_t requests = 0, upload = 0, download = 0;
         {
@@ -235,26 +242,20 @@ bool TOffboardDataTransferStatistics::FlushObject(TOffboardDataTransferStatistic
                                         zp::SQLValue(download)};
         const zp::SQLValue updateValues[5] = {counts[0], counts[1], counts[2],
                                               zp::SQLValue(object.m_serviceType), zp::SQLValue(i)};
-        bool written = update && update->Execute_(kNoRows, updateValues, 5) &&
-                       table.GetChanges() != 0;
-        if (!written) {
+        bool stored = update && update->Execute_(kNoRows, updateValues, 5) &&
+                      table.GetChanges() != 0;
+        if (!stored) {
             if (!insert)
                 insert = table.PrepareInsert(kInsertNames, 5);
             const zp::SQLValue insertValues[5] = {zp::SQLValue(object.m_serviceType),
                                                   zp::SQLValue(i), counts[0], counts[1], counts[2]};
-            written = insert && insert->Execute_(kNoRows, insertValues, 5) &&
-                      table.GetChanges() != 0;
+            stored = insert && insert->Execute_(kNoRows, insertValues, 5) &&
+                     table.GetChanges() != 0;
         }
-        if (!written) {
-            all = false; // kept for the next flush
-            continue;
-        }
-        zp::ScopedLock lock(object.m_lock);
-        object.m_counts[Requests][i] -= requests;
-        object.m_counts[Upload][i] -= upload;
-        object.m_counts[Download][i] -= download;
+        // What was not stored stays counted for the next flush.
+        if (stored)
+            written.push_back(TWritten{&object, i, {requests, upload, download}});
     }
-    return all;
 }
 
 void TOffboardDataTransferStatistics::Flush(bool force)
@@ -288,8 +289,14 @@ void TOffboardDataTransferStatistics::Flush(bool force)
             table->Prepare("update stats set requests = requests + ?1, upload = upload + ?2, "
                            "download = download + ?3 where service = ?4 and network = ?5");
         zp::shared_ptr<zp::SQLStatement> insert;
+        zp::vector<TWritten> written;
         for (TOffboardDataTransferStatistics* object : *registry)
-            FlushObject(*object, *table.table, update, insert);
+            FlushObject(*object, *table.table, update, insert, written);
+        // Counts leave memory only once they are in the file: a commit that fails (and is
+        // rolled back) keeps them for the next flush. Counts that arrived meanwhile stay.
+        if (!transaction || transaction->Commit())
+            for (const TWritten& w : written)
+                w.object->Subtract(w);
     }
     table = TStatsTable();
     s_lastFlush = now;

@@ -42,6 +42,17 @@ int32_t MakeService(CInertService*& slot, const char* name, int32_t failCode,
     return failCode;
 }
 
+// Makes a transfer statistics object of type; 0, or failCode when it cannot be made (or a test
+// made its start-up step fail).
+int32_t MakeStatistics(TOffboardDataTransferStatistics*& slot, int32_t type, const char* name,
+                       int32_t failCode)
+{
+    slot = new TOffboardDataTransferStatistics(type);
+    if (!slot || GetInjectedFailure(name) != tev::KNoError)
+        return failCode;
+    return tev::KNoError;
+}
+
 // The crash-log start-up task: collection and sending of stored crash records belong to the
 // crash-log subsystem; until it lands the task only reports that it is inert.
 void RunCrashLogTask()
@@ -103,7 +114,8 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     // of type 16, the SDK settings (which make the online services controller).
     SDK_FAIL_IF(MakeService(d.m_resourceUpdater, "CResourceUpdater", tev::KNoMemory));
     SDK_FAIL_IF(MakeService(d.m_dataAcq, "TDataAcq", tev::KNoMemory));
-    SDK_FAIL_IF(MakeService(d.m_statistics16, "TOffboardDataTransferStatistics16", tev::KNoMemory));
+    SDK_FAIL_IF(MakeStatistics(d.m_statistics16, 16, "TOffboardDataTransferStatistics16",
+                               tev::KNoMemory));
     d.m_sdkSettings = new CSdkSettings();
     if (!d.m_sdkSettings)
         return tev::KNoMemory;
@@ -198,7 +210,8 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
         "TOffboardDataTransferStatistics2",  "TOffboardDataTransferStatistics11",
         "TOffboardDataTransferStatistics8",  "TOffboardDataTransferStatistics38"};
     for (int i = 0; i < 6; ++i)
-        SDK_FAIL_IF(MakeService(d.m_statistics[i], kStatisticsNames[i], tev::KNoMemory));
+        SDK_FAIL_IF(MakeStatistics(d.m_statistics[i], kLateStatisticsTypes[i], kStatisticsNames[i],
+                                   tev::KNoMemory));
 
     // 24. Save policy; the generic categories mapping from the map scheme's categories (the map
     // scheme's first user: it is loaded here).

@@ -90,11 +90,21 @@ private:
     enum TColumn : int32_t { Requests = 0, Upload = 1, Download = 2 };
     using TRegistry = zp::vector<TOffboardDataTransferStatistics*>;
 
+    // Counts of one network index that a flush wrote (subtracted once they are committed).
+    struct TWritten
+    {
+        TOffboardDataTransferStatistics* object;
+        int32_t network;
+        uint64_t counts[3]; // [TColumn]
+    };
+
     uint64_t Query(TColumn column, int32_t network);
     void Add(TColumn column, uint64_t amount);
-    static bool FlushObject(TOffboardDataTransferStatistics& object, zp::SQLTable& table,
+    void Subtract(const TWritten& written);
+    static void FlushObject(TOffboardDataTransferStatistics& object, zp::SQLTable& table,
                             zp::shared_ptr<zp::SQLStatement>& update,
-                            zp::shared_ptr<zp::SQLStatement>& insert);
+                            zp::shared_ptr<zp::SQLStatement>& insert,
+                            zp::vector<TWritten>& written);
 
     uint64_t m_counts[3][KNetworks] = {}; // [TColumn][network], under m_lock
     zp::ThreadSync m_lock;
