@@ -10,6 +10,7 @@
 #include "Engine/ApiImpl/LanguageTags.h"
 #include "Engine/ApiImpl/PostToMain.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
+#include "Engine/Sdk/Online/SdkHttpEntryPoints.h"
 #include "Engine/Sdk/Online/SdkHttpFrame.h"
 #include "Engine/Sdk/Online/WorldMapDB.h"
 
@@ -173,7 +174,7 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
         }
         settings->SetOnlineStorage(d.m_onlineStorage);
     }
-    if (!http::RegisterRequestGroups(zp::Platform::GetHttpPool())) {
+    if (!RegisterSdkHttpRequestKinds()) {
         SDK_LOG(zp::Log::Error, "<%s><%s> SDK Http init failed");
         return tev::KInternalAbort;
     }
