@@ -15,6 +15,8 @@
 #include "Engine/Sdk/SdkScratch.h"
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
+#include "Engine/Sdk/Online/SdkDataAcquisition.h"
+#include "Engine/Sdk/Online/SdkResourceUpdater.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_vector.h"
@@ -45,8 +47,8 @@ struct TSdkPrivateData : public zp::zpAlloc
     }
 
     CInertService* m_iconService = nullptr;     // icon::Service
-    CInertService* m_dataAcq = nullptr;         // sdk_internal::TDataAcq
-    CInertService* m_resourceUpdater = nullptr; // sdk_internal::CResourceUpdater
+    sdk_internal::TDataAcq* m_dataAcq = nullptr;
+    sdk_internal::CResourceUpdater* m_resourceUpdater = nullptr;
     TOffboardDataTransferStatistics* m_statistics16 = nullptr; // type 16
     bool m_active = true;
     bool m_tickEnabled = true;

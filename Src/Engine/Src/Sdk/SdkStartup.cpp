@@ -113,8 +113,13 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
 
     // 4.-7. Resource updater, data acquisition (with its statistics of type 9), the statistics
     // of type 16, the SDK settings (which make the online services controller).
-    SDK_FAIL_IF(MakeService(d.m_resourceUpdater, "CResourceUpdater", tev::KNoMemory));
-    SDK_FAIL_IF(MakeService(d.m_dataAcq, "TDataAcq", tev::KNoMemory));
+    d.m_resourceUpdater = new sdk_internal::CResourceUpdater();
+    if (!d.m_resourceUpdater || GetInjectedFailure("CResourceUpdater") != tev::KNoError)
+        return tev::KNoMemory;
+    d.m_dataAcq = new sdk_internal::TDataAcq();
+    if (!d.m_dataAcq || GetInjectedFailure("TDataAcq") != tev::KNoError ||
+        !d.m_dataAcq->Start(sdk_internal::TDataAcq::KRequestGroup, d.m_dataAcq))
+        return tev::KNoMemory;
     SDK_FAIL_IF(MakeStatistics(d.m_statistics16, 16, "TOffboardDataTransferStatistics16",
                                tev::KNoMemory));
     d.m_sdkSettings = new CSdkSettings();

@@ -42,17 +42,22 @@ void CancelSearchRequests(const void* key)
     http::SearchRequest::Cancel(key);
 }
 
+COnlineServicesController* GetSdkOnlineServicesController()
+{
+    SDK* sdk = SDK::GetInstance();
+    TSdkPrivateData* data = sdk ? sdk->GetPrivateData() : nullptr;
+    return data && data->m_sdkSettings ? data->m_sdkSettings->GetOnlineServicesController() : nullptr;
+}
+
 http::TSendContext GetSdkSendContext()
 {
     http::TSendContext context;
     context.m_Pool = zp::Platform::GetHttpPool();
-    SDK* sdk = SDK::GetInstance();
-    TSdkPrivateData* data = sdk ? sdk->GetPrivateData() : nullptr;
-    if (!data || !data->m_sdkSettings)
+    COnlineServicesController* controller = GetSdkOnlineServicesController();
+    if (!controller)
         return context;
-    if (COnlineServicesController* controller = data->m_sdkSettings->GetOnlineServicesController())
-        context.m_Registry = &controller->GetRegistry();
-    context.m_Transfer = sdk->GetDataTransferStatistics(0);
+    context.m_Registry = &controller->GetRegistry();
+    context.m_Transfer = SDK::GetInstance()->GetDataTransferStatistics(0);
     return context;
 }
 

@@ -31,6 +31,11 @@ void CancelRoutingRequests(const zp::shared_ptr<http::IOnlineRouteTarget>& route
 // the info tool's).
 void CancelSearchRequests(const void* key);
 
+class COnlineServicesController;
+
+// The online services controller of the started SDK (null without one).
+COnlineServicesController* GetSdkOnlineServicesController();
+
 // The SDK's context of a request: the controller's registry, the platform's pool, the hook of
 // type 1. m_Registry is null without a started SDK.
 http::TSendContext GetSdkSendContext();
