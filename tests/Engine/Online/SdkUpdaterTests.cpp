@@ -212,3 +212,48 @@ TEST_F(SdkServiceTest, DataAcquisitionAnswersItsFolderLimitAndUploadUrl)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SdkServiceTest, UpdateNotificationsLogNotifyAndRecordTheTime)
+{
+    Offer(10, "https://updates.invalid/r");
+    CResourceUpdater updater;
+    updater.SetController(m_Controller.get());
+    updater.SetClock(&FakeNow);
+    struct Case
+    {
+        int32_t count, error;
+        const char* line;
+        int notified;
+        bool recorded; // the 7-hour wait starts
+    };
+    const Case cases[] = {
+        {3, 0, "<SDK><sdk_internal::CResourceUpdater::ResourceUpdateFinish> 3 new application resources ready !", 1, true},
+        {0, -23, "<SDK><sdk_internal::CResourceUpdater::ResourceUpdateFinish> No application resource updates ( err -23 ) !", 0, false},
+        {0, 0, "<SDK><sdk_internal::CResourceUpdater::ResourceUpdateFinish> No application resource updates ( err 0 ) !", 0, true},
+    };
+    for (const Case& c : cases) {
+        updater.ResetLastUpdateCheck();
+        zptest::ClearCapture();
+        const int before = m_Offboard.m_Ready.load();
+        updater.ResourceUpdateFinish(c.count, c.error);
+        EXPECT_EQ(1u, zptest::LinesWith(c.line).size()) << c.line;
+        EXPECT_EQ(c.notified, m_Offboard.m_Ready.load() - before) << c.line;
+        EXPECT_EQ(c.recorded, updater.GetUpdateURL() == nullptr) << c.line;
+    }
+    // Without a client listener a run with new resources only logs.
+    m_Controller->SetOffboardListener(tev::Listener<tev::IOffboardListener>());
+    zptest::ClearCapture();
+    updater.ResourceUpdateFinish(2, 0);
+    EXPECT_EQ(1u, zptest::LinesWith("2 new application resources ready !").size());
+
+    updater.ResourceReady(u"/Data/Res/a.txt");
+    updater.ResourceUpdated(u"/r/Data/Res/a.txt", -6);
+    updater.ResourceUpdated(u"/r/Data/Res/b.txt", 0);
+    EXPECT_EQ(1u, zptest::LinesWith("<SDK><sdk_internal::CResourceUpdater::ResourceReady> New resource ready : /Data/Res/a.txt !").size());
+    EXPECT_EQ(1u, zptest::LinesWith("<SDK><sdk_internal::CResourceUpdater::ResourceUpdated> New resource update failed : /r/Data/Res/a.txt !").size());
+    EXPECT_EQ(1u, zptest::LinesWith("New resource update success : /r/Data/Res/b.txt !").size());
+}
+
+} // namespace

@@ -104,9 +104,13 @@ void SDK::SetActive(int32_t active)
     if (!m_data)
         return;
     m_data->m_active = active == 1;
-    // Leaving the active state saves the transfer counts at once.
-    if (active != 1)
+    // Leaving the active state saves the transfer counts at once and lets the next resource
+    // check come at once.
+    if (active != 1) {
         TOffboardDataTransferStatistics::Flush(true);
+        if (m_data->m_resourceUpdater)
+            m_data->m_resourceUpdater->ResetLastUpdateCheck();
+    }
 }
 
 ITransferStatistics* SDK::GetServicesListStatistics()

@@ -12,7 +12,6 @@ namespace sdk_internal {
 
 namespace {
 
-constexpr const char* kName = "sdk_internal::CResourceUpdater";
 constexpr int32_t kResourceService = 10;
 
 } // namespace
@@ -53,13 +52,14 @@ int64_t CResourceUpdater::Now() const
 void CResourceUpdater::ResourceUpdateFinish(zp::int32 count, zp::int32 result)
 {
     if (count != 0) {
-        ZP_LOG(zp::Log::Info, "<%s><%s> %d new application resources ready !", "SDK", kName, count);
+        ZP_LOG(zp::Log::Info, "<%s><%s> %d new application resources ready !", "SDK",
+               "sdk_internal::CResourceUpdater::ResourceUpdateFinish", count);
         if (tevImpl::COnlineServicesController* controller = Controller())
             if (auto listener = controller->GetOffboardListener().Resolve())
                 listener->NotifyResourcesReadyToDeploy();
     } else {
-        ZP_LOG(zp::Log::Info, "<%s><%s> No application resource updates ( err %d ) !", "SDK", kName,
-               result);
+        ZP_LOG(zp::Log::Info, "<%s><%s> No application resource updates ( err %d ) !", "SDK",
+               "sdk_internal::CResourceUpdater::ResourceUpdateFinish", result);
     }
     if (result == 0)
         m_lastUpdateCheck.SetTicks(Now());
@@ -68,16 +68,19 @@ void CResourceUpdater::ResourceUpdateFinish(zp::int32 count, zp::int32 result)
 void CResourceUpdater::ResourceReady(const zp::wchar16* path)
 {
     zp::StringA text;
-    text.Set(path);
-    ZP_LOG(zp::Log::Info, "<%s><%s> New resource ready : %s !", "SDK", kName, text.GetPtr());
+    text.Set(path ? path : u"");
+    ZP_LOG(zp::Log::Info, "<%s><%s> New resource ready : %s !", "SDK",
+           "sdk_internal::CResourceUpdater::ResourceReady", text.GetPtr());
 }
 
 void CResourceUpdater::ResourceUpdated(const zp::wchar16* path, zp::int32 result)
 {
     zp::StringA text;
-    text.Set(path);
-    ZP_LOG(zp::Log::Info, "<%s><%s> New resource update %s : %s !", "SDK", kName, text.GetPtr(),
-           result != 0 ? "failed" : "success");
+    text.Set(path ? path : u"");
+    // Status first, then the name.
+    ZP_LOG(zp::Log::Info, "<%s><%s> New resource update %s : %s !", "SDK",
+           "sdk_internal::CResourceUpdater::ResourceUpdated", result != 0 ? "failed" : "success",
+           text.GetPtr());
 }
 
 const char* CResourceUpdater::GetUpdateURL()
