@@ -13,14 +13,13 @@
 
 namespace tevImpl {
 
-namespace {
-
-// Serialises writers of the exception report file across the process.
 zp::ThreadSync& ExceptionReportLock()
 {
     static zp::ThreadSync lock;
     return lock;
 }
+
+namespace {
 
 const char* KindName(zp::int32 kind)
 {

@@ -9,6 +9,7 @@
 #include "Engine/ApiImpl/ExternalFunctionsImpl.h"
 #include "Engine/ApiImpl/LanguageTags.h"
 #include "Engine/ApiImpl/PostToMain.h"
+#include "Engine/Sdk/Online/CrashLogs.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
 #include "Engine/Sdk/Online/SdkHttpEntryPoints.h"
 #include "Engine/Sdk/Online/SdkHttpFrame.h"
@@ -54,12 +55,10 @@ int32_t MakeStatistics(TOffboardDataTransferStatistics*& slot, int32_t type, con
     return tev::KNoError;
 }
 
-// The crash-log start-up task: collection and sending of stored crash records belong to the
-// crash-log subsystem; until it lands the task only reports that it is inert.
+// The crash-log start-up task: the crash files of earlier runs into the data acquisition's store.
 void RunCrashLogTask()
 {
-    CInertService task("CrashLogStartupTask");
-    task.Init();
+    sdk_internal::CRunExceptionLogger::SerializeForSdk();
 }
 
 // The three-letter form of a two-letter tag; a tag without one stays as it is.

@@ -42,6 +42,8 @@ public:
 
 namespace sdk_internal {
 
+class ICrashStore;
+
 class TDataAcq : public acq::CDataAcqControllerBase, public tevImpl::TOffboardDataTransferStatistics
 {
 public:
@@ -65,6 +67,10 @@ public:
     void GetFolder(zp::StringW& out) override;
     zp::int32 GetMaxSize() override { return KMaxSize; }
     zp::StringA& GetUploadURL(zp::StringA& out, bool wifiOnly) override;
+
+    // The "CrashDump" store of the data acquisition: none until the file-acquisition subsystem
+    // lands, so crash files stay where they are.
+    ICrashStore* GetCrashStore() { return nullptr; }
 
 private:
     std::unique_ptr<tevImpl::CInertService> m_acquisition; // acq::CDataAcquisition
