@@ -229,8 +229,8 @@ void CRunExceptionLogger::Serialize(const TContext& context)
     if (folderW.GetLength() == 0)
         return;
     const fs::path folder(zp::StringA(folderW.GetPtr()).GetPtr());
-    zp::BinMem record;
-    std::error_code ec;
+    // Records reach several MiB (minidumps, the application log): grow in large steps.
+    zp::BinMem record(kCopyChunk, 1 << 20);
 
     const std::vector<TDump> dumps = ListDumps(folder);
     for (size_t i = 0; i < dumps.size(); ++i) {
