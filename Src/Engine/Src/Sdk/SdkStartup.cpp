@@ -10,6 +10,7 @@
 #include "Engine/ApiImpl/LanguageTags.h"
 #include "Engine/ApiImpl/PostToMain.h"
 #include "Engine/Sdk/Online/CrashLogs.h"
+#include "Engine/Sdk/Online/DataProviderCustomization.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
 #include "Engine/Sdk/Online/SdkHttpEntryPoints.h"
 #include "Engine/Sdk/Online/SdkHttpFrame.h"
@@ -109,6 +110,9 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     TSdkPrivateData& d = *m_data;
     if (extension)
         return tev::KNotSupported;
+
+    // The data providers' view of the SDK exists before any provider asks for it.
+    sdk_internal::CDataProviderCustomization::GetInstance();
 
     // 4.-7. Resource updater, data acquisition (with its statistics of type 9), the statistics
     // of type 16, the SDK settings (which make the online services controller).
