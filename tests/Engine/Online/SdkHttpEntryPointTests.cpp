@@ -54,6 +54,13 @@ TEST(SdkHttpEntryPoints, WithoutAStartedSdkRequestsHaveNoService)
     EXPECT_EQ(tev::KNoConnection, tevImpl::CalculateRouteOnline(nullptr, nullptr));
     tevImpl::TSearchInput input;
     EXPECT_EQ(tev::KNoConnection, tevImpl::SearchOnline(input, 0));
+    zp::vector<uint32_t> low, high;
+    zp::vector<uint8_t> flags;
+    EXPECT_FALSE(tevImpl::RequestContour(1, low, high, flags, nullptr, nullptr, nullptr,
+                                         http::TRequestCallbacks()));
+    EXPECT_FALSE(tevImpl::RequestNodeDetails(1, u"x", 0, 0, false, zp::TLanguageCode(),
+                                             zp::TLanguageCode(), nullptr, nullptr,
+                                             http::TRequestCallbacks()));
 }
 
 } // namespace

@@ -78,6 +78,41 @@ int32_t SearchOnline(const TSearchInput& input, uint32_t mapVersion)
     return http::SearchRequest::Search(context, input, mapVersion);
 }
 
+bool RequestContour(int32_t mapVersion, const zp::vector<uint32_t>& low,
+                    const zp::vector<uint32_t>& high, const zp::vector<uint8_t>& flags,
+                    zp::vector<uint32_t>* ringEnds, zp::vector<TWgsIntPoint>* points,
+                    const void* owner, const http::TRequestCallbacks& callbacks)
+{
+    const http::TSendContext context = GetSdkSendContext();
+    return context.m_Registry && http::ContourRequest::GetContours(context, mapVersion, low, high,
+                                                                   flags, ringEnds, points, owner,
+                                                                   callbacks);
+}
+
+bool RequestNodeDetails(int32_t mapVersion, const char16_t* text, int32_t longitude,
+                        int32_t latitude, bool detail, const zp::TLanguageCode& first,
+                        const zp::TLanguageCode& second,
+                        const zp::shared_ptr<IPoiDetailsTarget>& target, const void* owner,
+                        const http::TRequestCallbacks& callbacks)
+{
+    const http::TSendContext context = GetSdkSendContext();
+    return context.m_Registry &&
+           http::NodeDetailsRequest::GetNodeDetails(context, mapVersion, text, longitude, latitude,
+                                                    detail, first, second, target, owner, callbacks);
+}
+
+bool RequestPoiDetails(int32_t mapVersion, int32_t longitude, int32_t latitude,
+                       const http::TPoiKeys& keys, const zp::TLanguageCode& first,
+                       const zp::TLanguageCode& second,
+                       const zp::shared_ptr<IPoiDetailsTarget>& target, const void* owner,
+                       const http::TRequestCallbacks& callbacks)
+{
+    const http::TSendContext context = GetSdkSendContext();
+    return context.m_Registry &&
+           http::NodeDetailsRequest::GetPoiDetails(context, mapVersion, longitude, latitude, keys,
+                                                   first, second, target, owner, callbacks);
+}
+
 bool WriteIntegerWindow(zp::Stream& stream, const int32_t* values, int64_t first, int64_t end,
                         uint64_t extra)
 {

@@ -12,6 +12,7 @@
 // Threads: main thread; the pool cancels under its own lock.
 
 #include "Engine/Searching/SearchInput.h"
+#include "Engine/Sdk/Online/PointQueryRequests.h"
 #include "Engine/Sdk/Online/SdkRequests.h"
 
 #include "Platform/IO/Stream.h"
@@ -45,6 +46,23 @@ int32_t CalculateRouteOnline(const zp::shared_ptr<http::IOnlineRouteTarget>& rou
                              const zp::shared_ptr<zp::BinMem>& body);
 // http::SearchRequest::Search over the SDK's context; -24 without it.
 int32_t SearchOnline(const TSearchInput& input, uint32_t mapVersion);
+
+// The info tool's contour and node-details requests over the SDK's context: true when queued
+// (false without a started SDK, or when the request could not be sent).
+bool RequestContour(int32_t mapVersion, const zp::vector<uint32_t>& low,
+                    const zp::vector<uint32_t>& high, const zp::vector<uint8_t>& flags,
+                    zp::vector<uint32_t>* ringEnds, zp::vector<TWgsIntPoint>* points,
+                    const void* owner, const http::TRequestCallbacks& callbacks);
+bool RequestNodeDetails(int32_t mapVersion, const char16_t* text, int32_t longitude,
+                        int32_t latitude, bool detail, const zp::TLanguageCode& first,
+                        const zp::TLanguageCode& second,
+                        const zp::shared_ptr<IPoiDetailsTarget>& target, const void* owner,
+                        const http::TRequestCallbacks& callbacks);
+bool RequestPoiDetails(int32_t mapVersion, int32_t longitude, int32_t latitude,
+                       const http::TPoiKeys& keys, const zp::TLanguageCode& first,
+                       const zp::TLanguageCode& second,
+                       const zp::shared_ptr<IPoiDetailsTarget>& target, const void* owner,
+                       const http::TRequestCallbacks& callbacks);
 
 // The integer window of the search body: first, the count (end - first, 0 when end lies before
 // first), extra, then values[first .. end) each as unsigned 32 bits; every number an unsigned
