@@ -2,12 +2,15 @@
 
 // tev::IOffboardListener: the client's listener of the engine's online notifications: the
 // connection state, the support of the worldwide road map, resources ready to deploy and the
-// size of the online cache. The engine holds it through tev::Listener.
+// size of the online cache, and the HTTP commands of the engine's traffic. The engine holds it
+// through tev::Listener.
 //
 // Threads: each notification arrives on the thread of its sender: the connection state and the
 // tile storage's report directly from the sender's work, the others on the engine's main thread.
 
 namespace tev {
+
+class IHttpCommand;
 
 class IOffboardListener
 {
@@ -23,6 +26,8 @@ public:
     };
 
     virtual ~IOffboardListener() = default;
+    // One HTTP command of the engine's pooled traffic, on the main thread; valid for the call.
+    virtual void OnHttpCommand(const IHttpCommand& command) {}
     virtual void NotifyConnectionStatus(bool connected) = 0;
     virtual void NotifyWorldwideRoadMapSupportDisabled(EReason reason) = 0;
     virtual void NotifyWorldwideRoadMapSupportEnabled() {}

@@ -4,6 +4,8 @@
 #include "SdkTestSupport.h"
 
 #include "Engine/ApiImpl/Inert/InertServices.h"
+#include "Engine/ApiImpl/OffboardDataTransferStatisticsImpl.h"
+#include "Engine/Sdk/Online/DataProviderCustomization.h"
 
 #include "Platform/Utils/Platform.h"
 
@@ -122,13 +124,26 @@ TEST_F(SdkTest, ServiceAccessOnAStartedSdk)
     ASSERT_TRUE(sdk.AddAlarmService(new tevImpl::CInertService("CAlarmService")));
 
     // Transfer statistics by index: types 1, 2, 11, 38; any other index none.
-    const char* expected[] = {
-        "TOffboardDataTransferStatistics1", "TOffboardDataTransferStatistics2",
-        "TOffboardDataTransferStatistics11", "TOffboardDataTransferStatistics38"};
+    const int32_t expected[] = {1, 2, 11, 38};
     for (int i = 0; i < 4; ++i) {
         ASSERT_NE(sdk.GetDataTransferStatistics(i), nullptr) << i;
-        EXPECT_STREQ(sdk.GetDataTransferStatistics(i)->GetName(), expected[i]);
+        EXPECT_EQ(sdk.GetDataTransferStatistics(i)->GetServiceType(), expected[i]);
     }
+    // The services list's statistics (type 31) through the interface.
+    EXPECT_NE(sdk.GetServicesListStatistics(), nullptr);
+    // The data providers reach the same objects by provider type.
+    auto custom = sdk_internal::CDataProviderCustomization::GetInstance();
+    EXPECT_EQ(custom, sdk_internal::CDataProviderCustomization::GetInstance());
+    EXPECT_EQ(custom->GetServiceTransferStatistics(15), sdk.GetDataTransferStatistics(2));
+    EXPECT_EQ(custom->GetServiceTransferStatistics(11), sdk.GetDataTransferStatistics(2));
+    EXPECT_EQ(custom->GetServiceTransferStatistics(40), sdk.GetDataTransferStatistics(3));
+    EXPECT_EQ(custom->GetServiceTransferStatistics(3), nullptr);
+    EXPECT_EQ(custom->IsServiceAvailable(38), custom->IsServiceAvailable(2));
+    std::pair<double, uint64_t> scale;
+    EXPECT_EQ(custom->GetViewScale(scale, 1, 2), std::make_pair(1.0, uint64_t(0)));
+    EXPECT_EQ(custom->GetViewScaleFactor(1, 2), 1.0);
+    custom.reset();
+    sdk_internal::CDataProviderCustomization::ReleaseInstance();
     EXPECT_EQ(sdk.GetDataTransferStatistics(4), nullptr);
     EXPECT_EQ(sdk.GetDataTransferStatistics(-1), nullptr);
     EXPECT_EQ(sink->Count("<RUNTIME ASSERTION><tevImpl::SDK::GetDataTransferStatistics> false"), 2);

@@ -66,11 +66,12 @@ TEST_F(SdkTest, ProducesTicksReleasesAndProducesAgain)
                   zp::TLanguageCode::Pack("eng"));
         EXPECT_NE(r.sdk->GetWorldMapDB(), nullptr);
 
-        // The host's timer drives the main loop; the posted crash-log task runs on it.
+        // The host's timer drives the main loop; the posted crash-log task runs on it and, with
+        // no data acquisition store yet (its stand-in said so at start), leaves the files alone.
         ASSERT_NE(timer->listener, nullptr);
         timer->Tick();
         r.sdk->TickNow();
-        EXPECT_EQ(sink->Count("<Inert><CrashLogStartupTask>"), 1);
+        EXPECT_EQ(sink->Count("<Inert><acq::CDataAcquisition>"), 1);
 
         s_shutdownOrder.clear();
         r.sdk->RegisterShutdownCallback(&FirstCallback);

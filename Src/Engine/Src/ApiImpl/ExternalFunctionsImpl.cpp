@@ -1,5 +1,7 @@
 #include "Engine/ApiImpl/ExternalFunctionsImpl.h"
 
+#include "Engine/ApiImpl/OffboardDataTransferStatisticsImpl.h"
+
 #include "Platform/Alloc/BlockAlloc.h"
 #include "Platform/IO/FileStream.h"
 #include "Platform/IO/File/Files.h"
@@ -11,14 +13,13 @@
 
 namespace tevImpl {
 
-namespace {
-
-// Serialises writers of the exception report file across the process.
 zp::ThreadSync& ExceptionReportLock()
 {
     static zp::ThreadSync lock;
     return lock;
 }
+
+namespace {
 
 const char* KindName(zp::int32 kind)
 {
@@ -270,6 +271,8 @@ void CExternalFunctions::OnTimer()
         zp::Platform::SetMainThreadId(zp::Platform::GetCurrentThreadId());
         timer->OnTimer();
     }
+    // The transfer counts are saved at most every 300 s; most ticks only compare the time.
+    TOffboardDataTransferStatistics::Flush(false);
     zp::Platform* platform = zp::Platform::GetInstance();
     if (!platform)
         return;

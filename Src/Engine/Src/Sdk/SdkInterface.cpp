@@ -99,10 +99,23 @@ void SDK::SetApplicationState(int32_t state)
 
 void SDK::SetActive(int32_t active)
 {
-    // The online services controller's request (on becoming active), the resource updater's
-    // check time and the forced statistics save (on leaving) join here with their services.
-    if (m_data)
-        m_data->m_active = active == 1;
+    // The online services controller's request (on becoming active) and the resource updater's
+    // check time join here with their services.
+    if (!m_data)
+        return;
+    m_data->m_active = active == 1;
+    // Leaving the active state saves the transfer counts at once and lets the next resource
+    // check come at once.
+    if (active != 1) {
+        TOffboardDataTransferStatistics::Flush(true);
+        if (m_data->m_resourceUpdater)
+            m_data->m_resourceUpdater->ResetLastUpdateCheck();
+    }
+}
+
+ITransferStatistics* SDK::GetServicesListStatistics()
+{
+    return m_data ? m_data->m_statistics[0] : nullptr;
 }
 
 int32_t SDK::GetSavePolicy()
@@ -287,7 +300,7 @@ uint64_t SDK::GetAlarmServiceCount()
     return m_data ? m_data->m_alarmServices.size() : 0;
 }
 
-CInertService* SDK::GetDataTransferStatistics(int32_t index)
+TOffboardDataTransferStatistics* SDK::GetDataTransferStatistics(int32_t index)
 {
     // Indices into the statistics members (types 31, 1, 2, 11, 8, 38): never 31 or 8.
     static constexpr int kMembers[4] = {1, 2, 3, 5};

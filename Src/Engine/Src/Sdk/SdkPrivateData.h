@@ -11,9 +11,12 @@
 #include "Engine/ApiImpl/GenericCategoriesMapping.h"
 #include "Engine/ApiImpl/Inert/InertServices.h"
 #include "Engine/ApiImpl/Localization.h"
+#include "Engine/ApiImpl/OffboardDataTransferStatisticsImpl.h"
 #include "Engine/Sdk/SdkScratch.h"
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
+#include "Engine/Sdk/Online/SdkDataAcquisition.h"
+#include "Engine/Sdk/Online/SdkResourceUpdater.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_vector.h"
@@ -44,9 +47,9 @@ struct TSdkPrivateData : public zp::zpAlloc
     }
 
     CInertService* m_iconService = nullptr;     // icon::Service
-    CInertService* m_dataAcq = nullptr;         // sdk_internal::TDataAcq
-    CInertService* m_resourceUpdater = nullptr; // sdk_internal::CResourceUpdater
-    CInertService* m_statistics16 = nullptr;    // TOffboardDataTransferStatistics, type 16
+    sdk_internal::TDataAcq* m_dataAcq = nullptr;
+    sdk_internal::CResourceUpdater* m_resourceUpdater = nullptr;
+    TOffboardDataTransferStatistics* m_statistics16 = nullptr; // type 16
     bool m_active = true;
     bool m_tickEnabled = true;
     int32_t m_applicationState = 0;
@@ -54,7 +57,7 @@ struct TSdkPrivateData : public zp::zpAlloc
     CInertService* m_contentStore = nullptr;   // CContentStore
     CGenericCategoriesMapping* m_categories = nullptr;
     CSdkSettings* m_sdkSettings = nullptr;
-    CInertService* m_statistics[6] = {};       // types of kLateStatisticsTypes
+    TOffboardDataTransferStatistics* m_statistics[6] = {}; // types of kLateStatisticsTypes
     COnlineDataStorage* m_onlineStorage = nullptr;
     CWorldMapDB* m_worldMap = nullptr;
     CInertService* m_traffic = nullptr;         // CTraffic

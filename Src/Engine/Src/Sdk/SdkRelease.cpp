@@ -8,6 +8,7 @@
 
 #include "APIExtensions/PermissionsHelper.h"
 #include "Engine/ApiImpl/ResultTexts.h"
+#include "Engine/Sdk/Online/DataProviderCustomization.h"
 
 #include "Platform/Internet/HTTPConnectionPool.h"
 #include "Platform/Threads/ThreadsPool.h"
@@ -74,6 +75,8 @@ void SDK::Cleanup()
         pool->CancelRequests(0, true, nullptr, true, true);
     if (zp::ThreadsPool* workers = zp::Platform::GetThreadsPool())
         workers->Stop();
+    // The data providers' view of the SDK goes with it.
+    sdk_internal::CDataProviderCustomization::ReleaseInstance();
     if (!m_data)
         return;
     TSdkPrivateData& d = *m_data;

@@ -9,7 +9,10 @@
 #include "Engine/ApiImpl/ExternalFunctionsImpl.h"
 #include "Engine/ApiImpl/LanguageTags.h"
 #include "Engine/ApiImpl/PostToMain.h"
+#include "Engine/Sdk/Online/CrashLogs.h"
+#include "Engine/Sdk/Online/DataProviderCustomization.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
+#include "Engine/Sdk/Online/SdkHttpEntryPoints.h"
 #include "Engine/Sdk/Online/SdkHttpFrame.h"
 #include "Engine/Sdk/Online/WorldMapDB.h"
 
@@ -42,12 +45,21 @@ int32_t MakeService(CInertService*& slot, const char* name, int32_t failCode,
     return failCode;
 }
 
-// The crash-log start-up task: collection and sending of stored crash records belong to the
-// crash-log subsystem; until it lands the task only reports that it is inert.
+// Makes a transfer statistics object of type; 0, or failCode when it cannot be made (or a test
+// made its start-up step fail).
+int32_t MakeStatistics(TOffboardDataTransferStatistics*& slot, int32_t type, const char* name,
+                       int32_t failCode)
+{
+    slot = new TOffboardDataTransferStatistics(type);
+    if (!slot || GetInjectedFailure(name) != tev::KNoError)
+        return failCode;
+    return tev::KNoError;
+}
+
+// The crash-log start-up task: the crash files of earlier runs into the data acquisition's store.
 void RunCrashLogTask()
 {
-    CInertService task("CrashLogStartupTask");
-    task.Init();
+    sdk_internal::CRunExceptionLogger::SerializeForSdk();
 }
 
 // The three-letter form of a two-letter tag; a tag without one stays as it is.
@@ -99,11 +111,20 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     if (extension)
         return tev::KNotSupported;
 
+    // The data providers' view of the SDK exists before any provider asks for it.
+    sdk_internal::CDataProviderCustomization::GetInstance();
+
     // 4.-7. Resource updater, data acquisition (with its statistics of type 9), the statistics
     // of type 16, the SDK settings (which make the online services controller).
-    SDK_FAIL_IF(MakeService(d.m_resourceUpdater, "CResourceUpdater", tev::KNoMemory));
-    SDK_FAIL_IF(MakeService(d.m_dataAcq, "TDataAcq", tev::KNoMemory));
-    SDK_FAIL_IF(MakeService(d.m_statistics16, "TOffboardDataTransferStatistics16", tev::KNoMemory));
+    d.m_resourceUpdater = new sdk_internal::CResourceUpdater();
+    if (!d.m_resourceUpdater || GetInjectedFailure("CResourceUpdater") != tev::KNoError)
+        return tev::KNoMemory;
+    d.m_dataAcq = new sdk_internal::TDataAcq();
+    if (!d.m_dataAcq || GetInjectedFailure("TDataAcq") != tev::KNoError ||
+        !d.m_dataAcq->Start(sdk_internal::TDataAcq::KRequestGroup, d.m_dataAcq))
+        return tev::KNoMemory;
+    SDK_FAIL_IF(MakeStatistics(d.m_statistics16, 16, "TOffboardDataTransferStatistics16",
+                               tev::KNoMemory));
     d.m_sdkSettings = new CSdkSettings();
     if (!d.m_sdkSettings)
         return tev::KNoMemory;
@@ -161,7 +182,7 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
         }
         settings->SetOnlineStorage(d.m_onlineStorage);
     }
-    if (!http::RegisterRequestGroups(zp::Platform::GetHttpPool())) {
+    if (!RegisterSdkHttpRequestKinds()) {
         SDK_LOG(zp::Log::Error, "<%s><%s> SDK Http init failed");
         return tev::KInternalAbort;
     }
@@ -198,7 +219,8 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
         "TOffboardDataTransferStatistics2",  "TOffboardDataTransferStatistics11",
         "TOffboardDataTransferStatistics8",  "TOffboardDataTransferStatistics38"};
     for (int i = 0; i < 6; ++i)
-        SDK_FAIL_IF(MakeService(d.m_statistics[i], kStatisticsNames[i], tev::KNoMemory));
+        SDK_FAIL_IF(MakeStatistics(d.m_statistics[i], kLateStatisticsTypes[i], kStatisticsNames[i],
+                                   tev::KNoMemory));
 
     // 24. Save policy; the generic categories mapping from the map scheme's categories (the map
     // scheme's first user: it is loaded here).

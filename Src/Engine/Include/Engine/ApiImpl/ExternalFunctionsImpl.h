@@ -26,6 +26,9 @@
 
 namespace tevImpl {
 
+// Serialises the writers and the reader of the exception report file across the process.
+zp::ThreadSync& ExceptionReportLock();
+
 // What the SDK knows that the platform asks for from other threads.
 struct THostState
 {

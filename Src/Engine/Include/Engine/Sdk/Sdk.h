@@ -40,6 +40,7 @@ class CInertService;
 class CLocalization;
 class CWorldMapDB;
 class CGenericCategoriesMapping;
+class TOffboardDataTransferStatistics;
 
 // The arguments of production, in the interface's order. Texts may be null (empty).
 struct TSdkArguments
@@ -98,6 +99,8 @@ public:
     const char16_t* ErrorText(int32_t code, bool voice) override;
     const char16_t* GetErrorTextCopy(int32_t code, bool voice) override;
     const char* ErrorTextUtf8(int32_t code) override;
+    // The statistics of the services list (type 31) while the services exist, else null.
+    ITransferStatistics* GetServicesListStatistics() override;
 
     // --- Internal service access (main thread, between start and release) ---
     CWorldMapDB* GetWorldMapDB();
@@ -131,7 +134,7 @@ public:
     uint64_t GetAlarmServiceCount();
     // The transfer statistics of one service type by index: 0 type 1, 1 type 2, 2 type 11, 3 type
     // 38; any other index asserts "false" and answers null.
-    CInertService* GetDataTransferStatistics(int32_t index);
+    TOffboardDataTransferStatistics* GetDataTransferStatistics(int32_t index);
     // The per-tick work of the SDK: the host callbacks' tick, run at once.
     void TickNow();
     // The shutdown queue could not get a block for a callback.

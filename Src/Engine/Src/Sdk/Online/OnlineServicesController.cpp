@@ -4,6 +4,8 @@
 
 #include "Engine/Sdk/Online/OnlineServicesController.h"
 
+#include "Engine/ApiImpl/OffboardDataTransferStatisticsImpl.h"
+
 #include "Engine/ApiImpl/PostToMain.h"
 #include "Engine/Sdk/Online/ServiceSpecificData.h"
 
@@ -90,6 +92,8 @@ COnlineServicesController::COnlineServicesController(IOnlineServiceRestrictionSt
                                          endpoints.m_RouteOptimisation.GetPtr());
     if (m_Pool)
         m_Pool->SetRequestMonitor(this);
+    // The transfer statistics ask this controller for the network kind and its listener.
+    SetTransferContext(this, m_Poster);
     // Every service starts not connected, the map-data services also expired; the owner is
     // attached afterwards, so these first flags tell nobody.
     for (int32_t s = 0; s < CServiceRegistry::KServiceCount; ++s)
@@ -100,6 +104,7 @@ COnlineServicesController::COnlineServicesController(IOnlineServiceRestrictionSt
 
 COnlineServicesController::~COnlineServicesController()
 {
+    ClearTransferContext(this);
     if (m_Pool) {
         // The monitor of every request leaves only while none runs.
         m_Pool->CancelRequests(0, true, nullptr, true, true);
@@ -116,6 +121,16 @@ COnlineServicesController::~COnlineServicesController()
         p->SetListener(nullptr);
     m_Registry.SetState(Disconnected);
     PublishHostState();
+}
+
+tev::ITransferStatistics* COnlineServicesController::GetServiceGroupStatistics(int32_t group)
+{
+    if (group < 0 || group >= KServiceGroups)
+        return nullptr;
+    if (!m_GroupStatistics[group])
+        m_GroupStatistics[group].reset(
+            TOffboardServicesGroupDataTransferStatistics::CreateForGroup(group));
+    return m_GroupStatistics[group].get();
 }
 
 void COnlineServicesController::Post(int32_t delayMs, void (COnlineServicesController::*member)())

@@ -27,6 +27,7 @@
 
 #include "tev/INetworkProvider.h"
 #include "tev/IOffboardListener.h"
+#include "tev/ITransferStatistics.h"
 #include "tev/Listener.h"
 
 #include "Platform/Internet/HTTPConnectionPool.h"
@@ -36,8 +37,11 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace tevImpl {
+
+class TOffboardServicesGroupDataTransferStatistics;
 
 constexpr uint32_t KServicesListRequestGroup = 0x1F00BAAD;
 constexpr uint32_t KCredentialsRequestGroup = 0x16000000;
@@ -98,6 +102,10 @@ public:
     zp::StringA GetNetworkProviderInfo();
     void SetOffboardListener(const tev::Listener<tev::IOffboardListener>& listener);
     tev::Listener<tev::IOffboardListener> GetOffboardListener();
+    // The transfer statistics of a service group (0: 1, 6, 7, 11; 1: 5; 2: 2, 38; 3: 8), made on
+    // the first request and kept; null for another group. Main thread.
+    static constexpr int32_t KServiceGroups = 4;
+    tev::ITransferStatistics* GetServiceGroupStatistics(int32_t group);
 
     // Proxy of the transfers: 0 none, 1 SOCKS, 2 HTTP, 3 HTTPS (host and port filled).
     int32_t GetProxy(zp::StringA& host, int32_t& port);
@@ -195,6 +203,8 @@ private:
     // processing, which runs after the completion.
     zp::shared_ptr<CServicesListDecoder> m_Reply;
     zp::_CBMainStructDecoderPtr<CServicesListDecoder> m_Decoder;
+
+    std::unique_ptr<TOffboardServicesGroupDataTransferStatistics> m_GroupStatistics[KServiceGroups];
 };
 
 } // namespace tevImpl
