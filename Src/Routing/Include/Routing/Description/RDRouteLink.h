@@ -15,9 +15,12 @@
 #include "Platform/Math/Envelope.h"
 #include "Platform/STL/stl_vector.h"
 
+namespace DBTools {
+class CDBTools;
+}
+
 namespace zp {
 
-class CDBTools;
 class CRCLink;
 class IRoutePreferencesData;
 
@@ -50,7 +53,7 @@ public:
     virtual bool MatchAtFraction(double fraction, uint32 request) const = 0;
     // The nearest point of the shape to the coordinate; the first of equally near segments
     // wins. False with fewer than two shape points. The map tools are not used.
-    virtual bool MatchCoordinate(const ICoordinate& coordinate, const CDBTools* tools,
+    virtual bool MatchCoordinate(const ICoordinate& coordinate, const DBTools::CDBTools* tools,
                                  uint32 request) const = 0;
     // The calling thread's record of its last match.
     virtual const IRDMatchInformation& GetMatchInformation() const = 0;
@@ -94,7 +97,7 @@ public:
     bool IsReversed() const override { return m_bReversed; }
     const Envelope<int32>& GetEnvelope() const override { return m_envelope; }
     bool MatchAtFraction(double fraction, uint32 request) const override;
-    bool MatchCoordinate(const ICoordinate& coordinate, const CDBTools* tools,
+    bool MatchCoordinate(const ICoordinate& coordinate, const DBTools::CDBTools* tools,
                          uint32 request) const override;
     const IRDMatchInformation& GetMatchInformation() const override;
     uint32 GetLinkKind() const override { return m_nLinkKind; }
