@@ -6,9 +6,12 @@
 
 #include "../DBReader/DBReaderTestSupport.h"
 
+#include "DBTools/DBTools.h"
+
 #include "Platform/Utils/System.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace routetest {
@@ -31,6 +34,7 @@ protected:
     }
     void TearDown() override
     {
+        CloseTools();
         std::filesystem::remove_all(m_root);
         zptest::PlatformTest::TearDown();
     }
@@ -49,7 +53,32 @@ protected:
                                        std::filesystem::copy_options::overwrite_existing);
     }
 
+    // Opens the installed world map with a reader of the test's own (not the process's) and
+    // makes map tools over it with mode 4.
+    bool OpenTools(const char* fixture, const char* world)
+    {
+        tools.reset();
+        reader.reset();
+        utils.reset(new dbtest::FakeLanguageUtils(FixtureDir(fixture)));
+        reader = zp::make_shared<DBReader::CDBReader>(utils.get());
+        reader->SetWeakSelf(reader);
+        utils->reader = reader.get();
+        if (!reader->Create(Wide(m_root + "/Data/Res/" + world).c_str(), nullptr) ||
+            !reader->OpenMaps(Wide(m_root + "/cache/").c_str()))
+            return false;
+        tools = DBTools::CDBTools::Create(4, reader);
+        return static_cast<bool>(tools);
+    }
+    void CloseTools()
+    {
+        tools.reset();
+        reader.reset();
+    }
+
     std::string m_root;
+    std::unique_ptr<dbtest::FakeLanguageUtils> utils;
+    zp::shared_ptr<DBReader::CDBReader> reader;
+    zp::shared_ptr<DBTools::CDBTools> tools;
 };
 
 } // namespace routetest

@@ -13,8 +13,6 @@
 
 using namespace zp;
 using DBTools::CDBTools;
-using dbtest::FixtureDir;
-using dbtest::Wide;
 
 namespace {
 
@@ -82,12 +80,8 @@ TEST_F(RouteStateMapTest, ProcessReaderAndGivenToolsComeFirst)
 {
     InstallFixture("roadgrid-byte", "WM_7_271.map", "WM_7_271.map");
     // The process-wide reader: the bundle's tools read through it and no reader of its own opens.
-    dbtest::FakeLanguageUtils utils(FixtureDir("roadgrid-byte"));
-    shared_ptr<DBReader::CDBReader> current = make_shared<DBReader::CDBReader>(&utils);
-    current->SetWeakSelf(current);
-    utils.reader = current.get();
-    ASSERT_TRUE(current->Create(Wide(m_root + "/Data/Res/WM_7_271.map").c_str(), nullptr));
-    ASSERT_TRUE(current->OpenMaps(Wide(m_root + "/cache/").c_str()));
+    ASSERT_TRUE(OpenTools("roadgrid-byte", "WM_7_271.map"));
+    const shared_ptr<DBReader::CDBReader> current = reader;
     DBReader::CDBReader::SetInstance(current);
     {
         shared_ptr<TRouteStateVector> state = Create();
