@@ -9,15 +9,20 @@
 #include "Routing/Module/RCLink.h"
 #include "Routing/Module/RoutePreferences.h"
 
+#include "DBTools/CountryDataResource.h"
+
 #include "Platform/Math/GeoMath.h"
 #include "Platform/Math/LocalScale.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace zp;
+using dbtest::Wide;
 
 namespace {
 
@@ -304,6 +309,54 @@ TEST_F(RDLinkAssignTest, NamesByPriorityLimitsAndFlagsFromTheDrawRecord)
         EXPECT_FALSE(link.IsPlain() && link.GetLinkKind() == 0);
         EXPECT_DOUBLE_EQ(a.GetSpeed(), 110 / 3.6);
     }
+}
+
+// Route numbers of a country with shields of kinds 1 (priority 10) and 2 (priority 20) in the
+// generated country data: those rank by their shield, other kinds by their value.
+TEST_F(RDLinkAssignTest, ShieldsOfTheLinksCountryRankRouteNumbers)
+{
+    Open(kProfiles[0]);
+    const std::string path = std::string(TARVUNE_RESOURCE_DIR) + "/Data/Res/Countries.proto";
+    shared_ptr<CCountryDataResource> countries = make_shared<CCountryDataResource>();
+    ASSERT_TRUE(countries->Load(Wide(path).c_str(), TLanguageCode("eng", 2)));
+    CCountryDataResource::SetInstance(countries);
+    uint16 germany = 0;
+    for (uint16 n = 1; n < 255 && germany == 0; ++n) {
+        const char* iso = reader->GetAdminCountryIso(n);
+        if (iso != nullptr && std::string(iso) == "DEU")
+            germany = n;
+    }
+    ASSERT_NE(germany, 0);
+    FixedDraw cache;
+    cache.SetPoints({kFrom, kTo});
+    cache.record.nbLinkDrawType = 2;
+    const std::pair<const char16_t*, int32> names[] = {
+        {u"Main", 0}, {u"N2", 2}, {u"Y30", 30}, {u"M1", 1}, {u"X7", 7}};
+    for (const auto& n : names) {
+        DBReader::TLinkName name;
+        name.strName.Set(n.first);
+        name.nKind = n.second;
+        ASSERT_TRUE(cache.record.vNames.push_back(name));
+    }
+    struct Case
+    {
+        int16 country;
+        std::vector<std::u16string> order;
+    } cases[] = {
+        {static_cast<int16>(germany), {u"X7", u"M1", u"N2", u"Y30", u"Main"}},
+        {255, {u"M1", u"N2", u"X7", u"Y30", u"Main"}}, // no country: kinds only
+    };
+    for (const Case& c : cases) {
+        cache.record.wCountry = c.country;
+        CRDRouteLink link;
+        ASSERT_TRUE(
+            IRDRouteLink::Assign(link, tools.get(), &cache, kGridLink, 0, 100, nullptr, nullptr));
+        std::vector<std::u16string> order;
+        for (const DBReader::TLinkName& n : link.GetAttributes().GetNames())
+            order.push_back(n.strName.GetPtr());
+        EXPECT_EQ(order, c.order);
+    }
+    CCountryDataResource::SetInstance(shared_ptr<CCountryDataResource>());
 }
 
 } // namespace

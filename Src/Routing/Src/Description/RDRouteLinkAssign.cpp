@@ -104,19 +104,24 @@ void CRDRouteLink::ApplyNames(const DBReader::TLinkAllData& draw, const char* is
     };
     std::vector<TRanked> ranked;
     ranked.reserve(draw.vNames.size());
-    TFixedSizeIso<3> country;
-    const bool hasCountry = iso3 != nullptr && iso3[0] != 0 && country.SetIsoFromString(iso3);
+    // The link country's own shields only: the default country's shield says nothing about the
+    // importance of a route number.
+    CCountryData country;
+    TFixedSizeIso<3> code;
+    if (iso3 != nullptr && iso3[0] != 0 && code.SetIsoFromString(iso3)) {
+        const shared_ptr<CCountryDataResource> countries = CCountryDataResource::GetInstance();
+        if (countries)
+            country = countries->GetCountryDataByIso3Code(code);
+    }
     for (uint32 i = 0; i < draw.vNames.size(); ++i) {
         const int32 kind = draw.vNames[i].nKind;
         uint32 priority = 255;
         if (kind != 0) {
             priority = static_cast<uint32>(kind) & 0xFFu;
-            if (hasCountry) {
-                const CCountryData::Shield shield =
-                    CCountryDataResource::GetCountryShield(country, kind);
-                if (shield.IsValid())
-                    priority = shield.GetRoutePriority() & 0xFFu;
-            }
+            const CCountryData::Shield shield =
+                country.IsValid() ? country.GetShield(kind) : CCountryData::Shield();
+            if (shield.IsValid())
+                priority = shield.GetRoutePriority() & 0xFFu;
         }
         ranked.push_back(TRanked{priority, i});
     }

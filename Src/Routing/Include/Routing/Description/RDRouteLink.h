@@ -167,9 +167,10 @@ public:
     static double AltitudeAt(int32 d, uint32 lengthM, const float* samples, uint32 count,
                              uint32 stepM);
     void ApplyDrawData(const DBReader::TLinkAllData& draw, uint32 routeFlags, bool reversed);
-    // The map's names ordered by route priority, smallest first: 255 for a plain name (kind 0),
-    // else the route priority of the country's shield of that kind, else the kind's low byte.
-    // iso3: the link's country (null or empty: none).
+    // The map's names ordered by route priority, smallest first (equal ones in the map's order):
+    // 255 for a plain name (kind 0), else the route priority of the link country's own shield of
+    // that kind in the process's country data, else the kind's low byte. iso3: the link's
+    // country (null or empty: none).
     void ApplyNames(const DBReader::TLinkAllData& draw, const char* iso3);
     // The time and distance of a link without a route-calculation link: the draw type's default
     // speed over the geodesic length of the shape; the envelope grows by the shape.
