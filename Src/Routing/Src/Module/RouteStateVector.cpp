@@ -3,7 +3,6 @@
 #include "DBReader/LanguageUtils.h"
 
 #include "Platform/IO/File/FolderData.h"
-#include "Platform/Utils/Log.h"
 #include "Platform/Utils/System.h"
 
 namespace zp {
@@ -57,11 +56,9 @@ shared_ptr<DBReader::CDBReader> OpenWorldMap()
     if (!reader)
         return reader;
     reader->SetWeakSelf(reader);
-    if (!reader->Create(maps->GetPathAt(0), nullptr) || !reader->OpenMaps(tiles.GetPtr())) {
-        ZP_LOG(Log::Error, "<%s><%s> The world map could not be opened", "Routing",
-               "TRouteStateVector::CreateRouteStateVector");
+    // The reader reports its own failures.
+    if (!reader->Create(maps->GetPathAt(0), nullptr) || !reader->OpenMaps(tiles.GetPtr()))
         return shared_ptr<DBReader::CDBReader>();
-    }
     return reader;
 }
 
