@@ -42,7 +42,10 @@ protected:
     // Copies a fixture's world map (under the name given) and its region maps into the root.
     void InstallFixture(const char* fixture, const char* world, const char* nameInRoot)
     {
-        const std::string dir = FixtureDir(fixture);
+        InstallFixtureFrom(FixtureDir(fixture), world, nameInRoot);
+    }
+    void InstallFixtureFrom(const std::string& dir, const char* world, const char* nameInRoot)
+    {
         std::filesystem::create_directories(m_root + "/Data/Res");
         std::filesystem::create_directories(m_root + "/Data/Maps");
         std::filesystem::copy_file(dir + "/" + world, m_root + "/Data/Res/" + nameInRoot,
@@ -57,9 +60,13 @@ protected:
     // makes map tools over it with mode 4.
     bool OpenTools(const char* fixture, const char* world)
     {
+        return OpenToolsFrom(FixtureDir(fixture), world);
+    }
+    bool OpenToolsFrom(const std::string& dir, const char* world)
+    {
         tools.reset();
         reader.reset();
-        utils.reset(new dbtest::FakeLanguageUtils(FixtureDir(fixture)));
+        utils.reset(new dbtest::FakeLanguageUtils(dir));
         reader = zp::make_shared<DBReader::CDBReader>(utils.get());
         reader->SetWeakSelf(reader);
         utils->reader = reader.get();
