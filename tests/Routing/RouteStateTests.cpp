@@ -17,12 +17,12 @@ namespace {
 
 using RouteStateTest = zptest::PlatformTest;
 
-// Map tools stand-in: the bundle only holds and hands out the holder, so any shared block serves
-// as long as nothing dereferences the pointer.
+using DBTools::CDBTools;
+
+// Map tools without a map: the bundle only holds and hands out the holder.
 shared_ptr<CDBTools> FakeMapTools()
 {
-    shared_ptr<int> block = make_shared<int>(0);
-    return shared_ptr<CDBTools>(block, reinterpret_cast<CDBTools*>(block.get()));
+    return CDBTools::Create(4, shared_ptr<DBReader::CDBReader>());
 }
 
 TEST_F(RouteStateTest, FactoryNeedsMapToolsAndGivesCompleteBundles)

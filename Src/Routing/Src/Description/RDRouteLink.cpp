@@ -193,7 +193,7 @@ bool CRDRouteLink::MatchAtFraction(double fraction, uint32 request) const
     return false;
 }
 
-bool CRDRouteLink::MatchCoordinate(const ICoordinate& coordinate, const CDBTools* /*tools*/,
+bool CRDRouteLink::MatchCoordinate(const ICoordinate& coordinate, const DBTools::CDBTools* /*tools*/,
                                    uint32 request) const
 {
     CRDMatchInformation& info = ThreadMatchInformation();

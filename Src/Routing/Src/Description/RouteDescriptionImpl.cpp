@@ -485,7 +485,7 @@ bool CRouteDescription::PostProcess()
 
 // ---- Erase and AppendDescription ----
 
-bool CRouteDescription::Erase(const IRTIndex& position, const CDBTools* tools)
+bool CRouteDescription::Erase(const IRTIndex& position, const DBTools::CDBTools* tools)
 {
     if (!position.IsValid() || AtRL(position, EIBRoute) == EndRL(EIBRoute)) {
         ZP_LOG(Log::Error, "<%s><%s> Invalid index", "Routing", "CRouteDescription::Erase");

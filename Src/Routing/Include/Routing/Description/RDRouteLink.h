@@ -15,11 +15,26 @@
 #include "Platform/Math/Envelope.h"
 #include "Platform/STL/stl_vector.h"
 
+namespace DBTools {
+class CDBTools;
+}
+
 namespace zp {
 
-class CDBTools;
 class CRCLink;
+class CRDRouteLink;
 class IRoutePreferencesData;
+
+// The builder's cache of decoded draw records, as the route-link assignment reads it: Load makes
+// the link (the two halves of its 64-bit id) the current record, false when it cannot be read.
+// Used on the thread that builds the description.
+class IRDLinkDataCache
+{
+public:
+    virtual ~IRDLinkDataCache() = default;
+    virtual bool Load(uint32 linkLow, uint32 linkHigh) = 0;
+    virtual const DBReader::TLinkAllData& GetCurrent() const = 0;
+};
 
 class IRDRouteLink : public zpAlloc
 {
@@ -50,7 +65,7 @@ public:
     virtual bool MatchAtFraction(double fraction, uint32 request) const = 0;
     // The nearest point of the shape to the coordinate; the first of equally near segments
     // wins. False with fewer than two shape points. The map tools are not used.
-    virtual bool MatchCoordinate(const ICoordinate& coordinate, const CDBTools* tools,
+    virtual bool MatchCoordinate(const ICoordinate& coordinate, const DBTools::CDBTools* tools,
                                  uint32 request) const = 0;
     // The calling thread's record of its last match.
     virtual const IRDMatchInformation& GetMatchInformation() const = 0;
@@ -66,6 +81,20 @@ public:
     // Write access for the description's PostProcess (envelope, to-element-end record).
     virtual CRDTimeDistance& ToElementEndRecord() = 0;
     virtual Envelope<int32>& EnvelopeRecord() = 0;
+
+    // Fills link from the map: the part of map link linkId (tile << 32 | record offset) from
+    // startPercent to endPercent of its length in its own point order (start above end: travelled
+    // against it), with shape points in travel order carrying altitudes from the link's
+    // elevation samples, attributes from the draw and route records, and time and distance from
+    // the route-calculation link when given, else from the draw type's default speed over the
+    // shape's geodesic length. cache (may be null) supplies the draw record instead of a read;
+    // preferences (may be null) with result details 1 ask for time and distance only (no shape,
+    // no names; the envelope still covers the kept map points). False, with the link reset or
+    // partly filled, for link id -1, no tools, a record that cannot be read or a point that
+    // cannot be allocated. The thread that owns tools (and cache).
+    static bool Assign(CRDRouteLink& link, DBTools::CDBTools* tools, IRDLinkDataCache* cache,
+                       int64 linkId, double startPercent, double endPercent,
+                       const CRCLink* calculationLink, const IRoutePreferencesData* preferences);
 };
 
 class CRDRouteLink : public IRDRouteLink
@@ -94,7 +123,7 @@ public:
     bool IsReversed() const override { return m_bReversed; }
     const Envelope<int32>& GetEnvelope() const override { return m_envelope; }
     bool MatchAtFraction(double fraction, uint32 request) const override;
-    bool MatchCoordinate(const ICoordinate& coordinate, const CDBTools* tools,
+    bool MatchCoordinate(const ICoordinate& coordinate, const DBTools::CDBTools* tools,
                          uint32 request) const override;
     const IRDMatchInformation& GetMatchInformation() const override;
     uint32 GetLinkKind() const override { return m_nLinkKind; }
@@ -138,6 +167,14 @@ public:
     static double AltitudeAt(int32 d, uint32 lengthM, const float* samples, uint32 count,
                              uint32 stepM);
     void ApplyDrawData(const DBReader::TLinkAllData& draw, uint32 routeFlags, bool reversed);
+    // The map's names ordered by route priority, smallest first (equal ones in the map's order):
+    // 255 for a plain name (kind 0), else the route priority of the link country's own shield of
+    // that kind in the process's country data, else the kind's low byte. iso3: the link's
+    // country (null or empty: none).
+    void ApplyNames(const DBReader::TLinkAllData& draw, const char* iso3);
+    // The time and distance of a link without a route-calculation link: the draw type's default
+    // speed over the geodesic length of the shape; the envelope grows by the shape.
+    void ApplyDefaultSpeed(uint8 drawType);
 
     // Written directly by the builder, the deserialiser and PostProcess.
     CRDTimeDistance m_timeDistance;

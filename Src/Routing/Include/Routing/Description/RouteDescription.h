@@ -22,9 +22,12 @@
 #include "Platform/STL/stl_vector.h"
 #include "Platform/Strings/StringA.h"
 
+namespace DBTools {
+class CDBTools;
+}
+
 namespace zp {
 
-class CDBTools;
 class IRouteWaypointData;
 
 class IRouteDescription : public zpAlloc
@@ -45,7 +48,7 @@ public:
     virtual IRDRouteElement& GetRouteElement(const IRTIndex& index) = 0;
     virtual IRDRouteLink& GetRouteLink(const IRTIndex& index) = 0;
     // Removes the start of the route up to and including the link at position.
-    virtual bool Erase(const IRTIndex& position, const CDBTools* tools) = 0;
+    virtual bool Erase(const IRTIndex& position, const DBTools::CDBTools* tools) = 0;
     virtual IRDIterRL BeginRL(uint32 bound) = 0;
     virtual IRDIterRL EndRL(uint32 bound) = 0;
     virtual IRDRevIterRL RBeginRL(uint32 bound) = 0;
@@ -92,7 +95,7 @@ public:
     uint32 GetMaxLinkPoints() const override { return m_nMaxLinkPoints; }
     IRDRouteElement& GetRouteElement(const IRTIndex& index) override;
     IRDRouteLink& GetRouteLink(const IRTIndex& index) override;
-    bool Erase(const IRTIndex& position, const CDBTools* tools) override;
+    bool Erase(const IRTIndex& position, const DBTools::CDBTools* tools) override;
     IRDIterRL BeginRL(uint32 bound) override;
     IRDIterRL EndRL(uint32 bound) override;
     IRDRevIterRL RBeginRL(uint32 bound) override;

@@ -12,6 +12,8 @@
 #include "Routing/Module/RoutePreferences.h"
 #include "Routing/Module/RouteWaypoint.h"
 
+#include "DBTools/DBTools.h"
+
 #include "Platform/STL/stl_shared_ptr.h"
 #include "Platform/Strings/StringW.h"
 
@@ -19,8 +21,6 @@
 
 namespace zp {
 
-class CDBTools;
-class CMapReader;
 class ITrafficHelper;
 
 // Result codes of the route collection.
@@ -232,18 +232,21 @@ struct TRouteStateVector : public zpAlloc
     TRouteStateVector& operator=(const TRouteStateVector&) = delete;
     ~TRouteStateVector();
 
-    // A new bundle over the given map tools with fresh preferences (from params), waypoint list,
-    // route collection and progress record. Empty when there are no map tools or when any of the
-    // four members cannot be allocated: a calculation never starts on a partial bundle. Any
-    // thread.
-    static shared_ptr<TRouteStateVector> CreateRouteStateVector(const shared_ptr<CDBTools>& tools,
-                                                                const IRoutingParameters* params);
+    // A new bundle with fresh preferences (from params), waypoint list, route collection and
+    // progress record, over the given map tools. Without them: map tools over the process-wide
+    // map reader, else over a reader of our own opened on the first world map ("WM_*.map", by
+    // name) in "Data\Res\" under the two roots, which the bundle then keeps. Empty when no map
+    // can be opened or when any of the four members cannot be allocated: a calculation never
+    // starts on a partial bundle. Any thread (opening a world map reads files).
+    static shared_ptr<TRouteStateVector>
+    CreateRouteStateVector(const shared_ptr<DBTools::CDBTools>& tools,
+                           const IRoutingParameters* params);
 
     // The collection's result code; kRouteResultNoCollection without a collection.
     int32 GetResultCode() const;
     // Stores the code in the collection when there is one.
     void SetResultCode(int32 code);
-    shared_ptr<CDBTools> GetDBTools() const { return m_pDBTools; }
+    shared_ptr<DBTools::CDBTools> GetDBTools() const { return m_pDBTools; }
     bool HasMapTools() const { return m_bHasMapTools != 0; }
     // Preferences, waypoints, route collection and progress record are all present.
     bool IsComplete() const;
@@ -261,8 +264,10 @@ struct TRouteStateVector : public zpAlloc
     void* m_pSearchObject = nullptr;
     TReleaseSearchObject m_pfnReleaseSearchObject = nullptr;
     uint8 m_bKeepSearch = 0;
-    shared_ptr<CDBTools> m_pDBTools;
-    shared_ptr<CMapReader> m_pMapReader;
+    shared_ptr<DBTools::CDBTools> m_pDBTools;
+    // The world-map reader the factory opened itself (no map tools given, no process-wide
+    // reader); empty otherwise.
+    shared_ptr<DBReader::CDBReader> m_pMapReader;
     uint8 m_bHasMapTools = 0;
 
     // Releases the search object, if any, and forgets it.
