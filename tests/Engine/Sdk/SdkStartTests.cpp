@@ -343,7 +343,6 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SdkServiceFailureTest,
     ::testing::Values(
         FailureCase{"CResourceUpdater", -1, tev::KNoMemory, nullptr},
-        FailureCase{"icon::Service", -1, tev::KResourceMissing, "RO icon resource init failed"},
         FailureCase{"COnlineDataStorage", -1, tev::KIo, "Online storage init failed"},
         FailureCase{"CWorldMapDB", tev::KNotFound, tev::KNotFound, "World map init failed!"},
         FailureCase{"CContentStore", -1, tev::KNoMemory, "Content manager init failed!"},
@@ -352,3 +351,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"CTraffic", tev::KConnection, tev::KConnection, "Traffic init failed"},
         FailureCase{"TOffboardDataTransferStatistics38", -1, tev::KNoMemory, nullptr}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return NameOf(info.param.service); });
+
+// The icon database: a damaged built-in file ends the start with its message; a start that
+// works creates the read-write file in the data root, which the next start opens again.
+TEST_F(SdkTest, IconDatabaseFilesAtStart)
+{
+    WriteResources(dir.path());
+    const QString ro = dir.path() + "/Data/Res/Icon.db";
+    const QString rw = dir.path() + "/Data/Res/RWIcon.db";
+    QFile::remove(ro);
+    QFile junk(ro);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("placeholder, not an icon database");
+    junk.close();
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    EXPECT_EQ(r.code, tev::KResourceMissing);
+    EXPECT_EQ(r.sdk, nullptr);
+    EXPECT_EQ(sink->Count("RO icon resource init failed"), 1);
+
+    QFile::remove(ro);
+    WriteResources(dir.path());
+    EXPECT_FALSE(QFile::exists(rw));
+    r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(QFile::exists(rw));
+    r.sdk->Release();
+    r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    r.sdk->Release();
+}

@@ -13,6 +13,7 @@
 #include "Engine/ApiImpl/Localization.h"
 #include "Engine/Sdk/SdkScratch.h"
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
+#include "Engine/Icon/IconService.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
 
 #include "Platform/Alloc/MemMgr.h"
@@ -43,7 +44,7 @@ struct TSdkPrivateData : public zp::zpAlloc
         service = nullptr;
     }
 
-    CInertService* m_iconService = nullptr;     // icon::Service
+    icon::Service* m_iconService = nullptr;
     CInertService* m_dataAcq = nullptr;         // sdk_internal::TDataAcq
     CInertService* m_resourceUpdater = nullptr; // sdk_internal::CResourceUpdater
     CInertService* m_statistics16 = nullptr;    // TOffboardDataTransferStatistics, type 16

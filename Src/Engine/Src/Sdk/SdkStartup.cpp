@@ -120,13 +120,19 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
         zp::System::GetAppResBasePathNS(rwIcons, 0, true);
         zp::Path::Append(rwIcons, u"Data\\Res\\RWIcon.db");
     }
-    d.m_iconService = new CInertService("icon::Service");
+    d.m_iconService = new icon::Service();
     if (!d.m_iconService)
         return tev::KNoMemory;
-    if (d.m_iconService->Init() != tev::KNoError) {
+    if (d.m_iconService->GetDB().Open(roIcons.GetPtr(), true) != 0) {
         zp::StringA path;
         path.Set(roIcons.GetPtr());
         SDK_LOG(zp::Log::Fatal, "<%s><%s> RO icon resource init failed from %s", path.GetPtr());
+        return tev::KResourceMissing;
+    }
+    if (d.m_iconService->GetDB().Open(rwIcons.GetPtr(), false) != 0) {
+        zp::StringA path;
+        path.Set(rwIcons.GetPtr());
+        SDK_LOG(zp::Log::Fatal, "<%s><%s> RW icon resource init failed from %s", path.GetPtr());
         return tev::KResourceMissing;
     }
 
