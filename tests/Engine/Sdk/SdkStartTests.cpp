@@ -6,10 +6,14 @@
 
 #include "Engine/ApiImpl/Inert/InertServices.h"
 #include "Engine/ApiImpl/Localization.h"
+#include "Engine/MapRes/WorldMapDB.h"
 
 #include "Platform/Utils/Platform.h"
 
 #include "tev/Sdk.h"
+
+#include <QDateTime>
+#include <QFileInfo>
 
 using namespace sdktest;
 using tevImpl::SDK;
@@ -343,6 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SdkServiceFailureTest,
     ::testing::Values(
         FailureCase{"CResourceUpdater", -1, tev::KNoMemory, nullptr},
+        FailureCase{"icon::Service", -1, tev::KResourceMissing, "RO icon resource init failed"},
         FailureCase{"COnlineDataStorage", -1, tev::KIo, "Online storage init failed"},
         FailureCase{"CWorldMapDB", tev::KNotFound, tev::KNotFound, "World map init failed!"},
         FailureCase{"CContentStore", -1, tev::KNoMemory, "Content manager init failed!"},
@@ -378,5 +383,147 @@ TEST_F(SdkTest, IconDatabaseFilesAtStart)
     r.sdk->Release();
     r = SDK::Produce(Arguments());
     ASSERT_EQ(r.code, 0);
+    r.sdk->Release();
+}
+
+namespace {
+
+std::string FileNameOf(const zp::StringW& path)
+{
+    return QFileInfo(QString::fromUtf16(path.GetPtr())).fileName().toStdString();
+}
+
+void CopyWorldMap(const QString& to)
+{
+    QFile::remove(to);
+    ASSERT_TRUE(QFile::copy(QString(TARVUNE_RESOURCE_WORLDMAP), to));
+}
+
+} // namespace
+
+// The world map opens as the process-wide reader and answers the reader's language questions.
+TEST_F(SdkTest, WorldMapIsTheProcessWideReader)
+{
+    WriteResources(dir.path());
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    tevImpl::CWorldMapDB* world = r.sdk->GetWorldMapDB();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(DBReader::CDBReader::GetInstance().get(), world);
+    EXPECT_EQ(FileNameOf(world->GetPath()), "WM_7_271.map");
+    EXPECT_EQ(sink->Count("World map loaded : "), 1);
+    DBReader::ILanguageUtils& utils = *world;
+    zp::StringA iso;
+    EXPECT_TRUE(utils.GetCountryIso(iso, 0));
+    EXPECT_STREQ(iso.GetPtr(), "ZZZ");
+    zp::StringW name;
+    name.Set(u"x");
+    EXPECT_TRUE(utils.GetCountryName(name, 0));
+    EXPECT_EQ(name.GetLength(), 0u);
+    zp::int32 id = 0;
+    EXPECT_TRUE(utils.GetCountryId(&id, "DEU"));
+    EXPECT_EQ(id, 0x554544);
+    // The reader's admin countries answer their own codes.
+    ASSERT_GT(world->GetAdminCountryCount(), 0u);
+    EXPECT_TRUE(utils.GetCountryIso(iso, 1));
+    EXPECT_STREQ(iso.GetPtr(), world->GetAdminCountryIso(1));
+    zp::StringW text;
+    EXPECT_TRUE(utils.GetTranslatedText(text, 0x0B7F20C0));
+    EXPECT_EQ(std::u16string(text.GetPtr()), u"Connection failed");
+    r.sdk->Release();
+    EXPECT_FALSE(DBReader::CDBReader::GetInstance());
+}
+
+// At start-up the name that sorts last is tried first; a candidate that does not open is
+// skipped; no candidate at all ends the start with -36.
+TEST_F(SdkTest, WorldMapCandidatesAtStart)
+{
+    WriteResources(dir.path());
+    const QString res = dir.path() + "/Data/Res/";
+    QFile::remove(res + "WM_7_271.map");
+    CopyWorldMap(res + "WM_1_2.map");
+    CopyWorldMap(res + "WM_9_1.map");
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(FileNameOf(r.sdk->GetWorldMapDB()->GetPath()), "WM_9_1.map");
+    r.sdk->Release();
+
+    QFile junk(res + "WM_9_1.map");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write("not a world map");
+    junk.close();
+    r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(FileNameOf(r.sdk->GetWorldMapDB()->GetPath()), "WM_1_2.map");
+    r.sdk->Release();
+}
+
+TEST_F(SdkTest, NoWorldMapEndsTheStart)
+{
+    WriteResources(dir.path(), "Data/Res/WM_7_271.map");
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.sdk, nullptr);
+}
+
+// After an update the newest file wins; the previous one is deleted only when it is a regular
+// file in the data root, never under the resources root.
+TEST_F(SdkTest, WorldMapUpdateTakesTheNewestAndDeletesOnlyInTheDataRoot)
+{
+    WriteResources(dir.path());
+    const QString res = dir.path() + "/Data/Res/";
+    QFile::remove(res + "WM_7_271.map");
+    CopyWorldMap(res + "WM_9_1.map"); // under the resources root (also the data root here)
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    tevImpl::CWorldMapDB* world = r.sdk->GetWorldMapDB();
+    EXPECT_EQ(FileNameOf(world->GetPath()), "WM_9_1.map");
+    CopyWorldMap(res + "WM_1_2.map");
+    {
+        QFile older(res + "WM_9_1.map");
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                      QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(world->PrepareWorldMapUpdate());
+    ASSERT_TRUE(world->CompleteWorldMapUpdate());
+    EXPECT_EQ(FileNameOf(world->GetPath()), "WM_1_2.map");
+    EXPECT_TRUE(QFile::exists(res + "WM_9_1.map")); // the resources root keeps its files
+    EXPECT_EQ(DBReader::CDBReader::GetInstance().get(), world);
+    r.sdk->Release();
+}
+
+TEST_F(SdkTest, WorldMapUpdateDeletesThePreviousFileOfTheDataRoot)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    WriteResources(dir.path());
+    QFile::remove(dir.path() + "/Data/Res/WM_7_271.map");
+    const QString res = data.path() + "/Data/Res/";
+    ASSERT_TRUE(QDir().mkpath(res));
+    CopyWorldMap(res + "WM_9_1.map");
+    tevImpl::TSdkArguments a = Arguments();
+    const QByteArray root = data.path().toUtf8();
+    dataText.SetUtf8(root.constData(), int32_t(root.size()));
+    tevImpl::TSdkResult r = SDK::Produce(a);
+    ASSERT_EQ(r.code, 0);
+    tevImpl::CWorldMapDB* world = r.sdk->GetWorldMapDB();
+    EXPECT_EQ(FileNameOf(world->GetPath()), "WM_9_1.map");
+    // A link in the data root is never followed or deleted.
+    ASSERT_TRUE(QFile::link(res + "WM_9_1.map", res + "WM_0_0.map"));
+    EXPECT_FALSE(tevImpl::CWorldMapDB::DeleteInsideDataRoot(
+        reinterpret_cast<const zp::wchar16*>((res + "WM_0_0.map").utf16())));
+    QFile::remove(res + "WM_0_0.map");
+    CopyWorldMap(res + "WM_1_2.map");
+    {
+        QFile older(res + "WM_9_1.map");
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                      QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(world->PrepareWorldMapUpdate());
+    ASSERT_TRUE(world->CompleteWorldMapUpdate());
+    EXPECT_EQ(FileNameOf(world->GetPath()), "WM_1_2.map");
+    EXPECT_FALSE(QFile::exists(res + "WM_9_1.map"));
     r.sdk->Release();
 }

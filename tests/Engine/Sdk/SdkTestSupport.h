@@ -75,6 +75,12 @@ inline void WriteResources(const QString& root, const std::string& skip = std::s
             ASSERT_TRUE(QFile::copy(QString(TARVUNE_RESOURCE_DIR) + "/Data/Res/Icon.db", path));
             continue;
         }
+        // So is the world map: the generated one.
+        if (name == "Data/Res/WM_7_271.map") {
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::copy(QString(TARVUNE_RESOURCE_WORLDMAP), path));
+            continue;
+        }
 #endif
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name;

@@ -14,6 +14,7 @@
 #include "Engine/Sdk/SdkScratch.h"
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
 #include "Engine/Icon/IconService.h"
+#include "Engine/MapRes/WorldMapDB.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
 
 #include "Platform/Alloc/MemMgr.h"
@@ -43,6 +44,13 @@ struct TSdkPrivateData : public zp::zpAlloc
         delete service;
         service = nullptr;
     }
+    // Unpublishes the world map as the process-wide reader, then lets it go.
+    static void DropWorldMap(zp::shared_ptr<CWorldMapDB>& worldMap)
+    {
+        if (worldMap && DBReader::CDBReader::GetInstance().get() == worldMap.get())
+            DBReader::CDBReader::SetInstance(zp::shared_ptr<DBReader::CDBReader>());
+        worldMap.reset();
+    }
 
     icon::Service* m_iconService = nullptr;
     CInertService* m_dataAcq = nullptr;         // sdk_internal::TDataAcq
@@ -57,7 +65,7 @@ struct TSdkPrivateData : public zp::zpAlloc
     CSdkSettings* m_sdkSettings = nullptr;
     CInertService* m_statistics[6] = {};       // types of kLateStatisticsTypes
     COnlineDataStorage* m_onlineStorage = nullptr;
-    CWorldMapDB* m_worldMap = nullptr;
+    zp::shared_ptr<CWorldMapDB> m_worldMap; // also the process-wide map reader
     CInertService* m_traffic = nullptr;         // CTraffic
     CInertService* m_soundPrompt = nullptr;     // Sound::Prompt
     CInertService* m_landmarks = nullptr;       // CLandmarkStoreMgr

@@ -123,7 +123,8 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     d.m_iconService = new icon::Service();
     if (!d.m_iconService)
         return tev::KNoMemory;
-    if (d.m_iconService->GetDB().Open(roIcons.GetPtr(), true) != 0) {
+    if (GetInjectedFailure("icon::Service") != tev::KNoError ||
+        d.m_iconService->GetDB().Open(roIcons.GetPtr(), true) != 0) {
         zp::StringA path;
         path.Set(roIcons.GetPtr());
         SDK_LOG(zp::Log::Fatal, "<%s><%s> RO icon resource init failed from %s", path.GetPtr());
@@ -173,7 +174,11 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     }
 
     // 14. World map: its file must exist.
-    if (int32_t code = CreateWorldMapDB(d.m_worldMap)) {
+    int32_t worldMapCode = GetInjectedFailure("CWorldMapDB");
+    if (worldMapCode == tev::KNoError)
+        worldMapCode = CreateWorldMapDB(
+            d.m_worldMap, d.m_onlineStorage ? d.m_onlineStorage->GetPath().GetPtr() : nullptr);
+    if (int32_t code = worldMapCode) {
         SDK_LOG(zp::Log::Error, "<%s><%s> World map init failed!");
         return code;
     }
