@@ -8,6 +8,8 @@
 #include "Engine/ApiImpl/Localization.h"
 #include "Engine/MapRes/WorldMapDB.h"
 
+#include "DBTools/DBTools.h"
+
 #include "Platform/Utils/Platform.h"
 
 #include "tev/Sdk.h"
@@ -525,5 +527,64 @@ TEST_F(SdkTest, WorldMapUpdateDeletesThePreviousFileOfTheDataRoot)
     ASSERT_TRUE(world->CompleteWorldMapUpdate());
     EXPECT_EQ(FileNameOf(world->GetPath()), "WM_1_2.map");
     EXPECT_FALSE(QFile::exists(res + "WM_9_1.map"));
+    r.sdk->Release();
+}
+
+namespace {
+
+struct CountingListener : public DBReader::IUpdateListener
+{
+    CountingListener() : DBReader::IUpdateListener(true, false) {}
+    void OnUpdate(TUpdType type) override { types.push_back(int(type)); }
+    std::vector<int> types;
+};
+
+} // namespace
+
+// A region map copied into the maps folder and announced to the world map: the listeners get
+// their update types, the storage reloads and the region's tiles are found; deleting it removes
+// them again. The world map is the fixture's own (its regions are written for it).
+TEST_F(SdkTest, InstalledMapsFollowTheStorage)
+{
+    WriteResources(dir.path());
+    const QString fixture = QString(TARVUNE_MAP_FIXTURES) + "/roadgrid-byte/";
+    QFile::remove(dir.path() + "/Data/Res/WM_7_271.map");
+    ASSERT_TRUE(QFile::copy(fixture + "WM_7_271.map", dir.path() + "/Data/Res/WM_7_271.map"));
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    tevImpl::CWorldMapDB* world = r.sdk->GetWorldMapDB();
+    const zp::uint32 regionTile = 2545954759u; // a tile of region "a" only
+    const DBReader::TReaderCustomization plain;
+    auto hasTile = [&] {
+        bool tileFound = false;
+        DBReader::TTileHeader header;
+        world->GetTileHeader(regionTile, &header, &tileFound, plain);
+        return tileFound;
+    };
+    EXPECT_FALSE(hasTile());
+    const QString regions = fixture + "Data/Maps/";
+    const QString maps = dir.path() + "/Data/Maps/";
+    ASSERT_TRUE(QDir().mkpath(maps));
+    for (const QString& name : QDir(regions).entryList({"*.cmap"}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(regions + name, maps + name));
+    CountingListener listener;
+    world->NewMapStorage(1, false);
+    EXPECT_EQ(listener.types, (std::vector<int>{5, 1}));
+    ASSERT_NE(world->GetStorage(), nullptr);
+    ASSERT_NE(world->GetStorage()->GetInstalledMaps(), nullptr);
+    const zp::uint32 installed = world->GetStorage()->GetInstalledMaps()->GetCount();
+    EXPECT_GE(installed, 1u);
+    EXPECT_TRUE(hasTile());
+
+    listener.types.clear();
+    const zp::int32 id = world->GetStorage()->GetInstalledMaps()->GetRegion(0)->m_RegionId;
+    EXPECT_TRUE(world->DeleteFromDBStorage(zp::uint32(id)));
+    EXPECT_EQ(listener.types, (std::vector<int>{6, 1}));
+    EXPECT_EQ(world->GetStorage()->GetInstalledMaps()->GetCount(), installed - 1);
+    if (installed == 1)
+        EXPECT_FALSE(hasTile());
+    listener.types.clear();
+    EXPECT_FALSE(world->DeleteFromDBStorage(987654));
+    EXPECT_EQ(listener.types, (std::vector<int>{6, 1}));
     r.sdk->Release();
 }
