@@ -588,3 +588,26 @@ TEST_F(SdkTest, InstalledMapsFollowTheStorage)
     EXPECT_EQ(listener.types, (std::vector<int>{6, 1}));
     r.sdk->Release();
 }
+
+// A region written for another world map version (the bit profile) is flagged unsupported and
+// reported by a version-checked refresh, and taken out of the maps folder.
+TEST_F(SdkTest, UnsupportedRegionsAreReported)
+{
+    WriteResources(dir.path());
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    tevImpl::CWorldMapDB* world = r.sdk->GetWorldMapDB();
+    const QString regions = QString(TARVUNE_MAP_FIXTURES) + "/roadgrid-bit/Data/Maps/";
+    const QString maps = dir.path() + "/Data/Maps/";
+    ASSERT_TRUE(QDir().mkpath(maps));
+    ASSERT_TRUE(QFile::copy(regions + "a.cmap", maps + "a.cmap"));
+    CountingListener listener;
+    ASSERT_TRUE(world->RefreshStorage(nullptr, true));
+    EXPECT_EQ(listener.types, std::vector<int>{4});
+    ASSERT_EQ(world->GetExpiredMaps().size(), 1u);
+    EXPECT_EQ(FileNameOf(world->GetExpiredMaps()[0].m_Path), "a.cmap");
+    EXPECT_NE(world->GetExpiredMaps()[0].m_Version, 0u);
+    EXPECT_EQ(world->GetStorage()->GetInstalledMaps()->GetCount(), 0u);
+    EXPECT_EQ(sink->Count("Map of unsupported version"), 1);
+    r.sdk->Release();
+}
