@@ -8,6 +8,7 @@
 #include "Engine/ApiImpl/IconImpl.h"
 #include "Engine/Icon/IconService.h"
 #include "Engine/Icon/IconUidUtils.h"
+#include "Engine/Icon/StreamIconImpl.h"
 
 #include "Platform/IO/File/Files.h"
 
@@ -251,4 +252,20 @@ TEST_F(IconDatabaseTest, ImportCountsOnlyNewIcons)
     EXPECT_EQ(service->ImportIcons(W(dir.path() + "/other.db").c_str()), 1);
     EXPECT_EQ(service->GetIconCount(), kBuiltInCount + 2);
     EXPECT_EQ(service->ImportIcons(W(dir.path() + "/none.db").c_str()), -36);
+}
+
+TEST_F(IconDatabaseTest, StreamIconsAreStoredByTheirImage)
+{
+    const QByteArray png = Png(7, 3, qRgb(9, 99, 199));
+    StreamIconImpl stream(2, png.constData(), zp::uint32(png.size()));
+    const zp::int32 uid = service->StoreIcon(stream);
+    ASSERT_NE(uid, -1);
+    EXPECT_EQ(IconUidUtils::GetKind(uid), 5u);
+    EXPECT_EQ(service->StoreIcon(stream), uid); // the same image again
+    EXPECT_EQ(service->StoreIcon(IconImpl(54003)), 54003); // known to the factory
+    EXPECT_EQ(service->StoreIcon(IconImpl(12345)), -1);
+    EXPECT_EQ(service->StoreIcon(IconImpl()), -1);
+    zp::int32 w = 0, h = 0;
+    EXPECT_EQ(service->GetIconSize(uid, w, h), 0);
+    EXPECT_EQ(w, 7);
 }

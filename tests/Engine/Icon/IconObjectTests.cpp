@@ -8,10 +8,14 @@
 #include "Engine/Icon/IconContainer.h"
 #include "Engine/Icon/IconUidUtils.h"
 #include "Engine/Icon/ProtofileIcon.h"
+#include "Engine/Icon/StreamIconImpl.h"
+
+#include <zlib.h>
 
 #include <QBuffer>
 #include <QImage>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -280,4 +284,54 @@ TEST_F(IconObjectTest, ContainersShareTheirHeldIcon)
     EXPECT_EQ(nested.AsIconImpl()->GetId(), 9u);
     adopted->Release();
     EXPECT_EQ(deaths, 3);
+}
+
+TEST_F(IconObjectTest, StreamIconsFromBytesAndBitmaps)
+{
+    const QByteArray png = Png(4, 2);
+    StreamIconImpl a(2, png.constData(), zp::uint32(png.size()));
+    StreamIconImpl b(2, png.constData(), zp::uint32(png.size()));
+    EXPECT_EQ(IconUidUtils::GetKind(a.GetUid()), 9u);
+    EXPECT_EQ(a.GetUid(), b.GetUid());
+    EXPECT_TRUE(a.IsEqual(b));
+    EXPECT_EQ(a.GetSize().m_width, 4);
+    EXPECT_EQ(a.GetAspectRatio().m_width, 2);
+    EXPECT_EQ(a.AsStreamIcon(), &a);
+    const struct
+    {
+        int32_t format;
+        uint32_t red, blue;
+    } cases[] = {{3, 0xFF0000u, 0x0000FFu}, {6, 0x0000FFu, 0xFF0000u}, {3, 0xFF0000u, 0x0000FFu}};
+    for (const auto& c : cases) { // the bitmap converts once to the other order and back
+        TestBitmap target(8, 4, c.format);
+        ASSERT_EQ(a.Render(target), 0);
+        EXPECT_EQ(target.m_pixels[1 * 8 + 0] & 0xFFFFFFu, c.red) << c.format;
+        EXPECT_EQ(target.m_pixels[1 * 8 + 7] & 0xFFFFFFu, c.blue) << c.format;
+    }
+    tev::IIcon* clone = a.Clone();
+    EXPECT_EQ(clone->GetUid(), a.GetUid());
+    clone->Release();
+
+    StreamIconImpl broken(2, "not a png", 9);
+    TestBitmap target(8, 4, 3);
+    EXPECT_EQ(broken.Render(target), KIconBadTarget);
+    StreamIconImpl unknown(7, png.constData(), zp::uint32(png.size()));
+    EXPECT_EQ(unknown.GetUid(), -1);
+    EXPECT_EQ(unknown.Render(target), KIconBadTarget);
+    StreamIconImpl vector(5, "\x0AQuirth.cvg", 11);
+    EXPECT_EQ(vector.GetSize().m_width, 0);
+    EXPECT_EQ(vector.GetAspectRatio().m_width, 1);
+    EXPECT_EQ(vector.GetAspectRatio().m_height, 1);
+
+    zp::Offscreen bitmap;
+    ASSERT_TRUE(bitmap.AllocImage(3, 3, 32, zp::clrTypeBGR, 4));
+    std::memset(bitmap.GetImage(), 0x40, size_t(bitmap.GetRowBytes()) * 3);
+    StreamIconImpl fromBitmap(bitmap);
+    EXPECT_EQ(IconUidUtils::GetKind(fromBitmap.GetUid()), 9u);
+    EXPECT_EQ(IconUidUtils::GetId(fromBitmap.GetUid()),
+              zp::uint32(crc32(0, bitmap.GetImage(), uInt(bitmap.GetRowBytes() * 3))) &
+                  IconUidUtils::ICON_ID_MASK);
+    TestBitmap small(3, 3, 3);
+    ASSERT_EQ(fromBitmap.Render(small), 0);
+    EXPECT_EQ(small.m_pixels[4], 0x40404040u);
 }

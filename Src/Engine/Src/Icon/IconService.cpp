@@ -4,6 +4,7 @@
 
 #include "Engine/ApiImpl/IconImpl.h"
 #include "Engine/Icon/IconUidUtils.h"
+#include "Engine/Icon/StreamIconImpl.h"
 
 #include <cstring>
 
@@ -145,6 +146,24 @@ int32 Service::RemoveIcon(int32 uid)
         return KIconNotFound;
     m_sizes.erase(uid);
     return m_db.Remove(uid);
+}
+
+int32 Service::StoreIcon(const tev::IIcon& icon)
+{
+    const int32 uid = icon.GetUid();
+    if (!m_factory || uid == -1)
+        return -1;
+    if (m_factory(*this, uid, true))
+        return uid;
+    const auto* stream = dynamic_cast<const StreamIconImpl*>(&icon);
+    if (IconUidUtils::GetKind(uid) != 9 || !stream || !stream->GetBytes())
+        return -1;
+    BinMem& bytes = *stream->GetBytes();
+    bytes.SeekStart();
+    int32 stored = 0;
+    m_db.Add(bytes, stream->GetType(), stored);
+    bytes.SeekStart();
+    return stored != 0 ? stored : -1;
 }
 
 int32 Service::GetIconSize(int32 uid, int32& width, int32& height)

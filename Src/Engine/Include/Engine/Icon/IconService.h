@@ -51,6 +51,10 @@ public:
     // Kind 5 only (else -11).
     zp::int32 RemoveIcon(zp::int32 uid);
 
+    // A stored uid for the icon: the icon's own when the factory knows it; a stream icon's image
+    // added to the read-write file (its new or existing uid); else -1.
+    zp::int32 StoreIcon(const tev::IIcon& icon);
+
     // --- for the icon objects and the navigation images ---
     zp::int32 RenderIcon(zp::int32 uid, tev::IBitmap& target) override;
     bool GetIconSize(zp::int32 uid, tev::TIconSize& size) override;
