@@ -13,7 +13,9 @@
 #include <zlib.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <vector>
@@ -334,4 +336,41 @@ TEST_F(IconObjectTest, StreamIconsFromBytesAndBitmaps)
     TestBitmap small(3, 3, 3);
     ASSERT_EQ(fromBitmap.Render(small), 0);
     EXPECT_EQ(small.m_pixels[4], 0x40404040u);
+}
+
+TEST_F(IconObjectTest, IconsFromImageFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.path() + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return dir.path() + "/" + name;
+    };
+    const QByteArray png = Png(6, 2);
+    const struct
+    {
+        QString name;
+        QByteArray bytes;
+        int32_t code;
+    } cases[] = {
+        {"a.PNG", png, 0},          {"b.txt", png, KIconUnsupported},
+        {"c.png", "garbage", KIconBadTarget}, {"d.jpeg", "garbage", KIconBadTarget},
+    };
+    for (const auto& c : cases) {
+        const QString path = write(c.name, c.bytes);
+        tev::IIcon* out = nullptr;
+        tev::StdString text(reinterpret_cast<const char16_t*>(path.utf16()), -1);
+        EXPECT_EQ(m_sdk->CreateIconFromFile(out, text), c.code) << c.name.toStdString();
+        EXPECT_EQ(out != nullptr, c.code == 0);
+        if (out) {
+            EXPECT_EQ(out->GetSize().m_width, 6);
+            EXPECT_EQ(out->GetUid(), StreamIconImpl(2, png.constData(), zp::uint32(png.size())).GetUid());
+            out->Release();
+        }
+    }
+    tev::IIcon* out = nullptr;
+    tev::StdString missing(u"/nonexistent/x.png", -1);
+    EXPECT_EQ(m_sdk->CreateIconFromFile(out, missing), KIconNotFound);
 }
