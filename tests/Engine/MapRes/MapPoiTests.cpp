@@ -6,6 +6,8 @@
 
 #include "Engine/MapRes/MapPoi.h"
 
+#include <QString>
+
 #include <map>
 #include <set>
 #include <memory>
@@ -295,4 +297,55 @@ TEST_F(MapPoiTest, AlarmSearchEdgesAndDistances)
     EXPECT_EQ(alarms.entries[0]->distance, 42u);
     EXPECT_EQ(zptest::LinesWith("<SDK><CWorldMapDB::SearchPOIAlarms> Error filling lmk from POI").size(),
               3u);
+}
+
+TEST_F(MapPoiTest, MapObjectIconsFromTheScheme)
+{
+    auto resource = mapcustomization::CMapSchemeResource::GetInstance(
+        reinterpret_cast<const zp::wchar16*>(
+            QString(TARVUNE_RESOURCE_DIR "/Data/Res/MapScheme.proto").utf16()));
+    ASSERT_TRUE(resource);
+    const mapcustomization::CScheme* scheme = resource->GetStyleData();
+    ASSERT_NE(scheme, nullptr);
+    // The first settlement type, chain and category of the scheme that have icons.
+    int settlement = -1, chain = -1, category = -1;
+    for (zp::uint32 i = 0; i <= 7 && settlement < 0; ++i) {
+        const auto* info = scheme->GetSettlementLabelInfo(i);
+        if (info->GetId() == i && info->HasIcon())
+            settlement = int(i);
+    }
+    for (zp::uint32 i = 0; i < 5000 && chain < 0; ++i) {
+        const auto* info = scheme->GetChainInfo(i);
+        if (info && info->GetId() == i && info->HasIcon())
+            chain = int(i);
+    }
+    for (zp::uint32 i = 1; i < 5000 && category < 0; ++i) {
+        const auto* info = scheme->GetPoiLabelInfo(i);
+        if (info->GetId() == i && info->HasIcon())
+            category = int(i);
+    }
+    Poi poi({1});
+    if (settlement >= 0) {
+        poi.record.kind = zp::uint16(settlement);
+        const icon::CProtofileIcon icon = GetMapObjectIcon(poi.record, scheme);
+        EXPECT_EQ(icon.GetUid(), (2 << 27) | (settlement << 12));
+        EXPECT_TRUE(icon.IsValid());
+    }
+    poi.record.kind = 11;
+    poi.record.chain = 0xFFFF; // no such chain
+    if (category >= 0) {
+        poi.record.category = zp::uint16(category);
+        const icon::CProtofileIcon icon = GetMapObjectIcon(poi.record, scheme);
+        EXPECT_EQ(icon.GetUid(), (1 << 27) | (category << 12));
+        EXPECT_TRUE(icon.IsValid());
+    }
+    if (chain >= 0) {
+        poi.record.chain = zp::uint16(chain);
+        EXPECT_EQ(GetMapObjectIcon(poi.record, scheme).GetUid(), (4 << 27) | (chain << 12));
+    }
+    EXPECT_TRUE(settlement >= 0 || category >= 0 || chain >= 0);
+    poi.record.chain = 0xFFFF;
+    poi.record.category = 0xFFFF;
+    EXPECT_EQ(GetMapObjectIcon(poi.record, scheme).GetUid(), -1);
+    EXPECT_EQ(GetMapObjectIcon(poi.record, nullptr).GetUid(), -1);
 }

@@ -173,6 +173,27 @@ bool BuildAddressPointName(const TPoiRecord& record, IPoiStrings& strings, Strin
     return true;
 }
 
+icon::CProtofileIcon GetMapObjectIcon(const TPoiRecord& record,
+                                      const mapcustomization::CScheme* scheme)
+{
+    if (!scheme)
+        return icon::CProtofileIcon();
+    if (record.kind <= 7) {
+        const mapcustomization::CLabelInfo* settlement =
+            scheme->GetSettlementLabelInfo(record.kind);
+        if (settlement && settlement->GetId() == record.kind && settlement->HasIcon())
+            return icon::CProtofileIcon(Icon(settlement->GetIcon()), 2, record.kind, 0);
+        return icon::CProtofileIcon();
+    }
+    const mapcustomization::CChainInfo* chain = scheme->GetChainInfo(record.chain);
+    if (chain && chain->GetId() == record.chain && chain->HasIcon())
+        return icon::CProtofileIcon(Icon(chain->GetIcon()), 4, record.chain, 0);
+    const mapcustomization::CLabelInfo* category = scheme->GetPoiLabelInfo(record.category);
+    if (category && category->GetId() == record.category && category->HasIcon())
+        return icon::CProtofileIcon(Icon(category->GetIcon()), 1, record.category, 0);
+    return icon::CProtofileIcon();
+}
+
 bool SearchPOIAlarms(IPoiAlarmService& alarms, IPoiDataProvider* provider,
                      INavigationState* navigation, TTileEnumerator enumerate, void* context)
 {

@@ -13,6 +13,10 @@
 // Threads: the alarm search runs on the main thread in the alarm service's check; it holds a
 // reference to each tile while it reads the tile's elements.
 
+#include "Engine/Icon/ProtofileIcon.h"
+
+#include "DBTools/MapScheme.h"
+
 #include "Platform/STL/stl_deque.h"
 #include "Platform/STL/stl_shared_ptr.h"
 #include "Platform/STL/stl_vector.h"
@@ -62,6 +66,11 @@ bool AddWikiInfo(const TPoiRecord& record, IPoiStrings* strings, zp::vector<zp::
 using TAddressFieldSetter = void (*)(void* address, zp::int32 field, const zp::wchar16* text);
 bool BuildAddressPointName(const TPoiRecord& record, IPoiStrings& strings, zp::StringW& name,
                            TAddressFieldSetter setField, void* address);
+
+// The icon of a map object for the info tool: a settlement's (kind 0 to 7) icon of the scheme, a
+// POI's chain icon, else its category icon; an empty icon when the scheme has none of these.
+icon::CProtofileIcon GetMapObjectIcon(const TPoiRecord& record,
+                                      const mapcustomization::CScheme* scheme);
 
 // --- POI alarms ---
 
