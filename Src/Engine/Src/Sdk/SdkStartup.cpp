@@ -11,6 +11,7 @@
 #include "Engine/ApiImpl/PostToMain.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
 #include "Engine/Sdk/Online/SdkHttpFrame.h"
+#include "Engine/Icon/SdkIconFactory.h"
 #include "Engine/Sdk/Online/WorldMapDB.h"
 
 #include "Platform/IO/File/Path.h"
@@ -120,7 +121,7 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
         zp::System::GetAppResBasePathNS(rwIcons, 0, true);
         zp::Path::Append(rwIcons, u"Data\\Res\\RWIcon.db");
     }
-    d.m_iconService = new icon::Service();
+    d.m_iconService = new icon::Service(&icon::SdkIconFactory);
     if (!d.m_iconService)
         return tev::KNoMemory;
     if (GetInjectedFailure("icon::Service") != tev::KNoError ||
