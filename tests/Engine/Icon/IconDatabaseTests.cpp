@@ -10,6 +10,7 @@
 #include "Engine/Icon/IconUidUtils.h"
 #include "Engine/Icon/StreamIconImpl.h"
 
+#include "Platform/Containers/Database/db_table.h"
 #include "Platform/IO/File/Files.h"
 
 #include <zlib.h>
@@ -268,4 +269,57 @@ TEST_F(IconDatabaseTest, StreamIconsAreStoredByTheirImage)
     zp::int32 w = 0, h = 0;
     EXPECT_EQ(service->GetIconSize(uid, w, h), 0);
     EXPECT_EQ(w, 7);
+}
+
+namespace {
+
+// A version-0 record (no width and height) under a kind-5 uid, written with the platform's
+// B-tree as an older writer did.
+class OldTable : public zp::dbtable<zp::dbkey<int, int>, 15>
+{
+public:
+    zp::uint32 ext_size() override { return 22; }
+    bool write_ext(zp::Stream& s) override
+    {
+        return s.Write("quirth", 6) == 6 && s.Write(zp::int32(1)) && s.Write(zp::int32(0)) &&
+               s.Write(zp::uint32(0)) && s.Write(zp::uint32(0));
+    }
+};
+class OldRecord : public zp::dbrecord
+{
+public:
+    QByteArray png;
+    bool ReadBody(zp::Stream&, void*) override { return false; }
+    bool WriteBody(zp::Stream& s, void*) override
+    {
+        return s.Write(zp::uint8(2)) && s.Write(zp::uint32(png.size())) &&
+               s.Write(png.constData(), zp::uint64(png.size())) == zp::uint64(png.size());
+    }
+};
+
+} // namespace
+
+TEST_F(IconDatabaseTest, AVersionZeroRecordAnswersTheDecodedSize)
+{
+    const QString path = dir.path() + "/old.db";
+    const zp::int32 uid = IconUidUtils::Make(5, 4242);
+    {
+        zp::dbdatabase<int> db;
+        ASSERT_TRUE(db.create(W(path).c_str()));
+        OldTable table;
+        ASSERT_TRUE(table.create(db, u"icons", 0, true, false, 0, 0, false));
+        OldRecord record;
+        record.png = Png(9, 4, qRgb(1, 2, 3));
+        ASSERT_TRUE(table.Insert(uid, record, nullptr, 0));
+        ASSERT_TRUE(db.close(true));
+    }
+    DB old;
+    ASSERT_EQ(old.Open(W(path).c_str(), false), 0);
+    zp::int32 w = 0, h = 0;
+    ASSERT_EQ(old.GetSize(uid, w, h), 0);
+    EXPECT_EQ(w, 9);
+    EXPECT_EQ(h, 4);
+    zp::Offscreen target;
+    ASSERT_TRUE(target.AllocImage(9, 4, 32, zp::clrTypeBGR, 4));
+    EXPECT_EQ(old.Render(target, uid), 0);
 }
