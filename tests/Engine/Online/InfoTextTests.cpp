@@ -124,11 +124,13 @@ namespace {
 // Without a world map file under the roots the database reports -36 and is still handed over.
 TEST_F(InfoTextTest, WorldMapDatabaseIsCreatedAndOpened)
 {
-    tevImpl::CWorldMapDB* db = nullptr;
-    const int32_t code = tevImpl::CreateWorldMapDB(db);
-    ASSERT_NE(nullptr, db);
+    zp::shared_ptr<tevImpl::CWorldMapDB> db;
+    const int32_t code = tevImpl::CreateWorldMapDB(db, nullptr);
+    ASSERT_TRUE(db);
     EXPECT_TRUE(code == 0 || code == -36) << code;
-    delete db;
+    EXPECT_EQ(DBReader::CDBReader::GetInstance().get(), db.get()); // published
+    DBReader::CDBReader::SetInstance(zp::shared_ptr<DBReader::CDBReader>());
+    db.reset();
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 // loaders, the generic categories come from the map scheme, a map-language change re-reads both
 // resources, and release leaves nothing behind (each test in its own process).
 
+// The icon service's cache headers before Qt's (which defines "slots").
+#include "Engine/Icon/IconService.h"
+#include "Engine/Icon/IconUidUtils.h"
+
 #include "SdkTestSupport.h"
 
 #include "Engine/ApiImpl/GenericCategoriesMapping.h"
@@ -149,6 +153,56 @@ TEST_F(SdkMapResourcesTest, FlagsAndIconsOfTheEmbeddedSetDraw)
         poi.GetSize(w, h);
         EXPECT_EQ(w, 24);
         EXPECT_EQ(h, 24);
+    }
+    r.sdk->Release();
+}
+
+} // namespace
+
+namespace {
+
+class Bitmap32 : public tev::IBitmap
+{
+public:
+    explicit Bitmap32(int32_t side) : m_side(side), m_pixels(size_t(side * side), 0) {}
+    int32_t GetPixelFormat() const override { return 3; }
+    void* GetPixels() override { return m_pixels.data(); }
+    tev::TBitmapSize GetSize() const override { return {m_side, m_side}; }
+    int32_t m_side;
+    std::vector<uint32_t> m_pixels;
+};
+
+// The icon service's factory on the embedded set: flags, POI category icons and built-in icons.
+TEST_F(SdkMapResourcesTest, TheIconFactoryMakesFlagsCategoryAndStoredIcons)
+{
+    tevImpl::TSdkResult r = SDK::Produce(EmbeddedArguments());
+    ASSERT_EQ(r.code, 0);
+    {
+        // The SDK's service is the process-wide one.
+        auto* service = dynamic_cast<icon::Service*>(icon::IService::Get());
+        ASSERT_NE(service, nullptr);
+        const zp::int32 flagUid = icon::IconUidUtils::CreateCountryFlagIconUid(
+            icon::IconUidUtils::Iso3Number("FRA"));
+        const zp::int32 poiUid = icon::IconUidUtils::CreateMainAndSubcategoryIconUid(1, 1, 0);
+        for (zp::int32 uid : {flagUid, poiUid, zp::int32(54003)}) {
+            tev::IIcon* icon = nullptr;
+            ASSERT_EQ(service->GetIcon(icon, uid), 0) << uid;
+            EXPECT_EQ(icon->GetUid(), uid);
+            Bitmap32 target(16);
+            EXPECT_EQ(icon->Render(target), 0) << uid;
+            bool drawn = false;
+            for (uint32_t p : target.m_pixels)
+                drawn = drawn || p != 0;
+            EXPECT_TRUE(drawn) << uid;
+            EXPECT_EQ(service->StoreIcon(*icon), uid); // known to the factory
+            icon->Release();
+        }
+        tev::IIcon* none = nullptr;
+        EXPECT_EQ(service->GetIcon(none, icon::IconUidUtils::CreateCountryFlagIconUid(
+                                              icon::IconUidUtils::Iso3Number("QQQ"))),
+                  icon::KIconNotFound);
+        EXPECT_EQ(service->GetIcon(none, icon::IconUidUtils::Make(4, 4095 << 12)),
+                  icon::KIconNotFound);
     }
     r.sdk->Release();
 }

@@ -6,10 +6,16 @@
 
 #include "Engine/ApiImpl/Inert/InertServices.h"
 #include "Engine/ApiImpl/Localization.h"
+#include "Engine/MapRes/WorldMapDB.h"
+
+#include "DBTools/DBTools.h"
 
 #include "Platform/Utils/Platform.h"
 
 #include "tev/Sdk.h"
+
+#include <QDateTime>
+#include <QFileInfo>
 
 using namespace sdktest;
 using tevImpl::SDK;
@@ -353,3 +359,256 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"CTraffic", tev::KConnection, tev::KConnection, "Traffic init failed"},
         FailureCase{"TOffboardDataTransferStatistics38", -1, tev::KNoMemory, nullptr}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return NameOf(info.param.service); });
+
+// The icon database: a damaged built-in file ends the start with its message; a start that
+// works creates the read-write file in the data root, which the next start opens again.
+TEST_F(SdkTest, IconDatabaseFilesAtStart)
+{
+    WriteResources(dir.path());
+    const QString ro = dir.path() + "/Data/Res/Icon.db";
+    const QString rw = dir.path() + "/Data/Res/RWIcon.db";
+    QFile::remove(ro);
+    QFile junk(ro);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("placeholder, not an icon database");
+    junk.close();
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    EXPECT_EQ(r.code, tev::KResourceMissing);
+    EXPECT_EQ(r.sdk, nullptr);
+    EXPECT_EQ(sink->Count("RO icon resource init failed"), 1);
+
+    QFile::remove(ro);
+    WriteResources(dir.path());
+    EXPECT_FALSE(QFile::exists(rw));
+    r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(QFile::exists(rw));
+    r.sdk->Release();
+    r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    r.sdk->Release();
+}
+
+namespace {
+
+std::string FileNameOf(const zp::StringW& path)
+{
+    return QFileInfo(QString::fromUtf16(path.GetPtr())).fileName().toStdString();
+}
+
+void CopyWorldMap(const QString& to)
+{
+    QFile::remove(to);
+    ASSERT_TRUE(QFile::copy(QString(TARVUNE_RESOURCE_WORLDMAP), to));
+}
+
+} // namespace
+
+// The world map opens as the process-wide reader and answers the reader's language questions.
+TEST_F(SdkTest, WorldMapIsTheProcessWideReader)
+{
+    WriteResources(dir.path());
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    tevImpl::CWorldMapDB* world = r.sdk->GetWorldMapDB();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(DBReader::CDBReader::GetInstance().get(), world);
+    EXPECT_EQ(FileNameOf(world->GetPath()), "WM_7_271.map");
+    EXPECT_EQ(sink->Count("World map loaded : "), 1);
+    DBReader::ILanguageUtils& utils = *world;
+    zp::StringA iso;
+    EXPECT_TRUE(utils.GetCountryIso(iso, 0));
+    EXPECT_STREQ(iso.GetPtr(), "ZZZ");
+    zp::StringW name;
+    name.Set(u"x");
+    EXPECT_TRUE(utils.GetCountryName(name, 0));
+    EXPECT_EQ(name.GetLength(), 0u);
+    zp::int32 id = 0;
+    EXPECT_TRUE(utils.GetCountryId(&id, "DEU"));
+    EXPECT_EQ(id, 0x554544);
+    // The reader's admin countries answer their own codes.
+    ASSERT_GT(world->GetAdminCountryCount(), 0u);
+    EXPECT_TRUE(utils.GetCountryIso(iso, 1));
+    EXPECT_STREQ(iso.GetPtr(), world->GetAdminCountryIso(1));
+    zp::StringW text;
+    EXPECT_TRUE(utils.GetTranslatedText(text, 0x0B7F20C0));
+    EXPECT_EQ(std::u16string(text.GetPtr()), u"Connection failed");
+    r.sdk->Release();
+    EXPECT_FALSE(DBReader::CDBReader::GetInstance());
+}
+
+// At start-up the name that sorts last is tried first; a candidate that does not open is
+// skipped; no candidate at all ends the start with -36.
+TEST_F(SdkTest, WorldMapCandidatesAtStart)
+{
+    WriteResources(dir.path());
+    const QString res = dir.path() + "/Data/Res/";
+    QFile::remove(res + "WM_7_271.map");
+    CopyWorldMap(res + "WM_1_2.map");
+    CopyWorldMap(res + "WM_9_1.map");
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(FileNameOf(r.sdk->GetWorldMapDB()->GetPath()), "WM_9_1.map");
+    r.sdk->Release();
+
+    QFile junk(res + "WM_9_1.map");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write("not a world map");
+    junk.close();
+    r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(FileNameOf(r.sdk->GetWorldMapDB()->GetPath()), "WM_1_2.map");
+    r.sdk->Release();
+}
+
+TEST_F(SdkTest, NoWorldMapEndsTheStart)
+{
+    WriteResources(dir.path(), "Data/Res/WM_7_271.map");
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.sdk, nullptr);
+}
+
+// After an update the newest file wins; the previous one is deleted only when it is a regular
+// file in the data root, never under the resources root.
+TEST_F(SdkTest, WorldMapUpdateTakesTheNewestAndDeletesOnlyInTheDataRoot)
+{
+    WriteResources(dir.path());
+    const QString res = dir.path() + "/Data/Res/";
+    QFile::remove(res + "WM_7_271.map");
+    CopyWorldMap(res + "WM_9_1.map"); // under the resources root (also the data root here)
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    tevImpl::CWorldMapDB* world = r.sdk->GetWorldMapDB();
+    EXPECT_EQ(FileNameOf(world->GetPath()), "WM_9_1.map");
+    CopyWorldMap(res + "WM_1_2.map");
+    {
+        QFile older(res + "WM_9_1.map");
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                      QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(world->PrepareWorldMapUpdate());
+    ASSERT_TRUE(world->CompleteWorldMapUpdate());
+    EXPECT_EQ(FileNameOf(world->GetPath()), "WM_1_2.map");
+    EXPECT_TRUE(QFile::exists(res + "WM_9_1.map")); // the resources root keeps its files
+    EXPECT_EQ(DBReader::CDBReader::GetInstance().get(), world);
+    r.sdk->Release();
+}
+
+TEST_F(SdkTest, WorldMapUpdateDeletesThePreviousFileOfTheDataRoot)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    WriteResources(dir.path());
+    QFile::remove(dir.path() + "/Data/Res/WM_7_271.map");
+    const QString res = data.path() + "/Data/Res/";
+    ASSERT_TRUE(QDir().mkpath(res));
+    CopyWorldMap(res + "WM_9_1.map");
+    tevImpl::TSdkArguments a = Arguments();
+    const QByteArray root = data.path().toUtf8();
+    dataText.SetUtf8(root.constData(), int32_t(root.size()));
+    tevImpl::TSdkResult r = SDK::Produce(a);
+    ASSERT_EQ(r.code, 0);
+    tevImpl::CWorldMapDB* world = r.sdk->GetWorldMapDB();
+    EXPECT_EQ(FileNameOf(world->GetPath()), "WM_9_1.map");
+    // A link in the data root is never followed or deleted.
+    ASSERT_TRUE(QFile::link(res + "WM_9_1.map", res + "WM_0_0.map"));
+    EXPECT_FALSE(tevImpl::CWorldMapDB::DeleteInsideDataRoot(
+        reinterpret_cast<const zp::wchar16*>((res + "WM_0_0.map").utf16())));
+    QFile::remove(res + "WM_0_0.map");
+    CopyWorldMap(res + "WM_1_2.map");
+    {
+        QFile older(res + "WM_9_1.map");
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                      QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(world->PrepareWorldMapUpdate());
+    ASSERT_TRUE(world->CompleteWorldMapUpdate());
+    EXPECT_EQ(FileNameOf(world->GetPath()), "WM_1_2.map");
+    EXPECT_FALSE(QFile::exists(res + "WM_9_1.map"));
+    r.sdk->Release();
+}
+
+namespace {
+
+struct CountingListener : public DBReader::IUpdateListener
+{
+    CountingListener() : DBReader::IUpdateListener(true, false) {}
+    void OnUpdate(TUpdType type) override { types.push_back(int(type)); }
+    std::vector<int> types;
+};
+
+} // namespace
+
+// A region map copied into the maps folder and announced to the world map: the listeners get
+// their update types, the storage reloads and the region's tiles are found; deleting it removes
+// them again. The world map is the fixture's own (its regions are written for it).
+TEST_F(SdkTest, InstalledMapsFollowTheStorage)
+{
+    WriteResources(dir.path());
+    const QString fixture = QString(TARVUNE_MAP_FIXTURES) + "/roadgrid-byte/";
+    QFile::remove(dir.path() + "/Data/Res/WM_7_271.map");
+    ASSERT_TRUE(QFile::copy(fixture + "WM_7_271.map", dir.path() + "/Data/Res/WM_7_271.map"));
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    tevImpl::CWorldMapDB* world = r.sdk->GetWorldMapDB();
+    const zp::uint32 regionTile = 2545954759u; // a tile of region "a" only
+    const DBReader::TReaderCustomization plain;
+    auto hasTile = [&] {
+        bool tileFound = false;
+        DBReader::TTileHeader header;
+        world->GetTileHeader(regionTile, &header, &tileFound, plain);
+        return tileFound;
+    };
+    EXPECT_FALSE(hasTile());
+    const QString regions = fixture + "Data/Maps/";
+    const QString maps = dir.path() + "/Data/Maps/";
+    ASSERT_TRUE(QDir().mkpath(maps));
+    for (const QString& name : QDir(regions).entryList({"*.cmap"}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(regions + name, maps + name));
+    CountingListener listener;
+    world->NewMapStorage(1, false);
+    EXPECT_EQ(listener.types, (std::vector<int>{5, 1}));
+    ASSERT_NE(world->GetStorage(), nullptr);
+    ASSERT_NE(world->GetStorage()->GetInstalledMaps(), nullptr);
+    const zp::uint32 installed = world->GetStorage()->GetInstalledMaps()->GetCount();
+    EXPECT_GE(installed, 1u);
+    EXPECT_TRUE(hasTile());
+
+    listener.types.clear();
+    const zp::int32 id = world->GetStorage()->GetInstalledMaps()->GetRegion(0)->m_RegionId;
+    EXPECT_TRUE(world->DeleteFromDBStorage(zp::uint32(id)));
+    EXPECT_EQ(listener.types, (std::vector<int>{6, 1}));
+    EXPECT_EQ(world->GetStorage()->GetInstalledMaps()->GetCount(), installed - 1);
+    if (installed == 1)
+        EXPECT_FALSE(hasTile());
+    listener.types.clear();
+    EXPECT_FALSE(world->DeleteFromDBStorage(987654));
+    EXPECT_EQ(listener.types, (std::vector<int>{6, 1}));
+    r.sdk->Release();
+}
+
+// A region written for another world map version (the bit profile) is flagged unsupported and
+// reported by a version-checked refresh, and taken out of the maps folder.
+TEST_F(SdkTest, UnsupportedRegionsAreReported)
+{
+    WriteResources(dir.path());
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    tevImpl::CWorldMapDB* world = r.sdk->GetWorldMapDB();
+    const QString regions = QString(TARVUNE_MAP_FIXTURES) + "/roadgrid-bit/Data/Maps/";
+    const QString maps = dir.path() + "/Data/Maps/";
+    ASSERT_TRUE(QDir().mkpath(maps));
+    ASSERT_TRUE(QFile::copy(regions + "a.cmap", maps + "a.cmap"));
+    CountingListener listener;
+    ASSERT_TRUE(world->RefreshStorage(nullptr, true));
+    EXPECT_EQ(listener.types, std::vector<int>{4});
+    ASSERT_EQ(world->GetExpiredMaps().size(), 1u);
+    EXPECT_EQ(FileNameOf(world->GetExpiredMaps()[0].m_Path), "a.cmap");
+    EXPECT_NE(world->GetExpiredMaps()[0].m_Version, 0u);
+    EXPECT_EQ(world->GetStorage()->GetInstalledMaps()->GetCount(), 0u);
+    EXPECT_EQ(sink->Count("Map of unsupported version"), 1);
+    r.sdk->Release();
+}

@@ -68,6 +68,20 @@ inline void WriteResources(const QString& root, const std::string& skip = std::s
             continue;
         const QString path = root + "/" + QString::fromStdString(name);
         QDir().mkpath(QFileInfo(path).path());
+#ifdef TARVUNE_RESOURCE_DIR
+        // The icon database is opened for real: the generated one.
+        if (name == "Data/Res/Icon.db") {
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::copy(QString(TARVUNE_RESOURCE_DIR) + "/Data/Res/Icon.db", path));
+            continue;
+        }
+        // So is the world map: the generated one.
+        if (name == "Data/Res/WM_7_271.map") {
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::copy(QString(TARVUNE_RESOURCE_WORLDMAP), path));
+            continue;
+        }
+#endif
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name;
         const std::string bytes = name == "Data/Res/Translations.proto"

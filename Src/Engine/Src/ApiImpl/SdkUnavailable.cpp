@@ -580,12 +580,6 @@ int32_t CSdkFactories::CreateAlarmService(IAlarmService*& out, IAlarmListener& l
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateIconFromFile(IIcon*& out, const IString& path)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateIconFromData(IIcon*& out, const IDataBuffer& data)
 {
     out = nullptr;

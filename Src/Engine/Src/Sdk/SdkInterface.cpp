@@ -203,7 +203,7 @@ const char* SDK::ErrorTextUtf8(int32_t code)
 
 CWorldMapDB* SDK::GetWorldMapDB()
 {
-    return m_data ? m_data->m_worldMap : nullptr;
+    return m_data ? m_data->m_worldMap.get() : nullptr;
 }
 
 CLocalization* SDK::GetProtoStrings()

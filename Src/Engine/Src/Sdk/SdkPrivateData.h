@@ -14,6 +14,8 @@
 #include "Engine/ApiImpl/OffboardDataTransferStatisticsImpl.h"
 #include "Engine/Sdk/SdkScratch.h"
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
+#include "Engine/Icon/IconService.h"
+#include "Engine/MapRes/WorldMapDB.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
 #include "Engine/Sdk/Online/SdkDataAcquisition.h"
 #include "Engine/Sdk/Online/SdkResourceUpdater.h"
@@ -45,8 +47,15 @@ struct TSdkPrivateData : public zp::zpAlloc
         delete service;
         service = nullptr;
     }
+    // Unpublishes the world map as the process-wide reader, then lets it go.
+    static void DropWorldMap(zp::shared_ptr<CWorldMapDB>& worldMap)
+    {
+        if (worldMap && DBReader::CDBReader::GetInstance().get() == worldMap.get())
+            DBReader::CDBReader::SetInstance(zp::shared_ptr<DBReader::CDBReader>());
+        worldMap.reset();
+    }
 
-    CInertService* m_iconService = nullptr;     // icon::Service
+    icon::Service* m_iconService = nullptr;
     sdk_internal::TDataAcq* m_dataAcq = nullptr;
     sdk_internal::CResourceUpdater* m_resourceUpdater = nullptr;
     TOffboardDataTransferStatistics* m_statistics16 = nullptr; // type 16
@@ -59,7 +68,7 @@ struct TSdkPrivateData : public zp::zpAlloc
     CSdkSettings* m_sdkSettings = nullptr;
     TOffboardDataTransferStatistics* m_statistics[6] = {}; // types of kLateStatisticsTypes
     COnlineDataStorage* m_onlineStorage = nullptr;
-    CWorldMapDB* m_worldMap = nullptr;
+    zp::shared_ptr<CWorldMapDB> m_worldMap; // also the process-wide map reader
     CInertService* m_traffic = nullptr;         // CTraffic
     CInertService* m_soundPrompt = nullptr;     // Sound::Prompt
     CInertService* m_landmarks = nullptr;       // CLandmarkStoreMgr

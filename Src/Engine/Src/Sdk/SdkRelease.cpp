@@ -27,7 +27,7 @@ TSdkPrivateData::~TSdkPrivateData()
     Drop(m_landmarks);
     Drop(m_soundPrompt);
     Drop(m_traffic);
-    Drop(m_worldMap);
+    DropWorldMap(m_worldMap);
     if (m_sdkSettings)
         m_sdkSettings->SetOnlineStorage(nullptr);
     Drop(m_onlineStorage);
@@ -91,7 +91,7 @@ void SDK::Cleanup()
     TSdkPrivateData::Drop(d.m_landmarks);
     TSdkPrivateData::Drop(d.m_overlayService);
     TSdkPrivateData::Drop(d.m_traffic);
-    TSdkPrivateData::Drop(d.m_worldMap);
+    TSdkPrivateData::DropWorldMap(d.m_worldMap);
 }
 
 } // namespace tevImpl

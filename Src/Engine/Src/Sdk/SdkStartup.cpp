@@ -14,6 +14,7 @@
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
 #include "Engine/Sdk/Online/SdkHttpEntryPoints.h"
 #include "Engine/Sdk/Online/SdkHttpFrame.h"
+#include "Engine/Icon/SdkIconFactory.h"
 #include "Engine/Sdk/Online/WorldMapDB.h"
 
 #include "Platform/IO/File/Path.h"
@@ -141,13 +142,20 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
         zp::System::GetAppResBasePathNS(rwIcons, 0, true);
         zp::Path::Append(rwIcons, u"Data\\Res\\RWIcon.db");
     }
-    d.m_iconService = new CInertService("icon::Service");
+    d.m_iconService = new icon::Service(&icon::SdkIconFactory);
     if (!d.m_iconService)
         return tev::KNoMemory;
-    if (d.m_iconService->Init() != tev::KNoError) {
+    if (GetInjectedFailure("icon::Service") != tev::KNoError ||
+        d.m_iconService->GetDB().Open(roIcons.GetPtr(), true) != 0) {
         zp::StringA path;
         path.Set(roIcons.GetPtr());
         SDK_LOG(zp::Log::Fatal, "<%s><%s> RO icon resource init failed from %s", path.GetPtr());
+        return tev::KResourceMissing;
+    }
+    if (d.m_iconService->GetDB().Open(rwIcons.GetPtr(), false) != 0) {
+        zp::StringA path;
+        path.Set(rwIcons.GetPtr());
+        SDK_LOG(zp::Log::Fatal, "<%s><%s> RW icon resource init failed from %s", path.GetPtr());
         return tev::KResourceMissing;
     }
 
@@ -188,7 +196,11 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
     }
 
     // 14. World map: its file must exist.
-    if (int32_t code = CreateWorldMapDB(d.m_worldMap)) {
+    int32_t worldMapCode = GetInjectedFailure("CWorldMapDB");
+    if (worldMapCode == tev::KNoError)
+        worldMapCode = CreateWorldMapDB(
+            d.m_worldMap, d.m_onlineStorage ? d.m_onlineStorage->GetPath().GetPtr() : nullptr);
+    if (int32_t code = worldMapCode) {
         SDK_LOG(zp::Log::Error, "<%s><%s> World map init failed!");
         return code;
     }

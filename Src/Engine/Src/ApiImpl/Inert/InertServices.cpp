@@ -77,16 +77,6 @@ int32_t CInertService::Init()
     return tev::KNoError;
 }
 
-int32_t CWorldMapDB::InitMap()
-{
-    const int32_t code = Init();
-    if (code != tev::KNoError)
-        return code;
-    if (!zp::System::FindFirstFile(u"Data\\Res\\WM_*.map", m_path))
-        return tev::KResourceMissing;
-    return tev::KNoError;
-}
-
 int32_t CCamera::InitInstance(const void* /*settings*/)
 {
     return tev::KNotFound;

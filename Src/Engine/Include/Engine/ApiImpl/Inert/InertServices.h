@@ -42,19 +42,6 @@ void SetInertFailure(const char* name, int32_t code);
 // are built read it too, so that their failure paths stay reachable in tests.
 int32_t GetInjectedFailure(const char* name);
 
-// The world map database until the map-resource subsystem lands: InitMap resolves the world map
-// file "Data\Res\WM_*.map" under the roots and answers -36 when there is none.
-class CWorldMapDB : public CInertService
-{
-public:
-    CWorldMapDB() : CInertService("CWorldMapDB") {}
-    int32_t InitMap();
-    const zp::StringW& GetPath() const { return m_path; }
-
-private:
-    zp::StringW m_path;
-};
-
 // The camera of a map scene until the map view lands: no scene exists, so attaching answers -11
 // (the code of settings that name a scene that does not exist).
 class CCamera : public zp::zpAlloc

@@ -1,0 +1,99 @@
+#pragma once
+
+// CWorldMapDB: the engine's map database reader. It opens the world overview map that ships
+// with the resources ("Data\Res\WM_*.map") as the reader's base, keeps the reader's storage of
+// installed region maps in step with installs, deletions and world-map updates, and answers the
+// reader's language questions (languages, translated strings, POI category names, countries)
+// from the SDK's resources. One exists per process, held by a shared pointer and published as
+// the process-wide reader (CDBReader::GetInstance).
+//
+// Update types sent to the reader's listeners: 0 refresh with a path, 1 refresh without one (and
+// a deletion that found nothing), 2 destruction with an open storage, 3 before a world-map
+// update, 4 refresh with the version check, 5 before a new map's refresh, 6 before a deletion.
+//
+// The data provider controller (map tile cache, offline grabbing), the content store and the
+// client's offboard listener are not part of this system yet: the reader runs without a tile
+// access or storage listener, and what would be told to them is not sent.
+//
+// Files: an old world map is deleted after an update only when it is a regular file (no link)
+// inside the data root and outside the resources root; the same holds for the traffic caches
+// of the online tile folder.
+//
+// Threads: start-up, updates and refreshes on the main thread; reads from any thread through
+// CDBReader::GetInstance. Refreshes, removals and additions hold the reader's storage lock.
+
+#include "DBReader/LanguageUtils.h"
+#include "DBReader/MapDBReader.h"
+#include "DBReader/Storage/Client/ListInstalledMaps.h"
+#include "DBTools/CountryDataResource.h"
+
+#include "Platform/STL/stl_shared_ptr.h"
+#include "Platform/Strings/StringW.h"
+
+namespace tevImpl {
+
+class CWorldMapDB : public DBReader::CDBReader, public DBReader::ILanguageUtils
+{
+public:
+    // tileFolder: the online tile storage folder the storage opens (may be empty).
+    explicit CWorldMapDB(const zp::wchar16* tileFolder);
+    ~CWorldMapDB() override;
+
+    // Finds and opens the world map, refreshes the storage and records the path: 0, -36 when
+    // no file matches or the refresh fails, -21 when no matching file opens. At start-up the
+    // file whose name sorts last wins; after an update the newest one.
+    int32_t InitMap(bool afterUpdate);
+    bool RefreshStorage(const zp::wchar16* path, bool versionCheck);
+    bool Reopen();
+    // A map was installed: update type 5, a refresh (unless skipped).
+    void NewMapStorage(zp::uint32 mapId, bool skipRefresh);
+    // Before a map is deleted: update type 6, then the map leaves the storage (true), or update
+    // type 1 when it was not installed (false).
+    bool DeleteFromDBStorage(zp::uint32 mapId);
+    // Around the replacement of the world map file: the first closes the map files and deletes
+    // the traffic caches; the second opens the newest world map and deletes the previous one.
+    bool PrepareWorldMapUpdate();
+    bool CompleteWorldMapUpdate();
+
+    const zp::StringW& GetPath() const { return m_WorldMapPath; }
+    const zp::StringW& GetTileFolder() const { return m_TileFolder; }
+    // The unsupported-version maps reported by the last version-checked refresh.
+    const zp::deque<DBReader::TUnsupportedMap>& GetExpiredMaps() const { return m_Expired; }
+
+    // --- CDBReader ---
+    void NotifyListeners(DBReader::IUpdateListener::TUpdType type) override;
+
+    // --- ILanguageUtils ---
+    zp::TLanguageCode GetMapLanguage() override;
+    zp::TLanguageCode GetSecondaryLanguage() override;
+    bool GetCountryIso(zp::StringABase& code, zp::uint16 countryNumber) override;
+    bool GetCountryId(zp::int32* out, const char* isoCode) override;
+    bool GetCountryName(zp::StringWBase& name, zp::uint16 countryNumber) override;
+    bool GetTranslatedText(zp::StringWBase& out, zp::uint32 id) override;
+    zp::uint32 GetMapPoiCategoriesCount() override;
+    bool AppendMapPoiCategoryName(zp::StringWBase& out, zp::uint32 categoryId) override;
+    zp::uint32 GetMapPoiSubcategoriesCount(zp::uint32 categoryId) override;
+    bool AppendMapPoiSubcategoryName(zp::StringWBase& out, zp::uint32 categoryId,
+                                     zp::uint32 subcategoryId) override;
+    bool LoadCountryTokens(const zp::wchar16* iso3) override;
+    zp::uint32 GetCountryTokenCount() override;
+    bool IsCountryTokenPartialMatch(zp::uint32 index, const zp::wchar16* text) override;
+    zp::int32 GetCountryCodeOfIndex(zp::uint32 index) override;
+
+    // Deletes path only when it is a regular file (not a link) inside the data root and not
+    // inside the resources root.
+    static bool DeleteInsideDataRoot(const zp::wchar16* path);
+
+private:
+    SearchUtils::CountryNameTranslationsTokensCache m_CountryNameTokens;
+    zp::StringW m_WorldMapPath;
+    zp::StringW m_TileFolder;
+    zp::deque<DBReader::TUnsupportedMap> m_Expired;
+};
+
+// Allocates the world map database, publishes it as the process-wide reader and opens its map:
+// InitMap's code, or -14 when the object could not be allocated. The caller owns out in every
+// case and unpublishes it when it lets go.
+int32_t CreateWorldMapDB(zp::shared_ptr<CWorldMapDB>& out, const zp::wchar16* tileFolder);
+
+} // namespace tevImpl
