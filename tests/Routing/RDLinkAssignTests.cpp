@@ -352,8 +352,15 @@ TEST_F(RDLinkAssignTest, ShieldsOfTheLinksCountryRankRouteNumbers)
         ASSERT_TRUE(
             IRDRouteLink::Assign(link, tools.get(), &cache, kGridLink, 0, 100, nullptr, nullptr));
         std::vector<std::u16string> order;
-        for (const DBReader::TLinkName& n : link.GetAttributes().GetNames())
+        uint32 previous = 0;
+        for (const DBReader::TLinkName& n : link.GetAttributes().GetNames()) {
             order.push_back(n.strName.GetPtr());
+            // Each name carries the priority it was ranked by; a plain name has none.
+            EXPECT_GE(n.nbPriority, previous);
+            previous = n.nbPriority;
+            if (n.nKind == 0)
+                EXPECT_EQ(n.nbPriority, 255u);
+        }
         EXPECT_EQ(order, c.order);
     }
     CCountryDataResource::SetInstance(shared_ptr<CCountryDataResource>());

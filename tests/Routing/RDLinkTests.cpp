@@ -265,6 +265,28 @@ TEST_F(RDLinkTest, DrawDataGiveClassPropertiesAndTheDirectionsSpeedLimit)
         EXPECT_EQ(link.GetAttributes().GetSpeedLimit(Time::TSystemTime()), -1.0) << c.name;
     }
 
+    // The travel direction's word sets the direction-word flag; a non-zero state word gives
+    // state 1, else 0.
+    struct WordCase
+    {
+        uint32 forward, backward, state;
+        bool reversed, directionWord;
+        uint32 expectedState;
+    } words[] = {
+        {0, 0, 0, false, false, 0}, {5, 0, 0, false, true, 0}, {5, 0, 0, true, false, 0},
+        {0, 7, 9, true, true, 1},   {0, 7, 0, false, false, 0},
+    };
+    for (const WordCase& w : words) {
+        TLinkAllData draw;
+        draw.dwForwardWord = w.forward;
+        draw.dwBackwardWord = w.backward;
+        draw.dwStateWord = w.state;
+        CRDRouteLink link;
+        link.ApplyDrawData(draw, 0, w.reversed);
+        EXPECT_EQ(link.GetAttributes().HasDirectionWord(), w.directionWord) << w.forward << w.reversed;
+        EXPECT_EQ(link.GetAttributes().GetState(), w.expectedState) << w.state;
+    }
+
     // 50 km/h forward with a night limit both ways and a morning one forward only; 255 back.
     TLinkAllData draw;
     draw.nbSpeedLimitFwd = 50;

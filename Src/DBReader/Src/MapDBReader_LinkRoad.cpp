@@ -652,6 +652,7 @@ int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, 
     road.dwAdminRef = 0xFFFFFFFFu;
     road.wszCountryISO3[0] = 0;
     road.wCountry = 255;
+    road.dwForwardWord = road.dwBackwardWord = road.dwStateWord = 0;
     road.nbNamedRefs = road.nbRelatedLinks = 0;
     road.dwRouteFlags = road.dwDrawFlags = 0;
     road.wLaneFwd = road.wLaneBwd = road.wLaneFwd2 = road.wLaneBwd2 = 0;

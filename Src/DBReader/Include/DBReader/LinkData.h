@@ -142,6 +142,9 @@ struct TLinkName
     zp::StringW strName;
     zp::StringW strPhoneme; // empty unless the text came with a tagged phoneme
     int32 nKind = 0;
+    // The name's route priority (lowest first), set by its reader (route descriptions rank a
+    // link's names by it); 255 when none is known.
+    uint8 nbPriority = 255;
 };
 // withPhoneme: text is a name read with its phoneme (the tag text, "P[...](phoneme)" or
 // "S[...]", follows the name's terminator); each part then gets 'S' (kind 0) or 'R' (other
@@ -253,6 +256,12 @@ struct TNamedLinkRef
 
 // The road part of a link record decoded. The points belong to the caller (the holder): null
 // reads no points (the end points of the link are still found).
+// The map's default speed in km/h of each draw type (0 to 27), for links whose travel time no
+// routing data gives.
+constexpr zp::uint8 kSpeedLimitForDrawType[28] = {110, 80, 60, 40, 30, 20, 20, 20, 110, 80,
+                                                   60,  40, 30, 5,  5,  5,  40, 200, 20, 5,
+                                                   29,  10, 5,  5,  5,  30, 80, 1};
+
 struct TLinkAllData
 {
     uint32 dwUniqueLinkID = 0; // record offset
@@ -276,6 +285,9 @@ struct TLinkAllData
     uint8 nbNamedRefs = 0;
     uint8 nbRelatedLinks = 0;
     int16 wCountry = 255; // country number of the admin area; 255 when unknown
+    // The per-direction words and the state word of the link's draw data. No section of the
+    // map files carries them, so a read leaves them 0.
+    uint32 dwForwardWord = 0, dwBackwardWord = 0, dwStateWord = 0;
     // Written by the map queries that project a position onto the link; never read from it.
     zp::WgsPoint ptQuery;
     double dQuery1 = 0, dQuery2 = 0;

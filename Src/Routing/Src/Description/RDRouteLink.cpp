@@ -319,8 +319,12 @@ void CRDRouteLink::ApplyDrawData(const DBReader::TLinkAllData& draw, uint32 rout
     // roundabouts and intersections are manoeuvre links.
     const bool manoeuvre = (f & kLDF_MANOEUVRE) ? (f & kLDF_ROUNDABOUT) == 0
                                                 : (f & (kLDF_ROUNDABOUT | kLDF_INTERSECTION)) != 0;
-    m_attributes.m_ucFlags2 = static_cast<uint8>((m_attributes.m_ucFlags2 & ~A::EF2Manoeuvre) |
-                                                 (manoeuvre ? A::EF2Manoeuvre : 0));
+    // The direction word of the travel direction, and the state word, count only when set.
+    const bool directionWord = reversed ? draw.dwBackwardWord != 0 : draw.dwForwardWord != 0;
+    m_attributes.m_ucFlags2 = static_cast<uint8>(
+        (m_attributes.m_ucFlags2 & ~(A::EF2Manoeuvre | A::EF2DirectionWord)) |
+        (manoeuvre ? A::EF2Manoeuvre : 0) | (directionWord ? A::EF2DirectionWord : 0));
+    m_attributes.m_nState = draw.dwStateWord != 0 ? 1 : 0;
 
     // The map's entries have the layout of TSpeedLimitInput: km/h, direction mask, day mask,
     // unused, start and end minute.

@@ -33,12 +33,6 @@ namespace zp {
 
 namespace {
 
-// The map's default speed in km/h of draw types 0 to 27, for links travelled without a
-// route-calculation link.
-constexpr uint8 kDefaultSpeedOfDrawType[28] = {110, 80, 60, 40, 30, 20, 20, 20,  110, 80,
-                                               60,  40, 30, 5,  5,  5,  40, 200, 20,  5,
-                                               29,  10, 5,  5,  5,  30, 80, 1};
-
 // Read mask of the draw record: names with phonemes, points, named and related links, the
 // country with its code, flags and strings.
 constexpr uint16 kDrawReadMask = 5247;
@@ -129,22 +123,24 @@ void CRDRouteLink::ApplyNames(const DBReader::TLinkAllData& draw, const char* is
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const TRanked& a, const TRanked& b) { return a.priority < b.priority; });
     m_attributes.m_names.clear();
-    for (const TRanked& r : ranked)
+    for (const TRanked& r : ranked) {
         if (!m_attributes.m_names.push_back(draw.vNames[r.index])) {
             m_attributes.m_names.clear_alloc_failed();
             return;
         }
+        m_attributes.m_names.back().nbPriority = static_cast<uint8>(r.priority);
+    }
 }
 
 void CRDRouteLink::ApplyDefaultSpeed(uint8 drawType)
 {
-    const uint32 tableSize = sizeof(kDefaultSpeedOfDrawType) / sizeof(kDefaultSpeedOfDrawType[0]);
+    const uint32 tableSize = sizeof(DBReader::kSpeedLimitForDrawType) / sizeof(DBReader::kSpeedLimitForDrawType[0]);
     System::Assert(drawType < tableSize,
                    "pLinkAllData->nbLinkDrawType < (sizeof(DBReader::kSpeedLimitForDrawType) / "
                    "sizeof(DBReader::kSpeedLimitForDrawType[0]))",
                    "IRDRouteLink::Assign", __FILE__, __LINE__);
     // A draw type past the table has no default speed: the link gets no time.
-    m_attributes.m_dSpeed = drawType < tableSize ? kDefaultSpeedOfDrawType[drawType] / 3.6 : 0.0;
+    m_attributes.m_dSpeed = drawType < tableSize ? DBReader::kSpeedLimitForDrawType[drawType] / 3.6 : 0.0;
     double sum = 0.0;
     for (uint64 i = 0; i + 1 < m_shape.size(); ++i) {
         const ICoordinate& a = *m_shape[i];
