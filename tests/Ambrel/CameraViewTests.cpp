@@ -73,6 +73,15 @@ TEST_F(CameraViewTest, ConstructionDefaults)
     EXPECT_EQ(view->GetCameraParent(), &globe);
     EXPECT_EQ(C3DCameraView::GetMaxCameraDistanceMeters(), 50968000.0);
     EXPECT_EQ(C3DCameraView::GetMinClearanceMeters(), 25.0);
+    const zp::uint32 block[4] = {1, 2, 3, 0xFFFFFFFF};
+    EXPECT_EQ(view->GetViewBlock()[3], 0u);
+    view->SetViewBlock(block);
+    EXPECT_EQ(view->GetViewBlock()[3], 0xFFFFFFFFu);
+    view->SetMapViewValue(7);
+    EXPECT_EQ(view->GetMapViewValue(), 7);
+    view->SetMapViewFlag(1, true);
+    EXPECT_TRUE(view->GetMapViewFlag(1));
+    EXPECT_FALSE(view->GetMapViewFlag(0));
 }
 
 TEST_F(CameraViewTest, TextureSizeHint)
@@ -87,6 +96,41 @@ TEST_F(CameraViewTest, TextureSizeHint)
         view->SetViewportSize(c.w, c.h);
         EXPECT_EQ(view->GetTextureSizeHint(), c.hint) << c.w << "x" << c.h;
     }
+}
+
+TEST_F(CameraViewTest, FieldsOfView)
+{
+    struct Case
+    {
+        int w, h;
+        double shortSide;
+        int pixels;
+        double horizontal;
+    };
+    const double wide = 2 * std::atan(std::tan(22.5 * KDeg) * 4 / 3) / KDeg;
+    const Case cases[] = {{800, 600, 33.75, 600, wide},
+                          {600, 800, 33.75, 600, 0},
+                          {500, 500, 45.0, 500, 45.0},
+                          {0, 600, 45.0, 0, 45.0},
+                          {800, 0, 45.0, 800, 45.0}};
+    for (const Case& c : cases) {
+        view->SetViewportSize(c.w, c.h);
+        int pixels = -1;
+        EXPECT_DOUBLE_EQ(view->GetShortSideFieldOfView(pixels), c.shortSide) << c.w << "x" << c.h;
+        EXPECT_EQ(pixels, c.pixels);
+        if (c.horizontal > 0) {
+            EXPECT_NEAR(view->GetHorizontalFieldOfView(), c.horizontal, 1e-12);
+        }
+        // Not attached: the vertical field of view and no pixels.
+        EXPECT_EQ(view->GetAttachedFieldOfView(pixels), 45.0);
+        EXPECT_EQ(pixels, 0);
+    }
+    view->SetViewportSize(800, 600);
+    view->AttachScene(&scene);
+    int pixels = 0;
+    EXPECT_DOUBLE_EQ(view->GetAttachedFieldOfView(pixels), 33.75);
+    EXPECT_EQ(pixels, 600);
+    EXPECT_EQ(view->GetScreenCenter().x, 400.0f);
 }
 
 TEST_F(CameraViewTest, FocusAngles)
@@ -231,6 +275,12 @@ TEST_F(CameraViewTest, WorldToScreenAndInFront)
     inFront = true;
     view->WorldToScreen(V3(1, 0, 0), &inFront);
     EXPECT_FALSE(inFront);
+    // Every pixel is then the centre: the ray is the view axis.
+    V3 n, f;
+    view->GetRay(700.0f, 20.0f, n, f);
+    V3 d = f - n;
+    d.Normalize();
+    ExpectNear(d, camera->GetDirection(), 1e-12);
 }
 
 TEST_F(CameraViewTest, RayThroughTheFocusPixelIsTheViewAxis)

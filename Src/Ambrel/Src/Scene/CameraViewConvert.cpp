@@ -77,8 +77,10 @@ Vec3<double> C3DCameraView::GetRayPoints(float x, float y, V3& nearPoint, V3& fa
         zNear = m_frustum->GetNear();
         zFar = m_frustum->GetFar();
     }
-    const double u = m_width > 0 ? x / double(m_width) : 0.5;
-    const double v = m_height > 0 ? y / double(m_height) : 0.5;
+    // Without a valid viewport every pixel is the centre.
+    const bool valid = IsViewportValid();
+    const double u = valid ? x / double(m_width) : 0.5;
+    const double v = valid ? y / double(m_height) : 0.5;
     V3 c, right(1, 0, 0), up(0, 1, 0), back(0, 0, 1);
     if (m_cameraRaw) {
         const Mat3<double>& r = m_cameraRaw->GetRotationMatrix();

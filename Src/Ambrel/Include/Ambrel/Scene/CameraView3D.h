@@ -49,6 +49,9 @@ public:
     int32 GetId() const { return m_id; }
     void SetViewListener(ICameraViewListener* listener) { m_viewListener = listener; }
     ICameraViewListener* GetViewListener() const { return m_viewListener; }
+    // Two flags that only the map view sets, clears and reads (index 0 or 1).
+    void SetMapViewFlag(int32 index, bool value) { m_mapViewFlags[index & 1] = value; }
+    bool GetMapViewFlag(int32 index) const { return m_mapViewFlags[index & 1]; }
     void SetMapViewValue(int32 value) { m_mapViewValue = value; }
     int32 GetMapViewValue() const { return m_mapViewValue; }
     // The map view attaches its scene core at the start of every frame.
