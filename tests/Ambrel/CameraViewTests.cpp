@@ -642,3 +642,55 @@ TEST(CameraViewTypes, DefaultFlightPathAndCommand)
 }
 
 } // namespace
+
+namespace {
+
+// The default camera at (3.5, 0, 0) looks along -x with north (z) up and east (y) to the right,
+// so pixels and points relate in closed form: with tv = tan 22.5 deg and th = tv * w / h for a
+// centred focus, the ray through pixel (x, y) has the direction (-1, (2x / w - 1) th,
+// (1 - 2y / h) tv), and a point (px, py, pz) shows at depth 3.5 - px.
+class CameraViewClosedForm : public CameraViewTest
+{
+};
+
+TEST_F(CameraViewClosedForm, ProjectionRaysAndPicks)
+{
+    Ready(800, 600);
+    const double tv = std::tan(22.5 * KDeg), th = tv * 800.0 / 600.0;
+    int hits = 0;
+    struct Case
+    {
+        double x, y; // pixel
+    };
+    const Case cases[] = {{400, 300}, {0, 0},     {799.5, 599.5}, {100, 450}, {650, 120},
+                          {400, 10},  {450, 320}, {300, 250},     {520, 380}};
+    for (const Case& c : cases) {
+        const V3 dir(-1.0, (2 * c.x / 800 - 1) * th, (1 - 2 * c.y / 600) * tv);
+        // The point 1.7 units along the axis on that ray projects back to the pixel.
+        const V3 point = V3(3.5, 0, 0) + dir * 1.7;
+        bool inFront = false;
+        const V2 p = view->WorldToScreen(point, &inFront);
+        EXPECT_TRUE(inFront);
+        EXPECT_NEAR(p.x, c.x, 1e-9) << c.x << "," << c.y;
+        EXPECT_NEAR(p.y, c.y, 1e-9) << c.x << "," << c.y;
+
+        V3 n, f;
+        view->GetRay(float(c.x), float(c.y), n, f);
+        ExpectNear(n, V3(3.5, 0, 0) + dir * 1e-4, 1e-15, "near point");
+        ExpectNear(f, V3(3.5, 0, 0) + dir * 100.0, 1e-11, "far point");
+
+        // The ball: |C + s D| = 1 with C = (3.5, 0, 0): a s^2 + 2 b s + c = 0.
+        const double a = dir.Dot(dir), b = -3.5, cc = 3.5 * 3.5 - 1;
+        const double disc = b * b - a * cc;
+        zp::TScenePick hit;
+        const bool got = view->Pick(float(c.x), float(c.y), hit);
+        EXPECT_EQ(got, disc >= 0) << c.x << "," << c.y;
+        hits += got ? 1 : 0;
+        if (got && disc >= 0) {
+            ExpectNear(hit.point, V3(3.5, 0, 0) + dir * ((-b - std::sqrt(disc)) / a), 1e-12, "hit");
+        }
+    }
+    EXPECT_EQ(hits, 4); // the centre and the three pixels near it see the ball
+}
+
+} // namespace
