@@ -120,6 +120,12 @@ public:
     void SetName(const StringW& name) { m_name = name; }
     CAmbrel* GetOwner() const { return m_owner; }
 
+    // ---- flight state ----
+    // The ICameraView::flightType of the movement in progress (0 idle), shared by the camera,
+    // its camera views and the globe object.
+    int32 GetFlightType() const { return m_flightType; }
+    void SetFlightType(int32 type) { m_flightType = type; }
+
     // ---- listeners ----
     UpdateNotifier& GetNotifier() { return m_notifier; }
     void Notify(int32 eventId, int32 a, int32 b) { m_notifier.Notify(eventId, a, b); }
@@ -242,6 +248,7 @@ private:
     int64 m_lastPositionChangeMs = 0;
     int64 m_lastOrientationChangeMs = 0;
     bool m_updatePending = false;
+    int32 m_flightType = 0;
     bool m_rootWarned = false;
     // The record decoder of Deserialize, made on first use and kept between messages (its field
     // table is rebound in place for each one); reset after a message that did not complete.

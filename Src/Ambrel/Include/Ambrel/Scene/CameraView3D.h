@@ -1,0 +1,239 @@
+#pragma once
+
+// C3DCameraView: the camera view of one map view. It joins one scene camera to one rectangle of
+// pixels: viewport, focus point (the pixel the optical axis passes through) and visible
+// rectangle, the view volume, the view and projection matrices with their near and far planes,
+// conversions between scene points and pixels, rays through pixels, picks through the map
+// scene's core, and the view angles the user sees.
+//
+// Matrices are Mat4<double> in the column-vector convention (clip = projection * view * p;
+// element (r, c) at 4r + c): transpose for a column-major upload.
+//
+// A viewport of width or height 0 keeps its size but gives no projection for drawing
+// (HasProjection false, matrices unchanged) and WorldToScreen then answers inFront false.
+//
+// The flights, the command queue and the per-frame step (the interface's zoom, rotation, path,
+// fly-over and orbit rows) are the flight layer's: this class leaves them abstract.
+//
+// Threads: the scene's render thread, or the main thread under the system's manager lock.
+
+#include "Ambrel/Scene/Camera.h"
+#include "Ambrel/Scene/CameraView.h"
+#include "Ambrel/Scene/Frustum3D.h"
+#include "Ambrel/Scene/SceneCore.h"
+
+#include "Platform/Math/Matrices/Matrix4.h"
+#include "Platform/STL/stl_deque.h"
+#include "Platform/STL/stl_shared_ptr.h"
+
+namespace zp {
+
+class C3DCameraView : public ICameraView
+{
+public:
+    using V2 = Vec2<double>;
+    using V3 = Vec3<double>;
+
+    // The near distance of the double projection switches below this camera altitude (globe
+    // units, about 8,919 m).
+    static constexpr double KLowAltitude = 0.0014;
+    static constexpr double KMaxCameraDistance = 8.0; // globe units
+    static constexpr double KMinClearanceMeters = 25.0;
+    // ScreenToGlobe's answer for a ray that misses the ball.
+    static const V3 KNoHit;
+
+    explicit C3DCameraView(const shared_ptr<Camera>& camera);
+    ~C3DCameraView() override;
+
+    // ---- wiring ----
+    int32 GetId() const { return m_id; }
+    void SetViewListener(ICameraViewListener* listener) { m_viewListener = listener; }
+    ICameraViewListener* GetViewListener() const { return m_viewListener; }
+    // Two flags that only the map view sets, clears and reads (index 0 or 1).
+    void SetMapViewFlag(int32 index, bool value) { m_mapViewFlags[index & 1] = value; }
+    bool GetMapViewFlag(int32 index) const { return m_mapViewFlags[index & 1]; }
+    void SetMapViewValue(int32 value) { m_mapViewValue = value; }
+    int32 GetMapViewValue() const { return m_mapViewValue; }
+    // The map view attaches its scene core at the start of every frame.
+    void AttachScene(ISceneCore* core);
+    bool IsAttached() const { return m_attached; }
+    Camera* GetCamera() override { return m_cameraRaw; }
+    ISceneNode* GetCameraParent() override;
+    double GetCameraAltitude(); // metres
+    C3DFrustum* GetFrustum() { return m_frustum; }
+    static void GetNearFarPlanes(double altitude, double& zNear, double& zFar);
+    int64 GetFrameCounter() const { return m_frameCounter; }
+    int64 GetLastUpdateTime() const { return m_lastUpdateMs; }
+    void SetViewBlock(const uint32 block[4]);
+    const uint32* GetViewBlock() const { return m_viewBlock; }
+
+    // ---- interaction flags ----
+    bool HasInteraction(uint32 bits) const { return (m_interaction & bits) != 0; }
+    uint64 GetInteractionFlags() const { return m_interaction; }
+    void SetInteractionFlags(uint32 bits) { m_interaction = bits; }
+    void UpdateInteractionFlags(uint32 bits, bool enable);
+
+    // ---- viewport and field of view ----
+    bool SetViewportSize(int32 width, int32 height);
+    Vec2<int32> GetViewport() const { return Vec2<int32>(m_width, m_height); }
+    bool IsViewportValid() const { return m_width > 0 && m_height > 0; }
+    Vec2<float> GetViewportCenter() const;
+    Vec2<float> GetScreenCenter() const;
+    double GetAspectRatio() const;
+    V2 GetAspectRatios() const;
+    double GetHorizontalFieldOfView() const;
+    double GetInverseAspectFieldOfView() const;
+    void GetFieldOfView(V2& fov, Vec2<int32>& size) const;
+    double GetShortSideFieldOfView(int32& pixels) const;
+    double GetShortSideFieldOfViewValue() const;
+    double GetAttachedFieldOfView(int32& pixels) const;
+    int32 GetTextureSizeHint() const { return m_textureSizeHint; }
+    // (left, top, right, bottom) half-angles in degrees.
+    void GetFrustumAngles(double out[4]) const;
+
+    // ---- focus point and visible rectangle ----
+    bool SetFocusPoint(const V2& relative, bool animate) override;
+    void ApplyFocusPoint(const V2& relative);
+    bool AnimateFocusPoint(const V2& relative);
+    bool AnimateFocusPointToCenter() { return AnimateFocusPoint(V2(0.5, 0.5)); }
+    bool StepFocusAnimation(double fraction);
+    bool StopFocusAnimation(bool jumpToTarget);
+    bool IsFocusAnimating() const { return m_focusAnimating; }
+    bool GetFocusPoint(V2& relative, Vec2<int32>& viewport) override;
+    bool IsFocusPointSet() const { return m_focusSet; }
+    void ResetFocusPoint();
+    bool HasVisibleRect() override { return m_visibleRectSet; }
+    void ClearVisibleRect() override;
+    bool SetVisibleRect(const TSceneRect& rect) override;
+    bool GetVisibleRect(TSceneRect& rect, Vec2<int32>& viewport) override;
+
+    // ---- matrices ----
+    void UpdateFrustumAngles(int32 width, int32 height);
+    void UpdateProjection(bool force);
+    void UpdateViewMatrices();
+    // False while the viewport is not valid: nothing to draw.
+    bool HasProjection() const { return IsViewportValid(); }
+    const Mat4<double>& GetViewMatrix() const { return m_view; }
+    const Mat4<double>& GetProjectionMatrix() const { return m_projection; }
+    const Mat4<double>& GetViewProjectionMatrix() const { return m_viewProjection; }
+    Mat4<float> GetViewMatrixF() const;
+    Mat4<float> GetProjectionMatrixF() const;
+    Mat4<float> GetViewProjectionMatrixF() const;
+    const Mat4<float>& GetNearProjectionMatrixF() const { return m_nearProjection; }
+    bool IsProjectionDirty() const { return m_projectionDirty; }
+    void FreezeFrustum(bool freeze);
+    bool IsFrustumFrozen() const { return m_frozen; }
+    const V3* GetFrozenCorners() const { return m_frozenCorners; }
+    const Mat3<double>& GetFrozenOrientation() const { return m_frozenOrientation; }
+    const V3& GetFrozenPosition() const { return m_frozenPosition; }
+    void CopyFrustumCorners(V3 out[8]) const;
+    void SaveCameraPose(Mat3<double>& orientation, V3& position) const;
+    bool IsPointInFrustum(const V3& point) const;
+
+    // ---- scene points and pixels ----
+    V2 WorldToScreen(const V3& point, bool* inFront) const;
+    Vec2<float> WorldToScreenF(const Vec3<float>& point, bool* inFront) const;
+    // Returns the third point when distance > 0, else the far point.
+    V3 GetRayPoints(float x, float y, V3& nearPoint, V3& farPoint, double distance,
+                    V3* third) const;
+    void GetRay(float x, float y, V3& nearPoint, V3& farPoint) const;
+    // First hit of the ray through the pixel's centre with the ball; KNoHit over the sky.
+    void ScreenToGlobe(V3& out, int32 x, int32 y, const V3& centre, double radius) const;
+
+    // ---- picks and distances (metres) ----
+    bool Pick(float x, float y, TScenePick& hit);
+    bool GetDistanceAt(float x, float y, V3& hit, double& meters);
+    bool GetDistanceAtPixel(float x, float y, double& meters);
+    bool GetDistanceAtCenter(double& meters);
+    bool GetDistanceAtRelative(const V2& relative, V3& hit, double& meters);
+    double GetDistanceAtFocus();
+    bool GetMinDistanceOnGrid(int32 columns, int32 rows, double& meters);
+    bool PickAtCenter(V3& hit, Vec2<float>& pixel);
+    bool PickAtFocus(V3& hit, Vec2<float>& pixel);
+    V3 GetFocusGroundPoint(V3& out);
+    bool TryGetFocusGroundPoint(V3& out);
+    bool PickScanDown(V3& hit, Vec2<float>& pixel, int32& height);
+    bool PickBelowCenter(V3& hit) override;
+    bool PickBelowCenterRefined(V3& hit, int32 refine);
+    void GetGlobeUnderCamera(V3& centre, double& radius);
+    double GetGlobeViewAltitude();
+
+    // ---- view angles (degrees) ----
+    double GetHeading(bool fullCircle) override;
+    double GetPitch() override;
+    double GetRoll() override;
+    double GetViewAngleAtFocus() override;
+    bool TryGetViewAngleAtFocus(double& degrees);
+    double GetBearing(const V3& a, const V3& b);
+
+    // ---- geographic placements (points (lon°, lat°)) ----
+    double GetGroundElevation(const V2& point) override; // metres
+    bool FitGeoRect(const V2& a, const V2& b, V3& pa, V3& pb, V3& centre, int32& elevation,
+                    double& distance, double& diagonal);
+    void LookAtGeo(const V3& point) override;
+    void ShowGeoRect(const V2& a, const V2& b) override;
+
+    int32 ScaleByPitch(double& value, double pitch, bool divide) override;
+    static double GetMaxCameraDistance() { return KMaxCameraDistance; }
+    static double GetMaxCameraDistanceMeters() { return KMaxCameraDistance * KGlobeRadiusMeters; }
+    static double GetMinClearanceMeters() { return KMinClearanceMeters; }
+
+    // ---- flight state read here ----
+    bool IsFlying() override;
+    void SetForcedFlying(bool forced) { m_forcedFlying = forced; }
+
+protected:
+    // Metres of terrain at a scene point; 0 while the camera has no elevation source.
+    double TerrainElevationAt(const V3& point);
+    bool PickRay(const V3& nearPoint, const V3& farPoint, TScenePick& hit);
+
+    ICameraMovementEventCompletedCallback* m_flightListener = nullptr; // not owned
+    deque<TCameraCommand> m_commands;
+    bool m_changed = false;
+    double m_rotationStep = 0.005; // radians
+    int64 m_terrainClearanceCounter = 0;
+    double m_cruiseSpeed = 0.0; // km/h
+    int64 m_cruiseSpeedChangeMs = 0;
+    int64 m_frameCounter = 0;
+    int64 m_lastUpdateMs = 0;
+
+private:
+    void NotifyFocusChanged();
+
+    int32 m_id;
+    uint64 m_interaction = ~uint64(0);
+    C3DFrustum* m_frustum = nullptr; // owned; made by the first SetViewportSize
+    int32 m_width = 0;
+    int32 m_height = 0;
+    uint32 m_viewBlock[4] = {};
+    V3 m_frozenCorners[8];
+    Mat3<double> m_frozenOrientation;
+    V3 m_frozenPosition;
+    shared_ptr<Camera> m_camera;
+    Camera* m_cameraRaw;
+    bool m_frozen = false;
+    bool m_projectionDirty = false;
+    bool m_useFrustumExtents = true;
+    bool m_mapViewFlags[2] = {};
+    bool m_focusAnimating = false;
+    V2 m_focusStart;
+    V2 m_focusTarget;
+    int32 m_mapViewValue = 0;
+    double m_halfFieldOfView = 22.5; // degrees
+    Mat4<double> m_viewProjection;
+    Mat4<double> m_view;
+    Mat4<double> m_projection;
+    Mat4<float> m_nearProjection;
+    bool m_focusSet = false;
+    V2 m_focus{0.5, 0.5};
+    V2 m_savedFocus{0.5, 0.5};
+    bool m_visibleRectSet = false;
+    TSceneRect m_visibleRect;
+    int32 m_textureSizeHint = 128;
+    ICameraViewListener* m_viewListener = nullptr; // not owned
+    ISceneCore* m_scene = nullptr;                 // not owned
+    bool m_attached = false;
+    bool m_forcedFlying = false;
+};
+
+} // namespace zp

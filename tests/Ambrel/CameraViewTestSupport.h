@@ -1,0 +1,125 @@
+#pragma once
+
+// Shared pieces of the camera view tests: a scene core that answers the unit ball (recording the
+// rays it was asked about), a map-view listener that records the focus notifications, and a
+// camera view whose flight rows (not this view's to run) do nothing.
+
+#include "CameraTestSupport.h"
+
+#include "Ambrel/Scene/CameraView3D.h"
+
+#include "Platform/Math/Geometry3D.h"
+
+#include <string>
+#include <vector>
+
+namespace zptest {
+
+class BallObject : public zp::IPickedObject
+{
+public:
+    zp::Vec3<double> GetCenter() const override { return centre; }
+    double GetRadius() const override { return radius; }
+    zp::Vec3<double> centre;
+    double radius = 1.0;
+};
+
+// Picks the first hit of the ray with the ball; with `missAll` nothing is hit.
+class UnitBallScene : public zp::ISceneCore
+{
+public:
+    bool Pick(const zp::Vec3<double>& rayNear, const zp::Vec3<double>& rayFar, zp::TScenePick& hit,
+              zp::ICameraView*) override
+    {
+        rays.push_back({rayNear, rayFar});
+        if (missAll)
+            return false;
+        zp::int32 count = 0;
+        zp::Vec3<double> hits[2];
+        if (!zp::Geometry3D<double>::RayGlobeIntersect(rayNear, rayFar - rayNear, ball.centre,
+                                                       ball.radius, count, hits))
+            return false;
+        hit.point = hits[0];
+        hit.object = &ball;
+        hit.row = reportedRow;
+        return true;
+    }
+    zp::IPickedObject* GlobeUnder(const zp::Vec3<double>&) override
+    {
+        return noGlobe ? nullptr : &ball;
+    }
+    double GetViewAltitude(zp::ICameraView*) override { return viewAltitude; }
+
+    struct Ray
+    {
+        zp::Vec3<double> nearPoint, farPoint;
+    };
+    std::vector<Ray> rays;
+    BallObject ball;
+    bool missAll = false;
+    bool noGlobe = false;
+    double reportedRow = 0.0;
+    double viewAltitude = 0.0;
+};
+
+class FocusRecorder : public zp::ICameraViewListener
+{
+public:
+    void OnFocusPointChanging(zp::ICameraView*) override { events.push_back("changing"); }
+    void OnFocusPointChanged(zp::ICameraView*) override { events.push_back("changed"); }
+    std::vector<std::string> events;
+};
+
+// The flight rows belong to the flight layer; here they answer false and do nothing.
+class TestCameraView : public zp::C3DCameraView
+{
+public:
+    using C3DCameraView::C3DCameraView;
+    using L = zp::ICameraMovementEventCompletedCallback;
+    using V2 = zp::Vec2<double>;
+    using V3 = zp::Vec3<double>;
+    using int32 = zp::int32;
+
+    bool ZoomBy(double, int32, int32, L*) override { return false; }
+    bool ZoomByDirect(double, int32, int32, L*) override { return false; }
+    bool ZoomByAt(double, double, double, int32, int32, L*) override { return false; }
+    bool ZoomByAtDirect(double, double, double, int32, int32, L*) override { return false; }
+    bool ZoomToLevel(double, int32, int32, L*) override { return false; }
+    bool ZoomToLevelDirect(double, int32, int32, L*) override { return false; }
+    bool ZoomToLevelAt(double, double, double, int32, int32, L*) override { return false; }
+    bool ZoomToLevelAtDirect(double, double, double, int32, int32, L*) override { return false; }
+    void RotateTo(const V2&, int32, int32, L*) override {}
+    void LookStraightDown(int32, int32, L*) override {}
+    bool CancelFlight() override { return true; }
+    bool CompleteFlight() override { return true; }
+    bool StopFlight(bool) override { return true; }
+    void FlyTo(const V2&, const V2&, int32, double, L*, const zp::TFlightPath*) override {}
+    void FlyWithFunction(int32, L*, const zp::TSceneAnimation&) override {}
+    bool StartFlyOver(const V3&, double, double, double, double) override { return false; }
+    bool StartFlyOverGeo(const V2&, double, double, double, double) override { return false; }
+    bool StartFlyOverHere(double, double, double) override { return false; }
+    bool IsFlyingOver() override { return false; }
+    bool StopFlyOver() override { return false; }
+    bool GetFlyOverHeight(double&) override { return true; }
+    bool SetFlyOverHeight(double) override { return false; }
+    bool GetFlyOverHeading(double&) override { return true; }
+    bool SetFlyOverHeading(double) override { return false; }
+    bool GetFlyOverPitch(double&) override { return true; }
+    bool SetFlyOverPitch(double) override { return false; }
+    bool GetFlyOverSpeed(double&) override { return true; }
+    bool SetFlyOverSpeed(double) override { return false; }
+    bool HasChangedWithin(int32) override { return false; }
+    bool IsMoving() override { return false; }
+    void RotateAroundVertical(double) override {}
+    void Yaw(double) override {}
+    void Pitch(double) override {}
+    void Roll(double) override {}
+    bool FlyToRect(const V2&, const V2&, double, int32, L*, int32) override { return false; }
+    bool OrbitPacked(const V3&, const V3&, double, int32, int32, L*, bool) override
+    {
+        return false;
+    }
+    bool Orbit(const V3&, const V3&, const V3&, int32, int32, L*, bool) override { return false; }
+};
+
+} // namespace zptest
