@@ -229,6 +229,64 @@ public:
     bool CollectLinksMemo(const zp::WgsPoint& position, const TLinkCallback& callback,
                           uint32 radius, zp::uint16 readFlags, TLinkMemo& memo);
 
+    // --- route geometry to link paths (DBToolsMatch*.cpp) ---
+    // A link reference: the record offset with bit 31 set for travel in the digitised
+    // direction (entered at its first point), then the tile id.
+    using TLinkRef = zp::pair<uint32, uint32>;
+    // Matching modes: each forbids links whose route flags carry its access bit (1 cars
+    // 0x200, 2 trucks 0x80, 3 bicycles 0x20, 4 pedestrians 0x08); modes 1 and 2 obey one-ways.
+    enum EMatchTransportType : int32
+    {
+        kMatchCar = 1,
+        kMatchTruck = 2,
+        kMatchBicycle = 3,
+        kMatchPedestrian = 4
+    };
+    using TTileLinkCallback = zp::function<bool, TLinkAllData&, TLinkRoutingData&, TSearchInfo&>;
+    // Every link record of the listed tiles (draw record read with readFlags; the route record
+    // holds the link's length, flags and connections). False when a read fails or the callback
+    // answers false.
+    bool CollectLinks(zp::vector<uint32> tileIds, TTileLinkCallback callback, zp::uint16 readFlags);
+    // Projects position on the link: fraction along it (0 to 1), bearing of the matched segment
+    // (degrees), the matched point and the side (0 on, 1 left, 2 right).
+    bool GetWaypointMatchInfo(const zp::WgsPoint& position, int32 linkOffset, int32 tileId,
+                              float& fraction, float& bearing, zp::WgsPoint& matched, int32& side);
+    // The link within about 3 m of position (link: record offset, tile id; written when found).
+    bool GetClosestTranslationLink(const zp::WgsPoint& position, int32 radius,
+                                   zp::pair<uint32, uint32>& link);
+    // The link-level tiles of the square of half side radius metres around position.
+    bool GetTilesAroundPosition(const zp::WgsPoint& position, uint32 radius,
+                                zp::vector<uint32>& tileIds);
+    // Copies points without consecutive duplicates; with both a squared tolerance (units^2) and
+    // an index list, simplifies them (Douglas-Peucker) when at least three remain.
+    static void PreparePath(const zp::WgsPoint* points, uint32 count,
+                            zp::vector<zp::WgsPoint>& out, const uint64* squaredTolerance = nullptr,
+                            zp::vector<uint32>* indices = nullptr);
+    // Matches path points [range.first, range.second) to a chain of connected links; the range
+    // end becomes where the section stopped. 0 matched to the end, 1 stopped early or no start
+    // link, 2 a read failed, 3 fewer than two points. Tolerances squared, in units^2.
+    int32 MatchLinksSection(const zp::vector<zp::WgsPoint>& path, zp::pair<uint64, uint64>& range,
+                            int32 mode, zp::deque<TLinkRef>& links, zp::deque<uint64>& matches,
+                            double& headingLimit, uint64 pointTolerance,
+                            uint64 simplificationTolerance);
+    // The links a route geometry follows, with directions (tolerances: degrees, metres,
+    // metres; the outside routing client passes 18.0, 2.5, 0.5).
+    bool GenerateLinkPathFromGeometry(const zp::vector<zp::WgsPoint>& geometry, int32 mode,
+                                      zp::deque<TLinkRef>& out, double headingLimit,
+                                      double pointTolerance, double simplificationTolerance);
+    // The links strictly between previous and next (gap replaced), found best-first within
+    // budget metres and maxDepth links.
+    bool FillSegmentsGap(const TLinkRef& previous, const TLinkRef& next, int32 mode,
+                         uint32 budget, uint32 maxDepth, zp::deque<TLinkRef>& gap);
+    // Inserts the crossings of link-level tile borders into the path's segments.
+    void SplitPathAtTileBorders(const zp::vector<zp::WgsPoint>& source,
+                                zp::vector<zp::WgsPoint>& target);
+    // Inserts points so that no segment is longer than maxSegment metres.
+    static void DensifyPath(zp::vector<zp::WgsPoint>& path, double maxSegment);
+    // The second matcher: the whole path at once over the links around it, with a
+    // connectivity check of the result.
+    bool ConvertCoordPathToLinkIds(const zp::vector<zp::WgsPoint>& path, zp::deque<TLinkRef>& out);
+
 private:
     // Local rectangle P +- d converted back to packed coordinates.
     void LocalRectToPacked(const zp::Vec2<int32>& p, int32 d, int32 rect[4]) const;
