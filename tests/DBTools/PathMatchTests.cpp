@@ -5,7 +5,10 @@
 
 #include "MapQueriesSupport.h"
 
+#include "DBTools/LinkDrawDataCache.h"
 #include "DBTools/TextHelpers.h"
+
+#include "../Platform/Utils/LogCapture.h"
 
 #include <cstdio>
 #include <fstream>
@@ -266,6 +269,318 @@ TEST_F(PathMatch, RandomChainsMatchBack)
     }
     std::printf("%d of %d walks matched exactly\n", exact, walks);
     EXPECT_GE(exact * 100, walks * 98);
+}
+
+TEST_F(PathMatch, GeometryEdgeCases)
+{
+    ASSERT_TRUE(Open(RoadFixtures()[0]));
+    const OracleLink& l = links[links.size() / 2];
+    zp::vector<zp::WgsPoint> same;
+    for (int i = 0; i < 5; ++i)
+        same.push_back(l.points[0]);
+    zp::deque<TRef> out;
+    zptest::ClearCapture();
+    EXPECT_FALSE(tools->GenerateLinkPathFromGeometry(same, 1, out, 18.0, 2.5, 0.5));
+    EXPECT_EQ(zptest::LinesWith("Invalid geometry size!").size(), 1u);
+    EXPECT_TRUE(out.empty());
+
+    // A range of one point: 3, nothing pushed; far from every road: 1, the end moved to start + 1.
+    zp::vector<zp::WgsPoint> path;
+    path.push_back(l.points[0]);
+    path.push_back(l.points[1]);
+    zp::pair<uint64, uint64> range(1, 2);
+    zp::deque<TRef> ls;
+    zp::deque<uint64> ms;
+    double limit = 18.0;
+    EXPECT_EQ(tools->MatchLinksSection(path, range, 1, ls, ms, limit, 6400, 256), 3);
+    EXPECT_TRUE(ls.empty() && ms.empty());
+    zp::vector<zp::WgsPoint> far;
+    for (int i = 0; i < 4; ++i)
+        far.push_back(zp::WgsPoint{bounds.right + 400000 + i * 3000, bounds.bottom + 400000});
+    range = zp::pair<uint64, uint64>(0, 4);
+    EXPECT_EQ(tools->MatchLinksSection(far, range, 1, ls, ms, limit, 6400, 256), 1);
+    EXPECT_EQ(range.second, 1u);
+    EXPECT_TRUE(ls.empty() && ms.empty());
+}
+
+TEST_F(PathMatch, ModesAndOneWays)
+{
+    const auto fixtures = OsmFixtures();
+    if (fixtures.empty())
+        GTEST_SKIP() << "no OSM extracts";
+    int tested = 0;
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.dir);
+        ASSERT_TRUE(Open(f));
+        ASSERT_TRUE(LoadGraph());
+        for (const auto& e : graph) {
+            const GraphLink& g = e.second;
+            // A one-way open only in its digitised direction, long enough to be matched alone.
+            if ((g.flags & 3) != 1 || (g.flags & 0x2A8) != 0 || g.points.size() < 2)
+                continue;
+            double length = 0;
+            for (size_t i = 1; i < g.points.size(); ++i)
+                length += std::hypot(double(g.points[i].x) - g.points[i - 1].x,
+                                     double(g.points[i].y) - g.points[i - 1].y);
+            if (length < 1600) // 50 m
+                continue;
+            for (bool forward : {true, false}) {
+                zp::vector<zp::WgsPoint> path;
+                for (size_t i = 0; i < g.points.size(); ++i)
+                    path.push_back(g.points[forward ? i : g.points.size() - 1 - i]);
+                for (int mode = 1; mode <= 4; ++mode) {
+                    SCOPED_TRACE(testing::Message() << "link " << g.offset << " forward "
+                                                    << forward << " mode " << mode);
+                    zp::deque<TRef> out;
+                    const bool ok =
+                        tools->GenerateLinkPathFromGeometry(path, mode, out, 18.0, 2.5, 0.5);
+                    bool has = false, wrongWay = false;
+                    for (uint64 k = 0; k < out.size(); ++k)
+                        if (out[k].second == g.tile && (out[k].first & 0x7FFFFFFF) == g.offset) {
+                            has = true;
+                            wrongWay |= ((out[k].first >> 31) != 0) != forward;
+                        }
+                    EXPECT_FALSE(wrongWay);
+                    if (forward || mode >= 3) {
+                        EXPECT_TRUE(ok);
+                        EXPECT_TRUE(has); // with the flow, or a mode that ignores one-ways
+                    } else {
+                        EXPECT_FALSE(has); // cars and trucks never against a one-way
+                    }
+                }
+            }
+            if (++tested >= 5)
+                break;
+        }
+    }
+    EXPECT_GT(tested, 0);
+}
+
+TEST_F(PathMatch, GapsAreFilledWithinTheBudgetOrFail)
+{
+    const auto fixtures = OsmFixtures();
+    if (fixtures.empty())
+        GTEST_SKIP() << "no OSM extracts";
+    const Fixture& f = fixtures[0];
+    ASSERT_TRUE(Open(f));
+    ASSERT_TRUE(LoadGraph());
+    std::mt19937 rng(77);
+    int filled = 0, failed = 0, walks = 0;
+    while (walks < 60) {
+        auto chain = Walk(rng, 14, 1);
+        if (chain.size() < 12)
+            continue;
+        ++walks;
+        // The geometry without links 5 and 6: a straight jump over them.
+        std::vector<Step> before(chain.begin(), chain.begin() + 5),
+            after(chain.begin() + 7, chain.end());
+        auto a = Geometry(before, rng, 0.0), b = Geometry(after, rng, 0.0);
+        zp::vector<zp::WgsPoint> path;
+        for (const auto& p : a)
+            path.push_back(p);
+        for (const auto& p : b)
+            path.push_back(p);
+        zp::deque<TRef> out;
+        if (!tools->GenerateLinkPathFromGeometry(path, 1, out, 18.0, 2.5, 0.5)) {
+            ++failed;
+            continue;
+        }
+        EXPECT_TRUE(Connected(out)) << "walk " << walks;
+        // The links around the gap are kept; the filled links connect them.
+        ASSERT_GE(out.size(), 10u);
+        EXPECT_TRUE(out[0].second == uint32(chain[0].key >> 32) &&
+                    (out[0].first & 0x7FFFFFFF) == uint32(chain[0].key));
+        filled += Equal(out, chain) ? 1 : 0;
+    }
+    std::printf("gaps: %d filled with the walked links, %d calls failed, of %d\n", filled, failed,
+                walks);
+    EXPECT_GT(filled, 0);
+}
+
+TEST_F(PathMatch, WaypointAtASharedVertexMatchesTheEarlierSegment)
+{
+    const auto fixtures = OsmFixtures();
+    if (fixtures.empty())
+        GTEST_SKIP() << "no OSM extracts";
+    ASSERT_TRUE(Open(fixtures[0]));
+    int tested = 0;
+    for (const OracleLink& l : links) {
+        if (l.points.size() < 3)
+            continue;
+        auto dist = [](const zp::WgsPoint& a, const zp::WgsPoint& b) {
+            return std::llround(std::hypot(double(a.x) - b.x, double(a.y) - b.y));
+        };
+        long long total = 0;
+        for (size_t i = 1; i < l.points.size(); ++i)
+            total += dist(l.points[i - 1], l.points[i]);
+        const zp::WgsPoint& at = l.points[1];
+        float fraction = -1, bearing = 0;
+        zp::WgsPoint matched{0, 0};
+        int32 side = -1;
+        ASSERT_TRUE(tools->GetWaypointMatchInfo(at, int32(l.offset), int32(l.tile), fraction,
+                                                bearing, matched, side));
+        EXPECT_EQ(matched.x, at.x);
+        EXPECT_EQ(matched.y, at.y);
+        EXPECT_EQ(side, 0);
+        EXPECT_NEAR(fraction, double(dist(l.points[0], l.points[1])) / total, 1e-6);
+        EXPECT_NEAR(bearing, DBTools::SegmentBearing(l.points[0], l.points[1]), 1e-3);
+        // Off the line to the left of the first segment (x east, y north).
+        const zp::WgsPoint left{(l.points[0].x + l.points[1].x) / 2 - (l.points[1].y - l.points[0].y) / 8,
+                                (l.points[0].y + l.points[1].y) / 2 + (l.points[1].x - l.points[0].x) / 8};
+        ASSERT_TRUE(tools->GetWaypointMatchInfo(left, int32(l.offset), int32(l.tile), fraction,
+                                                bearing, matched, side));
+        if (std::abs(l.points[1].x - l.points[0].x) + std::abs(l.points[1].y - l.points[0].y) > 64)
+            EXPECT_EQ(side, 1);
+        if (++tested == 20)
+            break;
+    }
+    EXPECT_GT(tested, 0);
+    float fraction = 0, bearing = 0;
+    zp::WgsPoint matched{0, 0};
+    int32 side = 0;
+    EXPECT_FALSE(tools->GetWaypointMatchInfo(links[0].points[0], 0x7FFFFFF0, int32(links[0].tile),
+                                             fraction, bearing, matched, side));
+}
+
+TEST_F(PathMatch, CollectLinksOverTilesAndTheClosestLink)
+{
+    ASSERT_TRUE(Open(RoadFixtures()[0]));
+    std::map<uint32, int> perTile;
+    for (const OracleLink& l : links)
+        ++perTile[l.tile];
+    zp::vector<uint32> tiles;
+    for (const auto& t : perTile)
+        tiles.push_back(t.first);
+    std::map<uint32, int> seen;
+    int withConnections = 0;
+    ASSERT_TRUE(tools->CollectLinks(
+        tiles,
+        CDBTools::TTileLinkCallback([&](DBReader::TLinkAllData& l, DBReader::TLinkRoutingData& r,
+                                        CDBTools::TSearchInfo&) {
+            ++seen[l.dwSquare];
+            EXPECT_EQ(r.dwLinkOffset, l.dwUniqueLinkID);
+            withConnections += (r.nbStartConnections + r.nbEndConnections) > 0;
+            return true;
+        }),
+        0x402));
+    EXPECT_EQ(seen, perTile);
+    EXPECT_GT(withConnections, 0);
+    // A refusing callback ends the walk with false.
+    EXPECT_FALSE(tools->CollectLinks(
+        tiles, CDBTools::TTileLinkCallback([](DBReader::TLinkAllData&, DBReader::TLinkRoutingData&,
+                                              CDBTools::TSearchInfo&) { return false; }),
+        0x402));
+    // The closest link of a point on a link lies within 3 m (100 units) of it.
+    for (size_t i = 0; i < links.size(); i += links.size() / 10 + 1) {
+        const OracleLink& l = links[i];
+        if (l.points.size() < 2)
+            continue;
+        const zp::WgsPoint p{(l.points[0].x + l.points[1].x) / 2,
+                             (l.points[0].y + l.points[1].y) / 2};
+        zp::pair<uint32, uint32> found(0xFFFFFFFFu, 0xFFFFFFFFu);
+        ASSERT_TRUE(tools->GetClosestTranslationLink(p, 50, found));
+        ASSERT_NE(found.second, 0xFFFFFFFFu);
+        const OracleLink* chosen = FindLink(found.second, found.first);
+        ASSERT_NE(chosen, nullptr);
+        double best = 1e18;
+        for (size_t k = 1; k < chosen->points.size(); ++k)
+            best = std::min(best, SegmentDistance(zp::Vec2<int32>(chosen->points[k - 1].x, chosen->points[k - 1].y),
+                                                  zp::Vec2<int32>(chosen->points[k].x, chosen->points[k].y),
+                                                  zp::Vec2<int32>(p.x, p.y)));
+        EXPECT_LE(best, 100.0);
+    }
+}
+
+TEST_F(PathMatch, TileBordersAreCrossedAtInsertedPoints)
+{
+    ASSERT_TRUE(Open(RoadFixtures()[0]));
+    const CMapBaseValues& v = *reader->GetBaseValues();
+    const int64 size = v.m_LevelTileSizes[v.m_MaxLevel];
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int32> dx(-3 * int32(size), 3 * int32(size));
+    zp::vector<zp::WgsPoint> source, split;
+    source.push_back(zp::WgsPoint{bounds.left, bounds.top});
+    for (int i = 0; i < 30; ++i)
+        source.push_back(zp::WgsPoint{source.back().x + dx(rng), source.back().y + dx(rng)});
+    tools->SplitPathAtTileBorders(source, split);
+    auto tile = [&](double x, double y) {
+        return std::make_pair(std::floor((x - qttools::kWorldX0) / size),
+                              std::floor((y - qttools::kWorldY0) / size));
+    };
+    // Every segment of the result lies in one tile: its midpoint's tile holds both ends (an end
+    // on a border belongs to both sides).
+    for (uint64 i = 1; i < split.size(); ++i) {
+        const double mx = (double(split[i - 1].x) + split[i].x) / 2,
+                     my = (double(split[i - 1].y) + split[i].y) / 2;
+        const auto t = tile(mx, my);
+        for (const zp::WgsPoint& p : {split[i - 1], split[i]}) {
+            const double cx = (p.x - qttools::kWorldX0) / double(size) - t.first;
+            const double cy = (p.y - qttools::kWorldY0) / double(size) - t.second;
+            EXPECT_GE(cx, -1.0 / size);
+            EXPECT_LE(cx, 1.0 + 1.0 / size);
+            EXPECT_GE(cy, -1.0 / size);
+            EXPECT_LE(cy, 1.0 + 1.0 / size);
+        }
+        EXPECT_FALSE(split[i - 1] == split[i]);
+    }
+    // The source points stay, in order.
+    size_t k = 0;
+    for (uint64 i = 0; i < split.size() && k < source.size(); ++i)
+        if (split[i] == source[k])
+            ++k;
+    EXPECT_EQ(k, source.size());
+    // Densifying: no segment longer than the limit (metres, on the sphere) afterwards.
+    zp::vector<zp::WgsPoint> dense = source;
+    CDBTools::DensifyPath(dense, 25.0);
+    EXPECT_GT(dense.size(), source.size());
+    EXPECT_EQ(dense.front().x, source.front().x);
+    EXPECT_EQ(dense.back().x, source.back().x);
+}
+
+TEST_F(PathMatch, LinkDrawDataCacheKeepsFiftyThreeLinks)
+{
+    const auto fixtures = OsmFixtures();
+    if (fixtures.empty())
+        GTEST_SKIP() << "no OSM extracts";
+    ASSERT_TRUE(Open(fixtures[0]));
+    ASSERT_GE(links.size(), 55u);
+    DBTools::CLinkDrawDataCache cache(tools.get(), 50);
+    EXPECT_EQ(cache.GetSlotCount(), 53u);
+    const OracleLink& a = links[0];
+    ASSERT_TRUE(cache.GetLink(a.offset, a.tile, false));
+    const DBReader::TLinkAllData first = cache.GetCurrent();
+    std::vector<zp::WgsPoint> pts(first.pPoints, first.pPoints + first.nNumPoints);
+    EXPECT_EQ(pts.size(), a.points.size());
+    ASSERT_TRUE(cache.GetLink(a.offset, a.tile, false));
+    EXPECT_EQ(cache.GetReadCount(), 1u); // the second answer came from the cache
+    EXPECT_EQ(cache.GetCurrent().dwNameOffset, first.dwNameOffset);
+    EXPECT_EQ(cache.GetCurrent().dwRouteFlags, first.dwRouteFlags);
+    EXPECT_TRUE(std::equal(pts.begin(), pts.end(), cache.GetCurrent().pPoints));
+    // A points-only hit changes nothing but the points.
+    const OracleLink& b = links[1];
+    ASSERT_TRUE(cache.GetLink(b.offset, b.tile, false));
+    const uint32 bName = cache.GetCurrent().dwNameOffset, bId = cache.GetCurrent().dwUniqueLinkID;
+    ASSERT_TRUE(cache.GetLink(a.offset, a.tile, true));
+    EXPECT_EQ(cache.GetCurrent().dwUniqueLinkID, bId);
+    EXPECT_EQ(cache.GetCurrent().dwNameOffset, bName);
+    EXPECT_EQ(cache.GetCurrent().nNumPoints, int32(pts.size()));
+    EXPECT_TRUE(std::equal(pts.begin(), pts.end(), cache.GetCurrent().pPoints));
+    // 53 distinct links fill every slot; one more evicts the least recently used (b, since a
+    // was just used), which is then read again.
+    const uint32 reads = cache.GetReadCount();
+    for (size_t i = 2; i < 54; ++i)
+        ASSERT_TRUE(cache.GetLink(links[i].offset, links[i].tile, i % 2 == 0));
+    EXPECT_EQ(cache.GetReadCount(), reads + 52);
+    ASSERT_TRUE(cache.GetLink(a.offset, a.tile, false));
+    EXPECT_EQ(cache.GetReadCount(), reads + 52); // a is still there
+    ASSERT_TRUE(cache.GetLink(b.offset, b.tile, false));
+    EXPECT_EQ(cache.GetReadCount(), reads + 53); // b was evicted
+    // The all-ones key gets no slot; a link that cannot be read leaves no entry.
+    EXPECT_FALSE(cache.GetLink(0xFFFFFFFFu, 0xFFFFFFFFu, false));
+    const uint32 before = cache.GetReadCount();
+    EXPECT_FALSE(cache.GetLink(0x7FFFFFF0u, a.tile, false));
+    EXPECT_FALSE(cache.GetLink(0x7FFFFFF0u, a.tile, false));
+    EXPECT_EQ(cache.GetReadCount(), before + 2);
 }
 
 } // namespace
