@@ -234,7 +234,7 @@ TEST_F(PathMatch, RandomChainsMatchBack)
     const auto fixtures = OsmFixtures();
     if (fixtures.empty())
         GTEST_SKIP() << "no OSM extracts";
-    int walks = 0, exact = 0;
+    int walks = 0, exact = 0, exactTiles = 0;
     const int perFixture = 500 / static_cast<int>(fixtures.size()) + 1;
     for (size_t fi = 0; fi < fixtures.size(); ++fi) {
         const Fixture& f = fixtures[fi];
@@ -265,10 +265,17 @@ TEST_F(PathMatch, RandomChainsMatchBack)
                 std::printf("walk %zu of %s: %zu links, matched %d with %zu links\n", w, f.dir,
                             chains[w].size(), ok, static_cast<size_t>(out.size()));
             EXPECT_TRUE(Connected(out)) << "walk " << w;
+            zp::deque<TRef> byTiles;
+            const bool tok = tools->ConvertCoordPathToLinkIds(path, byTiles);
+            if (tok && Equal(byTiles, chains[w]))
+                ++exactTiles;
+            EXPECT_TRUE(Connected(byTiles)) << "walk " << w;
         }
     }
-    std::printf("%d of %d walks matched exactly\n", exact, walks);
+    std::printf("%d of %d walks matched exactly (%d by the tile-based matcher)\n", exact, walks,
+                exactTiles);
     EXPECT_GE(exact * 100, walks * 98);
+    EXPECT_GE(exactTiles * 100, walks * 98);
 }
 
 TEST_F(PathMatch, GeometryEdgeCases)
@@ -301,6 +308,11 @@ TEST_F(PathMatch, GeometryEdgeCases)
     EXPECT_EQ(tools->MatchLinksSection(far, range, 1, ls, ms, limit, 6400, 256), 1);
     EXPECT_EQ(range.second, 1u);
     EXPECT_TRUE(ls.empty() && ms.empty());
+    // Nothing matched by the tile-based matcher: false, nothing written.
+    zp::deque<TRef> byTiles;
+    EXPECT_FALSE(tools->ConvertCoordPathToLinkIds(far, byTiles));
+    EXPECT_FALSE(tools->ConvertCoordPathToLinkIds(zp::vector<zp::WgsPoint>(), byTiles));
+    EXPECT_TRUE(byTiles.empty());
 }
 
 TEST_F(PathMatch, ModesAndOneWays)
