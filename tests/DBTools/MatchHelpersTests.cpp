@@ -138,6 +138,8 @@ TEST_F(MatchHelpers, EditDistanceAgainstAnIndependentComputation)
         for (int bound : {1, 2, 3, 254}) {
             SCOPED_TRACE(a8 + " " + b8 + " bound " + std::to_string(bound));
             const int got = Distance(a, b, static_cast<zp::uint8>(bound));
+            // Past the bound: bound + 1, unless one word is a prefix-and-suffix part of the
+            // other (the longer rest is the answer then).
             if (full <= bound)
                 EXPECT_EQ(got, full);
             else

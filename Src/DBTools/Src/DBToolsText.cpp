@@ -125,31 +125,54 @@ void GetEditDistance(uint8& result, const wchar16* a, uint32 n, const wchar16* b
         result = static_cast<uint8>(n > m ? (n > 255 ? 255 : n) : (m > 255 ? 255 : m));
         return;
     }
+    // A distance above the bound is reported as bound + 1 (at most 255): callers compare with
+    // the bound. Past the bound, the lengths alone decide.
+    const uint32 bandWidth = bound;
+    const int32 inf = static_cast<int32>(bound) + 1;
+    auto over = [&]() { result = static_cast<uint8>(inf > 255 ? 255 : inf); };
+    if ((n > m ? n - m : m - n) > bandWidth) {
+        over();
+        return;
+    }
     // Three rows over the first word: two rows back (for swaps), the previous and the current.
+    // Only the band |i - j| <= bound is computed: a cell off it is at least |i - j| and so past
+    // the bound, and a path to a cell within the bound never leaves the band, so the band's
+    // cells within the bound (and the row minima the early exit tests) are exact.
     int32* older = work;
     int32* prev = work + (n + 1);
     int32* cur = work + 2 * (n + 1);
-    for (uint32 j = 0; j <= n; ++j)
-        prev[j] = static_cast<int32>(j);
+    for (uint32 j = 0; j <= n; ++j) {
+        prev[j] = j <= bandWidth ? static_cast<int32>(j) : inf;
+        older[j] = inf;
+    }
     for (uint32 i = 1; i <= m; ++i) {
-        cur[0] = static_cast<int32>(i);
+        const uint32 lo = i > bandWidth ? i - bandWidth : 1;
+        const uint32 hi = i + bandWidth < n ? i + bandWidth : n;
+        cur[0] = i <= bandWidth ? static_cast<int32>(i) : inf;
+        if (lo > 1)
+            cur[lo - 1] = inf;
         int32 rowMin = cur[0];
         const wchar16 bi = b[i - 1];
-        for (uint32 j = 1; j <= n; ++j) {
-            int32 best = (a[j - 1] == bi) ? prev[j - 1] : prev[j - 1] + 2;
-            if (prev[j] + 1 < best)
-                best = prev[j] + 1;
-            if (cur[j - 1] + 1 < best)
-                best = cur[j - 1] + 1;
-            if (i > 1 && j > 1 && a[j - 1] == b[i - 2] && a[j - 2] == bi &&
-                older[j - 2] + 1 < best)
-                best = older[j - 2] + 1;
+        // Branch-free cells (the words are outside data: their comparisons do not predict).
+        const wchar16 bBefore = i > 1 ? b[i - 2] : 0;
+        const bool swapRow = i > 1;
+        for (uint32 j = lo; j <= hi; ++j) {
+            const wchar16 aj = a[j - 1];
+            int32 best = prev[j - 1] + (aj == bi ? 0 : 2);
+            const int32 up = prev[j] + 1, left = cur[j - 1] + 1;
+            best = up < best ? up : best;
+            best = left < best ? left : best;
+            const bool swap = swapRow && j > 1 && aj == bBefore && a[j - 2] == bi;
+            const int32 swapped = swap ? older[j - 2] + 1 : inf;
+            best = swapped < best ? swapped : best;
+            best = best > inf ? inf : best;
             cur[j] = best;
-            if (best < rowMin)
-                rowMin = best;
+            rowMin = best < rowMin ? best : rowMin;
         }
-        if (rowMin > bound) {
-            result = static_cast<uint8>(bound == 255 ? 255 : bound + 1);
+        if (hi < n)
+            cur[hi + 1] = inf; // the next row reads one cell further
+        if (rowMin > static_cast<int32>(bound)) {
+            over();
             return;
         }
         int32* t = older;
@@ -157,8 +180,10 @@ void GetEditDistance(uint8& result, const wchar16* a, uint32 n, const wchar16* b
         prev = cur;
         cur = t;
     }
-    // A distance past one byte is reported as 255, never as its low bits.
-    result = static_cast<uint8>(prev[n] > 255 ? 255 : prev[n]);
+    if (prev[n] > static_cast<int32>(bound))
+        over();
+    else
+        result = static_cast<uint8>(prev[n]);
 }
 
 void GetEditDistanceUtf8(uint8& result, const char* first, const wchar16* second, uint32 m,

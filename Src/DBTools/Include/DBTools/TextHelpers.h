@@ -26,9 +26,10 @@ double DecodePolylineValue(const zp::StringA& text, zp::uint64& pos);
 void SplitSearchWords(const zp::StringW& text, zp::vector<zp::StringW>& words);
 
 // Edit distance of two words: insertion and deletion cost 1, replacement 2, swapping two
-// neighbours 1. result is 255 when either length is 0, bound + 1 (at most 255) once every cell
-// of a row exceeds bound, else the distance (at most 255). work holds at least
-// 3 x (firstLength + 1) values.
+// neighbours 1. result is 255 when either length is 0; after the common prefix and suffix, the
+// longer rest when one word is used up; else the distance, or bound + 1 (at most 255) when it
+// exceeds bound (found early: only the band of cells within the bound is computed). work holds
+// at least 3 x (firstLength + 1) values.
 void GetEditDistance(zp::uint8& result, const zp::wchar16* first, zp::uint32 firstLength,
                      const zp::wchar16* second, zp::uint32 secondLength, zp::uint8 bound,
                      zp::int32* work);
