@@ -595,4 +595,90 @@ TEST_F(PathMatch, LinkDrawDataCacheKeepsFiftyThreeLinks)
     EXPECT_EQ(cache.GetReadCount(), before + 2);
 }
 
+// The stretch of road between two branchings, against a walk of the test's own graph.
+TEST_F(PathMatch, LinkChainsAgainstTheGraph)
+{
+    const auto fixtures = OsmFixtures();
+    if (fixtures.empty())
+        GTEST_SKIP() << "no OSM extracts";
+    ASSERT_TRUE(Open(fixtures[0]));
+    ASSERT_TRUE(LoadGraph());
+    auto closed = [](const GraphLink& g, bool digitised) { return (g.flags & (digitised ? 2 : 1)) != 0; };
+    // Downstream from (key, digitised): the links in travel order while the exit end has one
+    // connection, each once.
+    auto expected = [&](uint64 key, bool digitised, std::vector<uint64>& out) {
+        std::set<uint64> seen;
+        for (;;) {
+            const GraphLink& g = graph.at(key);
+            if (closed(g, digitised) || !seen.insert(key).second)
+                return;
+            out.push_back(uint64(g.tile) << 32 | (g.offset * 2 + (digitised ? 0 : 1)));
+            const auto& exits = digitised ? g.end : g.start;
+            if (exits.size() != 1)
+                return;
+            auto it = graph.find(Key(exits[0].second, exits[0].first));
+            if (it == graph.end())
+                return;
+            const bool atStart = Has(it->second.start, g.tile, g.offset);
+            if (!atStart && !Has(it->second.end, g.tile, g.offset))
+                return;
+            key = it->first;
+            digitised = atStart;
+        }
+    };
+    int chains = 0, longer = 0, rings = 0;
+    for (const auto& e : graph) {
+        for (bool digitised : {true, false}) {
+            std::vector<uint64> want;
+            expected(e.first, digitised, want);
+            zp::deque<uint64> chain;
+            uint32 length = 0;
+            ASSERT_TRUE(tools->CollectLinkChain(e.first, digitised ? 1 : 2, 1, chain, length));
+            ASSERT_EQ(chain.size(), want.size()) << e.first;
+            for (size_t i = 0; i < want.size(); ++i)
+                EXPECT_EQ(chain[i], want[i]);
+            ++chains;
+            longer += want.size() > 1;
+            if (!want.empty()) {
+                // A ring: the last link leads back to the first one; walked once.
+                const GraphLink& last = graph.at(Key(uint32(want.back() >> 32), uint32(want.back()) >> 1));
+                const auto& exits = (want.back() & 1) ? last.start : last.end;
+                rings += exits.size() == 1 && Key(exits[0].second, exits[0].first) == e.first;
+            }
+            // Both ways: the upstream links come first, in travel order, the start link once.
+            zp::deque<uint64> both;
+            length = 0;
+            ASSERT_TRUE(tools->CollectLinkChain(e.first, digitised ? 1 : 2, 3, both, length));
+            ASSERT_GE(both.size(), chain.size());
+            size_t at = both.size() - chain.size();
+            for (size_t i = 0; i < chain.size(); ++i)
+                EXPECT_EQ(both[at + i], chain[i]);
+            for (size_t i = 0; i < both.size(); ++i)
+                for (size_t k = i + 1; k < both.size(); ++k)
+                    EXPECT_NE(both[i] >> 1, both[k] >> 1);
+        }
+    }
+    std::printf("chains: %d walked, %d longer than one link, %d rings\n", chains, longer, rings);
+    EXPECT_GT(longer, 0);
+    // A link closed in the only direction asked for: nothing walked, success.
+    for (const auto& e : graph)
+        if ((e.second.flags & 3) == 1) {
+            zp::deque<uint64> chain;
+            uint32 length = 0;
+            EXPECT_TRUE(tools->CollectLinkChain(e.first, 2, 3, chain, length));
+            EXPECT_TRUE(chain.empty());
+            EXPECT_EQ(length, 0u);
+            break;
+        }
+    // The upper-level tile keeps the low half.
+    uint64 id = 0x12345678u;
+    const uint32 tile = links[0].tile;
+    ASSERT_TRUE(tools->ToUpperLevelTile(tile, id));
+    EXPECT_EQ(uint32(id), 0x12345678u);
+    const CMapBaseValues& v = *reader->GetBaseValues();
+    EXPECT_EQ(qttools::GetTileLevel(uint32(id >> 32)), int(v.m_MaxLevel) - int(v.m_UFLevelShift));
+    EXPECT_EQ(qttools::TTileIdOps::BuildParentId(tile, uint32(qttools::GetTileLevel(uint32(id >> 32)))),
+              uint32(id >> 32));
+}
+
 } // namespace

@@ -287,6 +287,25 @@ public:
     // connectivity check of the result.
     bool ConvertCoordPathToLinkIds(const zp::vector<zp::WgsPoint>& path, zp::deque<TLinkRef>& out);
 
+    // --- link chains and upper-level tiles (DBToolsChains.cpp) ---
+    // The high half of linkId becomes the ancestor of tileId at the upper routing level (the
+    // detail level less the map's UF level shift); the low half stays.
+    bool ToUpperLevelTile(uint32 tileId, uint64& linkId);
+    // The square point +- halfSide (local grid units) as packed corners (min x, min y, max x,
+    // max y); isWgs: point is packed, else already on the object's local grid.
+    void GetLocalSquare(const zp::WgsPoint& point, int32 halfSide, bool isWgs, int32 rect[4]);
+    // (link, downstream, digitised: walked in its digitised direction)
+    using TChainCallback = zp::function<bool, const TLinkRoutingData&, bool, bool>;
+    // Walks from linkId (tile << 32 | offset) in direction 1 digitised or 2 against, downstream
+    // (walks bit 0) and upstream (bit 1), while the road goes on without a branching. A ring is
+    // walked once; a link never comes twice. False when the start link cannot be read.
+    bool WalkLinkChain(uint64 linkId, uint32 direction, uint32 walks,
+                       const TChainCallback& callback);
+    // The walked links in travel order into chain (tile << 32 | offset * 2 + 1 against
+    // digitisation), their lengths (metres) added to length.
+    bool CollectLinkChain(uint64 linkId, uint32 direction, uint32 walks, zp::deque<uint64>& chain,
+                          uint32& length);
+
 private:
     // Local rectangle P +- d converted back to packed coordinates.
     void LocalRectToPacked(const zp::Vec2<int32>& p, int32 d, int32 rect[4]) const;
