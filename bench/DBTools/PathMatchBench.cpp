@@ -186,7 +186,8 @@ bool MakeGeometries(TData& d)
     zp::vector<zp::uint32> tiles;
     if (!d.reader->GetTilesInRect(world, tiles, TReaderCustomization(), true, v.m_MaxLevel))
         return false;
-    const CDBTools::TTileLinkCallback each([&](TLinkAllData& l, TLinkRoutingData& r, CDBTools::TSearchInfo&) {
+    const CDBTools::TTileLinkCallback each(
+        [&](TLinkAllData& l, TLinkRoutingData& r, CDBTools::TSearchInfo&) {
             TLink& t = net[static_cast<zp::uint64>(l.dwSquare) << 32 | l.dwUniqueLinkID];
             t.points.assign(l.pPoints, l.pPoints + l.nNumPoints);
             t.flags = r.dwRouteFlags;
@@ -297,7 +298,8 @@ bool SetUp()
     benchmark::RegisterBenchmark("PathMatch:nearest-per-point", PathMatch_nearest)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    benchmark::RegisterBenchmark("EditDistance:ours", EditDistance_ours)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("EditDistance:ours", EditDistance_ours)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("EditDistance:levenshtein", EditDistance_levenshtein)
         ->Unit(benchmark::kMillisecond);
     return true;

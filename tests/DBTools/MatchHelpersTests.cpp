@@ -238,8 +238,8 @@ TEST_F(MatchHelpers, WeekOfMonthFromTheEndAgainstADirectCount)
                     }
                 const int fromStart = (day - 1) / 7 + 1;
                 for (int bound = 0; bound <= 6; ++bound) {
-                    SCOPED_TRACE(testing::Message() << year << "-" << month << "-" << day
-                                                    << " bound " << bound);
+                    SCOPED_TRACE(testing::Message()
+                                 << year << "-" << month << "-" << day << " bound " << bound);
                     const TSystemTime t = Date(year, month, day);
                     EXPECT_EQ(CheckWeekOfMonthBound(bound, t, true, true), w <= bound);
                     EXPECT_EQ(CheckWeekOfMonthBound(bound, t, true, false), w >= bound);

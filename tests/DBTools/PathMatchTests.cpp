@@ -341,8 +341,8 @@ TEST_F(PathMatch, ModesAndOneWays)
                 for (size_t i = 0; i < g.points.size(); ++i)
                     path.push_back(g.points[forward ? i : g.points.size() - 1 - i]);
                 for (int mode = 1; mode <= 4; ++mode) {
-                    SCOPED_TRACE(testing::Message() << "link " << g.offset << " forward "
-                                                    << forward << " mode " << mode);
+                    SCOPED_TRACE(testing::Message() << "link " << g.offset << " forward " << forward
+                                                    << " mode " << mode);
                     zp::deque<TRef> out;
                     const bool ok =
                         tools->GenerateLinkPathFromGeometry(path, mode, out, 18.0, 2.5, 0.5);
@@ -437,8 +437,9 @@ TEST_F(PathMatch, WaypointAtASharedVertexMatchesTheEarlierSegment)
         EXPECT_NEAR(fraction, double(dist(l.points[0], l.points[1])) / total, 1e-6);
         EXPECT_NEAR(bearing, DBTools::SegmentBearing(l.points[0], l.points[1]), 1e-3);
         // Off the line to the left of the first segment (x east, y north).
-        const zp::WgsPoint left{(l.points[0].x + l.points[1].x) / 2 - (l.points[1].y - l.points[0].y) / 8,
-                                (l.points[0].y + l.points[1].y) / 2 + (l.points[1].x - l.points[0].x) / 8};
+        const zp::WgsPoint left{
+            (l.points[0].x + l.points[1].x) / 2 - (l.points[1].y - l.points[0].y) / 8,
+            (l.points[0].y + l.points[1].y) / 2 + (l.points[1].x - l.points[0].x) / 8};
         ASSERT_TRUE(tools->GetWaypointMatchInfo(left, int32(l.offset), int32(l.tile), fraction,
                                                 bearing, matched, side));
         if (std::abs(l.points[1].x - l.points[0].x) + std::abs(l.points[1].y - l.points[0].y) > 64)
@@ -467,20 +468,21 @@ TEST_F(PathMatch, CollectLinksOverTilesAndTheClosestLink)
     int withConnections = 0;
     ASSERT_TRUE(tools->CollectLinks(
         tiles,
-        CDBTools::TTileLinkCallback([&](DBReader::TLinkAllData& l, DBReader::TLinkRoutingData& r,
-                                        CDBTools::TSearchInfo&) {
-            ++seen[l.dwSquare];
-            EXPECT_EQ(r.dwLinkOffset, l.dwUniqueLinkID);
-            withConnections += (r.nbStartConnections + r.nbEndConnections) > 0;
-            return true;
-        }),
+        CDBTools::TTileLinkCallback(
+            [&](DBReader::TLinkAllData& l, DBReader::TLinkRoutingData& r, CDBTools::TSearchInfo&) {
+                ++seen[l.dwSquare];
+                EXPECT_EQ(r.dwLinkOffset, l.dwUniqueLinkID);
+                withConnections += (r.nbStartConnections + r.nbEndConnections) > 0;
+                return true;
+            }),
         0x402));
     EXPECT_EQ(seen, perTile);
     EXPECT_GT(withConnections, 0);
     // A refusing callback ends the walk with false.
     EXPECT_FALSE(tools->CollectLinks(
-        tiles, CDBTools::TTileLinkCallback([](DBReader::TLinkAllData&, DBReader::TLinkRoutingData&,
-                                              CDBTools::TSearchInfo&) { return false; }),
+        tiles,
+        CDBTools::TTileLinkCallback([](DBReader::TLinkAllData&, DBReader::TLinkRoutingData&,
+                                       CDBTools::TSearchInfo&) { return false; }),
         0x402));
     // The closest link of a point on a link lies within 3 m (100 units) of it.
     for (size_t i = 0; i < links.size(); i += links.size() / 10 + 1) {
@@ -496,9 +498,11 @@ TEST_F(PathMatch, CollectLinksOverTilesAndTheClosestLink)
         ASSERT_NE(chosen, nullptr);
         double best = 1e18;
         for (size_t k = 1; k < chosen->points.size(); ++k)
-            best = std::min(best, SegmentDistance(zp::Vec2<int32>(chosen->points[k - 1].x, chosen->points[k - 1].y),
-                                                  zp::Vec2<int32>(chosen->points[k].x, chosen->points[k].y),
-                                                  zp::Vec2<int32>(p.x, p.y)));
+            best = std::min(
+                best,
+                SegmentDistance(zp::Vec2<int32>(chosen->points[k - 1].x, chosen->points[k - 1].y),
+                                zp::Vec2<int32>(chosen->points[k].x, chosen->points[k].y),
+                                zp::Vec2<int32>(p.x, p.y)));
         EXPECT_LE(best, 100.0);
     }
 }
@@ -603,7 +607,9 @@ TEST_F(PathMatch, LinkChainsAgainstTheGraph)
         GTEST_SKIP() << "no OSM extracts";
     ASSERT_TRUE(Open(fixtures[0]));
     ASSERT_TRUE(LoadGraph());
-    auto closed = [](const GraphLink& g, bool digitised) { return (g.flags & (digitised ? 2 : 1)) != 0; };
+    auto closed = [](const GraphLink& g, bool digitised) {
+        return (g.flags & (digitised ? 2 : 1)) != 0;
+    };
     // Downstream from (key, digitised): the links in travel order while the exit end has one
     // connection, each once.
     auto expected = [&](uint64 key, bool digitised, std::vector<uint64>& out) {
@@ -641,7 +647,8 @@ TEST_F(PathMatch, LinkChainsAgainstTheGraph)
             longer += want.size() > 1;
             if (!want.empty()) {
                 // A ring: the last link leads back to the first one; walked once.
-                const GraphLink& last = graph.at(Key(uint32(want.back() >> 32), uint32(want.back()) >> 1));
+                const GraphLink& last =
+                    graph.at(Key(uint32(want.back() >> 32), uint32(want.back()) >> 1));
                 const auto& exits = (want.back() & 1) ? last.start : last.end;
                 rings += exits.size() == 1 && Key(exits[0].second, exits[0].first) == e.first;
             }
@@ -677,8 +684,21 @@ TEST_F(PathMatch, LinkChainsAgainstTheGraph)
     EXPECT_EQ(uint32(id), 0x12345678u);
     const CMapBaseValues& v = *reader->GetBaseValues();
     EXPECT_EQ(qttools::GetTileLevel(uint32(id >> 32)), int(v.m_MaxLevel) - int(v.m_UFLevelShift));
-    EXPECT_EQ(qttools::TTileIdOps::BuildParentId(tile, uint32(qttools::GetTileLevel(uint32(id >> 32)))),
-              uint32(id >> 32));
+    EXPECT_EQ(
+        qttools::TTileIdOps::BuildParentId(tile, uint32(qttools::GetTileLevel(uint32(id >> 32)))),
+        uint32(id >> 32));
+    // The local square: its corners lie half a side from the point on the local grid.
+    int32 rect[4] = {0, 0, 0, 0};
+    const zp::WgsPoint centre = links[0].points[0];
+    tools->GetLocalSquare(centre, 200, true, rect);
+    const zp::LocalScale& local = tools->GetLocalScale();
+    const zp::Vec2<int32> c = local.ToLocal(zp::Vec2<int32>(centre.x, centre.y));
+    const zp::Vec2<int32> lo = local.ToLocal(zp::Vec2<int32>(rect[0], rect[1]));
+    const zp::Vec2<int32> hi = local.ToLocal(zp::Vec2<int32>(rect[2], rect[3]));
+    EXPECT_NEAR(lo.x, c.x - 200, 2);
+    EXPECT_NEAR(lo.y, c.y - 200, 2);
+    EXPECT_NEAR(hi.x, c.x + 200, 2);
+    EXPECT_NEAR(hi.y, c.y + 200, 2);
 }
 
 } // namespace

@@ -62,8 +62,8 @@ bool SetSystemTimeFromUnix(TSystemTime& out, int32 seconds, uint32 extra, bool l
     zp::Time t(zp::Time::kUnixEpoch);
     zp::int64 total = seconds;
     if (localOffset)
-        total += static_cast<zp::int64>(static_cast<zp::int16>(zp::Time::GetLocalOffsetMinutes())) *
-                 60;
+        total +=
+            static_cast<zp::int64>(static_cast<zp::int16>(zp::Time::GetLocalOffsetMinutes())) * 60;
     total += extra;
     t.SetTicks(t.GetTicks() + total * zp::Time::kTicksPerSecond);
     return t.ToSystemTime(out);

@@ -95,7 +95,8 @@ bool CDBTools::WalkLinkChain(uint64 linkId, uint32 direction, uint32 walks,
                 return true;
             const TLinkConnection next = r.aConnections[from];
             const uint32 offset = r.dwLinkOffset, tile = r.dwLinkTileId;
-            if (next.dwRef == startOffset && next.dwTileId == startTile && seen.count(LinkKey(next.dwTileId, next.dwRef)))
+            if (next.dwRef == startOffset && next.dwTileId == startTile &&
+                seen.count(LinkKey(next.dwTileId, next.dwRef)))
                 return true; // the start link comes round again
             if (!ReadLinkRouteData(r, LinkKey(next.dwTileId, next.dwRef)) ||
                 r.dwLinkTileId == 0xFFFFFFFFu)
@@ -117,14 +118,14 @@ bool CDBTools::WalkLinkChain(uint64 linkId, uint32 direction, uint32 walks,
     return true;
 }
 
-bool CDBTools::CollectLinkChain(uint64 linkId, uint32 direction, uint32 walks,
-                                deque<uint64>& chain, uint32& length)
+bool CDBTools::CollectLinkChain(uint64 linkId, uint32 direction, uint32 walks, deque<uint64>& chain,
+                                uint32& length)
 {
-    return WalkLinkChain(linkId, direction, walks,
-                         TChainCallback([&](const TLinkRoutingData& link, bool downstream,
-                                            bool digitised) {
-                             return AppendChainLink(chain, length, link, downstream, digitised);
-                         }));
+    return WalkLinkChain(
+        linkId, direction, walks,
+        TChainCallback([&](const TLinkRoutingData& link, bool downstream, bool digitised) {
+            return AppendChainLink(chain, length, link, downstream, digitised);
+        }));
 }
 
 } // namespace DBTools

@@ -28,8 +28,8 @@ void CopyLinkWithoutPoints(TLinkAllData& dst, const TLinkAllData& src)
 }
 
 CLinkDrawDataCache::CLinkDrawDataCache(CDBTools* tools, uint32 capacity)
-    : m_pCurrent(new DBReader::TLinkAllDataEx(tools ? tools->GetReader()
-                                                    : zp::shared_ptr<CDBReader>())),
+    : m_pCurrent(
+          new DBReader::TLinkAllDataEx(tools ? tools->GetReader() : zp::shared_ptr<CDBReader>())),
       m_Cache(capacity, true, 0.6f), m_pTools(tools), m_pScratch(new TScratch())
 {
 }

@@ -24,10 +24,10 @@ inline uint64 SquaredUnits(const zp::WgsPoint& a, const zp::WgsPoint& b)
 // The foot of p on segment a-b as a fraction t (0..1, clamped) and its squared distance.
 struct TFoot
 {
-    double t = 0.0;         // clamped to [0, 1]
-    bool inside = false;    // the unclamped fraction lies in [0, 1]
-    uint64 squared = 0;     // squared units from p to the (clamped) foot, rounded
-    zp::WgsPoint point;     // the foot rounded half away from zero
+    double t = 0.0;      // clamped to [0, 1]
+    bool inside = false; // the unclamped fraction lies in [0, 1]
+    uint64 squared = 0;  // squared units from p to the (clamped) foot, rounded
+    zp::WgsPoint point;  // the foot rounded half away from zero
 };
 TFoot FootOnSegment(const zp::WgsPoint& a, const zp::WgsPoint& b, const zp::WgsPoint& p);
 
@@ -74,8 +74,7 @@ inline bool ConnectionIs(const TLinkRoutingData& r, uint32 i, uint32 offset, uin
     return r.aConnections[i].dwRef == offset && r.aConnections[i].dwTileId == tile;
 }
 // Index of the link among connections [first, first + n), or -1.
-int32 FindConnection(const TLinkRoutingData& r, uint32 first, uint32 n, uint32 offset,
-                     uint32 tile);
+int32 FindConnection(const TLinkRoutingData& r, uint32 first, uint32 n, uint32 offset, uint32 tile);
 inline uint32 ConnectionCount(const TLinkRoutingData& r)
 {
     const uint32 n = static_cast<uint32>(r.nbStartConnections) + r.nbEndConnections;

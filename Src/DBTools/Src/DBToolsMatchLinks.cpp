@@ -91,8 +91,7 @@ bool LinkTilesInRect(CDBTools& tools, const int32 rect[4], vector<uint32>& out)
                                   reader->GetBaseValues()->m_MaxLevel);
 }
 
-int32 FindConnection(const TLinkRoutingData& r, uint32 first, uint32 n, uint32 offset,
-                     uint32 tile)
+int32 FindConnection(const TLinkRoutingData& r, uint32 first, uint32 n, uint32 offset, uint32 tile)
 {
     for (uint32 i = first; i < first + n && i < kLinkMaxConnections; ++i)
         if (ConnectionIs(r, i, offset, tile))
@@ -145,8 +144,7 @@ bool CDBTools::CollectLinks(vector<uint32> tileIds, TTileLinkCallback callback, 
 }
 
 bool CDBTools::GetWaypointMatchInfo(const WgsPoint& position, int32 linkOffset, int32 tileId,
-                                    float& fraction, float& bearing, WgsPoint& matched,
-                                    int32& side)
+                                    float& fraction, float& bearing, WgsPoint& matched, int32& side)
 {
     const char* fn = "CDBTools::GetWaypointMatchInfo";
     TLinkHolder holder(m_Reader);
@@ -171,9 +169,9 @@ bool CDBTools::GetWaypointMatchInfo(const WgsPoint& position, int32 linkOffset, 
         const int64 g = Vec2Int::DistanceRounded(p, f);
         if (best < 0 || g < best) {
             best = g;
-            matched = l > 0 ? W(Vec2Int::Interpolate(a, b, static_cast<float>(e) /
-                                                               static_cast<float>(l)))
-                            : link.pPoints[i - 1];
+            matched =
+                l > 0 ? W(Vec2Int::Interpolate(a, b, static_cast<float>(e) / static_cast<float>(l)))
+                      : link.pPoints[i - 1];
             bearing = static_cast<float>(SegmentBearing(link.pPoints[i - 1], link.pPoints[i]));
             side = SideOf(link.pPoints[i - 1], link.pPoints[i], position);
             along = total + e;
@@ -208,8 +206,10 @@ bool CDBTools::GetClosestTranslationLink(const WgsPoint& position, int32 radius,
             // The box test first: no distance for segments farther than 150 units.
             const int32 x0 = a.x < b.x ? a.x : b.x, x1 = a.x < b.x ? b.x : a.x;
             const int32 y0 = a.y < b.y ? a.y : b.y, y1 = a.y < b.y ? b.y : a.y;
-            if (position.x < static_cast<int64>(x0) - 150 || position.x > static_cast<int64>(x1) + 150 ||
-                position.y < static_cast<int64>(y0) - 150 || position.y > static_cast<int64>(y1) + 150)
+            if (position.x < static_cast<int64>(x0) - 150 ||
+                position.x > static_cast<int64>(x1) + 150 ||
+                position.y < static_cast<int64>(y0) - 150 ||
+                position.y > static_cast<int64>(y1) + 150)
                 continue;
             const uint64 d = FootOnSegment(a, b, position).squared;
             if (d <= 10000 && d < best) {

@@ -93,12 +93,14 @@ void CDBTools::SplitPathAtTileBorders(const vector<WgsPoint>& source, vector<Wgs
         for (double c = std::min(ca, cb) + 1; c <= std::max(ca, cb) && std::fabs(dx) >= 1e-9; ++c) {
             const double x = qttools::kWorldX0 + c * size;
             const double t = (x - a.x) / dx;
-            crossings.push_back({t, {DoubleToIntRound<int32>(x), DoubleToIntRound<int32>(a.y + dy * t)}});
+            crossings.push_back(
+                {t, {DoubleToIntRound<int32>(x), DoubleToIntRound<int32>(a.y + dy * t)}});
         }
         for (double r = std::min(ra, rb) + 1; r <= std::max(ra, rb) && std::fabs(dy) >= 1e-9; ++r) {
             const double y = qttools::kWorldY0 + r * size;
             const double t = (y - a.y) / dy;
-            crossings.push_back({t, {DoubleToIntRound<int32>(a.x + dx * t), DoubleToIntRound<int32>(y)}});
+            crossings.push_back(
+                {t, {DoubleToIntRound<int32>(a.x + dx * t), DoubleToIntRound<int32>(y)}});
         }
         std::stable_sort(crossings.begin(), crossings.end(),
                          [](const TCross& l, const TCross& r) { return l.t < r.t; });
@@ -236,9 +238,9 @@ namespace {
 
 // Joins the output's last link to a section's first link (CDBTools::ConnectLinkSegments).
 bool ConnectLinkSegments(CDBTools& tools, const TLinkRef& prev, const TLinkRef& next, int32 mode,
-                         deque<TLinkRef>& out, deque<uint64>& outMatches,
-                         TLinkRoutingData& rp, TLinkRoutingData& rn, TLinkRoutingData& rx,
-                         const vector<WgsPoint>& path, uint64 d0, uint64 d1, bool shortSection)
+                         deque<TLinkRef>& out, deque<uint64>& outMatches, TLinkRoutingData& rp,
+                         TLinkRoutingData& rn, TLinkRoutingData& rx, const vector<WgsPoint>& path,
+                         uint64 d0, uint64 d1, bool shortSection)
 {
     if (!tools.ReadLinkRouteData(rp, LinkKey(prev.second, RefOffset(prev))) ||
         !tools.ReadLinkRouteData(rn, LinkKey(next.second, RefOffset(next))))
@@ -285,7 +287,9 @@ bool ConnectLinkSegments(CDBTools& tools, const TLinkRef& prev, const TLinkRef& 
     for (uint64 k = d0 + 1; k < d1 && k + 1 < n; ++k)
         budget += MetresBetween(path[k], path[k + 1]);
     deque<TLinkRef> gap;
-    if (!tools.FillSegmentsGap(prev, next, mode, budget > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32>(budget), 50, gap))
+    if (!tools.FillSegmentsGap(prev, next, mode,
+                               budget > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32>(budget),
+                               50, gap))
         return false;
     // A loop: the gap comes back over one of the last links before prev; cut it out.
     if (!gap.empty() && out.size() > 1) {
@@ -332,9 +336,11 @@ bool CDBTools::GenerateLinkPathFromGeometry(const vector<WgsPoint>& geometry, in
         return false;
     }
     const int64 pointUnits = DoubleToIntRound<int64>(pointTolerance * kUnitsPerMetre);
-    const int64 simplificationUnits = DoubleToIntRound<int64>(simplificationTolerance * kUnitsPerMetre);
+    const int64 simplificationUnits =
+        DoubleToIntRound<int64>(simplificationTolerance * kUnitsPerMetre);
     const uint64 pointSquared = static_cast<uint64>(pointUnits * pointUnits);
-    const uint64 simplificationSquared = static_cast<uint64>(simplificationUnits * simplificationUnits);
+    const uint64 simplificationSquared =
+        static_cast<uint64>(simplificationUnits * simplificationUnits);
     TRouteHolder r1(m_Reader), r2(m_Reader), r3(m_Reader);
     if (!r1.IsBound() || !r2.IsBound() || !r3.IsBound()) {
         ZP_LOG(Log::Error, "<%s><%s> Could not create link read helpers!", "DBTools", kGenerate);

@@ -32,7 +32,7 @@ struct TCurrentLink
 {
     uint32 offset = 0;
     uint32 tile = 0;
-    bool forward = true;  // travelled in the digitised direction
+    bool forward = true; // travelled in the digitised direction
     uint32 startVertex = 0;
     vector<WgsPoint> geometry; // simplified
     bool reuseFirst = false;   // the first-link step's third phase: point s is matched again
@@ -97,8 +97,9 @@ bool ReadSimplified(CDBTools& tools, TLinkAllData& draw, uint32 offset, uint32 t
     routeFlags = draw.dwRouteFlags;
     vector<uint32> indices;
     out.clear();
-    CDBTools::PreparePath(draw.pPoints, static_cast<uint32>(draw.nNumPoints > 0 ? draw.nNumPoints : 0),
-                          out, &simplification, &indices);
+    CDBTools::PreparePath(draw.pPoints,
+                          static_cast<uint32>(draw.nNumPoints > 0 ? draw.nNumPoints : 0), out,
+                          &simplification, &indices);
     return true;
 }
 
@@ -215,7 +216,7 @@ private:
     double m_Limit;
     uint64 m_Point;
     uint64 m_Simplification;
-    double m_ToleranceUnits; // the point tolerance as a distance
+    double m_ToleranceUnits;                    // the point tolerance as a distance
     map<uint64, vector<WgsPoint>> m_Geometries; // simplified geometries of the candidates
 };
 
@@ -300,9 +301,9 @@ bool CSectionMatcher::TryChoice(const TCandidate& c, const vector<WgsPoint>& g, 
     const WgsPoint& p0 = (*m_pPath)[s];
     const WgsPoint foot = FootOnSegment(g[start], g[next], p0).point;
     double limit = m_Limit;
-    const double d = ChordDifference(foot, &g[next], forward ? g.size() - next : next + 1,
-                                     forward ? 1 : -1, p0, PathFrom(s + 1), PathCount(s + 1),
-                                     m_ToleranceUnits, limit);
+    const double d =
+        ChordDifference(foot, &g[next], forward ? g.size() - next : next + 1, forward ? 1 : -1, p0,
+                        PathFrom(s + 1), PathCount(s + 1), m_ToleranceUnits, limit);
     if (d > limit || d >= best)
         return false;
     best = d;
@@ -337,8 +338,8 @@ int32 CSectionMatcher::MatchFirstLink(uint64 s, const WgsPoint& p1, TCurrentLink
                 continue;
             const bool against =
                 cb.segment < ca.segment || (cb.segment == ca.segment && ca.fraction > cb.fraction);
-            const uint32 start = StartVertexOf(ca.segment, ca.fraction, !against,
-                                               static_cast<uint32>(g->size()));
+            const uint32 start =
+                StartVertexOf(ca.segment, ca.fraction, !against, static_cast<uint32>(g->size()));
             chosen |= TryChoice(ca, *g, !against, start, s, best, out);
         }
     }
@@ -354,8 +355,8 @@ int32 CSectionMatcher::MatchFirstLink(uint64 s, const WgsPoint& p1, TCurrentLink
                 if (at < 0 || (cb.tile == ca.tile && cb.offset == ca.offset))
                     continue;
                 const bool forward = static_cast<uint32>(at) >= n1;
-                const uint32 start = StartVertexOf(ca.segment, ca.fraction, forward,
-                                                   static_cast<uint32>(g->size()));
+                const uint32 start =
+                    StartVertexOf(ca.segment, ca.fraction, forward, static_cast<uint32>(g->size()));
                 chosen |= TryChoice(ca, *g, forward, start, s, best, out);
                 break;
             }
@@ -395,8 +396,8 @@ int32 CSectionMatcher::MatchNextLink(const TLinkConnection* conns, uint32 n, con
     vector<WgsPoint> g;
     uint32 flags = 0;
     if (n == 1) {
-        if (!ReadSimplified(m_Tools, m_Draw, conns[0].dwRef, conns[0].dwTileId, m_Simplification,
-                            g, flags))
+        if (!ReadSimplified(m_Tools, m_Draw, conns[0].dwRef, conns[0].dwTileId, m_Simplification, g,
+                            flags))
             return 2;
         if (ForbiddenByMode(flags, m_Mode) || g.size() < 2)
             return 1;
@@ -588,7 +589,8 @@ int32 CDBTools::MatchLinksSection(const vector<WgsPoint>& path, pair<uint64, uin
         const uint32 n1 = r.nbStartConnections;
         const uint32 total = ConnectionCount(r);
         const uint32 from = link.forward ? n1 : 0;
-        const uint32 count = link.forward ? total - (n1 < total ? n1 : total) : (n1 < total ? n1 : total);
+        const uint32 count =
+            link.forward ? total - (n1 < total ? n1 : total) : (n1 < total ? n1 : total);
         TLinkConnection conns[kLinkMaxConnections];
         for (uint32 k = 0; k < count; ++k)
             conns[k] = r.aConnections[from + k];

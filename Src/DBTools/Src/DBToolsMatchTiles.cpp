@@ -181,7 +181,8 @@ bool CDBTools::ConvertCoordPathToLinkIds(const vector<WgsPoint>& path, deque<TLi
             const uint32 total = ConnectionCount(route);
             for (uint32 c = 0; c < total; ++c)
                 (c < route.nbStartConnections ? g.start : g.end)
-                    .push_back(LinkKey(route.aConnections[c].dwTileId, route.aConnections[c].dwRef));
+                    .push_back(
+                        LinkKey(route.aConnections[c].dwTileId, route.aConnections[c].dwRef));
             graph.insert(key, g);
             shapes.insert(key, vector<WgsPoint>());
             vector<WgsPoint>& shape = shapes.find(key)->second;
@@ -193,8 +194,8 @@ bool CDBTools::ConvertCoordPathToLinkIds(const vector<WgsPoint>& path, deque<TLi
     if (!CollectLinks(tiles, each, 0x402))
         return false;
     clock.Stop();
-    ZP_LOG(Log::Info, "<%s><%s> Collected links for route matching in %.2lfms", "DBTools",
-           kConvert, clock.GetTotalTime(1));
+    ZP_LOG(Log::Info, "<%s><%s> Collected links for route matching in %.2lfms", "DBTools", kConvert,
+           clock.GetTotalTime(1));
 
     // Stage 3: the walk.
     clock.Reset();
@@ -218,27 +219,27 @@ bool CDBTools::ConvertCoordPathToLinkIds(const vector<WgsPoint>& path, deque<TLi
         options.clear();
         const TGraphLink* cur = linkOf(e.key);
         for (uint64 k = k0; k < n && k < k0 + 4; ++k)
-        for (uint64 c = 0; cur && c < candidates[k].size(); ++c) {
-            const TCandidate& cand = candidates[k][c];
-            bool known = false;
-            for (uint64 o = 0; o < options.size(); ++o)
-                known |= options[o].key == cand.key;
-            if (known)
-                continue;
-            const TGraphLink* next = linkOf(cand.key);
-            if (!next || cand.key == previous || cand.key == e.key ||
-                !Contains(e.forward ? cur->end : cur->start, cand.key))
-                continue;
-            // Two links between the same two nodes list each other at both ends: the shared
-            // node must be where the current link leaves and the next one is entered.
-            const WgsPoint& node = e.forward ? cur->last : cur->first;
-            if (Contains(next->start, e.key) && next->first == node && cand.code != 2 &&
-                OneWayAllows(next->routeFlags, 1, true))
-                options.push_back(TEntry{cand.key, true});
-            else if (Contains(next->end, e.key) && next->last == node && cand.code != 1 &&
-                     OneWayAllows(next->routeFlags, 1, false))
-                options.push_back(TEntry{cand.key, false});
-        }
+            for (uint64 c = 0; cur && c < candidates[k].size(); ++c) {
+                const TCandidate& cand = candidates[k][c];
+                bool known = false;
+                for (uint64 o = 0; o < options.size(); ++o)
+                    known |= options[o].key == cand.key;
+                if (known)
+                    continue;
+                const TGraphLink* next = linkOf(cand.key);
+                if (!next || cand.key == previous || cand.key == e.key ||
+                    !Contains(e.forward ? cur->end : cur->start, cand.key))
+                    continue;
+                // Two links between the same two nodes list each other at both ends: the shared
+                // node must be where the current link leaves and the next one is entered.
+                const WgsPoint& node = e.forward ? cur->last : cur->first;
+                if (Contains(next->start, e.key) && next->first == node && cand.code != 2 &&
+                    OneWayAllows(next->routeFlags, 1, true))
+                    options.push_back(TEntry{cand.key, true});
+                else if (Contains(next->end, e.key) && next->last == node && cand.code != 1 &&
+                         OneWayAllows(next->routeFlags, 1, false))
+                    options.push_back(TEntry{cand.key, false});
+            }
     };
     // An option extended along the path (greedily, up to 48 points): how many points with
     // candidates it explains before a dead end. The option that follows the path longer wins;

@@ -11,8 +11,7 @@ namespace DBTools {
 using TSystemTime = zp::Time::TSystemTime;
 
 // 1970-01-01 00:00:00 plus seconds (plus the local offset when localOffset is set) plus extra.
-bool SetSystemTimeFromUnix(TSystemTime& out, zp::int32 seconds, zp::uint32 extra,
-                           bool localOffset);
+bool SetSystemTimeFromUnix(TSystemTime& out, zp::int32 seconds, zp::uint32 extra, bool localOffset);
 // The local time now plus extra seconds.
 bool SetSystemTimeNowLocal(TSystemTime& out, zp::uint32 extra);
 
