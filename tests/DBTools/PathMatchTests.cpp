@@ -701,4 +701,49 @@ TEST_F(PathMatch, LinkChainsAgainstTheGraph)
     EXPECT_NEAR(hi.y, c.y + 200, 2);
 }
 
+TEST_F(PathMatch, AdminAreaNames)
+{
+    const auto fixtures = OsmFixtures();
+    if (fixtures.empty())
+        GTEST_SKIP() << "no OSM extracts";
+    ASSERT_TRUE(Open(fixtures[0]));
+    const OracleLink* withArea = nullptr;
+    for (const OracleLink& l : links)
+        if (l.adminRef != 0xFFFFFFFFu) {
+            withArea = &l;
+            break;
+        }
+    ASSERT_NE(withArea, nullptr);
+    // The record's own name and levels, read directly.
+    zp::StringW name;
+    uint16 country = 0, levels = 0x7F;
+    ASSERT_TRUE(reader->LoadAdminArea(withArea->tile, withArea->adminRef, name, country, levels,
+                                      nullptr, nullptr, tools->GetCustomization()));
+    // The level names after the first character, CR-separated, from bit 16 down.
+    std::vector<std::pair<uint32, std::u16string>> want;
+    std::u16string rest(name.GetPtr());
+    rest = rest.size() > 0 ? rest.substr(1) : rest;
+    for (uint32 bit = 16; bit && !rest.empty(); bit >>= 1) {
+        const size_t cr = rest.find(u'\r');
+        if (levels & bit)
+            want.push_back({bit, rest.substr(0, cr)});
+        rest = cr == std::u16string::npos ? std::u16string() : rest.substr(cr + 1);
+    }
+    auto receiver = zp::make_shared<CDBTools::TAdminNameReceiver>();
+    std::vector<std::pair<uint32, std::u16string>> got;
+    receiver->onName =
+        zp::function<void, uint32, const zp::StringW&>([&](uint32 bit, const zp::StringW& n) {
+            got.push_back({bit, n.GetPtr()});
+        });
+    ASSERT_TRUE(tools->GetAdminAreaNames(withArea->adminRef, withArea->tile, receiver, 0x1F));
+    EXPECT_EQ(got, want);
+    EXPECT_LE(got.size(), 5u);
+    // Nothing wanted, nothing passed; no callback, nothing done.
+    got.clear();
+    ASSERT_TRUE(tools->GetAdminAreaNames(withArea->adminRef, withArea->tile, receiver, 0));
+    EXPECT_TRUE(got.empty());
+    EXPECT_FALSE(tools->GetAdminAreaNames(withArea->adminRef, withArea->tile,
+                                          zp::make_shared<CDBTools::TAdminNameReceiver>(), 0x1F));
+}
+
 } // namespace

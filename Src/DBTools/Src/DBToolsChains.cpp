@@ -128,4 +128,30 @@ bool CDBTools::CollectLinkChain(uint64 linkId, uint32 direction, uint32 walks, d
         }));
 }
 
+bool CDBTools::GetAdminAreaNames(uint32 ref, uint32 tileId,
+                                 const shared_ptr<TAdminNameReceiver>& receiver, uint16 wanted)
+{
+    if (!receiver || !receiver->onName || !m_Reader)
+        return false;
+    StringW name;
+    uint16 country = 0;
+    uint16 levels = 0x7F; // in: every level asked for; out: the levels the record has
+    if (!m_Reader->LoadAdminArea(tileId, ref, name, country, levels, nullptr, nullptr,
+                                 m_Customization))
+        return false;
+    // The level names follow the first character, separated by CR, from level bit 16 down.
+    const wchar16* text = name.GetPtr();
+    const uint32 length = name.GetLength();
+    uint32 pos = 1;
+    for (uint32 bit = 16; bit != 0 && pos <= length; bit >>= 1) {
+        uint32 end = pos;
+        while (end < length && text[end] != u'\r')
+            ++end;
+        if ((wanted & bit) && (levels & bit))
+            receiver->onName(bit, StringW(text + pos, end - pos));
+        pos = end + 1;
+    }
+    return true;
+}
+
 } // namespace DBTools

@@ -305,6 +305,15 @@ public:
     // digitisation), their lengths (metres) added to length.
     bool CollectLinkChain(uint64 linkId, uint32 direction, uint32 walks, zp::deque<uint64>& chain,
                           uint32& length);
+    // Receives the level names of an administrative area: (level bit 16, 8, 4, 2 or 1, name).
+    struct TAdminNameReceiver : zp::zpAlloc
+    {
+        zp::function<void, uint32, const zp::StringW&> onName;
+    };
+    // The names of the area record (ref, tile) for the level bits of wanted that the record has.
+    // False when the record cannot be loaded; nothing is done without a callback.
+    bool GetAdminAreaNames(uint32 ref, uint32 tileId,
+                           const zp::shared_ptr<TAdminNameReceiver>& receiver, zp::uint16 wanted);
 
 private:
     // Local rectangle P +- d converted back to packed coordinates.
