@@ -746,4 +746,62 @@ TEST_F(PathMatch, AdminAreaNames)
                                           zp::make_shared<CDBTools::TAdminNameReceiver>(), 0x1F));
 }
 
+TEST_F(PathMatch, ElevationAtPosition)
+{
+    int tested = 0;
+    for (const Fixture& f : OsmFixtures()) {
+        SCOPED_TRACE(f.dir);
+        ASSERT_TRUE(Open(f));
+        const CMapBaseValues& v = *reader->GetBaseValues();
+        TLinkRoutingDataEx r(reader);
+        for (const OracleLink& l : links) {
+            if (l.points.size() < 2)
+                continue;
+            float elevation = 1;
+            double distance = 1;
+            uint64 id = 1;
+            // The exact end of the link: the nearest link's last or first sample, no interpolation.
+            const bool ok =
+                tools->GetElevationAtPosition(l.points.back(), 30, elevation, distance, id);
+            if (!ok) {
+                EXPECT_EQ(elevation, 0.f);
+                continue;
+            }
+            ASSERT_TRUE(tools->ReadLinkRouteData(r, id));
+            ASSERT_GE(r.unElvSampleCount, 2);
+            EXPECT_EQ(distance, 0.0);
+            const bool atEnd = elevation == r.pElevation[r.unElvSampleCount - 1];
+            const bool atStart = elevation == r.pElevation[0];
+            EXPECT_TRUE(atEnd || atStart);
+            // Halfway along a two-point link of its own: between the samples around it.
+            if (id == Key(l.tile, l.offset) && l.points.size() == 2 && v.m_ProfileStep > 0) {
+                const zp::WgsPoint mid{(l.points[0].x + l.points[1].x) / 2,
+                                       (l.points[0].y + l.points[1].y) / 2};
+                if (tools->GetElevationAtPosition(mid, 30, elevation, distance, id) &&
+                    id == Key(l.tile, l.offset)) {
+                    float lo = 1e9f, hi = -1e9f;
+                    for (uint32 k = 0; k < r.unElvSampleCount; ++k) {
+                        lo = std::min(lo, r.pElevation[k]);
+                        hi = std::max(hi, r.pElevation[k]);
+                    }
+                    EXPECT_GE(elevation, lo - 1e-3f);
+                    EXPECT_LE(elevation, hi + 1e-3f);
+                }
+            }
+            if (++tested >= 40)
+                break;
+        }
+    }
+    std::printf("elevation: %d link ends with a profile\n", tested);
+    // Far from every road: false, the results zeroed.
+    float elevation = 5;
+    double distance = 5;
+    uint64 id = 5;
+    EXPECT_FALSE(tools->GetElevationAtPosition(zp::WgsPoint{bounds.right + 900000, bounds.bottom},
+                                               30, elevation, distance, id));
+    EXPECT_EQ(elevation, 0.f);
+    EXPECT_EQ(distance, 0.0);
+    EXPECT_EQ(id, 0u);
+}
+
 } // namespace

@@ -227,4 +227,47 @@ bool CDBTools::GetClosestTranslationLink(const WgsPoint& position, int32 radius,
     return true;
 }
 
+bool CDBTools::GetElevationAtPosition(const WgsPoint& position, uint32 radius, float& elevation,
+                                      double& distance, uint64& linkId)
+{
+    elevation = 0.f;
+    distance = 0.0;
+    linkId = 0;
+    TLinkHolder draw(m_Reader);
+    TRouteHolder route(m_Reader);
+    if (!draw.IsBound() || !route.IsBound())
+        return false;
+    int32 metres = 2147483647, segment = -1;
+    if (!FindNearestMapObjects(position, &draw.Get(), metres, segment, 0x402, -1, radius,
+                               TLinkFilter()) ||
+        metres == 2147483647)
+        return false;
+    const TLinkAllData& link = draw.Get();
+    distance = metres;
+    linkId = LinkKey(link.dwSquare, link.dwUniqueLinkID);
+    const double t = link.dQuery1; // the nearest point's share of the link
+    TLinkRoutingData& r = route.Get();
+    if (!ReadLinkRouteData(r, linkId) || !r.pElevation || r.unElvSampleCount < 2)
+        return false;
+    const uint32 count = r.unElvSampleCount;
+    if (t <= 0.0) {
+        elevation = r.pElevation[0];
+        return true;
+    }
+    if (t >= 1.0) {
+        elevation = r.pElevation[count - 1];
+        return true;
+    }
+    const double step = m_Reader->GetBaseValues()->m_ProfileStep;
+    if (!(step > 0.0))
+        return false;
+    const double s = r.dwLength * t;
+    const uint32 k = DoubleToInt<uint32>(std::floor(s / step));
+    if (k + 1 >= count)
+        return false;
+    const double f = (s - k * step) / step;
+    elevation = static_cast<float>(r.pElevation[k] + (r.pElevation[k + 1] - r.pElevation[k]) * f);
+    return true;
+}
+
 } // namespace DBTools

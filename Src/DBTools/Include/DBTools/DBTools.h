@@ -254,6 +254,12 @@ public:
     // The link within about 3 m of position (link: record offset, tile id; written when found).
     bool GetClosestTranslationLink(const zp::WgsPoint& position, int32 radius,
                                    zp::pair<uint32, uint32>& link);
+    // The terrain elevation (metres) on the link nearest to position (radius metres): the
+    // sample at the nearest point's share of the link, interpolated between samples spaced by
+    // the map's profile step. distance: as the nearest-link search reports it; linkId: tile << 32
+    // | offset. All three zeroed first; false without a link or a profile of two samples.
+    bool GetElevationAtPosition(const zp::WgsPoint& position, uint32 radius, float& elevation,
+                                double& distance, uint64& linkId);
     // The link-level tiles of the square of half side radius metres around position.
     bool GetTilesAroundPosition(const zp::WgsPoint& position, uint32 radius,
                                 zp::vector<uint32>& tileIds);
