@@ -300,6 +300,98 @@ public:
     bool CollectLinksMemo(const zp::WgsPoint& position, const TLinkCallback& callback,
                           uint32 radius, zp::uint16 readFlags, TLinkMemo& memo);
 
+    // --- route geometry to link paths (DBToolsMatch*.cpp) ---
+    // A link reference: the record offset with bit 31 set for travel in the digitised
+    // direction (entered at its first point), then the tile id.
+    using TLinkRef = zp::pair<uint32, uint32>;
+    // Matching modes: each forbids links whose route flags carry its access bit (1 cars
+    // 0x200, 2 trucks 0x80, 3 bicycles 0x20, 4 pedestrians 0x08); modes 1 and 2 obey one-ways.
+    enum EMatchTransportType : int32
+    {
+        kMatchCar = 1,
+        kMatchTruck = 2,
+        kMatchBicycle = 3,
+        kMatchPedestrian = 4
+    };
+    using TTileLinkCallback = zp::function<bool, TLinkAllData&, TLinkRoutingData&, TSearchInfo&>;
+    // Every link record of the listed tiles (draw record read with readFlags; the route record
+    // holds the link's length, flags and connections). False when a read fails or the callback
+    // answers false.
+    bool CollectLinks(zp::vector<uint32> tileIds, TTileLinkCallback callback, zp::uint16 readFlags);
+    // Projects position on the link: fraction along it (0 to 1), bearing of the matched segment
+    // (degrees), the matched point and the side (0 on, 1 left, 2 right).
+    bool GetWaypointMatchInfo(const zp::WgsPoint& position, int32 linkOffset, int32 tileId,
+                              float& fraction, float& bearing, zp::WgsPoint& matched, int32& side);
+    // The link within about 3 m of position (link: record offset, tile id; written when found).
+    bool GetClosestTranslationLink(const zp::WgsPoint& position, int32 radius,
+                                   zp::pair<uint32, uint32>& link);
+    // The terrain elevation (metres) on the link nearest to position (radius metres): the
+    // sample at the nearest point's share of the link, interpolated between samples spaced by
+    // the map's profile step. distance: as the nearest-link search reports it; linkId: tile << 32
+    // | offset. All three zeroed first; false without a link or a profile of two samples.
+    bool GetElevationAtPosition(const zp::WgsPoint& position, uint32 radius, float& elevation,
+                                double& distance, uint64& linkId);
+    // The link-level tiles of the square of half side radius metres around position.
+    bool GetTilesAroundPosition(const zp::WgsPoint& position, uint32 radius,
+                                zp::vector<uint32>& tileIds);
+    // Copies points without consecutive duplicates; with both a squared tolerance (units^2) and
+    // an index list, simplifies them (Douglas-Peucker) when at least three remain.
+    static void PreparePath(const zp::WgsPoint* points, uint32 count,
+                            zp::vector<zp::WgsPoint>& out, const uint64* squaredTolerance = nullptr,
+                            zp::vector<uint32>* indices = nullptr);
+    // Matches path points [range.first, range.second) to a chain of connected links; the range
+    // end becomes where the section stopped. 0 matched to the end, 1 stopped early or no start
+    // link, 2 a read failed, 3 fewer than two points. Tolerances squared, in units^2.
+    int32 MatchLinksSection(const zp::vector<zp::WgsPoint>& path, zp::pair<uint64, uint64>& range,
+                            int32 mode, zp::deque<TLinkRef>& links, zp::deque<uint64>& matches,
+                            double& headingLimit, uint64 pointTolerance,
+                            uint64 simplificationTolerance);
+    // The links a route geometry follows, with directions (tolerances: degrees, metres,
+    // metres; the outside routing client passes 18.0, 2.5, 0.5).
+    bool GenerateLinkPathFromGeometry(const zp::vector<zp::WgsPoint>& geometry, int32 mode,
+                                      zp::deque<TLinkRef>& out, double headingLimit,
+                                      double pointTolerance, double simplificationTolerance);
+    // The links strictly between previous and next (gap replaced), found best-first within
+    // budget metres and maxDepth links.
+    bool FillSegmentsGap(const TLinkRef& previous, const TLinkRef& next, int32 mode,
+                         uint32 budget, uint32 maxDepth, zp::deque<TLinkRef>& gap);
+    // Inserts the crossings of link-level tile borders into the path's segments.
+    void SplitPathAtTileBorders(const zp::vector<zp::WgsPoint>& source,
+                                zp::vector<zp::WgsPoint>& target);
+    // Inserts points so that no segment is longer than maxSegment metres.
+    static void DensifyPath(zp::vector<zp::WgsPoint>& path, double maxSegment);
+    // The second matcher: the whole path at once over the links around it, with a
+    // connectivity check of the result.
+    bool ConvertCoordPathToLinkIds(const zp::vector<zp::WgsPoint>& path, zp::deque<TLinkRef>& out);
+
+    // --- link chains and upper-level tiles (DBToolsChains.cpp) ---
+    // The high half of linkId becomes the ancestor of tileId at the upper routing level (the
+    // detail level less the map's UF level shift); the low half stays.
+    bool ToUpperLevelTile(uint32 tileId, uint64& linkId);
+    // The square point +- halfSide (local grid units) as packed corners (min x, min y, max x,
+    // max y); isWgs: point is packed, else already on the object's local grid.
+    void GetLocalSquare(const zp::WgsPoint& point, int32 halfSide, bool isWgs, int32 rect[4]);
+    // (link, downstream, digitised: walked in its digitised direction)
+    using TChainCallback = zp::function<bool, const TLinkRoutingData&, bool, bool>;
+    // Walks from linkId (tile << 32 | offset) in direction 1 digitised or 2 against, downstream
+    // (walks bit 0) and upstream (bit 1), while the road goes on without a branching. A ring is
+    // walked once; a link never comes twice. False when the start link cannot be read.
+    bool WalkLinkChain(uint64 linkId, uint32 direction, uint32 walks,
+                       const TChainCallback& callback);
+    // The walked links in travel order into chain (tile << 32 | offset * 2 + 1 against
+    // digitisation), their lengths (metres) added to length.
+    bool CollectLinkChain(uint64 linkId, uint32 direction, uint32 walks, zp::deque<uint64>& chain,
+                          uint32& length);
+    // Receives the level names of an administrative area: (level bit 16, 8, 4, 2 or 1, name).
+    struct TAdminNameReceiver : zp::zpAlloc
+    {
+        zp::function<void, uint32, const zp::StringW&> onName;
+    };
+    // The names of the area record (ref, tile) for the level bits of wanted that the record has.
+    // False when the record cannot be loaded; nothing is done without a callback.
+    bool GetAdminAreaNames(uint32 ref, uint32 tileId,
+                           const zp::shared_ptr<TAdminNameReceiver>& receiver, zp::uint16 wanted);
+
 private:
     // Local rectangle P +- d converted back to packed coordinates.
     void LocalRectToPacked(const zp::Vec2<int32>& p, int32 d, int32 rect[4]) const;
