@@ -16,6 +16,7 @@
 
 #include "DBTools/CountryDataResource.h"
 #include "DBTools/DBTools.h"
+#include "DBTools/HelperFunctions.h"
 
 #include "DBReader/MapDBReader.h"
 
@@ -38,53 +39,28 @@ namespace {
 constexpr uint16 kDrawReadMask = 5247;
 constexpr double kUnitsPerDegree = 3200000.0;
 
-// The point at percent (0..100) of a polyline's length on the local grid, interpolated on its
-// piece (coordinates rounded half away from zero), and in segment the number of the piece's
-// first point. 100 or more: the last point of the last piece; 0 or less, and a polyline without
-// length: the first point of piece 0; a piece of zero length found at the target: the last
-// point. Never reads outside the n points (n 0 gives the origin and piece 0).
-WgsPoint PointAtPercent(const LocalScale& scale, const WgsPoint* points, uint32 n, double percent,
-                        int32& segment)
+// The point at percent (0..100) of the link's length on the map tools' local grid, and in
+// segment the number of the first point of the piece holding it (the map tools' polyline
+// helper, over the points packed as it takes them: x low, y high).
+WgsPoint PointAtPercent(const LocalScale& scale, vector<uint64>& packed, const WgsPoint* points,
+                        uint32 n, double percent, int32& segment)
 {
-    segment = 0;
-    if (n == 0)
-        return WgsPoint{0, 0};
-    if (n == 1)
-        return points[0];
-    if (percent >= 100.0) {
-        segment = static_cast<int32>(n - 2);
-        return points[n - 1];
+    if (packed.size() != n) {
+        packed.clear();
+        for (uint32 i = 0; i < n; ++i)
+            if (!packed.push_back(static_cast<uint32>(points[i].x) |
+                                  static_cast<uint64>(static_cast<uint32>(points[i].y)) << 32)) {
+                // Out of memory: no cut inside the link, its first point stands.
+                packed.clear();
+                packed.clear_alloc_failed();
+                segment = 0;
+                return n > 0 ? points[0] : WgsPoint{0, 0};
+            }
     }
-    if (percent <= 0.0)
-        return points[0];
-    auto pieceLength = [&](uint32 i) {
-        const Vec2<int32> a = scale.ToLocal(Vec2<int32>(points[i].x, points[i].y));
-        const Vec2<int32> b = scale.ToLocal(Vec2<int32>(points[i + 1].x, points[i + 1].y));
-        return std::hypot(double(b.x) - a.x, double(b.y) - a.y);
-    };
-    double total = 0.0;
-    for (uint32 i = 0; i + 1 < n; ++i)
-        total += pieceLength(i);
-    if (total == 0.0)
-        return points[0];
-    const double target = total * percent / 100.0;
-    double before = 0.0;
-    for (uint32 i = 0; i + 1 < n; ++i) {
-        const double length = pieceLength(i);
-        if (before + length > target) {
-            if (length == 0.0)
-                break;
-            const double t = (target - before) / length;
-            segment = static_cast<int32>(i);
-            const WgsPoint& a = points[i];
-            const WgsPoint& b = points[i + 1];
-            return WgsPoint{DoubleToInt32Round(a.x * (1.0 - t) + b.x * t),
-                            DoubleToInt32Round(a.y * (1.0 - t) + b.y * t)};
-        }
-        before += length;
-    }
-    segment = static_cast<int32>(n - 2);
-    return points[n - 1];
+    uint64 point = 0;
+    DBTools::CHelperFunctions::GetPointAtPercentage(point, scale, packed, percent, segment);
+    return WgsPoint{static_cast<int32>(static_cast<uint32>(point)),
+                    static_cast<int32>(static_cast<uint32>(point >> 32))};
 }
 
 } // namespace
@@ -216,20 +192,21 @@ bool IRDRouteLink::Assign(CRDRouteLink& link, DBTools::CDBTools* tools, IRDLinkD
     int32 d = reversed ? static_cast<int32>(lengthM) : 0;
     int32 startCut = -1, endCut = -1;
     WgsPoint startPoint{0, 0}, endPoint{0, 0};
+    vector<uint64> packed;
     if (!reversed && !(startPercent == 0.0 && endPercent == 100.0)) {
         if (startPercent > 0.0) {
-            startPoint = PointAtPercent(scale, points, n, startPercent, startCut);
+            startPoint = PointAtPercent(scale, packed, points, n, startPercent, startCut);
             d = static_cast<int32>(DoubleToInt64Round(lengthM * startPercent / 100.0));
         }
         if (endPercent < 100.0)
-            endPoint = PointAtPercent(scale, points, n, endPercent, endCut);
+            endPoint = PointAtPercent(scale, packed, points, n, endPercent, endCut);
     } else if (reversed && !(startPercent == 100.0 && endPercent == 0.0)) {
         if (startPercent < 100.0) {
-            startPoint = PointAtPercent(scale, points, n, startPercent, startCut);
+            startPoint = PointAtPercent(scale, packed, points, n, startPercent, startCut);
             d = static_cast<int32>(DoubleToInt64Round(lengthM * startPercent / 100.0));
         }
         if (endPercent > 0.0)
-            endPoint = PointAtPercent(scale, points, n, endPercent, endCut);
+            endPoint = PointAtPercent(scale, packed, points, n, endPercent, endCut);
     }
 
     const bool wantShape = preferences == nullptr || preferences->GetResultDetails() != 1;
