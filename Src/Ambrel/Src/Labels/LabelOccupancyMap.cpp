@@ -10,22 +10,33 @@ namespace zp {
 
 namespace {
 
-// Bits from the low column of a byte upward, and up to (including) the high column.
-constexpr uint8 KFromMask[8] = {0xFF, 0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80};
-constexpr uint8 KUpToMask[8] = {0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F, 0xFF};
+// Rows are handled in 64-bit words: with bit x of a row at bit x mod 8 of byte x / 8, a
+// little-endian word loaded at byte 8k holds columns 64k .. 64k + 63 in bit order. The bits are
+// allocated with KPad spare bytes, so a word starting in the last row's last bytes stays inside.
+constexpr uint64 KPad = 8;
 
-// The 64-entry table of single-byte masks: columns lo..hi of one byte (lo <= hi).
-struct TSameByteMasks
+inline uint64 Load(const uint8* p)
 {
-    uint8 m[8][8] = {};
-    constexpr TSameByteMasks()
-    {
-        for (int lo = 0; lo < 8; ++lo)
-            for (int hi = lo; hi < 8; ++hi)
-                m[lo][hi] = uint8(KFromMask[lo] & KUpToMask[hi]);
-    }
-};
-constexpr TSameByteMasks KSameByte;
+    uint64 w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline void Store(uint8* p, uint64 w)
+{
+    std::memcpy(p, &w, 8);
+}
+
+// Columns from c upward within its word, and up to (including) c.
+inline uint64 FromMask(int32 c)
+{
+    return ~uint64(0) << (c & 63);
+}
+
+inline uint64 UpToMask(int32 c)
+{
+    return ~uint64(0) >> (63 - (c & 63));
+}
 
 } // namespace
 
@@ -58,10 +69,12 @@ bool LabelOccupancyMap::SetRect(const TRect& rect)
         CoreFree(m_bits);
         m_bits = nullptr;
         m_rowBytes = 0;
+        m_markedRow0 = KNoRow;
+        m_markedRow1 = -1;
         const int32 w = GetWidth(), h = GetHeight();
         if (w != 0 && h != 0) {
             m_rowBytes = (w - 1) / 8 + 1;
-            m_bits = static_cast<uint8*>(CoreCalloc(uint64(h) * uint64(m_rowBytes), 1));
+            m_bits = static_cast<uint8*>(CoreCalloc(uint64(h) * uint64(m_rowBytes) + KPad, 1));
             if (!m_bits) {
                 m_rowBytes = 0;
                 m_dirty = 1;
@@ -79,6 +92,8 @@ void LabelOccupancyMap::ReleaseBitmap()
     m_bits = nullptr;
     m_rect = TRect();
     m_rowBytes = 0;
+    m_markedRow0 = KNoRow;
+    m_markedRow1 = -1;
 }
 
 void LabelOccupancyMap::SetSteps(int32)
@@ -92,7 +107,12 @@ void LabelOccupancyMap::Clear()
     if (!m_bits || !m_dirty)
         return;
     m_dirty = 0;
-    std::memset(m_bits, 0, uint64(GetHeight()) * uint64(m_rowBytes));
+    // Only the rows marked since the last clear hold set bits.
+    if (m_markedRow0 <= m_markedRow1)
+        std::memset(m_bits + int64(m_markedRow0) * m_rowBytes, 0,
+                    uint64(m_markedRow1 - m_markedRow0 + 1) * uint64(m_rowBytes));
+    m_markedRow0 = KNoRow;
+    m_markedRow1 = -1;
     m_texts.clear();
 }
 
@@ -100,31 +120,65 @@ void LabelOccupancyMap::SetSpan(int32 y, int32 x0, int32 x1)
 {
     // Columns relative to the map's left edge (0 for the labeller's viewport).
     const int32 c0 = x0 - m_rect.minX, c1 = x1 - m_rect.minX;
-    uint8* row = m_bits + int64(y - m_rect.minY) * m_rowBytes;
-    const int32 b0 = c0 >> 3, b1 = c1 >> 3;
-    if (b0 == b1) {
-        row[b0] |= KSameByte.m[c0 & 7][c1 & 7];
-        return;
-    }
-    row[b0] |= KFromMask[c0 & 7];
-    if (b1 > b0 + 1)
-        std::memset(row + b0 + 1, 0xFF, size_t(b1 - b0 - 1));
-    row[b1] |= KUpToMask[c1 & 7];
+    const int32 row = y - m_rect.minY;
+    NoteRows(row, row);
+    SetSpans(m_bits + int64(row) * m_rowBytes, 1, c0, c1);
 }
 
-bool LabelOccupancyMap::TestRow(int32 y, int32 x0, int32 x1) const
+void LabelOccupancyMap::SetSpans(uint8* row, int32 rows, int32 c0, int32 c1) const
+{
+    const int32 w0 = c0 >> 6, w1 = c1 >> 6;
+    const uint64 first = FromMask(c0), last = UpToMask(c1);
+    // Locals: stores through the bits could alias the members as far as the compiler knows.
+    const int64 stride = m_rowBytes;
+    uint8* p0 = row + int64(w0) * 8;
+    if (w0 == w1) {
+        // Read-modify-write of a whole word: bytes past the row keep their values.
+        const uint64 m = first & last;
+        for (int32 i = 0; i < rows; ++i, p0 += stride)
+            Store(p0, Load(p0) | m);
+        return;
+    }
+    const int32 words = w1 - w0;
+    for (int32 i = 0; i < rows; ++i, p0 += stride) {
+        Store(p0, Load(p0) | first);
+        for (int32 k = 1; k < words; ++k)
+            Store(p0 + 8 * k, ~uint64(0));
+        uint8* pl = p0 + 8 * words;
+        Store(pl, Load(pl) | last);
+    }
+}
+
+bool LabelOccupancyMap::TestRows(int32 y0, int32 y1, int32 x0, int32 x1) const
 {
     const int32 c0 = x0 - m_rect.minX, c1 = x1 - 1 - m_rect.minX;
-    const uint8* row = m_bits + int64(y - m_rect.minY) * m_rowBytes;
-    const int32 b0 = c0 >> 3, b1 = c1 >> 3;
-    if (b0 == b1)
-        return (row[b0] & KSameByte.m[c0 & 7][c1 & 7]) != 0;
-    if (row[b0] & KFromMask[c0 & 7])
-        return true;
-    for (int32 b = b0 + 1; b < b1; ++b)
-        if (row[b])
-            return true;
-    return (row[b1] & KUpToMask[c1 & 7]) != 0;
+    const int32 w0 = c0 >> 6, w1 = c1 >> 6;
+    const uint64 first = FromMask(c0), last = UpToMask(c1);
+    const uint8* base = m_bits + int64(w0) * 8;
+    const int32 words = w1 - w0;
+    const int32 r0 = y0 - m_rect.minY, r1 = y1 - m_rect.minY;
+    const int64 stride = m_rowBytes;
+    const int32 step = m_rowStep;
+    int32 r = r0;
+    for (;;) {
+        const uint8* p = base + int64(r) * stride;
+        if (words == 0) {
+            if (Load(p) & first & last)
+                return true;
+        } else {
+            if ((Load(p) & first) || (Load(p + 8 * words) & last))
+                return true;
+            for (int32 k = 1; k < words; ++k)
+                if (Load(p + 8 * k))
+                    return true;
+        }
+        if (r == r1)
+            return false;
+        // Every row-step'th row, and the last row when the stepping does not land on it.
+        r += step;
+        if (r > r1)
+            r = r1;
+    }
 }
 
 void LabelOccupancyMap::MarkRect(const TRect& rect)
@@ -136,8 +190,10 @@ void LabelOccupancyMap::MarkRect(const TRect& rect)
     m_dirty = 1;
     if (!overlaps || r.maxX <= r.minX || r.maxY <= r.minY)
         return;
-    for (int32 y = r.minY; y < r.maxY; ++y)
-        SetSpan(y, r.minX, r.maxX - 1);
+    const int32 row0 = r.minY - m_rect.minY;
+    NoteRows(row0, r.maxY - 1 - m_rect.minY);
+    SetSpans(m_bits + int64(row0) * m_rowBytes, r.maxY - r.minY, r.minX - m_rect.minX,
+             r.maxX - 1 - m_rect.minX);
 }
 
 void LabelOccupancyMap::MarkPolygon(const TPoint* points, uint32 count)
@@ -233,15 +289,7 @@ bool LabelOccupancyMap::TestRect(const TRect& rect) const
     TRect r = rect;
     if (!r.Intersect(m_rect) || r.maxX <= r.minX || r.maxY <= r.minY)
         return false;
-    const int32 last = r.maxY - 1;
-    int32 y = r.minY;
-    for (; y <= last; y += m_rowStep)
-        if (TestRow(y, r.minX, r.maxX))
-            return true;
-    // The stepping ended on the last row exactly when it tested it.
-    if (y - m_rowStep != last)
-        return TestRow(last, r.minX, r.maxX);
-    return false;
+    return TestRows(r.minY, r.maxY - 1, r.minX, r.maxX);
 }
 
 bool LabelOccupancyMap::IsRectFree(const TRect& rect) const

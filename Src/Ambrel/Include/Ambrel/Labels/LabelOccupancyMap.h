@@ -152,8 +152,18 @@ private:
     }
     // Sets columns x0..x1 (both included) of row y; the caller clips.
     void SetSpan(int32 y, int32 x0, int32 x1);
-    // Tests columns x0..x1 - 1 of row y; the caller clips.
-    bool TestRow(int32 y, int32 x0, int32 x1) const;
+    // Sets columns c0..c1 (relative, both included) of rows rows starting at row.
+    void SetSpans(uint8* row, int32 rows, int32 c0, int32 c1) const;
+    // Widens the range of rows (relative) that hold marks since the last clear.
+    void NoteRows(int32 row0, int32 row1)
+    {
+        if (row0 < m_markedRow0)
+            m_markedRow0 = row0;
+        if (row1 > m_markedRow1)
+            m_markedRow1 = row1;
+    }
+    // Tests columns x0..x1 - 1 of rows y0, y0 + row step, ... and y1; the caller clips.
+    bool TestRows(int32 y0, int32 y1, int32 x0, int32 x1) const;
 
     using TEntries = vector<TTextEntry>;
     map<uint32, TEntries> m_texts;
@@ -167,6 +177,10 @@ private:
     int32 m_pathStep = 0x40000; // 16.16 fixed point
     int32 m_lineWidth = 1;
     TPoint m_segmentStart;
+    // Rows (relative) that may hold set bits; empty (KNoRow > -1) after a clear.
+    static constexpr int32 KNoRow = 0x7FFFFFFF;
+    int32 m_markedRow0 = KNoRow;
+    int32 m_markedRow1 = -1;
 };
 
 using CLabelMask = LabelOccupancyMap;
