@@ -282,6 +282,14 @@ TEST_F(SymbolRendererGlTest, FailedIconsShowTheSubstitute)
     EXPECT_NE(Get(broken, 4, 4, nullptr, &white), CSymbolRenderer::KFailed);
     EXPECT_EQ(g_substitutes, 1);
     EXPECT_EQ(white, 0);
+    // The process-wide services reach renderers made afterwards.
+    CSymbolRenderer::SetDefaultIconServices(&QueryBlob, &PaintSubstitute);
+    CSymbolRenderer other;
+    CSymbolRenderer::SetDefaultIconServices(nullptr, nullptr);
+    ASSERT_TRUE(other.Init(rnd.get(), nullptr));
+    float rect[4] = {};
+    EXPECT_NE(other.GetIconTexture(broken, rect, white, 4, 4, 0), CSymbolRenderer::KFailed);
+    EXPECT_EQ(g_substitutes, 2);
 }
 
 std::vector<zp::uint8> PngBytes()

@@ -85,9 +85,32 @@ private:
     bool m_owned = false;
 };
 
+struct TDefaultServices
+{
+    CSymbolRenderer::TBlobSourceQuery blobQuery = nullptr;
+    CSymbolRenderer::TSubstituteRenderer substitute = nullptr;
+};
+
+TDefaultServices& DefaultServices()
+{
+    static TDefaultServices services;
+    return services;
+}
+
 } // namespace
 
-CSymbolRenderer::CSymbolRenderer() : m_cache(KCacheEntries, true, 0.6f) {}
+CSymbolRenderer::CSymbolRenderer()
+    : m_cache(KCacheEntries, true, 0.6f), m_blobQuery(DefaultServices().blobQuery),
+      m_substitute(DefaultServices().substitute)
+{
+}
+
+void CSymbolRenderer::SetDefaultIconServices(TBlobSourceQuery blobQuery,
+                                             TSubstituteRenderer substitute)
+{
+    DefaultServices().blobQuery = blobQuery;
+    DefaultServices().substitute = substitute;
+}
 
 CSymbolRenderer::~CSymbolRenderer()
 {

@@ -10,9 +10,10 @@
 // rasterised (after halving an icon that does not fit the atlas).
 //
 // Icons come through the public icon interface. Which icons are image blobs, and the built-in
-// substitute icon drawn for an icon that cannot render itself, belong to the icon subsystem: its
-// owner hands them in with SetIconServices (without them every icon renders itself and a failed
-// icon is not drawn).
+// substitute icon drawn for an icon that cannot render itself, belong to the icon subsystem: it
+// registers both process-wide with SetDefaultIconServices (at start-up, before any frame), and
+// every new symbol renderer takes them; SetIconServices overrides them for one renderer. Without
+// them every icon renders itself and an icon that fails is not drawn.
 //
 // Threads: the render thread (the GL context's) only; no locks. The padded copy uses the calling
 // thread's scratch buffer.
@@ -68,6 +69,8 @@ public:
         m_blobQuery = blobQuery;
         m_substitute = substitute;
     }
+    // The services new symbol renderers start with. Main thread, before rendering starts.
+    static void SetDefaultIconServices(TBlobSourceQuery blobQuery, TSubstituteRenderer substitute);
 
     // Binds the atlas, makes sure texturing and blending are on, and answers the atlas texture
     // with the icon's texture rectangle (4 floats) and white flag; KFailed (outputs untouched)
