@@ -64,7 +64,7 @@ TEST_F(PrimitiveTest, ZoomTableRebuildsOnlyForANewScale)
 
 TEST_F(PrimitiveTest, ScaleLineWidthsPaths)
 {
-    TPolyLinePrimitive::UpdateZoomTable(1.0f);
+    const TPolyLinePrimitive builder(1.0f); // the simple path reads the table as last built
     float bits = 0;
     const uint32 raw = 0x3F8E5F85u;
     std::memcpy(&bits, &raw, 4);

@@ -159,22 +159,22 @@ bool LabelOccupancyMap::TestRows(int32 y0, int32 y1, int32 x0, int32 x1) const
     const int32 r0 = y0 - m_rect.minY, r1 = y1 - m_rect.minY;
     const int64 stride = m_rowBytes;
     const int32 step = m_rowStep;
+    // Rows r0, r0 + step, ... and r1 when the stepping does not land on it. One branch per row:
+    // the words of a row are ORed together first.
+    const uint64 m0 = words == 0 ? (first & last) : first;
     int32 r = r0;
     for (;;) {
         const uint8* p = base + int64(r) * stride;
-        if (words == 0) {
-            if (Load(p) & first & last)
-                return true;
-        } else {
-            if ((Load(p) & first) || (Load(p + 8 * words) & last))
-                return true;
+        uint64 hit = Load(p) & m0;
+        if (words != 0) {
+            hit |= Load(p + 8 * words) & last;
             for (int32 k = 1; k < words; ++k)
-                if (Load(p + 8 * k))
-                    return true;
+                hit |= Load(p + 8 * k);
         }
+        if (hit)
+            return true;
         if (r == r1)
             return false;
-        // Every row-step'th row, and the last row when the stepping does not land on it.
         r += step;
         if (r > r1)
             r = r1;
