@@ -1,0 +1,117 @@
+#pragma once
+
+// CSymbolRenderer: the label placer's drawing service for symbols. It owns the screen renderer
+// through which symbols measure and draw text, and an RGBA texture atlas (512 x 512) into which
+// icon images are rasterised once and then served frame after frame from a 150-entry
+// least-recently-used cache keyed by icon identity and size.
+//
+// Cache key: blob-backed icons (source id | width << 32 | height << 42 | source kind << 56),
+// other icons (uid | width << 32 | height << 42 | custom variant << 52); width and height as
+// rasterised (after halving an icon that does not fit the atlas).
+//
+// Icons come through the public icon interface. Which icons are image blobs, and the built-in
+// substitute icon drawn for an icon that cannot render itself, belong to the icon subsystem: it
+// registers both process-wide with SetDefaultIconServices (at start-up, before any frame), and
+// every new symbol renderer takes them; SetIconServices overrides them for one renderer. Without
+// them every icon renders itself and an icon that fails is not drawn.
+//
+// Threads: the render thread (the GL context's) only; no locks. The padded copy uses the calling
+// thread's scratch buffer.
+
+#include "Ambrel/Labels/ScreenRenderer.h"
+
+#include "Platform/Alloc/MemMgr.h"
+#include "Platform/Containers/Cache/DataCache.h"
+#include "Platform/Graphics/BlobData.h"
+#include "Platform/Graphics/Offscreen.h"
+#include "Platform/STL/stl_shared_ptr.h"
+#include "Renderer/IRenderer.h"
+#include "Renderer/TextRenderer.h"
+#include "Renderer/TextureAtlas.h"
+
+#include "tev/IIcon.h"
+
+namespace zp {
+
+class CSymbolRenderer : public renderer::IRenderingListener, public zpAlloc
+{
+public:
+    // The cached value: the icon's texture rectangle in the atlas (left, top, right, bottom,
+    // normalised) and whether every pixel is white (only alpha varies: the drawer may tint it).
+    struct TextureCacheDataA
+    {
+        float rect[4];
+        uint8 white;
+    };
+    using TIconCache = data_cache<TextureCacheDataA, uint64>;
+
+    // The image blob behind an icon, or empty for icons that render themselves.
+    using TBlobSourceQuery = shared_ptr<IconBlobDataSource> (*)(tev::IIcon& icon);
+    // Renders the built-in substitute icon into the whole target; true on success.
+    using TSubstituteRenderer = bool (*)(Offscreen& target);
+
+    static constexpr uint32 KFailed = 0xFFFFFFFFu;
+    static constexpr uint32 KCacheEntries = 150;
+    static constexpr uint32 KAtlasSize = 512;
+
+    CSymbolRenderer();
+    ~CSymbolRenderer() override;
+    CSymbolRenderer(const CSymbolRenderer&) = delete;
+    CSymbolRenderer& operator=(const CSymbolRenderer&) = delete;
+
+    // Creates the screen renderer and the atlas and registers with the renderer. True, also
+    // when the atlas could not be made.
+    bool Init(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer);
+    // Replaces the atlas with a new empty RGBA 512 x 512 one; true when it was made.
+    bool CreateAtlas();
+    void SetIconServices(TBlobSourceQuery blobQuery, TSubstituteRenderer substitute)
+    {
+        m_blobQuery = blobQuery;
+        m_substitute = substitute;
+    }
+    // The services new symbol renderers start with. Main thread, before rendering starts.
+    static void SetDefaultIconServices(TBlobSourceQuery blobQuery, TSubstituteRenderer substitute);
+
+    // Binds the atlas, makes sure texturing and blending are on, and answers the atlas texture
+    // with the icon's texture rectangle (4 floats) and white flag; KFailed (outputs untouched)
+    // when the icon could not be had.
+    uint32 GetIconTexture(tev::IIcon& icon, float* texRect, uint8& white, int32 width,
+                          int32 height, uint32 customVariant);
+    uint32 GetTextureFromCache_Atlas(tev::IIcon& icon, float* texRect, uint8& white, int32 width,
+                                     int32 height, uint32 customVariant);
+
+    NCScreenRenderer* GetScreenRenderer() const { return m_screenRenderer; }
+    renderer::ITextureAtlas* GetAtlas() const { return m_atlas; }
+    // Every cached rectangle is dropped.
+    void ClearTextureCaches();
+    // After the context was lost: empty caches and a fresh atlas.
+    bool OnContextReset();
+    // The renderer dropped its GPU objects: the atlas texture is gone, as after a context reset.
+    void OnResourcesReleased() override { OnContextReset(); }
+
+    uint32 GetCachedCount() const { return m_cache.GetKeyCount(); }
+    uint32 GetCacheCapacity() const { return m_cache.GetChunkCount(); }
+    bool IsCached(uint64 key) const { return m_cache.HasKey(key); }
+    static uint64 MakeKey(uint32 id, int32 width, int32 height, uint32 high);
+
+    // Measured line widths and rectangles of a symbol's name (used by the name layout).
+    float m_lineWidths[5] = {};
+    float m_lineRects[5][4] = {};
+
+private:
+    // The icon rasterised into a 32-bit RGBA offscreen of width x height; false without image.
+    bool Rasterise(tev::IIcon& icon, const shared_ptr<IconBlobDataSource>& source, int32 width,
+                   int32 height, uint32 customVariant, Offscreen& out);
+    // Pads, uploads and caches; the entry is given up on failure.
+    uint32 Upload(uint64 key, TIconCache::_chunk_data* entry, Offscreen& image, float* texRect,
+                  uint8& white);
+
+    NCScreenRenderer* m_screenRenderer = nullptr;
+    TIconCache m_cache;
+    renderer::ITextureAtlas* m_atlas = nullptr;
+    renderer::IRenderer* m_renderer = nullptr;
+    TBlobSourceQuery m_blobQuery = nullptr;
+    TSubstituteRenderer m_substitute = nullptr;
+};
+
+} // namespace zp
