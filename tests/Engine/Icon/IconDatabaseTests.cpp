@@ -9,6 +9,10 @@
 #include "Engine/Icon/IconService.h"
 #include "Engine/Icon/IconUidUtils.h"
 #include "Engine/Icon/StreamIconImpl.h"
+#include "Engine/Icon/SymbolIconServices.h"
+#include "Engine/Icon/ProtofileIcon.h"
+
+#include "Platform/Graphics/Offscreen.h"
 
 #include "Platform/Containers/Database/db_table.h"
 #include "Platform/IO/File/Files.h"
@@ -322,4 +326,36 @@ TEST_F(IconDatabaseTest, AVersionZeroRecordAnswersTheDecodedSize)
     zp::Offscreen target;
     ASSERT_TRUE(target.AllocImage(9, 4, 32, zp::clrTypeBGR, 4));
     EXPECT_EQ(old.Render(target, uid), 0);
+}
+
+TEST_F(IconDatabaseTest, SymbolsGetBlobsOfResourceIconsAndTheSubstituteFromTheService)
+{
+    // Only blob icons of the map resources hand their blob to the symbol renderer.
+    class Source : public zp::IconBlobDataSource
+    {
+    public:
+        zp::uint8 GetSourceKind() const override { return 60; }
+        zp::uint32 GetIdentifier() const override { return 7; }
+        zp::shared_ptr<zp::BlobData> ProduceBlob() override
+        {
+            return zp::shared_ptr<zp::BlobData>();
+        }
+    };
+    const zp::shared_ptr<zp::IconBlobDataSource> source(zp::make_shared<Source>());
+    CProtofileIcon blobIcon(zp::Icon(source), 1, 5, 7);
+    EXPECT_EQ(SymbolIconBlob(blobIcon).get(), source.get());
+    IconImpl stored(54003);
+    EXPECT_FALSE(SymbolIconBlob(stored));
+
+    // The substitute is the service's own rendering of the built-in icon, into any target.
+    zp::Offscreen substitute, expected;
+    ASSERT_TRUE(substitute.AllocImage(24, 24, 32, zp::clrTypeRGB, 4));
+    ASSERT_TRUE(expected.AllocImage(24, 24, 32, zp::clrTypeRGB, 4));
+    ASSERT_TRUE(RenderSymbolSubstitute(substitute));
+    ASSERT_EQ(service->RenderIconToOffscreen(expected, KSymbolSubstituteIcon), 0);
+    EXPECT_EQ(std::memcmp(substitute.GetImage(), expected.GetImage(),
+                          size_t(expected.GetRowBytes()) * 24),
+              0);
+    service.reset();
+    EXPECT_FALSE(RenderSymbolSubstitute(substitute)); // no icon service
 }

@@ -8,6 +8,7 @@
 
 #include "APIExtensions/PermissionsHelper.h"
 #include "Engine/ApiImpl/ResultTexts.h"
+#include "Engine/Icon/SymbolIconServices.h"
 #include "Engine/Sdk/Online/DataProviderCustomization.h"
 
 #include "Platform/Internet/HTTPConnectionPool.h"
@@ -82,6 +83,7 @@ void SDK::Cleanup()
     TSdkPrivateData& d = *m_data;
     // No new load of a map resource; the cached references go with the private data.
     RemoveMapResourceLoaders();
+    icon::UnregisterSymbolIconServices();
     TSdkPrivateData::Drop(d.m_iconService);
     TSdkPrivateData::Drop(d.m_categories);
     TSdkPrivateData::Drop(d.m_contentStore);

@@ -15,6 +15,7 @@
 #include "Engine/Sdk/Online/SdkHttpEntryPoints.h"
 #include "Engine/Sdk/Online/SdkHttpFrame.h"
 #include "Engine/Icon/SdkIconFactory.h"
+#include "Engine/Icon/SymbolIconServices.h"
 #include "Engine/Sdk/Online/WorldMapDB.h"
 
 #include "Platform/IO/File/Path.h"
@@ -158,6 +159,7 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
         SDK_LOG(zp::Log::Fatal, "<%s><%s> RW icon resource init failed from %s", path.GetPtr());
         return tev::KResourceMissing;
     }
+    icon::RegisterSymbolIconServices();
 
     // 9. The map scheme's creator, then the country data's provider; both load lazily.
     InstallMapResourceLoaders();
