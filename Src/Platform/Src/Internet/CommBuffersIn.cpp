@@ -237,6 +237,8 @@ void StructDecoder::DestroyFields()
     m_capacity = 0;
     m_current = nullptr;
     m_recordHooks = 0;
+    m_prepared = false;
+    m_anyFixed = false;
     std::memset(m_direct, 0, sizeof(m_direct));
 }
 
@@ -307,7 +309,8 @@ bool StructDecoder::Insert(uint32 number, uint32 size, uint32 hooks, const void*
     while (at > 0 && m_entries[at - 1].m_number > number)
         --at;
     std::memmove(m_entries + at + 1, m_entries + at, (m_count - at) * sizeof(Entry));
-    m_entries[at] = Entry{number, size, hooks, kind, decoder};
+    m_entries[at] = Entry{number, static_cast<uint16>(size), static_cast<uint8>(hooks), 0, kind,
+                          decoder, nullptr};
     ++m_count;
     // Entries from at on moved up by one: refresh their direct indexes.
     for (uint32 i = at; i < m_count && i < 255; ++i)
@@ -369,8 +372,11 @@ int32 StructDecoder::Begin(CBInput& in)
             m_skip.PrimeLength(m_remaining);
         return SkipRecord(in);
     }
-    if (!OnPrepare())
-        return Fail();
+    if (!m_prepared) {
+        if (!OnPrepare())
+            return Fail();
+        m_prepared = m_fixedFields;
+    }
     BeginRecord();
     m_state = StateFields;
     return ReadFields(in);
@@ -385,6 +391,8 @@ int32 StructDecoder::ReadFields(CBInput& in)
     int32 result;
     for (;;) {
         if (!m_current) {
+            if (m_anyFixed)
+                ReadFixedRun(in);
             if (!m_groupMode) {
                 uint64 used = static_cast<uint64>(in.Tell() - start);
                 if (used >= m_remaining) {
@@ -432,6 +440,48 @@ int32 StructDecoder::ReadFields(CBInput& in)
     }
     in.SetLimit(parentLimit);
     return result;
+}
+
+void StructDecoder::ReadFixedRun(CBInput& in)
+{
+    if (m_tagReader.IsPartial())
+        return;
+    uint64 avail = 0;
+    const uint8* const begin = in.Window(avail); // within the record's limit
+    if (!begin)
+        return;
+    const uint8* p = begin;
+    const uint8* const end = begin + avail;
+    while (p < end) {
+        // A one-byte tag: field number below 16, so found by index. (0 is no fixed-width
+        // tag, and what m_fixedTag holds for every other entry.)
+        const uint8 tag = *p;
+        if (static_cast<uint8>(tag - 1) >= 0x7F)
+            break;
+        const uint32 index = m_direct[tag >> 3];
+        if (!index)
+            break;
+        const Entry& e = m_entries[index - 1];
+        // Anything else (another wire type, a value cut by the window) goes to the general
+        // loop, which answers it as the field's decoder would. Constant sizes: the copies
+        // become single moves.
+        if (e.m_fixedTag != tag)
+            break;
+        const uint64 left = static_cast<uint64>(end - p);
+        if ((tag & 7) == CBWireFixed64) {
+            if (left <= 8)
+                break;
+            std::memcpy(e.m_fixedTarget, p + 1, 8);
+            p += 9;
+        } else {
+            if (left <= 4)
+                break;
+            std::memcpy(e.m_fixedTarget, p + 1, 4);
+            p += 5;
+        }
+    }
+    if (p != begin)
+        in.Advance(static_cast<uint64>(p - begin));
 }
 
 bool StructDecoder::EndRecord()
