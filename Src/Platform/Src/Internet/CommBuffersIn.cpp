@@ -240,6 +240,7 @@ void StructDecoder::DestroyFields()
     m_prepared = false;
     m_anyFixed = false;
     std::memset(m_direct, 0, sizeof(m_direct));
+    std::memset(m_fixedTags, 0, sizeof(m_fixedTags));
 }
 
 void StructDecoder::Restart()
@@ -309,8 +310,7 @@ bool StructDecoder::Insert(uint32 number, uint32 size, uint32 hooks, const void*
     while (at > 0 && m_entries[at - 1].m_number > number)
         --at;
     std::memmove(m_entries + at + 1, m_entries + at, (m_count - at) * sizeof(Entry));
-    m_entries[at] = Entry{number, static_cast<uint16>(size), static_cast<uint8>(hooks), 0, kind,
-                          decoder, nullptr};
+    m_entries[at] = Entry{number, size, hooks, kind, decoder};
     ++m_count;
     // Entries from at on moved up by one: refresh their direct indexes.
     for (uint32 i = at; i < m_count && i < 255; ++i)
@@ -453,30 +453,23 @@ void StructDecoder::ReadFixedRun(CBInput& in)
     const uint8* p = begin;
     const uint8* const end = begin + avail;
     while (p < end) {
-        // A one-byte tag: field number below 16, so found by index. (0 is no fixed-width
-        // tag, and what m_fixedTag holds for every other entry.)
+        // A one-byte tag: field number below 16. (0 is no fixed-width tag, and what
+        // m_fixedTags holds for every other number.) Anything else (another wire type, a value
+        // cut by the window) goes to the general loop, which answers it as the field's decoder
+        // would. Constant sizes: the copies become single moves.
         const uint8 tag = *p;
-        if (static_cast<uint8>(tag - 1) >= 0x7F)
-            break;
-        const uint32 index = m_direct[tag >> 3];
-        if (!index)
-            break;
-        const Entry& e = m_entries[index - 1];
-        // Anything else (another wire type, a value cut by the window) goes to the general
-        // loop, which answers it as the field's decoder would. Constant sizes: the copies
-        // become single moves.
-        if (e.m_fixedTag != tag)
+        if (static_cast<uint8>(tag - 1) >= 0x7F || m_fixedTags[tag >> 3] != tag)
             break;
         const uint64 left = static_cast<uint64>(end - p);
         if ((tag & 7) == CBWireFixed64) {
             if (left <= 8)
                 break;
-            std::memcpy(e.m_fixedTarget, p + 1, 8);
+            std::memcpy(m_fixedTargets[tag >> 3], p + 1, 8);
             p += 9;
         } else {
             if (left <= 4)
                 break;
-            std::memcpy(e.m_fixedTarget, p + 1, 4);
+            std::memcpy(m_fixedTargets[tag >> 3], p + 1, 4);
             p += 5;
         }
     }

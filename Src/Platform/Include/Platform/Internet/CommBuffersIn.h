@@ -223,13 +223,14 @@ protected:
     struct Entry
     {
         uint32 m_number;
-        uint16 m_size;     // bytes of the decoder's memory
-        uint8 m_hooks;     // the decoder's record hooks (kHookBegin, kHookEnd)
-        uint8 m_fixedTag;  // a float or double member below field 16: its one-byte tag; else 0
+        uint32 m_size : 30; // bytes of the decoder's memory
+        uint32 m_hooks : 2; // the decoder's record hooks (kHookBegin, kHookEnd)
         const void* m_kind; // one address per decoder class
         _CBFieldDecoderBase* m_decoder;
-        void* m_fixedTarget; // the member of a fixed-width entry (its decoder's target)
     };
+    // Float and double members under field numbers below kFixed (one-byte tags), for
+    // ReadFixedRun.
+    static constexpr uint32 kFixed = 16;
 
     template <class X> static void* FixedTargetOf(X* target) { return target; }
 
@@ -310,7 +311,9 @@ private:
     bool m_reuse = false;
     bool m_fixedFields = false; // SetFixedFields
     bool m_prepared = false;    // the fixed fields are registered
-    bool m_anyFixed = false;    // an entry was given a fixed tag since the fields were dropped
+    bool m_anyFixed = false;    // a fixed tag was set since the fields were dropped
+    uint8 m_fixedTags[kFixed] = {}; // by field number: the tag of a float or double member, or 0
+    void* m_fixedTargets[kFixed];   // by field number: that member (where m_fixedTags is set)
     uint32 m_recordHooks = 0;      // record hooks of the entries, ORed (only reuse mode calls them)
     bool m_emptiedByOwner = false; // array elements: emptied before each occurrence
     uint64 m_remaining = 0;        // bytes left in the current length-delimited record
@@ -324,7 +327,6 @@ template <class D, class... A>
 __attribute__((always_inline)) inline bool StructDecoder::Add(uint32 number, A&&... args)
 {
     static_assert(alignof(D) <= BlockAllocMgr::PAllocator::kGranule, "arena pieces align to 8");
-    static_assert(sizeof(D) <= 0xFFFF, "decoder sizes are kept in 16 bits");
     m_recordHooks |= RecordHooksOf<D>::value;
     Entry* e = Find(number);
     if (e && e->m_kind == KindOf<D>()) {
@@ -334,20 +336,21 @@ __attribute__((always_inline)) inline bool StructDecoder::Add(uint32 number, A&&
         new (static_cast<void*>(same)) D(std::forward<A>(args)...);
         // (A fixed-width decoder's only argument is its member's address: still usable.)
         if constexpr (_CBFixedBytes<D>::value != 0)
-            e->m_fixedTarget = FixedTargetOf(args...); // m_fixedTag and m_anyFixed stand
+            if (number < kFixed)
+                m_fixedTargets[number] = FixedTargetOf(args...);
         return true;
     }
     if (!AddOther<D>(e, number, std::forward<A>(args)...))
         return false;
     if constexpr (_CBFixedBytes<D>::value != 0) {
-        Entry* added = Find(number); // Insert may have moved the table
         // Field numbers from 16 on have longer tags: they take the general path.
-        added->m_fixedTag = static_cast<uint8>(
-            number < 16 ? number << 3 | (_CBFixedBytes<D>::value == 8 ? CBWireFixed64
-                                                                       : CBWireFixed32)
-                        : 0);
-        added->m_fixedTarget = FixedTargetOf(args...);
-        m_anyFixed = true;
+        if (number < kFixed) {
+            m_fixedTags[number] = static_cast<uint8>(
+                number << 3 |
+                (_CBFixedBytes<D>::value == 8 ? CBWireFixed64 : CBWireFixed32));
+            m_fixedTargets[number] = FixedTargetOf(args...);
+            m_anyFixed = true;
+        }
     }
     return true;
 }
@@ -360,7 +363,8 @@ template <class D, class... A> bool StructDecoder::AddOther(Entry* e, uint32 num
         e->m_decoder = new (static_cast<void*>(e->m_decoder)) D(std::forward<A>(args)...);
         e->m_kind = KindOf<D>();
         e->m_hooks = hooks;
-        e->m_fixedTag = 0;
+        if (number < kFixed)
+            m_fixedTags[number] = 0;
         return true;
     }
     // A larger decoder never goes into a smaller one's memory: it gets its own piece.
@@ -373,7 +377,8 @@ template <class D, class... A> bool StructDecoder::AddOther(Entry* e, uint32 num
         e->m_decoder = decoder;
         e->m_size = sizeof(D);
         e->m_hooks = hooks;
-        e->m_fixedTag = 0;
+        if (number < kFixed)
+            m_fixedTags[number] = 0;
         e->m_kind = KindOf<D>();
         return true;
     }
