@@ -238,7 +238,6 @@ void StructDecoder::DestroyFields()
     m_current = nullptr;
     m_recordHooks = 0;
     m_prepared = false;
-    m_anyFixed = false;
     std::memset(m_direct, 0, sizeof(m_direct));
     std::memset(m_fixedTags, 0, sizeof(m_fixedTags));
 }
@@ -391,8 +390,6 @@ int32 StructDecoder::ReadFields(CBInput& in)
     int32 result;
     for (;;) {
         if (!m_current) {
-            if (m_anyFixed)
-                ReadFixedRun(in);
             if (!m_groupMode) {
                 uint64 used = static_cast<uint64>(in.Tell() - start);
                 if (used >= m_remaining) {
@@ -423,6 +420,11 @@ int32 StructDecoder::ReadFields(CBInput& in)
                 m_state = StateDone;
                 return CBDone;
             }
+            // A float or double member: its value (and those of the like fields after it) in
+            // place when at hand. (Tag 0 is never one; every other number holds 0.)
+            if (tag - 1 < 0x7F && m_fixedTags[tag >> 3] == tag &&
+                ReadFixedRun(in, static_cast<uint32>(tag)))
+                continue;
             Entry* e = Find(static_cast<uint32>(tag >> 3));
             m_current = e ? e->m_decoder : &m_skip;
         }
@@ -442,39 +444,41 @@ int32 StructDecoder::ReadFields(CBInput& in)
     return result;
 }
 
-void StructDecoder::ReadFixedRun(CBInput& in)
+bool StructDecoder::ReadFixedRun(CBInput& in, uint32 tag)
 {
-    if (m_tagReader.IsPartial())
-        return;
     uint64 avail = 0;
     const uint8* const begin = in.Window(avail); // within the record's limit
-    if (!begin)
-        return;
-    const uint8* p = begin;
+    const uint32 bytes = (tag & 7) == CBWireFixed64 ? 8 : 4;
+    if (!begin || avail < bytes)
+        return false;
+    if (bytes == 8)
+        std::memcpy(m_fixedTargets[tag >> 3], begin, 8);
+    else
+        std::memcpy(m_fixedTargets[tag >> 3], begin, 4);
+    const uint8* p = begin + bytes;
     const uint8* const end = begin + avail;
     while (p < end) {
-        // A one-byte tag: field number below 16. (0 is no fixed-width tag, and what
-        // m_fixedTags holds for every other number.) Anything else (another wire type, a value
-        // cut by the window) goes to the general loop, which answers it as the field's decoder
-        // would. Constant sizes: the copies become single moves.
-        const uint8 tag = *p;
-        if (static_cast<uint8>(tag - 1) >= 0x7F || m_fixedTags[tag >> 3] != tag)
+        // A one-byte tag of such a field. Anything else (another field, another wire type, a
+        // value cut by the window) goes to the general loop, which answers it as the field's
+        // decoder would. Constant sizes: the copies become single moves.
+        const uint8 next = *p;
+        if (static_cast<uint8>(next - 1) >= 0x7F || m_fixedTags[next >> 3] != next)
             break;
         const uint64 left = static_cast<uint64>(end - p);
-        if ((tag & 7) == CBWireFixed64) {
+        if ((next & 7) == CBWireFixed64) {
             if (left <= 8)
                 break;
-            std::memcpy(m_fixedTargets[tag >> 3], p + 1, 8);
+            std::memcpy(m_fixedTargets[next >> 3], p + 1, 8);
             p += 9;
         } else {
             if (left <= 4)
                 break;
-            std::memcpy(m_fixedTargets[tag >> 3], p + 1, 4);
+            std::memcpy(m_fixedTargets[next >> 3], p + 1, 4);
             p += 5;
         }
     }
-    if (p != begin)
-        in.Advance(static_cast<uint64>(p - begin));
+    in.Advance(static_cast<uint64>(p - begin));
+    return true;
 }
 
 bool StructDecoder::EndRecord()

@@ -284,9 +284,10 @@ protected:
 private:
     int32 Begin(CBInput& in);
     int32 ReadFields(CBInput& in);
-    // Memory input between fields: reads the run of float and double fields that lies whole in
-    // the window (one-byte tags), stopping before anything else for the general loop.
-    void ReadFixedRun(CBInput& in);
+    // Memory input, the tag of a float or double member just read (m_fixedTags): reads its
+    // value in place, then the run of such fields after it that lies whole in the window. False,
+    // with nothing read, when the value is not all at hand (its decoder reads it).
+    bool ReadFixedRun(CBInput& in, uint32 tag);
     int32 SkipRecord(CBInput& in);
     bool EndsShort(CBInput& in) const;
     int32 Fail()
@@ -311,7 +312,6 @@ private:
     bool m_reuse = false;
     bool m_fixedFields = false; // SetFixedFields
     bool m_prepared = false;    // the fixed fields are registered
-    bool m_anyFixed = false;    // a fixed tag was set since the fields were dropped
     uint8 m_fixedTags[kFixed] = {}; // by field number: the tag of a float or double member, or 0
     void* m_fixedTargets[kFixed];   // by field number: that member (where m_fixedTags is set)
     uint32 m_recordHooks = 0;      // record hooks of the entries, ORed (only reuse mode calls them)
@@ -349,7 +349,6 @@ __attribute__((always_inline)) inline bool StructDecoder::Add(uint32 number, A&&
                 number << 3 |
                 (_CBFixedBytes<D>::value == 8 ? CBWireFixed64 : CBWireFixed32));
             m_fixedTargets[number] = FixedTargetOf(args...);
-            m_anyFixed = true;
         }
     }
     return true;
