@@ -212,6 +212,12 @@ TEST_F(CameraTest, HistoryWindowAndTravel)
     camera.SetPosition(Vec3<double>(1, 1, 1));
     ASSERT_EQ(camera.GetHistory().size(), 1u);
     EXPECT_TRUE(camera.GetHistory().front().position == Vec3<double>(1, 1, 1));
+    camera.SetHistoryWindowMs(0); // no history: the old sample and every new one go at once
+    camera.SetPosition(Vec3<double>(2, 2, 2));
+    EXPECT_TRUE(camera.GetHistory().empty());
+    camera.SetPosition(Vec3<double>(3, 3, 3));
+    EXPECT_TRUE(camera.GetHistory().empty());
+    EXPECT_TRUE(camera.GetPosition() == Vec3<double>(3, 3, 3));
 }
 
 TEST_F(CameraTest, SpeedStatistics)

@@ -252,32 +252,12 @@ bool IStyleContainer::SetChild(int64 key, const shared_ptr<IStyleContainer>& chi
     return Assign(m_children, key, child);
 }
 
-namespace {
-
-// Ends a node that lives in a decode's arena: its destructor only (the arena frees the storage
-// with the whole tree), and the arena held until then.
-struct TArenaNodeEnd
-{
-    TStyleArena m_arena;
-    void operator()(CStyleContainer* node) const { node->~CStyleContainer(); }
-};
-
-} // namespace
-
 shared_ptr<CStyleContainer> CStyleContainer::Create(const TStyleArena& arena)
 {
-    static_assert(alignof(CStyleContainer) <= BlockAllocMgr::PAllocator::kGranule,
-                  "arena pieces align to 8 bytes");
-    shared_ptr<CStyleContainer> node;
-    if (arena) {
-        void* memory = arena->Alloc(sizeof(CStyleContainer));
-        if (!memory)
-            return node;
-        node = shared_ptr<CStyleContainer>(new (memory) CStyleContainer(arena),
-                                           TArenaNodeEnd{arena});
-    } else {
-        node = make_shared<CStyleContainer>();
-    }
+    // Count and node in one allocation; the node's map entries go to the arena, which the node
+    // holds (first member) for as long as the maps need it.
+    shared_ptr<CStyleContainer> node =
+        arena ? make_shared<CStyleContainer>(arena) : make_shared<CStyleContainer>();
     if (node)
         node->m_self = node;
     return node;

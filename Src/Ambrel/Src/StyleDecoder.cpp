@@ -109,14 +109,21 @@ TStyleGenericDecoder::TNestedField* TStyleGenericDecoder::NestedField(uint32 ind
     TNestedField& field = m_nested[index];
     if (field.m_state && field.m_state->m_recordId == key)
         return &field;
+    // The hooks reach the state through the struct decoder's target: they hold nothing, so
+    // one pair made by the top state serves every nested field of the decode (copies share it).
+    if (m_hookPrepare.empty() || m_hookEnd.empty()) {
+        m_hookPrepare = [](StructDecoder& d, TStyleGenericDecoder& s) { return s.OnBegin(d); };
+        m_hookEnd = [](TStyleGenericDecoder& s) { return s.OnEnd(); };
+    }
     field.m_state = make_shared<TStyleGenericDecoder>(key, m_schema, nullptr, m_lostLog);
     if (field.m_state) {
         field.m_state->m_arena = m_arena;
         field.m_state->m_parent = this;
+        field.m_state->m_hookPrepare = m_hookPrepare;
+        field.m_state->m_hookEnd = m_hookEnd;
     }
-    // The hooks reach the state through the struct decoder's target: they hold nothing.
-    field.m_prepare = [](StructDecoder& d, TStyleGenericDecoder& s) { return s.OnBegin(d); };
-    field.m_end = [](TStyleGenericDecoder& s) { return s.OnEnd(); };
+    field.m_prepare = m_hookPrepare;
+    field.m_end = m_hookEnd;
     // An empty hook would count as success and leave the record unread.
     if (!field.m_state || field.m_prepare.empty() || field.m_end.empty()) {
         field = TNestedField();

@@ -638,3 +638,130 @@ TEST_F(StructDecoderTest, DumpWritesTheMessageAsText)
 }
 
 } // namespace
+
+// Float and double members, read in place from memory input when their value lies whole in the
+// window: the same results (and the same failures) as their decoders give.
+struct Fixed
+{
+    double d1 = 0, d15 = 0, d16 = 0;
+    float f2 = 0;
+    int32 i3 = 0;
+    struct Nested
+    {
+        double d = 0;
+        float f = 0;
+    } nested;
+    int prepares = 0;
+    bool RegisterFieldDecoders(StructDecoder& dec)
+    {
+        ++prepares;
+        return dec.AddField(1, &d1) && dec.AddField(2, &f2) && dec.AddField(3, &i3) &&
+               dec.AddField(15, &d15) && dec.AddField(16, &d16) &&
+               dec.AddStruct(4, &nested, [](StructDecoder& d, Nested& n) {
+                   return d.AddField(1, &n.d) && d.AddField(2, &n.f);
+               });
+    }
+};
+
+TEST_F(StructDecoderTest, FloatAndDoubleFieldsReadLikeTheirDecoders)
+{
+    Wire nested;
+    nested.F64(1, -8.5).F32(2, 0.75f);
+    Wire nestedCut; // the double's tag, then 3 of its 8 bytes: the record ends first
+    nestedCut.Tag(1, 1).Byte(1).Byte(2).Byte(3);
+    const struct
+    {
+        const char* name;
+        Wire message;
+        int32 result;
+        std::string expected; // d1 f2 i3 d15 d16 nested.d nested.f
+    } cases[] = {
+        {"a run of fixed fields", Msg().F64(1, 1.5).F32(2, 2.5f).F64(15, 3.5).End(), CBDone,
+         "1.5 2.5 0 3.5 0 0 0"},
+        {"two-byte tag after the run", Msg().F64(1, 1.5).F64(16, 4.5).F32(2, 2.5f).End(),
+         CBDone, "1.5 2.5 0 0 4.5 0 0"},
+        {"varints between", Msg().Z(3, -4).F64(1, 1).Z(3, 6).F32(2, 2).End(), CBDone,
+         "1 2 6 0 0 0 0"},
+        {"repeated field: the last wins", Msg().F64(1, 1).F64(1, 2).End(), CBDone,
+         "2 0 0 0 0 0 0"},
+        {"unregistered fixed fields skipped", Msg().F64(9, 1).F32(10, 2).F64(1, 3).End(),
+         CBDone, "3 0 0 0 0 0 0"},
+        {"nested record", Msg().F64(1, 1).Len(4, nested).F32(2, 3).End(), CBDone,
+         "1 3 0 0 0 -8.5 0.75"},
+        {"double sent as float", Msg().F32(1, 1).End(), CBFail, ""},
+        {"float sent as double", Msg().F64(2, 1).End(), CBFail, ""},
+        {"double sent as varint", Msg().U(1, 1).End(), CBFail, ""},
+        {"value cut by its nested record", Msg().Len(4, nestedCut).End(), CBFail, ""},
+        {"value cut by the input", Msg().F64(1, 1).Tag(15, 1).Byte(0), CBNeedData, ""},
+    };
+    for (const auto& c : cases) {
+        Fixed rec;
+        _CBMainStructDecoderRef<Fixed> dec(rec, m_mgr);
+        BinMem in(c.message.b.data(), c.message.b.size(), false);
+        EXPECT_EQ(StructDecoder::DecodeAll(dec, in), c.result) << c.name;
+        if (c.result != CBDone)
+            continue;
+        char text[160];
+        std::snprintf(text, sizeof(text), "%g %g %d %g %g %g %g", rec.d1, rec.f2, rec.i3,
+                      rec.d15, rec.d16, rec.nested.d, rec.nested.f);
+        EXPECT_EQ(std::string(text), c.expected) << c.name;
+    }
+}
+
+// A record that binds the same plain members every time registers them once per target.
+struct FixedOnce
+{
+    static constexpr bool kFixedFieldDecoders = true;
+    double x = 0;
+    float y = 0;
+    int32 n = 0;
+    StringA s;
+    int prepares = 0;
+    bool RegisterFieldDecoders(StructDecoder& dec)
+    {
+        ++prepares;
+        return dec.AddField(1, &x) && dec.AddField(2, &y) && dec.AddField(3, &n) &&
+               dec.AddField(4, &s);
+    }
+};
+
+TEST_F(StructDecoderTest, FixedFieldsAreRegisteredOncePerTarget)
+{
+    FixedOnce rec;
+    _CBMainStructDecoderRef<FixedOnce> dec(rec, m_mgr);
+    const auto decode = [&dec](const Wire& m) {
+        BinMem in(m.b.data(), m.b.size(), false);
+        return StructDecoder::DecodeAll(dec, in);
+    };
+    ASSERT_EQ(decode(Msg().F64(1, 1.5).F32(2, 2.5f).Z(3, -3).Str(4, "one").End()), CBDone);
+    // Fields a message lacks keep their values, as with registration at every message.
+    ASSERT_EQ(decode(Msg().F64(1, 7).End().Append(Msg().Z(3, 9).Str(4, "two").End())), CBDone);
+    EXPECT_EQ(rec.prepares, 1);
+    EXPECT_EQ(rec.x, 7);
+    EXPECT_EQ(rec.y, 2.5f);
+    EXPECT_EQ(rec.n, 9);
+    EXPECT_EQ(rec.s.Compare("two"), 0);
+
+    // A message cut in the middle of a value resumes in the registered decoder.
+    Wire split = Msg().F64(1, -2).Str(4, "three").End();
+    for (size_t i = 0; i < split.b.size(); ++i) {
+        BinMem chunk(&split.b[i], 1, false);
+        ASSERT_EQ(StructDecoder::DecodeAll(dec, chunk), i + 1 < split.b.size() ? CBNeedData : CBDone);
+    }
+    EXPECT_EQ(rec.x, -2);
+    EXPECT_EQ(rec.s.Compare("three"), 0);
+    EXPECT_EQ(rec.prepares, 1);
+
+    // After a failure and Reset, and for a new target, the fields are registered again.
+    EXPECT_EQ(decode(Msg().U(1, 1).End()), CBFail);
+    EXPECT_TRUE(dec.Reset());
+    ASSERT_EQ(decode(Msg().F64(1, 4).End()), CBDone);
+    EXPECT_EQ(rec.prepares, 2);
+    EXPECT_EQ(rec.x, 4);
+    FixedOnce other;
+    dec.SetTarget(other);
+    ASSERT_EQ(decode(Msg().F64(1, 5).End()), CBDone);
+    EXPECT_EQ(other.prepares, 1);
+    EXPECT_EQ(other.x, 5);
+    EXPECT_EQ(rec.x, 4);
+}

@@ -93,6 +93,9 @@ private:
     TStyleArena m_arena;           // of the decode: every node's map entries
     TStyleGenericDecoder* m_parent = nullptr; // nested fields: the state that owns this one
     vector<TNestedField> m_nested; // by position in the record's field list
+    // The hooks every nested field registers, shared down from the top state.
+    CBPrepareHook<TStyleGenericDecoder> m_hookPrepare;
+    CBEndHook<TStyleGenericDecoder> m_hookEnd;
 };
 
 using TStyleMainDecoder = _CBMainStructDecoderPtr<TStyleGenericDecoder>;

@@ -304,8 +304,12 @@ void Camera::Record(int64 now)
     sample.position = GetPosition();
     sample.orientation = GetOrientation();
     sample.timeMs = now;
-    m_history.push_back(sample);
-    PruneHistory(now);
+    // With a window of 0 or less, a sample added to an empty history is pruned at once: it is
+    // not stored (the history ends the same, without a deque block made and freed per sample).
+    if (!m_history.empty() || m_historyWindowMs > 0) {
+        m_history.push_back(sample);
+        PruneHistory(now);
+    }
     if (m_statistics.enabled)
         UpdateStatistics(now);
 }

@@ -237,7 +237,9 @@ void StructDecoder::DestroyFields()
     m_capacity = 0;
     m_current = nullptr;
     m_recordHooks = 0;
+    m_prepared = false;
     std::memset(m_direct, 0, sizeof(m_direct));
+    std::memset(m_fixedTags, 0, sizeof(m_fixedTags));
 }
 
 void StructDecoder::Restart()
@@ -369,8 +371,11 @@ int32 StructDecoder::Begin(CBInput& in)
             m_skip.PrimeLength(m_remaining);
         return SkipRecord(in);
     }
-    if (!OnPrepare())
-        return Fail();
+    if (!m_prepared) {
+        if (!OnPrepare())
+            return Fail();
+        m_prepared = m_fixedFields;
+    }
     BeginRecord();
     m_state = StateFields;
     return ReadFields(in);
@@ -415,6 +420,11 @@ int32 StructDecoder::ReadFields(CBInput& in)
                 m_state = StateDone;
                 return CBDone;
             }
+            // A float or double member: its value (and those of the like fields after it) in
+            // place when at hand. (Tag 0 is never one; every other number holds 0.)
+            if (tag - 1 < 0x7F && m_fixedTags[tag >> 3] == tag &&
+                ReadFixedRun(in, static_cast<uint32>(tag)))
+                continue;
             Entry* e = Find(static_cast<uint32>(tag >> 3));
             m_current = e ? e->m_decoder : &m_skip;
         }
@@ -432,6 +442,43 @@ int32 StructDecoder::ReadFields(CBInput& in)
     }
     in.SetLimit(parentLimit);
     return result;
+}
+
+bool StructDecoder::ReadFixedRun(CBInput& in, uint32 tag)
+{
+    uint64 avail = 0;
+    const uint8* const begin = in.Window(avail); // within the record's limit
+    const uint32 bytes = (tag & 7) == CBWireFixed64 ? 8 : 4;
+    if (!begin || avail < bytes)
+        return false;
+    if (bytes == 8)
+        std::memcpy(m_fixedTargets[tag >> 3], begin, 8);
+    else
+        std::memcpy(m_fixedTargets[tag >> 3], begin, 4);
+    const uint8* p = begin + bytes;
+    const uint8* const end = begin + avail;
+    while (p < end) {
+        // A one-byte tag of such a field. Anything else (another field, another wire type, a
+        // value cut by the window) goes to the general loop, which answers it as the field's
+        // decoder would. Constant sizes: the copies become single moves.
+        const uint8 next = *p;
+        if (static_cast<uint8>(next - 1) >= 0x7F || m_fixedTags[next >> 3] != next)
+            break;
+        const uint64 left = static_cast<uint64>(end - p);
+        if ((next & 7) == CBWireFixed64) {
+            if (left <= 8)
+                break;
+            std::memcpy(m_fixedTargets[next >> 3], p + 1, 8);
+            p += 9;
+        } else {
+            if (left <= 4)
+                break;
+            std::memcpy(m_fixedTargets[next >> 3], p + 1, 4);
+            p += 5;
+        }
+    }
+    in.Advance(static_cast<uint64>(p - begin));
+    return true;
 }
 
 bool StructDecoder::EndRecord()

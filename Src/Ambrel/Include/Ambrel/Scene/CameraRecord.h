@@ -26,6 +26,10 @@ struct TCameraDeserializer
 {
     explicit TCameraDeserializer(Camera* target) : camera(target) {}
 
+    // The decoder binds the same seven members every time: it registers them once and reads
+    // message after message into them (the camera assigns a fresh record before each one).
+    static constexpr bool kFixedFieldDecoders = true;
+
     Camera* camera;
     double position[3] = {0.0, 0.0, 0.0};
     double orientation[4] = {0.0, 0.0, 0.0, 1.0};

@@ -14,7 +14,10 @@
 // any failure -> 4, final until Reset. State 3 becomes 0 at the next step.
 //
 // Registration runs in OnPrepare, at the start of every occurrence of a struct, so nested and
-// array decoders rebind their fields to the element being filled. Field tables, field decoders
+// array decoders rebind their fields to the element being filled. A main decoder may be told
+// that its record registers the same members at the same addresses every time
+// (SetFixedFields): OnPrepare then runs for the first message only, until Reset or a new
+// target, and later messages are read with the table as it stands. Field tables, field decoders
 // and nested decoders live in the main decoder's block allocator (one arena per main decoder);
 // Reset returns all per-message memory at once.
 //
@@ -55,6 +58,16 @@ template <class T>
 using CBPrepareHook = typename _CBNoDeduce<function<bool, StructDecoder&, T&>>::type;
 template <class T> using CBEndHook = typename _CBNoDeduce<function<bool, T&>>::type;
 template <class T> using CBBeginHook = typename _CBNoDeduce<function<bool, T&, bool&>>::type;
+
+// Bytes of a float or double member's value (its decoder _CBFixedDecoder), 0 for other decoders:
+// such members are read in place from memory input (StructDecoder::ReadFixedRun).
+template <class D> struct _CBFixedBytes : std::integral_constant<uint32, 0>
+{
+};
+template <class T>
+struct _CBFixedBytes<_CBFixedDecoder<T>> : std::integral_constant<uint32, sizeof(T)>
+{
+};
 
 class StructDecoder : public _CBFieldDecoderBase
 {
@@ -106,6 +119,14 @@ public:
     // Main decoders, between messages: reuse of the record's array elements (see above).
     void SetReuse(bool reuse) { m_reuse = reuse; }
     bool IsReuse() const { return m_reuse; }
+    // Main decoders, between messages: the record's registrations are the same for every
+    // message (plain members of one object, no nested or array decoders, whose state the
+    // prepare pass would restart), so OnPrepare runs once until Reset or the next call.
+    void SetFixedFields(bool fixed)
+    {
+        m_fixedFields = fixed;
+        m_prepared = false;
+    }
 
     // --- Registration (inside OnPrepare). False when the arena gives no memory. ---
     bool AddField(uint32 number, bool* target)
@@ -207,6 +228,11 @@ protected:
         const void* m_kind; // one address per decoder class
         _CBFieldDecoderBase* m_decoder;
     };
+    // Float and double members under field numbers below kFixed (one-byte tags), for
+    // ReadFixedRun.
+    static constexpr uint32 kFixed = 16;
+
+    template <class X> static void* FixedTargetOf(X* target) { return target; }
 
     template <class D> static const void* KindOf()
     {
@@ -258,6 +284,10 @@ protected:
 private:
     int32 Begin(CBInput& in);
     int32 ReadFields(CBInput& in);
+    // Memory input, the tag of a float or double member just read (m_fixedTags): reads its
+    // value in place, then the run of such fields after it that lies whole in the window. False,
+    // with nothing read, when the value is not all at hand (its decoder reads it).
+    bool ReadFixedRun(CBInput& in, uint32 tag);
     int32 SkipRecord(CBInput& in);
     bool EndsShort(CBInput& in) const;
     int32 Fail()
@@ -280,6 +310,10 @@ private:
     BlockAllocMgr::PAllocator* m_allocator = nullptr;
     bool m_groupMode;
     bool m_reuse = false;
+    bool m_fixedFields = false; // SetFixedFields
+    bool m_prepared = false;    // the fixed fields are registered
+    uint8 m_fixedTags[kFixed] = {}; // by field number: the tag of a float or double member, or 0
+    void* m_fixedTargets[kFixed];   // by field number: that member (where m_fixedTags is set)
     uint32 m_recordHooks = 0;      // record hooks of the entries, ORed (only reuse mode calls them)
     bool m_emptiedByOwner = false; // array elements: emptied before each occurrence
     uint64 m_remaining = 0;        // bytes left in the current length-delimited record
@@ -300,9 +334,24 @@ __attribute__((always_inline)) inline bool StructDecoder::Add(uint32 number, A&&
         D* same = static_cast<D*>(e->m_decoder);
         same->D::~D();
         new (static_cast<void*>(same)) D(std::forward<A>(args)...);
+        // (A fixed-width decoder's only argument is its member's address: still usable.)
+        if constexpr (_CBFixedBytes<D>::value != 0)
+            if (number < kFixed)
+                m_fixedTargets[number] = FixedTargetOf(args...);
         return true;
     }
-    return AddOther<D>(e, number, std::forward<A>(args)...);
+    if (!AddOther<D>(e, number, std::forward<A>(args)...))
+        return false;
+    if constexpr (_CBFixedBytes<D>::value != 0) {
+        // Field numbers from 16 on have longer tags: they take the general path.
+        if (number < kFixed) {
+            m_fixedTags[number] = static_cast<uint8>(
+                number << 3 |
+                (_CBFixedBytes<D>::value == 8 ? CBWireFixed64 : CBWireFixed32));
+            m_fixedTargets[number] = FixedTargetOf(args...);
+        }
+    }
+    return true;
 }
 
 template <class D, class... A> bool StructDecoder::AddOther(Entry* e, uint32 number, A&&... args)
@@ -313,6 +362,8 @@ template <class D, class... A> bool StructDecoder::AddOther(Entry* e, uint32 num
         e->m_decoder = new (static_cast<void*>(e->m_decoder)) D(std::forward<A>(args)...);
         e->m_kind = KindOf<D>();
         e->m_hooks = hooks;
+        if (number < kFixed)
+            m_fixedTags[number] = 0;
         return true;
     }
     // A larger decoder never goes into a smaller one's memory: it gets its own piece.
@@ -325,6 +376,8 @@ template <class D, class... A> bool StructDecoder::AddOther(Entry* e, uint32 num
         e->m_decoder = decoder;
         e->m_size = sizeof(D);
         e->m_hooks = hooks;
+        if (number < kFixed)
+            m_fixedTags[number] = 0;
         e->m_kind = KindOf<D>();
         return true;
     }
@@ -505,6 +558,17 @@ struct _CBHasBegin<T,
     : std::true_type
 {
 };
+// A record type may declare `static constexpr bool kFixedFieldDecoders = true` when its
+// RegisterFieldDecoders binds the same plain members of the object every time (see
+// SetFixedFields): a _CBMainStructDecoderRef over it registers them once per target.
+template <class T, class = void> struct _CBHasFixedFields : std::false_type
+{
+};
+template <class T>
+struct _CBHasFixedFields<T, std::void_t<decltype(T::kFixedFieldDecoders)>>
+    : std::integral_constant<bool, T::kFixedFieldDecoders>
+{
+};
 template <class T, class = void> struct _CBHasEnd : std::false_type
 {
 };
@@ -529,8 +593,14 @@ public:
     explicit _CBMainStructDecoderRef(T& target, BlockAllocMgr* mgr = nullptr)
         : _CBMainStructDecoder(mgr), m_target(&target)
     {
+        SetFixedFields(_CBHasFixedFields<T>::value);
     }
-    void SetTarget(T& target) { m_target = &target; }
+    // Between messages; fixed fields are registered again for the new object.
+    void SetTarget(T& target)
+    {
+        m_target = &target;
+        SetFixedFields(_CBHasFixedFields<T>::value);
+    }
     bool OnBegin(bool& skip) override
     {
         if constexpr (_CBHasBegin<T>::value)
