@@ -6,7 +6,10 @@
 #                       the package into the build folder when dpkg left documentation out
 #   TARVUNE_HAVE_OSM    1 when the extracts are there
 #   tarvune_map_fixture(<out dir> SOURCE <source> PROFILE <byte|bit> FILE <header name>
-#                       OUTPUT <var>)  adds the command; <var> receives the header's path
+#                       OUTPUT <var> [REGION])  adds the command; <var> receives the header's
+#                       path; REGION: the regions are written for a world map written alone
+#   tarvune_map_fixture(<out dir> WORLD PROFILE <byte|bit> FILE <header name> OUTPUT <var>)
+#                       the world map alone (what the engine embeds)
 
 set(TARVUNE_PYTHON3 /usr/bin/python3)
 set(MAPWRITER_DIR ${CMAKE_SOURCE_DIR}/tools/mapwriter)
@@ -46,11 +49,19 @@ if(EXISTS ${TARVUNE_OSM_OAKLAND} AND EXISTS ${TARVUNE_OSM_MUNICH})
 endif()
 
 function(tarvune_map_fixture dir)
-  cmake_parse_arguments(M "" "SOURCE;PROFILE;FILE;OUTPUT" "" ${ARGN})
+  cmake_parse_arguments(M "WORLD;REGION" "SOURCE;PROFILE;FILE;OUTPUT" "" ${ARGN})
   get_filename_component(name ${dir} NAME)
+  if(M_WORLD)
+    set(what --world)
+  else()
+    set(what --source "${M_SOURCE}")
+  endif()
+  if(M_REGION)
+    list(APPEND what --region)
+  endif()
   add_custom_command(
     OUTPUT ${dir}/${M_FILE}
-    COMMAND ${TARVUNE_PYTHON3} -B -m mapwriter --source "${M_SOURCE}" --profile ${M_PROFILE}
+    COMMAND ${TARVUNE_PYTHON3} -B -m mapwriter ${what} --profile ${M_PROFILE}
             --out ${dir}
     WORKING_DIRECTORY ${MAPWRITER_DIR}
     DEPENDS ${MAPWRITER_SOURCES}

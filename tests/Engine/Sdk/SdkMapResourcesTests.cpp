@@ -5,6 +5,7 @@
 // The icon service's cache headers before Qt's (which defines "slots").
 #include "Engine/Icon/IconService.h"
 #include "Engine/Icon/IconUidUtils.h"
+#include "tev/IIconDatabase.h"
 
 #include "SdkTestSupport.h"
 
@@ -208,3 +209,52 @@ TEST_F(SdkMapResourcesTest, TheIconFactoryMakesFlagsCategoryAndStoredIcons)
 }
 
 } // namespace
+
+// The SDK's public icon database is its icon service: the count of both files, icons by index and
+// by uid, an import of another icon file into the read-write file (each image once) and removal
+// of added icons only.
+TEST_F(SdkMapResourcesTest, IconDatabaseOfThePublicInterface)
+{
+    tevImpl::TSdkResult r = SDK::Produce(EmbeddedArguments());
+    ASSERT_EQ(r.code, 0);
+    tev::ISdk* sdk = r.sdk;
+    tev::IIconDatabase* db = sdk->GetIconDatabase();
+    ASSERT_NE(db, nullptr);
+    EXPECT_NE(dynamic_cast<icon::Service*>(db), nullptr);
+    const int32_t count = db->GetIconCount();
+    ASSERT_GT(count, 0);
+
+    tev::IIcon* icon = nullptr;
+    EXPECT_EQ(db->GetIconByIndex(icon, count), tev::KOutOfRange);
+    EXPECT_EQ(icon, nullptr);
+    ASSERT_EQ(db->GetIconByIndex(icon, 0), 0);
+    ASSERT_NE(icon, nullptr);
+    const int32_t builtIn = icon->GetUid();
+    EXPECT_EQ(icon::IconUidUtils::GetKind(builtIn), 0u);
+    EXPECT_GT(icon->GetSize().m_width, 0);
+    icon->Release();
+    ASSERT_EQ(db->GetIcon(icon, builtIn), 0);
+    EXPECT_EQ(icon->GetUid(), builtIn);
+    icon->Release();
+    EXPECT_EQ(db->RemoveIcon(builtIn), tev::KNotFound); // built-in icons stay
+
+    // The resources' own icon file imported: its images become added icons, once.
+    tev::StdString path;
+    const QByteArray file = QByteArray(TARVUNE_RESOURCE_DIR) + "/Data/Res/Icon.db";
+    path.SetUtf8(file.constData(), int32_t(file.size()));
+    const int32_t added = db->ImportIcons(path);
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(db->GetIconCount(), count + added);
+    EXPECT_EQ(db->ImportIcons(path), 0);
+    tev::StdString missing;
+    missing.SetUtf8("/nonexistent/Icon.db", -1);
+    EXPECT_EQ(db->ImportIcons(missing), -36);
+
+    ASSERT_EQ(db->GetIconByIndex(icon, count), 0);
+    const int32_t addedUid = icon->GetUid();
+    icon->Release();
+    EXPECT_EQ(icon::IconUidUtils::GetKind(addedUid), 5u);
+    EXPECT_EQ(db->RemoveIcon(addedUid), 0);
+    EXPECT_EQ(db->GetIconCount(), count + added - 1);
+    r.sdk->Release();
+}

@@ -1,6 +1,11 @@
 """mapwriter CLI:
     python3 -m mapwriter --source osm:FILE | osm12:FILE | grid:W,H,SEED | roadgrid:W,H,SEED | replicate:FILE,N,M
-                         [--profile byte|bit] [--revision R] [--locations NAMES] --out DIR
+                         [--profile byte|bit] [--revision R] [--locations NAMES] [--region] --out DIR
+    python3 -m mapwriter --world [--profile byte|bit] [--revision R] --out DIR
+
+--world: the world map alone (worldmap.py), the one the engine embeds.
+--region: the source's regions written for such a world map (its string coding; the roads and
+areas in region a).
 
 --locations: a UTF-8 file of names, one a line, for region a's location index (bit profile).
 
@@ -73,11 +78,12 @@ def parse_source(text):
 
 
 def inputs_hash(args):
-    h = hashlib.sha256(repr((args.source, args.profile, args.revision)).encode())
+    h = hashlib.sha256(repr((args.source, args.profile, args.revision, args.world,
+                             args.region)).encode())
     if args.locations:
         with open(args.locations, "rb") as f:
             h.update(f.read())
-    kind, _, arg = args.source.partition(":")
+    kind, _, arg = (args.source or "").partition(":")
     path = arg if kind in ("osm", "osm12") else arg.rsplit(",", 2)[0] if kind == "replicate" else None
     if path:
         with open(path, "rb") as f:
@@ -91,12 +97,16 @@ def inputs_hash(args):
 
 def main(argv=None):
     p = argparse.ArgumentParser(prog="mapwriter")
-    p.add_argument("--source", required=True)
+    p.add_argument("--source")
+    p.add_argument("--world", action="store_true")
+    p.add_argument("--region", action="store_true")
     p.add_argument("--profile", choices=("byte", "bit"), default="byte")
     p.add_argument("--revision", type=int)
     p.add_argument("--locations")
     p.add_argument("--out", required=True)
     args = p.parse_args(argv)
+    if args.world == bool(args.source) or (args.world and (args.region or args.locations)):
+        p.error("either --world or --source (with --region or --locations)")
     digest = inputs_hash(args)
     stamp = os.path.join(args.out, ".mapwriter-inputs")
     wm = None
@@ -107,7 +117,9 @@ def main(argv=None):
             print(cached[1])
             return 0
     names = locindex.read_names(args.locations) if args.locations else None
-    wm = worldmap.WorldMap(parse_source(args.source), args.profile, args.revision, names)
+    mode = "world" if args.world else "region" if args.region else None
+    source = None if args.world else parse_source(args.source)
+    wm = worldmap.WorldMap(source, args.profile, args.revision, names, mode)
     path = wm.write(args.out)
     with open(stamp, "w") as f:
         f.write("%s %s\n" % (digest, path))

@@ -22,13 +22,27 @@ Beside the header the writer leaves, for the tests:
   links.tsv, graph.jsonl  with a road network: the road tile and each link's record offset, end
                  nodes and name; the neutral graph (ends, length, one-way, class, speed,
                  surface, connected links, turn values, restrictions) for routing's tests
+
+A world map written alone (--world) holds only what every region written for it needs: base
+values (0), the language table (1), the admin countries (2), the OTM dictionaries (3), a tile ISO
+table naming no country (9) and world tiles without zones (10 holding the varint 0). Regions
+written for such a world map (--region) code their strings with its shared settings (both
+dictionaries literal, SHARED_MAX_PER_STRING texts a record at most) and hold the road network's
+and the areas' tiles themselves in region a, in either profile.
 """
 import json
 import os
 
-from . import basevalues, container, links, locindex, nodes, osmareas, sections, strings, tiles, \
-    tileids, uf
+from . import basevalues, container, links, locindex, nodes, osmareas, sections, sources, strings, \
+    tiles, tileids, uf
 from .bits import varint
+
+
+# The string coding shared by a world map written alone and the regions written for it: the
+# records' slot count field and the dictionaries must be the world map's.
+SHARED_MAX_PER_STRING = 4
+SHARED_MAX_LENGTH = 1024   # UTF-16 units of the longest text
+SHARED_RAW_UNITS = 2048    # 2R bytes hold the longest record
 
 
 def escape(text):
@@ -36,7 +50,12 @@ def escape(text):
 
 
 class WorldMap:
-    def __init__(self, source, profile="byte", revision=None, locations=None):
+    def __init__(self, source, profile="byte", revision=None, locations=None, mode=None):
+        """mode: None (a fixture: world map and regions a, b), "world" (the world map alone,
+        source None) or "region" (regions for a world map written alone)."""
+        self.mode = mode
+        if mode == "world":
+            source = sources.Source([], (0, 0, 0, 0), None, "eng")
         self.source = source
         # the location index of region a (locindex.py): a list of names, bit profile only
         self.locations = locindex.LocationIndex(locations) if locations else None
@@ -44,8 +63,13 @@ class WorldMap:
         self.countries = sections.load_countries()
         texts = [t for entry in source.names for t in entry.values()]
         self.dict_a = strings.Dictionary.literal()
-        self.dict_b = strings.Dictionary.build(texts)
+        shared = mode in ("world", "region")
+        self.dict_b = strings.Dictionary.literal() if shared else strings.Dictionary.build(texts)
         self.max_per_string = max([2] + [len(e) for e in source.names])
+        if shared:
+            if self.max_per_string > SHARED_MAX_PER_STRING:
+                raise ValueError("a name with more texts than the world map allows")
+            self.max_per_string = SHARED_MAX_PER_STRING
         self.coder = strings.RecordCoder(self.dict_a, self.dict_b, self.max_per_string)
         self.records, self.offsets, blob = [], [], bytearray()
         for entry in source.names:
@@ -59,6 +83,10 @@ class WorldMap:
                                           for c, t in e.items()])) for e in source.names]
         self.max_length = max([1] + [len(strings.utf16_units(t)) for t in texts])
         self.raw_units = (max([2] + lengths) + 1) // 2
+        if shared:
+            if self.max_length > SHARED_MAX_LENGTH or self.raw_units > SHARED_RAW_UNITS:
+                raise ValueError("a name longer than the world map allows")
+            self.max_length, self.raw_units = SHARED_MAX_LENGTH, SHARED_RAW_UNITS
         # An extract's areas (section 1) and buildings (section 4) in one level-10 tile, in the
         # profile's encodings; the building tables go into the header's section 11.
         self.area_tile = osmareas.build(source.areas, source.houses, self.mbv.has(4)) \
@@ -70,7 +98,28 @@ class WorldMap:
                 return n
         return 0
 
+    def world_sections(self):
+        """The world map written alone: no country covers any tile, no world tiles."""
+        mbv = self.mbv
+        level_count = 1 if mbv.has(11) else mbv.max_level - mbv.min_data_level + 1
+        return [
+            (0, mbv.mbv_section()),
+            (1, strings.language_table_section(self.max_per_string, self.max_length,
+                                               self.raw_units)),
+            (2, sections.admin_countries_section(self.countries)),
+            (3, strings.otm_section(self.dict_a, self.dict_b)),
+            (9, sections.tile_iso_section([[0]], [[] for _ in range(level_count)])),
+            (10, bytes(varint(0))),
+        ]
+
+    def data_region(self):
+        """Where the road network and the areas are stored: region a in the bit profile and for
+        a world map written alone, else the world map's own tiles."""
+        return "a" if self.mbv.has(4) or self.mode == "region" else "w"
+
     def sections(self):
+        if self.mode == "world":
+            return self.world_sections()
         mbv = self.mbv
         level_count = 1 if mbv.has(11) else mbv.max_level - mbv.min_data_level + 1
         lists, levels = sections.tile_iso_for_box(self.source.box, self.country_number(),
@@ -134,14 +183,14 @@ class WorldMap:
                 zone, index = zones.zone_key(tid)
                 if zone != key:
                     raise ValueError("road tile outside the zone")
-                out["a" if self.mbv.has(4) else "w"][index] = (tid, secs)
+                out[self.data_region()][index] = (tid, secs)
         if self.area_tile:
             # stored where the roads are: the world map (byte profile) or region a (bit)
             tid = self.area_tile["tid"]
             zone, index = zones.zone_key(tid)
             if zone != key:
                 raise ValueError("area tile outside the zone")
-            out["a" if self.mbv.has(4) else "w"][index] = (
+            out[self.data_region()][index] = (
                 tid, {1: self.area_tile["areas"], 4: self.area_tile["buildings"]})
         return zones, key, out
 
@@ -299,16 +348,9 @@ class WorldMap:
     def file_name(self):
         return "WM_%d_%d.map" % (self.mbv.version, self.mbv.revision)
 
-    def write(self, folder):
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, self.file_name()), "wb") as f:
-            f.write(container.header_file(self.sections()))
-        with open(os.path.join(folder, "strings.bin"), "wb") as f:
-            f.write(self.strings_blob)
-        with open(os.path.join(folder, "strings.tsv"), "w", encoding="utf-8", newline="\n") as f:
-            for offset, entry in zip(self.offsets, self.records):
-                for code, text in entry.items():
-                    f.write("%d\t%s\t%s\n" % (offset, code, escape(text)))
+    def write_tables(self, folder):
+        """countries.tsv, languages.tsv and (with section 13) abbreviations.tsv: what sections 2,
+        1 and 13 hold."""
         with open(os.path.join(folder, "countries.tsv"), "w", encoding="utf-8",
                   newline="\n") as f:
             for n, (alpha3, numeric, name) in enumerate(self.countries, 1):
@@ -317,12 +359,29 @@ class WorldMap:
                   newline="\n") as f:
             for n, (lang, region, script, first, second) in enumerate(strings.LANGUAGES, 1):
                 f.write("%d\t%s\t%s\t%s\t%s\t%s\n" % (n, lang, region, script, first, second))
+        if self.mode == "world":
+            return
         with open(os.path.join(folder, "abbreviations.tsv"), "w", encoding="utf-8",
                   newline="\n") as f:
             for key, short, full in strings.ABBREVIATIONS:
                 f.write("%d\t%s\t%s\n" % (key, short, full))
             for word in strings.LISTED_WORDS:
                 f.write("word\t%s\n" % word)
+
+    def write(self, folder):
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, self.file_name()), "wb") as f:
+            f.write(container.header_file(self.sections()))
+        if self.mode == "world":
+            self.write_tables(folder)
+            return os.path.join(folder, self.file_name())
+        with open(os.path.join(folder, "strings.bin"), "wb") as f:
+            f.write(self.strings_blob)
+        with open(os.path.join(folder, "strings.tsv"), "w", encoding="utf-8", newline="\n") as f:
+            for offset, entry in zip(self.offsets, self.records):
+                for code, text in entry.items():
+                    f.write("%d\t%s\t%s\n" % (offset, code, escape(text)))
+        self.write_tables(folder)
         maps = os.path.join(folder, "Data", "Maps")
         os.makedirs(maps, exist_ok=True)
         for name, data in self.regions().items():

@@ -2,6 +2,7 @@
 
 #include "Engine/Icon/IconService.h"
 
+#include "Engine/ApiImpl/Factories.h" // KNotProvided
 #include "Engine/ApiImpl/IconImpl.h"
 #include "Engine/Icon/IconUidUtils.h"
 #include "Engine/Icon/StreamIconImpl.h"
@@ -111,6 +112,20 @@ int32 Service::ImportIcons(const wchar16* path)
             ++added;
     }
     return added;
+}
+
+int32 Service::ImportIcons(const tev::IString& path)
+{
+    const wchar16* text = path.c_str();
+    return ImportIcons(text ? text : u"");
+}
+
+int32 Service::AddIcon(tev::IIcon*& out, const tev::IDataBuffer&, int32)
+{
+    // The data buffer of the public interface comes with its own subsystem; until then its
+    // bytes cannot be reached.
+    out = nullptr;
+    return tevImpl::KNotProvided;
 }
 
 int32 Service::AddIcon(tev::IIcon*& out, const void* data, uint32 size, int32 format)

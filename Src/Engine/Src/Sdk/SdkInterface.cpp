@@ -145,6 +145,11 @@ tev::ISdkSettings* SDK::GetSdkSettings()
     return m_data ? m_data->m_sdkSettings : nullptr;
 }
 
+IIconDatabase* SDK::GetIconDatabase()
+{
+    return m_data ? m_data->m_iconService : nullptr;
+}
+
 void* SDK::GetExtendedInterface(int32_t id)
 {
     if (!m_data)

@@ -101,6 +101,8 @@ public:
     const char* ErrorTextUtf8(int32_t code) override;
     // The statistics of the services list (type 31) while the services exist, else null.
     ITransferStatistics* GetServicesListStatistics() override;
+    // The icon service while the SDK's services exist, else null.
+    IIconDatabase* GetIconDatabase() override;
 
     // --- Internal service access (main thread, between start and release) ---
     CWorldMapDB* GetWorldMapDB();
