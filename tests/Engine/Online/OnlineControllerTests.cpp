@@ -13,6 +13,10 @@
 
 #include "Platform/Internet/HTTPConnectionPool.h"
 
+#include "DBReader/MapDBReader.h"
+
+#include <filesystem>
+
 using namespace tevImpl;
 using namespace online_test;
 using zptest::Loopback;
@@ -556,7 +560,7 @@ TEST_F(ControllerTest, MapServiceDataKeepsTheNewestServersAndTellsTheClient)
     {
         const char* name;
         std::vector<std::pair<std::string, std::string>> entries;
-        std::vector<std::string> events; // the installed map is version 0 until it can be read
+        std::vector<std::string> events; // no world map: the installed version is 0
         const char* url;
     };
     const Case cases[] = {
@@ -587,6 +591,33 @@ TEST_F(ControllerTest, MapServiceDataKeepsTheNewestServersAndTellsTheClient)
         m_Host.m_Controller.store(nullptr);
         m_Controller.reset();
     }
+}
+
+TEST_F(ControllerTest, MapServiceDataComparesWithTheWorldMapsVersion)
+{
+    // A world map header of the map writer, opened as the process-wide reader (held weakly).
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("tarvune-wm-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path copy = dir / "WM_7_271.map";
+    std::filesystem::copy_file(std::string(TARVUNE_MAP_FIXTURES) + "/grid-byte/WM_7_271.map", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto reader = zp::make_shared<DBReader::CDBReader>(nullptr);
+    const zp::StringW path(copy.string().c_str());
+    ASSERT_TRUE(reader->Create(path.GetPtr(), nullptr));
+    const uint32_t installed = reader->GetMapVersion();
+    ASSERT_NE(0u, installed);
+    DBReader::CDBReader::SetInstance(reader);
+
+    // The installed version is the newest listed: up to date, nothing to tell.
+    Connect(MapList({{"https://m.example", MapVersion(installed, 12)}}));
+    m_Poster.RunDue();
+    EXPECT_TRUE(m_Offboard.MapEvents().empty());
+    EXPECT_FALSE(m_Controller->GetRegistry().GetServiceRestrictions(7) & KRestrictExpired);
+
+    DBReader::CDBReader::SetInstance(zp::shared_ptr<DBReader::CDBReader>());
+    reader.reset();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ControllerTest, MapServiceDataIsSkippedWhenOnlyOtherContentWasAsked)

@@ -7,6 +7,7 @@
 
 #include "Engine/Sdk/Online/PointQueryRequests.h"
 #include "Engine/Sdk/Online/SdkRequests.h"
+#include "Engine/Sdk/Online/WorldMapPoints.h"
 
 #include "Platform/Threads/EmulTimer.h"
 
@@ -621,6 +622,66 @@ TEST_F(PointQueryTest, ItemViewReadsTheRecord)
     EXPECT_TRUE(item.GetContourId(0, id));
     EXPECT_EQ(42u, id);
     EXPECT_EQ(9, item.GetWordValue());
+}
+
+TEST_F(PointQueryTest, WorldMapHelpersSendTheRecordKeysAndTheLabel)
+{
+    // The process-wide reader is held weakly: the test keeps it.
+    auto reader = zp::make_shared<DBReader::CDBReader>(nullptr);
+    DBReader::CDBReader::SetInstance(reader);
+    TWorldMapOnline online;
+    online.m_Send = m_Context;
+    auto target = zp::make_shared<DetailsTarget>();
+    const uint8_t data[] = {0x05, 0x00, 0x2A, 0x02}; // area 5 (16 bits), then the varint 42
+    WorldMapPoiRecord r;
+    r.m_Header = 0x2001;
+    r.m_Key = 1;
+    r.m_CategoryIndex = 2;
+    r.m_SubCategoryIndex = 3;
+    r.m_AreaKey = 4;
+    r.m_Data = data;
+    r.m_DataSize = sizeof(data);
+    r.m_Longitude = 10;
+    r.m_Latitude = 20;
+    // The second 32-bit key is the first varint plus 1, or 0 for detail kind 0.
+    const std::pair<uint16_t, uint32_t> cases[] = {{0x2001, 43}, {0x0001, 0}};
+    for (const auto& c : cases) {
+        r.m_Header = c.first;
+        Script(SearchPath(), {Reply{200, {}, "REC"}});
+        Bundle sent;
+        ASSERT_TRUE(r.RequestOnlineDetails(online, this, target, sent.callbacks));
+        ASSERT_TRUE(sent.Wait());
+        EXPECT_EQ("success", sent.ran);
+        EXPECT_EQ(Base64(Pb().U(2, 0)
+                             .U(3, 8)
+                             .U(4, 10)
+                             .U(5, 20)
+                             .U(12, 1)
+                             .U(13, 2)
+                             .U(14, 3)
+                             .U(15, 4)
+                             .U(16, c.second)
+                             .U(17, 6)
+                             .Group()),
+                  Base64(RequestsTo(SearchPath()).back().body));
+    }
+    const size_t requests = RequestsTo(SearchPath()).size();
+    Bundle refused;
+    r.m_Complete = 1;
+    EXPECT_FALSE(r.RequestOnlineDetails(online, this, target, refused.callbacks));
+    EXPECT_FALSE(RequestLabelDetailsOnline(online, u"", 1, 2, true, this, target,
+                                           refused.callbacks));
+
+    Script(SearchPath(), {Reply{200, {}, "REC"}});
+    Bundle label;
+    ASSERT_TRUE(RequestLabelDetailsOnline(online, u"Tower", 100, -200, false, this, target,
+                                          label.callbacks));
+    ASSERT_TRUE(label.Wait());
+    EXPECT_EQ(requests + 1, RequestsTo(SearchPath()).size());
+    EXPECT_EQ(
+        Base64(Pb().U(2, 0).U(3, 9).U(4, 100).U(5, 0xFFFFFF38u).B(6, "Tower").U(11, 2).Group()),
+        Base64(RequestsTo(SearchPath()).back().body));
+    DBReader::CDBReader::SetInstance(zp::shared_ptr<DBReader::CDBReader>());
 }
 
 } // namespace

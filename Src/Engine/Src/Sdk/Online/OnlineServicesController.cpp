@@ -9,6 +9,8 @@
 #include "Engine/ApiImpl/PostToMain.h"
 #include "Engine/Sdk/Online/ServiceSpecificData.h"
 
+#include "DBReader/MapDBReader.h"
+
 #include "Platform/Internet/HttpEngineHeader.h"
 #include "Platform/Internet/StructEncoder.h"
 #include "Platform/Strings/DString.h"
@@ -366,10 +368,11 @@ void COnlineServicesController::ProcessList(const TServicesMap& services)
     m_Registry.SetServices(services);
     for (int32_t s = 0; s < CServiceRegistry::KServiceCount; ++s)
         m_Registry.SetServiceRestriction(s, KRestrictNotConnected, false);
-    // Service-specific data in ascending service order: the map service (the installed world
-    // map's version is 0 until the map resources read it), the content store (waits for the
+    // Service-specific data in ascending service order: the map service (against the installed
+    // road map version of the world map, 0 without one), the content store (waits for the
     // content store), the credentials service.
-    if (!ProcessMapService(0)) {
+    const zp::shared_ptr<DBReader::CDBReader> worldMap = DBReader::CDBReader::GetInstance();
+    if (!ProcessMapService(worldMap ? worldMap->GetMapVersion() : 0)) {
         ZP_LOG(zp::Log::Error, "<%s><%s> Fail to parse map service specific data !", "SDK",
                "COnlineServicesController::HttpRequestCompleted::<lambda>::operator ()");
         return;
