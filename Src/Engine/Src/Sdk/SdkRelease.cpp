@@ -7,6 +7,7 @@
 #include "SdkPrivateData.h"
 
 #include "APIExtensions/PermissionsHelper.h"
+#include "Engine/ApiImpl/PushNotificationsImpl.h"
 #include "Engine/ApiImpl/ResultTexts.h"
 #include "Engine/Sdk/Online/DataProviderCustomization.h"
 
@@ -19,6 +20,7 @@ namespace tevImpl {
 TSdkPrivateData::~TSdkPrivateData()
 {
     // Reverse order of the members; what SDK::Cleanup deleted is null already.
+    Drop(m_pushService);
     for (CInertService* service : m_alarmServices)
         delete service;
     m_alarmServices.clear();
@@ -80,6 +82,8 @@ void SDK::Cleanup()
     if (!m_data)
         return;
     TSdkPrivateData& d = *m_data;
+    // Its requests were cancelled above; it still waits for each before its statistics go.
+    TSdkPrivateData::Drop(d.m_pushService);
     // No new load of a map resource; the cached references go with the private data.
     RemoveMapResourceLoaders();
     TSdkPrivateData::Drop(d.m_iconService);
