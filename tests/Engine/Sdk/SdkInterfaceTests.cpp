@@ -258,6 +258,16 @@ TEST_F(SdkTest, OnlineServiceSlotsOnAStartedSdk)
     EXPECT_EQ(info->GetWikiImageCount(), -1);
     info->Release();
 
+    // A run exception is recorded in the exception log with its code and UTF-8 message.
+    sdk.RecordRunException(-21, Text(u"lost \u00e5"));
+    const zp::wchar16* base = zp::System::GetAppResBasePath(0, true);
+    ASSERT_NE(base, nullptr);
+    QFile log(QString::fromUtf16(base) + "/TVcrashlogs/os_exceptions.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().endsWith(
+        "##################### Generic:RecordRunException exception #####################\r\n"
+        "-21 lost \xc3\xa5\r\n"));
+
     sdk.Release();
     EXPECT_EQ(tev::GetSdk(), nullptr);
 }

@@ -1026,8 +1026,6 @@ int32_t CSdkFactories::CreateScreen(IScreen*& out, const IScreenSettings& settin
     return KNotProvided;
 }
 
-void CSdkFactories::RecordRunException(int32_t code, const IString& message) {}
-
 const char16_t* CSdkFactories::ErrorText(int32_t code, bool voice)
 {
     return nullptr;
