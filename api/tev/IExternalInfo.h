@@ -31,7 +31,8 @@ public:
 
     // --- Encyclopedia ---
     virtual bool HasWikiInfo(const ILandmark& landmark) = 0;
-    virtual int32_t RequestWikiInfo(const ILandmark& landmark, Listener<IProgressListener> listener) = 0;
+    virtual int32_t RequestWikiInfo(const ILandmark& landmark,
+                                    Listener<IProgressListener> listener) = 0;
     virtual const IString& GetWikiText1() = 0;
     virtual const IString& GetWikiText2() = 0;
     virtual const IString& GetWikiLanguageText() = 0;

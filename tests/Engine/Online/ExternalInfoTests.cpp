@@ -157,8 +157,8 @@ TEST_F(ExternalInfoTest, EveryOperationReachesItsClient)
         {"GetWikiImageCount", [&] { return double(x.GetWikiImageCount()); }, &wiki, "count", 12},
         {"RequestWikiImage", [&] { return double(x.RequestWikiImage(listener, icon, 2, 320)); },
          &wiki, "image Lp2,320", 13},
-        {"RequestWikiImageInfo",
-         [&] { return double(x.RequestWikiImageInfo(listener, 3, &out)); }, &wiki, "info L3p", 14},
+        {"RequestWikiImageInfo", [&] { return double(x.RequestWikiImageInfo(listener, 3, &out)); },
+         &wiki, "info L3p", 14},
         {"GetWikiImageText1", [&] { return double(x.GetWikiImageText1(4, &out)); }, &wiki,
          "image text1 4p", 21},
         {"GetWikiImageText2", [&] { return double(x.GetWikiImageText2(5, nullptr)); }, &wiki,
@@ -240,10 +240,10 @@ TEST_F(ExternalInfoBuiltIn, AnswersAsClientsThatKnowNothing)
     EXPECT_EQ(info->GetReviewText(0, &out), tev::KNotFound);
     EXPECT_EQ(info->RequestReviewImage(listener, icon, 0), tev::KNotFound);
     EXPECT_EQ(std::u16string(out.c_str()), u"kept");
-    for (const tev::IString* text : {&info->GetWikiText1(), &info->GetWikiText2(),
-                                     &info->GetWikiLanguageText(), &info->GetWikiText3(),
-                                     &info->GetReviewText1(), &info->GetReviewText2(),
-                                     &info->GetReviewText3(), &info->GetReviewText4()})
+    for (const tev::IString* text :
+         {&info->GetWikiText1(), &info->GetWikiText2(), &info->GetWikiLanguageText(),
+          &info->GetWikiText3(), &info->GetReviewText1(), &info->GetReviewText2(),
+          &info->GetReviewText3(), &info->GetReviewText4()})
         EXPECT_EQ(text->Length(), 0);
 }
 

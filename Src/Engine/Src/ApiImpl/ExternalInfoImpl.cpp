@@ -165,8 +165,7 @@ bool CExternalInfo::HasReviewInfo(const tev::ILandmark& landmark)
     return m_reviews->HasReviewInfo(landmark);
 }
 
-int32_t CExternalInfo::RequestReviewInfo(const tev::ILandmark& landmark,
-                                         TProgressListener listener)
+int32_t CExternalInfo::RequestReviewInfo(const tev::ILandmark& landmark, TProgressListener listener)
 {
     return m_reviews->RequestReviewInfo(landmark, listener);
 }
