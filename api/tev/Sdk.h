@@ -51,6 +51,8 @@ class IScene;
 class ITransferStatistics;
 class ILogUploader;
 class IProgressListener;
+class ILogUploaderListener;
+template <class T> struct Listener;
 class IDataSource;
 class IProjection;
 class ITimezoneResult;
@@ -243,8 +245,9 @@ public:
     virtual int32_t CreateLocationForecastList(IList<weather::LocationForecast>*& out) = 0;
     virtual int32_t CreateConditionsList(IList<weather::Conditions>*& out) = 0;
     virtual int32_t CreateWeatherParameterList(IList<weather::Parameter>*& out) = 0;
-    // 36.
-    virtual int32_t CreateLogUploader(ILogUploader*& out, IProgressListener& listener) = 0;
+    // 36. An uploader whose progress reaches the client's listener (held as given).
+    virtual int32_t CreateLogUploader(ILogUploader*& out,
+                                      const Listener<ILogUploaderListener>& listener) = 0;
     // 37. Sensor values pushed by the client.
     // 0, or -14 with an empty pointer. A camera of frame kind 1 takes over frame (from new[])
     // only on success; the caller keeps it on failure.

@@ -4,6 +4,7 @@
 
 #include "../../Networking/NetTestSupport.h"
 
+#include "Engine/ApiImpl/ExternalFunctionsImpl.h"
 #include "Engine/Sdk/Online/CrashLogs.h"
 
 #include <chrono>
@@ -249,3 +250,20 @@ TEST_F(CrashLogTest, TheApplicationLogComesFromItsFileAndIsCutAtALine)
 }
 
 } // namespace
+
+TEST_F(CrashLogTest, ARecordedExceptionQueuesTheTaskOnThePool)
+{
+    ASSERT_TRUE(tevImpl::CExternalFunctions::RecordException("where", "what happened"));
+    std::ifstream in(m_Folder / "os_exceptions.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "##################### Generic:where exception #####################\r\n"
+                    "what happened\r\n");
+    // The task runs on a pool worker; without a started SDK there is no store and every file
+    // stays for a later run.
+    zp::ThreadsPool::TSessionPtr job = CRunExceptionLogger::Post();
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(zp::ThreadsPool::TSession::Wait(job, -1));
+    EXPECT_TRUE(job->IsOver());
+    EXPECT_TRUE(Exists("os_exceptions.txt"));
+    EXPECT_TRUE(Exists("last/old.dmp"));
+}

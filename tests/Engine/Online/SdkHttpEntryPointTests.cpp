@@ -2,6 +2,7 @@
 
 #include "../../Platform/IO/IOTestSupport.h"
 
+#include "Engine/Searching/SearchRecords.h"
 #include "Engine/Sdk/Online/SdkHttpEntryPoints.h"
 
 #include "Platform/Internet/HTTPConnectionPool.h"
@@ -80,3 +81,30 @@ TEST(SdkHttpEntryPoints, KindsRegisterOnce)
 }
 
 } // namespace
+
+TEST(SdkHttpEntryPoints, SearchRecordStartsResetAndClearGivesBackItsStorage)
+{
+    tevImpl::SearchPOIRecord record;
+    EXPECT_EQ(record.m_MapVersion, 0u);
+    EXPECT_TRUE(record.m_ContourIds.empty());
+    EXPECT_TRUE(record.m_NamedValues.empty());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(record.m_DisplayBox[i] | record.m_RelevantBox[i], 0) << i;
+
+    record.m_MapVersion = 7;
+    record.m_DisplayBox[2] = 5;
+    record.m_RelevantBox[3] = 6;
+    ASSERT_TRUE(record.m_ContourIds.push_back(uint64_t(1) << 40));
+    ASSERT_TRUE(record.m_NamedValues.push_back(zp::make_pair(uint32_t(3), zp::StringW(u"x"))));
+    record.Reset();
+    EXPECT_TRUE(record.m_ContourIds.empty());
+    EXPECT_GT(record.m_ContourIds.capacity(), 0u) << "Reset keeps the storage";
+
+    ASSERT_TRUE(record.m_ContourIds.push_back(1));
+    ASSERT_TRUE(record.m_NamedValues.push_back(zp::make_pair(uint32_t(3), zp::StringW(u"x"))));
+    record.m_DisplayBox[0] = 9;
+    record.Clear();
+    EXPECT_EQ(record.m_ContourIds.capacity(), 0u);
+    EXPECT_EQ(record.m_NamedValues.capacity(), 0u);
+    EXPECT_EQ(record.m_DisplayBox[0], 0);
+}

@@ -5,14 +5,31 @@
 
 #include "Engine/ApiImpl/Inert/InertServices.h"
 #include "Engine/ApiImpl/OffboardDataTransferStatisticsImpl.h"
+#include "Engine/ApiImpl/PushNotificationsImpl.h"
+#include "Engine/ApiImpl/SdkSettingsImpl.h"
+#include "Engine/Sdk/Online/OnlineServicesController.h"
 #include "Engine/Sdk/Online/DataProviderCustomization.h"
 
 #include "Platform/Utils/Platform.h"
+#include "Platform/Utils/System.h"
+
+#include "tev/IExternalInfo.h"
+#include "tev/ILogUploader.h"
+#include "tev/Listener.h"
 
 #include "tev/Sdk.h"
 
 using namespace sdktest;
 using tevImpl::SDK;
+
+namespace {
+
+struct Text : tevImpl::CString
+{
+    explicit Text(const char16_t* text) { Set(text, -1); }
+};
+
+} // namespace
 
 TEST(SdkVersionTag, AcceptsTheSameMajorNumberOnly)
 {
@@ -181,6 +198,75 @@ TEST_F(SdkTest, ServiceAccessOnAStartedSdk)
     ASSERT_EQ(sdk.CreateString(text), 0);
     ASSERT_NE(text, nullptr);
     text->Release();
+
+    sdk.Release();
+    EXPECT_EQ(tev::GetSdk(), nullptr);
+}
+
+TEST_F(SdkTest, OnlineServiceSlotsOnAStartedSdk)
+{
+    WriteResources(dir.path());
+    tevImpl::TSdkResult r = SDK::Produce(Arguments());
+    ASSERT_EQ(r.code, 0);
+    SDK& sdk = *r.sdk;
+
+    // The push notification service: made on the first request, then the same object, under
+    // both of its identifiers.
+    auto* push = static_cast<tev::IPushNotificationService*>(sdk.GetExtendedInterface(20100721));
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(push, static_cast<tev::IPushNotificationService*>(sdk.GetPushNotificationService()));
+    EXPECT_EQ(sdk.GetExtendedInterface(20100721), push);
+    auto* topics = static_cast<tev::ITopicNotificationService*>(sdk.GetExtendedInterface(20210205));
+    ASSERT_NE(topics, nullptr);
+    EXPECT_EQ(topics, static_cast<tev::ITopicNotificationService*>(sdk.GetPushNotificationService()));
+    EXPECT_EQ(sdk.GetExtendedInterface(20091130), nullptr);
+    // Without a services list nothing is sent, yet the token is kept, here and by the platform.
+    EXPECT_EQ(push->AsyncSetPushNotificationToken(Text(u"t\u00f6ken"), Text(u""),
+                                                  tev::Listener<tev::IProgressListener>()),
+              tev::KNoConnection);
+    EXPECT_EQ(std::u16string(push->GetPushNotificationToken().c_str()), u"t\u00f6ken");
+    EXPECT_EQ(std::string(zp::System::GetPushToken()), "t\xc3\xb6ken");
+
+    // The client identifier is the installation's.
+    tevImpl::COnlineServicesController* controller =
+        static_cast<tevImpl::CSdkSettings*>(sdk.GetSdkSettings())->GetOnlineServicesController();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(zp::System::GetUniqueId(), nullptr);
+    EXPECT_EQ(std::string(controller->GetClientId().GetPtr()), zp::System::GetUniqueId());
+
+    // The log uploader: made for the client's listener; no upload engine in this build yet.
+    struct Listener : tev::ILogUploaderListener
+    {
+        void OnProgress(const tev::IString&, int32_t, int32_t, const tev::ITime&) override {}
+    } listener;
+    tev::ILogUploader* uploader = nullptr;
+    ASSERT_EQ(sdk.CreateLogUploader(uploader, tev::Listener<tev::ILogUploaderListener>(&listener)),
+              0);
+    ASSERT_NE(uploader, nullptr);
+    EXPECT_EQ(uploader->Upload(Text(u"/logs/"), Text(u"n"), Text(u""),
+                               Text(u"d"), nullptr),
+              tev::KRequired);
+    EXPECT_EQ(uploader->Upload(Text(u"/logs/"), Text(u"n"), Text(u"a@b.c"),
+                               Text(u"d"), nullptr),
+              tev::KInternalAbort);
+    uploader->Release();
+
+    // The external information object over the clients this build has.
+    tev::IExternalInfo* info = nullptr;
+    ASSERT_EQ(sdk.CreateExternalInfo(info), 0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetWikiImageCount(), -1);
+    info->Release();
+
+    // A run exception is recorded in the exception log with its code and UTF-8 message.
+    sdk.RecordRunException(-21, Text(u"lost \u00e5"));
+    const zp::wchar16* base = zp::System::GetAppResBasePath(0, true);
+    ASSERT_NE(base, nullptr);
+    QFile log(QString::fromUtf16(base) + "/TVcrashlogs/os_exceptions.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().endsWith(
+        "##################### Generic:RecordRunException exception #####################\r\n"
+        "-21 lost \xc3\xa5\r\n"));
 
     sdk.Release();
     EXPECT_EQ(tev::GetSdk(), nullptr);

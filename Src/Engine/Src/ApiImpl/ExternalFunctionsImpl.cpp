@@ -1,6 +1,7 @@
 #include "Engine/ApiImpl/ExternalFunctionsImpl.h"
 
 #include "Engine/ApiImpl/OffboardDataTransferStatisticsImpl.h"
+#include "Engine/Sdk/Online/CrashLogs.h"
 
 #include "Platform/Alloc/BlockAlloc.h"
 #include "Platform/IO/FileStream.h"
@@ -191,7 +192,15 @@ void CExternalFunctions::ReportAllocation(const char* file, zp::uint32 line, zp:
 
 void CExternalFunctions::ReportTransferDiagnostics(const char* title, const char* report)
 {
-    WriteExceptionRecord(0, title, report, nullptr);
+    RecordException(title, report);
+}
+
+bool CExternalFunctions::RecordException(const char* where, const char* text)
+{
+    if (!WriteExceptionRecord(0, where, text, nullptr))
+        return false;
+    sdk_internal::CRunExceptionLogger::Post();
+    return true;
 }
 
 bool CExternalFunctions::WriteExceptionRecord(zp::int32 kind, const char* where, const char* text,

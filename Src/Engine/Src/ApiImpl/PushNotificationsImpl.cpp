@@ -426,6 +426,8 @@ int32_t CPushNotificationService::AsyncSetPushNotificationToken(
     if (Length(token.c_str()) == 0)
         return tev::KInvalidInput;
     m_token.Set(token);
+    // The platform keeps its own UTF-8 copy for the services that send it along.
+    zp::System::SetPushToken(m_token.c_str());
     // The token itself is never logged.
     ZP_LOG(zp::Log::Error, "<%s><%s> Push notification token set", "SDK",
            "tevImpl::CPushNotificationService::AsyncSetPushNotificationToken");

@@ -154,12 +154,6 @@ int32_t CSdkFactories::CreateConditionsList(IList<weather::Conditions>*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateLogUploader(ILogUploader*& out, IProgressListener& listener)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateExternalPositionFromNmea(sense::IExternalPosition*& out,
                                                       const IString& sentence)
 {
@@ -498,12 +492,6 @@ int32_t CSdkFactories::CreateScene(IScene*& out, int32_t kind)
 }
 
 int32_t CSdkFactories::CreateCamera(ICamera*& out, const ICameraSettings& settings)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateExternalInfo(IExternalInfo*& out)
 {
     out = nullptr;
     return KNotProvided;
@@ -1037,8 +1025,6 @@ int32_t CSdkFactories::CreateScreen(IScreen*& out, const IScreenSettings& settin
     out = nullptr;
     return KNotProvided;
 }
-
-void CSdkFactories::RecordRunException(int32_t code, const IString& message) {}
 
 const char16_t* CSdkFactories::ErrorText(int32_t code, bool voice)
 {

@@ -4,9 +4,11 @@
 #include "Engine/ApiImpl/ChronometerImpl.h"
 #include "Engine/ApiImpl/ContactInfoImpl.h"
 #include "Engine/ApiImpl/CoordinatesImpl.h"
+#include "Engine/ApiImpl/ExternalInfoImpl.h"
 #include "Engine/ApiImpl/Factories.h"
 #include "Engine/ApiImpl/FileSystemImpl.h"
 #include "Engine/ApiImpl/GeographicAreasImpl.h"
+#include "Engine/ApiImpl/LogUploaderImpl.h"
 #include "Engine/ApiImpl/ListImplBase.h"
 #include "Engine/ApiImpl/SdkFactories.h"
 #include "Engine/ApiImpl/SettingsServiceImpl.h"
@@ -96,6 +98,22 @@ int32_t CSdkFactories::CreateAddressInfo(tev::IAddressInfo*& out)
 int32_t CSdkFactories::CreateChronometer(tev::IChronometer*& out)
 {
     return MakeObject<CChronometer>(out);
+}
+
+// The upload engine of the file acquisition is not part of this build yet: the uploader is made
+// without an engine factory, so Init(true) succeeds and Upload answers -21 until it lands.
+int32_t CSdkFactories::CreateLogUploader(tev::ILogUploader*& out,
+                                         const tev::Listener<tev::ILogUploaderListener>& listener)
+{
+    int32_t code = MakeObject<CLogUploader>(out, listener, CLogUploader::TEngineFactory());
+    if (code == tev::KNoError)
+        static_cast<CLogUploader*>(out)->Init(true);
+    return code;
+}
+
+int32_t CSdkFactories::CreateExternalInfo(tev::IExternalInfo*& out)
+{
+    return MakeObject<CExternalInfo>(out);
 }
 
 int32_t CSdkFactories::CreateVoice(tev::IVoice*& out)

@@ -6,7 +6,9 @@
 #include "SdkPrivateData.h"
 
 #include "Engine/ApiImpl/ExternalFunctionsImpl.h"
+#include "Engine/ApiImpl/PushNotificationsImpl.h"
 #include "Engine/ApiImpl/ResultTexts.h"
+#include "Engine/Sdk/Online/OnlineServicesController.h"
 
 #include "Platform/Utils/Platform.h"
 #include "Platform/Utils/System.h"
@@ -20,6 +22,8 @@ namespace {
 // Identifiers of GetExtendedInterface.
 constexpr int32_t kUiLocalizationId = 20100222;
 constexpr int32_t kVoiceLocalizationId = 20201202;
+constexpr int32_t kPushNotificationsId = 20100721;
+constexpr int32_t kTopicNotificationsId = 20210205;
 
 // The major number of a tag: the decimal integer after its last '/', read the way a standard
 // wide-text-to-integer conversion reads (leading blanks and a sign allowed, no digits reads 0,
@@ -159,11 +163,48 @@ void* SDK::GetExtendedInterface(int32_t id)
         return static_cast<tev::ILocalizationManager*>(&m_data->m_localizations.Ui());
     case kVoiceLocalizationId:
         return static_cast<tev::ILocalizationManager*>(&m_data->m_localizations.Voice());
+    case kPushNotificationsId:
+        return static_cast<tev::IPushNotificationService*>(GetPushNotificationService());
+    case kTopicNotificationsId:
+        return static_cast<tev::ITopicNotificationService*>(GetPushNotificationService());
     default:
-        // The debug service, the services controller's object and the push notification
-        // service come with their subsystems.
+        // The debug service and the services controller's object come with their subsystems.
         return nullptr;
     }
+}
+
+CPushNotificationService* SDK::GetPushNotificationService()
+{
+    if (!m_data)
+        return nullptr;
+    if (!m_data->m_pushService) {
+        // The environment is read at each request, so a language or settings change applies.
+        TPushEnvironment environment;
+        environment.controller = [this]() -> COnlineServicesController* {
+            return m_data && m_data->m_sdkSettings
+                       ? m_data->m_sdkSettings->GetOnlineServicesController()
+                       : nullptr;
+        };
+        environment.language = [this] {
+            zp::StringA text;
+            GetCurrentLanguage().GetString(text);
+            return text;
+        };
+        environment.applicationName = [this] {
+            return m_data && m_data->m_sdkSettings
+                       ? zp::StringA(m_data->m_sdkSettings->GetApplicationName().c_str())
+                       : zp::StringA("");
+        };
+        environment.clientId = [this] {
+            COnlineServicesController* controller =
+                m_data && m_data->m_sdkSettings
+                    ? m_data->m_sdkSettings->GetOnlineServicesController()
+                    : nullptr;
+            return controller ? controller->GetClientId() : zp::StringA("");
+        };
+        m_data->m_pushService = new CPushNotificationService(environment);
+    }
+    return m_data->m_pushService;
 }
 
 int32_t SDK::CreateCamera(ICamera*& out, const ICameraSettings& settings)

@@ -31,6 +31,8 @@
 
 namespace tevImpl {
 
+class CPushNotificationService;
+
 // The service types of the six transfer statistics start-up makes last, in member order.
 constexpr int32_t kLateStatisticsTypes[6] = {31, 1, 2, 11, 8, 38};
 
@@ -87,6 +89,8 @@ struct TSdkPrivateData : public zp::zpAlloc
     zp::ThreadSync m_resourcesLock;
     zp::shared_ptr<mapcustomization::CMapSchemeResource> m_mapScheme;
     zp::shared_ptr<CCountryDataResource> m_countryData;
+    // Made on the first request; goes before the settings (its controller) and the pool.
+    CPushNotificationService* m_pushService = nullptr;
 };
 
 // Installs (start-up) and removes (release) the map scheme's creator and the country data's

@@ -7,6 +7,7 @@
 #include "SdkPrivateData.h"
 
 #include "APIExtensions/PermissionsHelper.h"
+#include "Engine/ApiImpl/PushNotificationsImpl.h"
 #include "Engine/ApiImpl/ResultTexts.h"
 #include "Engine/Icon/SymbolIconServices.h"
 #include "Engine/Sdk/Online/DataProviderCustomization.h"
@@ -20,6 +21,7 @@ namespace tevImpl {
 TSdkPrivateData::~TSdkPrivateData()
 {
     // Reverse order of the members; what SDK::Cleanup deleted is null already.
+    Drop(m_pushService);
     for (CInertService* service : m_alarmServices)
         delete service;
     m_alarmServices.clear();
@@ -81,6 +83,8 @@ void SDK::Cleanup()
     if (!m_data)
         return;
     TSdkPrivateData& d = *m_data;
+    // Its requests were cancelled above; it still waits for each before its statistics go.
+    TSdkPrivateData::Drop(d.m_pushService);
     // No new load of a map resource; the cached references go with the private data.
     RemoveMapResourceLoaders();
     icon::UnregisterSymbolIconServices();

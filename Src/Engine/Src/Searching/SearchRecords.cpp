@@ -24,6 +24,14 @@ void SearchPOIRecord::Reset()
     m_NamedValues.clear();
 }
 
+void SearchPOIRecord::Clear()
+{
+    std::memset(m_DisplayBox, 0, sizeof(m_DisplayBox));
+    std::memset(m_RelevantBox, 0, sizeof(m_RelevantBox));
+    zp::vector<uint64_t>().swap(m_ContourIds);
+    zp::vector<zp::pair<uint32_t, zp::StringW>>().swap(m_NamedValues);
+}
+
 bool CSearchResults::ItemPOI::HasFlags() const
 {
     return m_Record->m_Flags[0] != 0 || m_Record->m_Flags[1] != 0;

@@ -112,6 +112,8 @@ void System::Cleanup()
     m_unnamed = nullptr;
     delete m_uniqueId;
     m_uniqueId = nullptr;
+    delete m_pushToken;
+    m_pushToken = nullptr;
     delete m_deviceName;
     m_deviceName = nullptr;
     delete m_osVersion;
@@ -447,6 +449,25 @@ void System::SetUniqueId(const wchar16* text)
     System* s = GetInstance();
     if (s && s->m_uniqueId)
         *s->m_uniqueId = StringA(text ? text : u"");
+}
+
+bool System::SetPushToken(const wchar16* token)
+{
+    System* s = GetInstance();
+    if (!s)
+        return false;
+    if (!s->m_pushToken)
+        s->m_pushToken = new StringA();
+    if (!s->m_pushToken)
+        return false;
+    *s->m_pushToken = StringA(token ? token : u"");
+    return true;
+}
+
+const char* System::GetPushToken()
+{
+    System* s = GetInstance();
+    return s && s->m_pushToken ? s->m_pushToken->GetPtr() : "";
 }
 
 void System::GenerateUniqueId(StringA& out, bool prefixed)

@@ -68,7 +68,8 @@ public:
     zp::StringA GetNetworkAddress() override;
     // 1 Wi-Fi, 2 mobile, 0 unknown.
     zp::int32 GetConnectionType() override;
-    // Appends a "Generic" record to "TVcrashlogs/os_exceptions.txt" under the first usable root.
+    // Records a "Generic" exception in "TVcrashlogs/os_exceptions.txt" under the first usable
+    // root (RecordException).
     void ReportTransferDiagnostics(const char* title, const char* report) override;
     bool StartTimer(zp::uint32 intervalMs, zp::MultiTimer* timer) override;
     void StopTimer(zp::MultiTimer* timer) override;
@@ -101,6 +102,9 @@ public:
     // other "Generic". False when the file could not be opened.
     static bool WriteExceptionRecord(zp::int32 kind, const char* where, const char* text,
                                      const char* extra);
+    // Appends a "Generic" record, then queues the crash-log task on the thread pool, which hands
+    // the exception log to the crash store. Any thread.
+    static bool RecordException(const char* where, const char* text);
 
     zp::MultiTimer* GetMainTimer() const { return m_mainTimer; }
 

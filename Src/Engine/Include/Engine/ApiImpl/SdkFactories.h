@@ -79,7 +79,8 @@ public:
     int32_t CreateLocationForecastList(IList<weather::LocationForecast>*& out) override;
     int32_t CreateConditionsList(IList<weather::Conditions>*& out) override;
     int32_t CreateWeatherParameterList(IList<weather::Parameter>*& out) override;
-    int32_t CreateLogUploader(ILogUploader*& out, IProgressListener& listener) override;
+    int32_t CreateLogUploader(ILogUploader*& out,
+                              const Listener<ILogUploaderListener>& listener) override;
     int32_t CreateExternalCamera(std::shared_ptr<sense::ICamera>& out, int64_t timestamp,
                                  const sense::TCameraConfiguration& configuration, uint8_t* frame,
                                  int32_t frameKind) override;

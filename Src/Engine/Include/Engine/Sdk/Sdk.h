@@ -59,6 +59,7 @@ struct TSdkArguments
 };
 
 class SDK;
+class CPushNotificationService;
 
 struct TSdkResult
 {
@@ -117,6 +118,9 @@ public:
     CLocalization* GetVoiceStrings();
     CLocalization* GetSpeechStrings();
     zp::TLanguageCode GetCurrentLanguage();
+    // The push notification service, made on the first request (null without private data or
+    // memory).
+    CPushNotificationService* GetPushNotificationService();
     bool IsInactive();
     void SetTickEnabled(bool enabled);
     bool IsTickEnabled();

@@ -36,7 +36,13 @@ struct SearchPOIRecord
     uint16_t m_WordValue = 0;
     zp::vector<zp::pair<uint32_t, zp::StringW>> m_NamedValues;
 
+    // A record with every field reset.
+    SearchPOIRecord() { Reset(); }
+    // Resets the fields; the lists keep their storage for the next result.
     void Reset();
+    // Empties the boxes and both lists and gives back the lists' storage (a record that goes, or
+    // that stays idle for long).
+    void Clear();
 };
 
 class CSearchResults

@@ -17,6 +17,7 @@
 #include "Platform/Strings/StringA.h"
 #include "Platform/Utils/Log.h"
 #include "Platform/Utils/MD5.h"
+#include "Platform/Utils/Platform.h"
 #include "Platform/Utils/System.h"
 
 #include <algorithm>
@@ -350,4 +351,23 @@ void CRunExceptionLogger::SerializeForSdk()
     Serialize(context);
 }
 
+zp::ThreadsPool::TSessionPtr CRunExceptionLogger::Post()
+{
+    zp::ThreadsPool* pool = zp::Platform::GetThreadsPool();
+    if (!pool)
+        return zp::ThreadsPool::TSessionPtr();
+    return pool->Execute(zp::procedure<void>(&CRunExceptionLogger::SerializeForSdk));
+}
+
 } // namespace sdk_internal
+
+namespace tevImpl {
+
+void CSdkFactories::RecordRunException(int32_t code, const IString& message)
+{
+    zp::StringA text;
+    text.Format("%d %s", code, zp::StringA(message.c_str()).GetPtr());
+    CExternalFunctions::RecordException("RecordRunException", text.GetPtr());
+}
+
+} // namespace tevImpl

@@ -17,6 +17,7 @@
 #include "Platform/Threads/EmulTimer.h"
 #include "Platform/Utils/Log.h"
 #include "Platform/Utils/Platform.h"
+#include "Platform/Utils/System.h"
 
 #include <cstring>
 
@@ -153,6 +154,12 @@ void COnlineServicesController::PostedRequest()
 uint32_t COnlineServicesController::ReleaseChannel() const
 {
     return (zp::Platform::GetAppVariant() >> 16) & 0xFF;
+}
+
+zp::StringA COnlineServicesController::GetClientId() const
+{
+    const char* id = zp::System::GetUniqueId();
+    return zp::StringA(id ? id : "");
 }
 
 zp::StringA COnlineServicesController::GetServicesListEndpoint()

@@ -123,6 +123,10 @@ public:
     static const char* GetOSVersion();
     static const char* GetUniqueId();
     static void SetUniqueId(const wchar16* text);
+    // The device's push token, kept as UTF-8 (main thread); false without the system object or
+    // when the copy cannot be made. GetPushToken answers "" when none was set.
+    static bool SetPushToken(const wchar16* token);
+    static const char* GetPushToken();
     // "TEV_<os kind>_<app variant>_<uuid>" with prefixed, else the UUID text alone.
     static void GenerateUniqueId(StringA& out, bool prefixed);
     static uint32 GetCurrentThreadId();
@@ -224,6 +228,7 @@ private:
     StringA* m_uniqueId = nullptr;
     StringA* m_deviceName = nullptr;
     StringA* m_osVersion = nullptr;
+    StringA* m_pushToken = nullptr;
 };
 
 } // namespace zp

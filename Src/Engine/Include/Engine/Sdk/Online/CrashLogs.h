@@ -15,10 +15,12 @@
 // internet connection is allowed, so nothing leaves the device without the user's permission.
 //
 // The store is the file-acquisition subsystem's; until it lands the SDK has none and the task
-// leaves every file where it is. Threads: Serialize on a pool thread (or the main thread); the
-// exception log is read and deleted under the lock that its writer takes.
+// leaves every file where it is. Threads: Serialize on a pool thread (start-up runs it on the main
+// thread); the exception log is read and deleted under the lock that its writer takes. The SDK
+// stops the pool before its data acquisition goes, so a posted run never outlives it.
 
 #include "Platform/IO/MemStream.h"
+#include "Platform/Threads/ThreadsPool.h"
 #include "Platform/Strings/StringW.h"
 
 #include <cstdint>
@@ -70,6 +72,10 @@ public:
     // The SDK's run: the data acquisition's store, the log hook's sink, the controller's
     // permission. Posted by start-up.
     static void SerializeForSdk();
+    // Queues SerializeForSdk on the platform's thread pool, as every new exception record does;
+    // nobody needs to wait for it. An empty handle when the pool cannot take it (no workers, no
+    // memory): the files then stay for a later run. Any thread.
+    static zp::ThreadsPool::TSessionPtr Post();
     // The folder of the crash logs, with a trailing '/' (empty without a writable root).
     static zp::StringW GetFolder();
 

@@ -117,6 +117,9 @@ public:
     bool SetServicesListURL(const char* url);
     // The endpoint of the release channel (empty when not configured).
     zp::StringA GetServicesListEndpoint();
+    // The text that identifies this client to the online services: the installation identifier
+    // (empty when none). Any thread.
+    zp::StringA GetClientId() const;
     // False only while disconnected; content types below 32 are remembered for the next list.
     bool RequestServicesUpdate(uint32_t contentType);
     uint32_t GetRequestedContentTypes() const { return m_RequestedContentTypes.load(); }
