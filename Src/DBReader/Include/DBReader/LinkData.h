@@ -225,6 +225,11 @@ inline bool TLinkCursor::Varint(uint32& out)
     return m_pDecoder ? m_pDecoder->ReadValue(m_Span, m_Pos, out) : Leb128(out);
 }
 
+inline bool TLinkCursor::AVarint(uint32& out)
+{
+    return m_pDecoder ? m_pDecoder->ReadVarint(m_Span, m_Pos, out) : Leb128(out);
+}
+
 inline bool TLinkCursor::Signed(int32& out)
 {
     return m_pDecoder ? m_pDecoder->ReadSigned(m_Span, m_Pos, true, out) : SignedBytes(out);
