@@ -327,6 +327,20 @@ TEST_F(Decoders, ExpGolombWordReadMatchesBitRead)
                 if (!ok1)
                     break;
             }
+            // skipping a run of codes ends where reading them one by one does
+            for (int run = 0; run < 4; ++run) {
+                const uint64 start = rng() % span.m_LimitBits;
+                const uint32 count = rng() % 24;
+                uint64 skipped = start, read = start;
+                bool readOk = true;
+                for (uint32 i = 0; i < count && readOk; ++i) {
+                    uint32 v = 0;
+                    readOk = d.ReadValueSlow(span, read, v);
+                }
+                ASSERT_EQ(d.SkipValues(span, skipped, count), readOk)
+                    << shape[0] << "/" << shape[1] << " stream " << stream << " run " << run;
+                ASSERT_EQ(skipped, read) << shape[0] << "/" << shape[1] << " stream " << stream;
+            }
         }
     }
     EXPECT_GT(fastReads, 10000u);

@@ -69,6 +69,41 @@ bool CExpGolombDecoder::ReadValueSlow(const TBitSpan& s, uint64& pos, uint32& ou
     return Value(c, out);
 }
 
+bool CExpGolombDecoder::SkipValues(const TBitSpan& s, uint64& pos, uint64 count) const
+{
+    while (count > 0) {
+        uint32 used = 0;
+        if (s.m_LimitBits >= 72 && pos <= s.m_LimitBits - 72) {
+            uint64 w = 0;
+            std::memcpy(&w, s.m_pData + (pos >> 3), sizeof(w));
+            w >>= (pos & 7);
+            // the bits of w that are the stream's; those above read as zeros
+            const uint32 valid = 64 - static_cast<uint32>(pos & 7);
+            // the same acceptance as ReadValue's fast path, within the valid bits
+            while (count > 0 && used < valid) {
+                const uint64 x = w >> used;
+                if (~x == 0)
+                    break; // 64 ones: no code ends in this word
+                const uint32 k = static_cast<uint32>(__builtin_ctzll(~x));
+                const uint32 n = m_Order + k;
+                if (k >= m_Classes || n > 32 || k + 1 + n > valid - used)
+                    break;
+                used += k + 1 + n;
+                --count;
+            }
+        }
+        if (used > 0) {
+            pos += used;
+            continue;
+        }
+        uint32 v = 0;
+        if (!ReadValue(s, pos, v))
+            return false;
+        --count;
+    }
+    return true;
+}
+
 bool CExpGolombDecoder::ReadValue(uint64& word, uint32& pos, IWordSource& source, uint32& out) const
 {
     TWordCursor c{word, pos, source};

@@ -103,6 +103,9 @@ public:
         }
         return ReadValueSlow(s, pos, out);
     }
+    // Moves past count codes as count ReadValue calls would (false where one of them fails),
+    // taking as many codes from each loaded word as it holds.
+    bool SkipValues(const TBitSpan& s, uint64& pos, uint64 count) const;
     bool ReadUInt16(const TBitSpan& s, uint64& pos, uint16& out) const
     {
         uint32 v = 0;

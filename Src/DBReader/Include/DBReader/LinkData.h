@@ -182,6 +182,11 @@ public:
     bool SignedAVarint(int32& out);           // zigzag LEB128 | aligned varint, sign in bit 0
     bool Bits(uint32 n, uint32& out);         // bit-coded only
     bool Leb128(uint32& out);                 // plain bytes whatever the encoding (byte aligned)
+    // Past count prefix-coded values (bit-coded only): as many Varint / Signed reads would move.
+    bool SkipCodes(uint64 count)
+    {
+        return m_pDecoder && m_pDecoder->SkipValues(m_Span, m_Pos, count);
+    }
     // A slave record's place in its master's chain: the first point's index (from 1) and the
     // point count (at least 2), after the master distance.
     bool SlavePlacement(uint32& position, uint32& count);
