@@ -4,6 +4,8 @@
 #include "DBReaderTestSupport.h"
 #include "HeaderBuilder.h"
 
+#include <random>
+
 using namespace dbtest;
 
 namespace {
@@ -284,6 +286,122 @@ TEST_F(Decoders, HuffmanTables)
     ASSERT_TRUE(loop.Load(looping.data(), looping.size()));
     pos = 0;
     EXPECT_FALSE(loop.Decode(Span(b), pos, s));
+}
+
+// The one-word read of a prefix code against the bit-by-bit one, for orders and class counts
+// from the smallest to ones whose codes no longer fit a word, over random streams with runs of
+// ones; values, positions and failures must agree.
+TEST_F(Decoders, ExpGolombWordReadMatchesBitRead)
+{
+    struct TExposed : CLinksDecoder
+    {
+        using CExpGolombDecoder::ReadValueSlow;
+    };
+    const uint16 shapes[][2] = {{2, 2},   {2, 3},   {3, 4},  {2, 16},  {5, 8},
+                                {10, 20}, {20, 30}, {27, 2}, {30, 40}, {60, 3}};
+    std::mt19937 rng(20261218);
+    uint64 fastReads = 0;
+    for (const auto& shape : shapes) {
+        TExposed d;
+        ASSERT_TRUE(d.Init(shape[0], shape[1], 8, 16, 0));
+        for (int stream = 0; stream < 200; ++stream) {
+            Bytes data(16 + rng() % 48);
+            const uint32 ones = 1 + rng() % 8; // of 8 bits set on average: long prefixes too
+            for (uint8& byte : data) {
+                uint32 v = 0;
+                for (int b = 0; b < 8; ++b)
+                    v |= (rng() % 8 < ones ? 1u : 0u) << b;
+                byte = static_cast<uint8>(v);
+            }
+            const TBitSpan span(data.data(), data.size());
+            uint64 fast = rng() % 16, slow = fast;
+            for (;;) {
+                uint32 v1 = 0xDEAD, v2 = 0xDEAD;
+                const bool far = span.m_LimitBits >= 72 && fast <= span.m_LimitBits - 72;
+                const bool ok1 = d.ReadValue(span, fast, v1);
+                const bool ok2 = d.ReadValueSlow(span, slow, v2);
+                ASSERT_EQ(ok1, ok2) << shape[0] << "/" << shape[1] << " stream " << stream;
+                ASSERT_EQ(fast, slow) << shape[0] << "/" << shape[1] << " stream " << stream;
+                ASSERT_EQ(v1, v2) << shape[0] << "/" << shape[1] << " stream " << stream;
+                fastReads += far;
+                if (!ok1)
+                    break;
+            }
+            // skipping a run of codes ends where reading them one by one does
+            for (int run = 0; run < 4; ++run) {
+                const uint64 start = rng() % span.m_LimitBits;
+                const uint32 count = rng() % 24;
+                uint64 skipped = start, read = start;
+                bool readOk = true;
+                for (uint32 i = 0; i < count && readOk; ++i) {
+                    uint32 v = 0;
+                    readOk = d.ReadValueSlow(span, read, v);
+                }
+                ASSERT_EQ(d.SkipValues(span, skipped, count), readOk)
+                    << shape[0] << "/" << shape[1] << " stream " << stream << " run " << run;
+                ASSERT_EQ(skipped, read) << shape[0] << "/" << shape[1] << " stream " << stream;
+            }
+        }
+    }
+    EXPECT_GT(fastReads, 10000u);
+    CLinksDecoder none; // never built: every read fails, on the word path too
+    Bytes zeros(16, 0);
+    uint64 pos = 0;
+    uint32 v = 0;
+    EXPECT_FALSE(none.ReadValue(TBitSpan(zeros.data(), zeros.size()), pos, v));
+}
+
+// The lookup decode against the bit walk: random tables (valid, with zero increments and with
+// cells past the end) over random streams, limits and start bits; results, positions and
+// failures must agree.
+TEST_F(Decoders, HuffmanLookupMatchesBitWalk)
+{
+    std::mt19937 rng(20261218);
+    auto below = [&rng](uint32 n) { return static_cast<uint32>(rng() % n); };
+    uint64 walks = 0, symbols = 0;
+    for (int table = 0; table < 300; ++table) {
+        const uint32 a = 1 + below(table % 3 == 0 ? 4 : 60);
+        const uint32 b = 1 + below(64);
+        Writer w;
+        w.U16(static_cast<uint16>(a)).U16(static_cast<uint16>(b));
+        const int kind = table % 4; // 0: small steps, 1: some zeros, 2: some too large, 3: deep
+        for (uint32 i = 0; i < 2 * a; ++i) {
+            uint32 step = kind == 3 ? 1 + below(2) : 1 + below(3);
+            if (kind == 1 && below(16) == 0)
+                step = 0;
+            if (kind == 2 && below(16) == 0)
+                step = below(0x10000);
+            w.U16(static_cast<uint16>(step));
+        }
+        for (uint32 i = 0; i < b; ++i)
+            w.U16(static_cast<uint16>(rng()));
+        THuffmanTable t;
+        ASSERT_TRUE(t.Load(w.b.data(), w.b.size()));
+        for (int stream = 0; stream < 60; ++stream) {
+            Bytes data(below(9));
+            for (uint8& byte : data)
+                byte = static_cast<uint8>(rng());
+            TBitSpan span(data.data(), data.size());
+            if (!data.empty() && below(2))
+                span.m_LimitBits -= below(8); // a limit inside the last byte
+            uint64 fast = span.m_LimitBits ? below(static_cast<uint32>(span.m_LimitBits) + 1) : 0;
+            uint64 slow = fast;
+            for (int n = 0; n < 12; ++n) {
+                uint16 s1 = 0xABCD, s2 = 0xABCD;
+                const bool ok1 = t.Decode(span, fast, s1);
+                const bool ok2 = t.DecodeByBits(span, slow, s2);
+                ASSERT_EQ(ok1, ok2) << "table " << table << " stream " << stream << " read " << n;
+                ASSERT_EQ(fast, slow) << "table " << table << " stream " << stream;
+                ASSERT_EQ(s1, s2) << "table " << table << " stream " << stream;
+                ++walks;
+                symbols += ok1;
+                if (!ok1)
+                    break;
+            }
+        }
+    }
+    EXPECT_GT(symbols, walks / 4); // most walks decode a symbol
+    EXPECT_LT(symbols, walks);     // and some fail
 }
 
 TEST_F(Decoders, LanePatterns)

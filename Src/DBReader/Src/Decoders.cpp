@@ -11,10 +11,14 @@ namespace DBReader {
 bool CExpGolombDecoder::BuildTable(uint16 order, uint16 classes)
 {
     m_Table.clear();
+    m_Order = 0;
+    m_Classes = 0;
     if (order < 2 || classes < 2)
         return false;
     if (!m_Table.resize(4u * (uint32(classes) + 1u)))
         return false;
+    m_Order = order;
+    m_Classes = classes;
     for (uint32 i = 0; i < 4; ++i)
         m_Table[i] = 0;
     for (uint32 i = 1; i <= classes; ++i) {
@@ -59,25 +63,45 @@ template <class C> bool CExpGolombDecoder::Signed(C& c, bool isSigned, int32& ou
     return true;
 }
 
-namespace {
-
-// The next 57 or more bits at pos in one word (little-endian load), when the span holds 72 bits
-// beyond pos; false near the end, where the bit-by-bit path takes over.
-inline bool PeekWord(const TBitSpan& s, uint64 pos, uint64& word)
-{
-    if (s.m_LimitBits < 72 || pos > s.m_LimitBits - 72)
-        return false;
-    std::memcpy(&word, s.m_pData + (pos >> 3), sizeof(word));
-    word >>= (pos & 7);
-    return true;
-}
-
-} // namespace
-
 bool CExpGolombDecoder::ReadValueSlow(const TBitSpan& s, uint64& pos, uint32& out) const
 {
     TSpanCursor c{s, pos};
     return Value(c, out);
+}
+
+bool CExpGolombDecoder::SkipValues(const TBitSpan& s, uint64& pos, uint64 count) const
+{
+    while (count > 0) {
+        uint32 used = 0;
+        if (s.m_LimitBits >= 72 && pos <= s.m_LimitBits - 72) {
+            uint64 w = 0;
+            std::memcpy(&w, s.m_pData + (pos >> 3), sizeof(w));
+            w >>= (pos & 7);
+            // the bits of w that are the stream's; those above read as zeros
+            const uint32 valid = 64 - static_cast<uint32>(pos & 7);
+            // the same acceptance as ReadValue's fast path, within the valid bits
+            while (count > 0 && used < valid) {
+                const uint64 x = w >> used;
+                if (~x == 0)
+                    break; // 64 ones: no code ends in this word
+                const uint32 k = static_cast<uint32>(__builtin_ctzll(~x));
+                const uint32 n = m_Order + k;
+                if (k >= m_Classes || n > 32 || k + 1 + n > valid - used)
+                    break;
+                used += k + 1 + n;
+                --count;
+            }
+        }
+        if (used > 0) {
+            pos += used;
+            continue;
+        }
+        uint32 v = 0;
+        if (!ReadValue(s, pos, v))
+            return false;
+        --count;
+    }
+    return true;
 }
 
 bool CExpGolombDecoder::ReadValue(uint64& word, uint32& pos, IWordSource& source, uint32& out) const
@@ -205,24 +229,8 @@ bool CLinksDecoder::ReadByte(uint64& word, uint32& pos, IWordSource& source, uin
     return true;
 }
 
-bool CLinksDecoder::ReadVarint(const TBitSpan& s, uint64& pos, uint32& out) const
+bool CLinksDecoder::ReadVarintSlow(const TBitSpan& s, uint64& pos, uint32& out) const
 {
-    // Fast path: up to five 8-bit groups from one word; same results as Varint.
-    uint64 w = 0;
-    if (PeekWord(s, pos, w)) {
-        uint64 value = 0;
-        for (uint32 i = 0; i < 5; ++i) {
-            const uint32 group = static_cast<uint32>(w >> (8 * i)) & 0xFFu;
-            value |= static_cast<uint64>(group >> 1) << (7 * i);
-            if (!(group & 1)) {
-                if (value > 0xFFFFFFFFull)
-                    break;
-                out = static_cast<uint32>(value);
-                pos += 8 * (i + 1);
-                return true;
-            }
-        }
-    }
     TSpanCursor c{s, pos};
     return Varint(c, out);
 }
@@ -427,6 +435,7 @@ uint32 CAreasDecoder_PFor::GetBytesUsed() const
 
 bool THuffmanTable::Load(const uint8* data, uint64 size)
 {
+    m_Lookup.clear(); // built again from what loads
     if (size < 4)
         return false;
     uint16 a = static_cast<uint16>(data[0] | data[1] << 8);
@@ -438,12 +447,44 @@ bool THuffmanTable::Load(const uint8* data, uint64 size)
         m_Entries[i] = static_cast<uint16>(data[4 + 2 * i] | data[5 + 2 * i] << 8);
     m_Internal = a;
     m_Leaves = b;
+    return BuildLookup();
+}
+
+bool THuffmanTable::BuildLookup()
+{
+    m_Lookup.clear();
+    if (m_Internal == 0)
+        return true; // node 0 is the leaf: nothing to look up
+    if (!m_Lookup.resize(1u << kLookupBits))
+        return false;
+    const uint64 size = m_Entries.size();
+    for (uint32 bits = 0; bits < (1u << kLookupBits); ++bits) {
+        // the same steps as WalkFrom over these bits
+        uint32 node = 0;
+        uint32 used = 0;
+        bool failed = false;
+        for (; used < kLookupBits && node < m_Internal; ++used) {
+            const uint64 cell = 2ull * node + ((bits >> used) & 1u);
+            if (cell >= size || m_Entries[cell] == 0) {
+                failed = true;
+                break;
+            }
+            node += m_Entries[cell];
+        }
+        uint32 entry = 0;
+        if (failed)
+            entry = 0;
+        else if (node < m_Internal)
+            entry = kInner | node;
+        else if (uint64(node) + m_Internal < size)
+            entry = kLeaf | used << 16 | m_Entries[node + m_Internal];
+        m_Lookup[bits] = entry;
+    }
     return true;
 }
 
-bool THuffmanTable::Decode(const TBitSpan& s, uint64& pos, uint16& symbol) const
+bool THuffmanTable::WalkFrom(uint32 node, const TBitSpan& s, uint64& pos, uint16& symbol) const
 {
-    uint32 node = 0;
     const uint64 size = m_Entries.size();
     while (node < m_Internal) {
         uint32 bit = 0;
@@ -461,6 +502,35 @@ bool THuffmanTable::Decode(const TBitSpan& s, uint64& pos, uint16& symbol) const
         return false;
     symbol = m_Entries[node + m_Internal];
     return true;
+}
+
+bool THuffmanTable::Decode(const TBitSpan& s, uint64& pos, uint16& symbol) const
+{
+    if (m_Lookup.empty() || pos >= s.m_LimitBits)
+        return WalkFrom(0, s, pos, symbol);
+    // The next bits from at most three bytes, none past the one holding the last bit; bits past
+    // the limit read as garbage, so an entry is used only when the bits it took are all inside.
+    const uint64 left = s.m_LimitBits - pos;
+    const uint8* p = s.m_pData + (pos >> 3);
+    const uint64 bytes = ((s.m_LimitBits - 1) >> 3) - (pos >> 3) + 1;
+    uint32 window = p[0];
+    if (bytes > 1)
+        window |= static_cast<uint32>(p[1]) << 8;
+    if (bytes > 2)
+        window |= static_cast<uint32>(p[2]) << 16;
+    const uint32 entry = m_Lookup[(window >> (pos & 7)) & ((1u << kLookupBits) - 1u)];
+    if (entry & kLeaf) {
+        const uint32 used = (entry >> 16) & 0xFFu;
+        if (used <= left) {
+            pos += used;
+            symbol = static_cast<uint16>(entry);
+            return true;
+        }
+    } else if ((entry & kInner) && left >= kLookupBits) {
+        pos += kLookupBits;
+        return WalkFrom(entry & 0xFFFFu, s, pos, symbol);
+    }
+    return WalkFrom(0, s, pos, symbol);
 }
 
 } // namespace DBReader

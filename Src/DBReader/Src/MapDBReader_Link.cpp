@@ -133,11 +133,6 @@ bool TLinkCursor::SlavePlacement(uint32& position, uint32& count)
     return true;
 }
 
-bool TLinkCursor::AVarint(uint32& out)
-{
-    return m_pDecoder ? m_pDecoder->ReadVarint(m_Span, m_Pos, out) : Leb128(out);
-}
-
 bool TLinkCursor::SignedAVarint(int32& out)
 {
     if (m_pDecoder)
@@ -567,12 +562,20 @@ bool CLinkRouteParser::ReadTerrainProfile(TLinkRoutingData* link, TLinkCursor& c
         if (samples && count > capacity)
             return false; // more samples than the holder's array: refuse the record
         const double scale = m_Values.m_ElevationScale ? m_Values.m_ElevationScale : 1;
+        // A power-of-two scale divides exactly as its reciprocal multiplies: the same samples
+        // without a division per sample.
+        const uint32 scaleBits = m_Values.m_ElevationScale ? m_Values.m_ElevationScale : 1u;
+        const bool exactInverse = (scaleBits & (scaleBits - 1)) == 0;
+        const double inverse = 1.0 / scale;
+        auto step = [scale, exactInverse, inverse](int32 v) {
+            return exactInverse ? v * inverse : v / scale;
+        };
         // Every stored value is a step from the previous sample; a 0 bit repeats the last
         // value read.
         int32 last = 0;
         if (!c.SignedAVarint(last))
             return false;
-        double previous = last / scale;
+        double previous = step(last);
         if (samples && count > 0)
             samples[0] = static_cast<float>(previous);
         for (uint32 i = 1; i < count; ++i) {
@@ -581,7 +584,7 @@ bool CLinkRouteParser::ReadTerrainProfile(TLinkRoutingData* link, TLinkCursor& c
                 return false;
             if (bit && !c.Signed(last))
                 return false;
-            previous = last / scale + previous;
+            previous = step(last) + previous;
             if (samples)
                 samples[i] = static_cast<float>(previous);
         }

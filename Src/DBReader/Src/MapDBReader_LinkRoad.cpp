@@ -386,19 +386,12 @@ bool CLinkRouteParser::ReadRoadTail(TLinkCursor& c, TLinkAllData& road, const TL
         // house numbers: skipped here (three values per point, eight per range)
         if (!c.IsBitCoded())
             return false;
-        uint32 points = 0, ranges = 0, v = 0;
-        int32 sv = 0;
-        if (!c.Varint(points))
+        // every value is one prefix code, signed or not
+        uint32 points = 0, ranges = 0;
+        if (!c.Varint(points) || !c.SkipCodes(3ull * points))
             return false;
-        for (uint32 i = 0; i < points; ++i)
-            if (!c.Signed(sv) || !c.Signed(sv) || !c.Varint(v))
-                return false;
-        if (!c.Varint(ranges))
+        if (!c.Varint(ranges) || !c.SkipCodes(8ull * ranges))
             return false;
-        for (uint32 i = 0; i < ranges; ++i)
-            if (!c.Signed(sv) || !c.Signed(sv) || !c.Signed(sv) || !c.Signed(sv) ||
-                !c.Varint(v) || !c.Varint(v) || !c.Varint(v) || !c.Varint(v))
-                return false;
     }
     return true;
 }

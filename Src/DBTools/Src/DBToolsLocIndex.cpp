@@ -296,6 +296,9 @@ bool CDBTools::SearchLocIndexTable(uint32 mapId, uint32 table, const zp::StringW
     if (zp::Utf16ToUtf8(text.GetPtr(), static_cast<int32>(text.GetLength()), utf8,
                         static_cast<int32>(sizeof(utf8) - 1), true) <= 0)
         return false;
+    // The storage lock (re-entrant) held across every probe: each read below then re-enters it
+    // without an atomic round trip. These reads never hand the lock to a tile-access callback.
+    DBReader::TStorageLock storage(*m_Reader);
     int64 lo = 0;
     int64 hi = static_cast<int64>(n) - 1;
     while (lo <= hi) {
@@ -331,6 +334,7 @@ bool CDBTools::SearchLocIndexTable(uint32 mapId, uint32 table, const zp::StringW
         }
         break;
     }
+    storage.Unlock();
     SortLocIndexEntries(out);
     return true;
 }

@@ -82,27 +82,30 @@ public:
     // Inline: the link and area decoders call these for nearly every field.
     bool ReadValue(const TBitSpan& s, uint64& pos, uint32& out) const
     {
-        // Fast path: the prefix of ones and the value from one word; same results as Value.
-        const uint32 entries = GetEntryCount();
-        if (entries >= 3 && s.m_LimitBits >= 72 && pos <= s.m_LimitBits - 72) {
+        // Fast path: the prefix of k ones and the value from one word; same results as Value.
+        // The code's length 2k + 1 + P and its base 2^P (2^k - 1) are computed rather than
+        // looked up, which keeps a load off the chain from one code's position to the next.
+        if (s.m_LimitBits >= 72 && pos <= s.m_LimitBits - 72) {
             uint64 w = 0;
             std::memcpy(&w, s.m_pData + (pos >> 3), sizeof(w));
             w >>= (pos & 7);
             if (~w != 0) {
                 const uint32 k = static_cast<uint32>(__builtin_ctzll(~w));
-                if (k + 1 < entries) {
-                    const uint32 n = m_Table[4 * (k + 1) + 3];
-                    if (k + 1 + n <= 56) {
-                        const uint64 f = (w >> (k + 1)) & ((uint64(1) << n) - 1);
-                        out = m_Table[4 * k] + static_cast<uint32>(f);
-                        pos += k + 1 + n;
-                        return true;
-                    }
+                const uint32 n = m_Order + k; // value bits; more than 32 fail as in Value
+                if (k < m_Classes && n <= 32 && k + 1 + n <= 56) {
+                    const uint64 f = (w >> (k + 1)) & ((uint64(1) << n) - 1);
+                    const uint64 base = (uint64(1) << n) - (uint64(1) << m_Order);
+                    out = static_cast<uint32>(base) + static_cast<uint32>(f);
+                    pos += k + 1 + n;
+                    return true;
                 }
             }
         }
         return ReadValueSlow(s, pos, out);
     }
+    // Moves past count codes as count ReadValue calls would (false where one of them fails),
+    // taking as many codes from each loaded word as it holds.
+    bool SkipValues(const TBitSpan& s, uint64& pos, uint64 count) const;
     bool ReadUInt16(const TBitSpan& s, uint64& pos, uint16& out) const
     {
         uint32 v = 0;
@@ -144,6 +147,8 @@ protected:
     template <class C> bool Signed(C& c, bool isSigned, int32& out) const;
 
     zp::vector<uint32> m_Table;
+    uint32 m_Order = 0;   // P of the built table
+    uint32 m_Classes = 0; // N of the built table; 0 when none is built (every read fails)
 };
 
 class CAreasDecoder : public CExpGolombDecoder
@@ -163,7 +168,28 @@ public:
     bool ReadCoordinate(const TBitSpan& s, uint64& pos, uint32& out) const;
     bool ReadByte(const TBitSpan& s, uint64& pos, uint8& out) const;
     // Groups of 8 bits: bits 1-7 payload (least significant group first), bit 0 = more follows.
-    bool ReadVarint(const TBitSpan& s, uint64& pos, uint32& out) const;
+    // Inline: the fast path takes up to five groups from one word; same results as Varint.
+    bool ReadVarint(const TBitSpan& s, uint64& pos, uint32& out) const
+    {
+        if (s.m_LimitBits >= 72 && pos <= s.m_LimitBits - 72) {
+            uint64 w = 0;
+            std::memcpy(&w, s.m_pData + (pos >> 3), sizeof(w));
+            w >>= (pos & 7);
+            uint64 value = 0;
+            for (uint32 i = 0; i < 5; ++i) {
+                const uint32 group = static_cast<uint32>(w >> (8 * i)) & 0xFFu;
+                value |= static_cast<uint64>(group >> 1) << (7 * i);
+                if (!(group & 1)) {
+                    if (value > 0xFFFFFFFFull)
+                        break;
+                    out = static_cast<uint32>(value);
+                    pos += 8 * (i + 1);
+                    return true;
+                }
+            }
+        }
+        return ReadVarintSlow(s, pos, out);
+    }
     bool ReadVarint16(const TBitSpan& s, uint64& pos, uint16& out) const;
     bool ReadSignedVarint(const TBitSpan& s, uint64& pos, bool isSigned, int32& out) const;
     // count >= 2 points: two raw coordinates, a first delta, then second-order corrections.
@@ -185,6 +211,7 @@ public:
                           int32& out) const;
 
 private:
+    bool ReadVarintSlow(const TBitSpan& s, uint64& pos, uint32& out) const;
     template <class C> bool Coordinate(C& c, uint32& out) const;
     template <class C> bool Varint(C& c, uint32& out) const;
 
@@ -241,7 +268,28 @@ struct THuffmanTable : public zp::zpAlloc
     // memory.
     bool Load(const uint8* data, uint64 size);
     // Walks from node 0 reading bits; false at the limit or on an entry that leaves the table.
+    // Looks up the first kLookupBits bits at once; the same symbols, positions and failures as
+    // DecodeByBits.
     bool Decode(const TBitSpan& s, uint64& pos, uint16& symbol) const;
+    // The walk one bit at a time from node 0 (the reference the lookup is built from).
+    bool DecodeByBits(const TBitSpan& s, uint64& pos, uint16& symbol) const
+    {
+        return WalkFrom(0, s, pos, symbol);
+    }
+
+    // Bits the lookup resolves at once.
+    static constexpr uint32 kLookupBits = 12;
+
+private:
+    bool WalkFrom(uint32 node, const TBitSpan& s, uint64& pos, uint16& symbol) const;
+    bool BuildLookup();
+
+    // Per value of the next kLookupBits bits (first bit in bit 0): kLeaf | bits used << 16 |
+    // symbol, kInner | the inner node reached after all of them, or 0 where the walk fails
+    // (the bit walk then reports it). Empty when the table has no inner node.
+    static constexpr uint32 kLeaf = 1u << 31;
+    static constexpr uint32 kInner = 1u << 30;
+    zp::vector<uint32> m_Lookup;
 };
 
 } // namespace DBReader

@@ -185,6 +185,11 @@ public:
     bool SignedAVarint(int32& out);           // zigzag LEB128 | aligned varint, sign in bit 0
     bool Bits(uint32 n, uint32& out);         // bit-coded only
     bool Leb128(uint32& out);                 // plain bytes whatever the encoding (byte aligned)
+    // Past count prefix-coded values (bit-coded only): as many Varint / Signed reads would move.
+    bool SkipCodes(uint64 count)
+    {
+        return m_pDecoder && m_pDecoder->SkipValues(m_Span, m_Pos, count);
+    }
     // A slave record's place in its master's chain: the first point's index (from 1) and the
     // point count (at least 2), after the master distance.
     bool SlavePlacement(uint32& position, uint32& count);
@@ -226,6 +231,11 @@ inline bool TLinkCursor::Word16(uint16& out)
 inline bool TLinkCursor::Varint(uint32& out)
 {
     return m_pDecoder ? m_pDecoder->ReadValue(m_Span, m_Pos, out) : Leb128(out);
+}
+
+inline bool TLinkCursor::AVarint(uint32& out)
+{
+    return m_pDecoder ? m_pDecoder->ReadVarint(m_Span, m_Pos, out) : Leb128(out);
 }
 
 inline bool TLinkCursor::Signed(int32& out)

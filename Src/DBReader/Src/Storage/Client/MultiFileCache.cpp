@@ -29,6 +29,29 @@ double TMultiFileCache::GetMemoryKB() const
            1024.0;
 }
 
+namespace {
+
+// The copy out of a page. Reads are mostly a few dozen bytes (a record, a table word): those go
+// as 8-byte moves, where the inline string move the compiler picks for an unbounded size is slow
+// to start; longer ones go to the library's copy.
+inline void CopyOut(uint8* to, const uint8* from, uint32 n)
+{
+    if (n > 64) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    uint32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64 w;
+        std::memcpy(&w, from + i, sizeof(w));
+        std::memcpy(to + i, &w, sizeof(w));
+    }
+    for (; i < n; ++i)
+        to[i] = from[i];
+}
+
+} // namespace
+
 int64 TMultiFileCache::GetKey(uint32 zoneKey, uint32 location, uint32 page)
 {
     if (location >= (1u << 11)) {
@@ -85,7 +108,7 @@ uint32 TMultiFileCache::Read(uint32 zoneKey, uint32 location, uint32 offset, voi
             copied += take;
             continue;
         }
-        std::memcpy(out + copied, chunk->data() + within, take);
+        CopyOut(out + copied, chunk->data() + within, take);
         copied += take;
     }
     return copied;
