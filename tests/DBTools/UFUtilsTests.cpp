@@ -139,4 +139,72 @@ TEST_F(UFUtilsNested, NibbleTable)
     }
 }
 
+// The grid's links name no composed link (the writer marks none), so a path along the primary
+// column converts to nothing; an unreadable link leaves the output as it was.
+TEST_F(UFUtils, PathsToComposedLinksOnTheGrid)
+{
+    ASSERT_TRUE(Open(RoadFixtures()[0]));
+    TLinkRoutingDataEx r(reader);
+    zp::deque<uint64> path, out;
+    for (const OracleLink& l : links) {
+        ASSERT_TRUE(tools->ReadLinkRouteData(r, Key(l.tile, l.offset)));
+        if (r.nbRouteClass <= 2)
+            path.push_back(Key(l.tile, l.offset << 1));
+    }
+    ASSERT_FALSE(path.empty());
+    out.push_back(42);
+    tools->ConvertLinksToUFLinks(path, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], 42u);
+    zp::deque<uint64> unreadable;
+    unreadable.push_back(Key(0xFFFFFFFFu, 2));
+    unreadable.push_back(Key(links[0].tile, 0x7FFFFFF0u << 1));
+    tools->ConvertLinksToUFLinks(unreadable, out);
+    EXPECT_EQ(out.size(), 1u);
+}
+
+// The writer's region maps carry two-part tables 1 (10 and 20 bytes) and 2 (3 and 4 bytes) in
+// the bit profile's header format; the byte profile's single-part format has neither.
+TEST_F(UFUtils, MapHeaderValues)
+{
+    for (const Fixture& f : RoadFixtures()) {
+        if (f.own)
+            continue;
+        SCOPED_TRACE(f.dir);
+        ASSERT_TRUE(Open(f));
+        ASSERT_GT(reader->GetMapHeaderCount(), 0u);
+        uint32 a = 1, b = 1, region = 1;
+        bool checked = false;
+        for (uint32 m = 0; m < reader->GetMapHeaderCount(); ++m) {
+            if (reader->GetMapHeader(m).m_Parts != 2) {
+                tools->GetMapHeaderValues(m, 121, a, b, region);
+                EXPECT_EQ(a + b, 0u);
+                EXPECT_EQ(region, reader->GetMapHeader(m).m_Region);
+                continue;
+            }
+            struct Case
+            {
+                uint32 index, a, b;
+            };
+            for (const Case& c : {Case{0, 0, 0}, Case{1, 0 + 10, 3}, Case{2, 30, 7},
+                                  Case{60, 10, 3}, Case{61, 20, 4}, Case{62, 0, 0},
+                                  Case{121, 30, 7}}) {
+                SCOPED_TRACE(c.index);
+                tools->GetMapHeaderValues(m, c.index, a, b, region);
+                EXPECT_EQ(a, c.a);
+                EXPECT_EQ(b, c.b);
+                EXPECT_EQ(region, reader->GetMapHeader(m).m_Region);
+            }
+            tools->GetMapHeaderValues(m, 120, a, b, region);
+            EXPECT_EQ(b, a + 30); // table 2 starts where table 1 ends
+            checked = true;
+        }
+        EXPECT_EQ(checked, std::string(f.dir) == "roadgrid-bit");
+        tools->GetMapHeaderValues(0, 122, a, b, region);
+        EXPECT_EQ(a + b + region, 0u);
+        tools->GetMapHeaderValues(reader->GetMapHeaderCount(), 0, a, b, region);
+        EXPECT_EQ(a + b + region, 0u);
+    }
+}
+
 } // namespace

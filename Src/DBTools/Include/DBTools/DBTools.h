@@ -382,6 +382,17 @@ public:
     // digitisation), their lengths (metres) added to length.
     bool CollectLinkChain(uint64 linkId, uint32 direction, uint32 walks, zp::deque<uint64>& chain,
                           uint32& length);
+    // The composed (UF) links over a path of detailed links (chain form, in travel order) into
+    // ufLinks (UF tile << 32 | composed link id * 2 + 1 against its digitised direction), each
+    // once, at the component where the path enters it. A path that starts inside a composed
+    // link finds it by walking back from its first link. Links that cannot be read are passed
+    // over.
+    void ConvertLinksToUFLinks(const zp::deque<uint64>& links, zp::deque<uint64>& ufLinks);
+    // Three values of a map's header entry: word index (below 122) of its first and of its
+    // second part table (60 part offsets, 60 part sizes, start, total) and its region index.
+    // All three 0 for a map or an index out of range.
+    void GetMapHeaderValues(uint32 map, uint32 index, uint32& first, uint32& second,
+                            uint32& region);
     // Receives the level names of an administrative area: (level bit 16, 8, 4, 2 or 1, name).
     struct TAdminNameReceiver : zp::zpAlloc
     {
