@@ -341,11 +341,13 @@ public:
                             zp::vector<uint32>* indices = nullptr);
     // Matches path points [range.first, range.second) to a chain of connected links; the range
     // end becomes where the section stopped. 0 matched to the end, 1 stopped early or no start
-    // link, 2 a read failed, 3 fewer than two points. Tolerances squared, in units^2.
+    // link, 2 a read failed, 3 fewer than two points. Tolerances squared, in units^2. links
+    // receives tile << 32 | offset (bit 31 of the offset: travelled in digitised direction),
+    // matches per link the path index where it begins (low half first, high half second).
     int32 MatchLinksSection(const zp::vector<zp::WgsPoint>& path, zp::pair<uint64, uint64>& range,
-                            int32 mode, zp::deque<TLinkRef>& links, zp::deque<uint64>& matches,
-                            double& headingLimit, uint64 pointTolerance,
-                            uint64 simplificationTolerance);
+                            int32 mode, zp::deque<uint64>& links,
+                            zp::deque<zp::pair<uint32, uint32>>& matches, double& headingLimit,
+                            uint64 pointTolerance, uint64 simplificationTolerance);
     // The links a route geometry follows, with directions (tolerances: degrees, metres,
     // metres; the outside routing client passes 18.0, 2.5, 0.5).
     bool GenerateLinkPathFromGeometry(const zp::vector<zp::WgsPoint>& geometry, int32 mode,
