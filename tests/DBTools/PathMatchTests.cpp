@@ -296,8 +296,8 @@ TEST_F(PathMatch, GeometryEdgeCases)
     path.push_back(l.points[0]);
     path.push_back(l.points[1]);
     zp::pair<uint64, uint64> range(1, 2);
-    zp::deque<TRef> ls;
-    zp::deque<uint64> ms;
+    zp::deque<uint64> ls;
+    zp::deque<zp::pair<uint32, uint32>> ms;
     double limit = 18.0;
     EXPECT_EQ(tools->MatchLinksSection(path, range, 1, ls, ms, limit, 6400, 256), 3);
     EXPECT_TRUE(ls.empty() && ms.empty());

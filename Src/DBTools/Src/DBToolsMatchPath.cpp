@@ -5,6 +5,8 @@
 
 #include "DBToolsMatchInternal.h"
 
+#include "DBTools/RouteMatchPieces.h"
+
 #include "Platform/Math/DoubleToInt.h"
 #include "Platform/Utils/Log.h"
 
@@ -346,38 +348,41 @@ bool CDBTools::GenerateLinkPathFromGeometry(const vector<WgsPoint>& geometry, in
         ZP_LOG(Log::Error, "<%s><%s> Could not create link read helpers!", "DBTools", kGenerate);
         return false;
     }
-    struct TSection
-    {
-        shared_ptr<deque<TLinkRef>> links;
-        shared_ptr<deque<uint64>> matches;
-    };
-    vector<TSection> sections;
+    // Each range gets fresh containers; the filed ones are kept in range order.
+    TMatchedSections filed;
+    // The last range matched nothing: then no filed section counts as the final one when joining.
+    bool trailingEmpty = false;
     const uint64 n = path.size();
     uint64 start = 0;
     while (start < n) {
-        TSection section{make_shared<deque<TLinkRef>>(), make_shared<deque<uint64>>()};
-        if (!section.links) {
+        shared_ptr<TMatchedSections::TLinks> links = make_shared<TMatchedSections::TLinks>();
+        if (!links) {
             ZP_LOG(Log::Error, "<%s><%s> Cannot allocate new link segments container!", "DBTools",
                    kGenerate);
             return false;
         }
-        if (!section.matches) {
+        shared_ptr<TMatchedSections::TMatches> matches =
+            make_shared<TMatchedSections::TMatches>();
+        if (!matches) {
             ZP_LOG(Log::Error, "<%s><%s> Cannot allocate new link coordinate matches container!",
                    "DBTools", kGenerate);
             return false;
         }
         pair<uint64, uint64> range(start, n);
-        int32 result = MatchLinksSection(path, range, mode, *section.links, *section.matches,
-                                         headingLimit, pointSquared, simplificationSquared);
+        int32 result = MatchLinksSection(path, range, mode, *links, *matches, headingLimit,
+                                         pointSquared, simplificationSquared);
         if (result == 3) {
             // One point left, the path's last: matched again from the point before it.
             if (start + 1 == n && start > 0) {
                 range = pair<uint64, uint64>(start - 1, n);
-                section.links->clear();
-                section.matches->clear();
-                if (MatchLinksSection(path, range, mode, *section.links, *section.matches,
-                                      headingLimit, pointSquared, simplificationSquared) != 3)
-                    sections.push_back(section);
+                links->clear();
+                matches->clear();
+                if (MatchLinksSection(path, range, mode, *links, *matches, headingLimit,
+                                      pointSquared, simplificationSquared) != 3) {
+                    trailingEmpty = links->empty();
+                    filed.currentSection = range;
+                    RecordMatchedSection(filed, links, matches);
+                }
                 break;
             }
             result = 2;
@@ -387,25 +392,37 @@ bool CDBTools::GenerateLinkPathFromGeometry(const vector<WgsPoint>& geometry, in
                    "DBTools", kGenerate, path[start].x / 3200000.0, path[start].y / 3200000.0);
             return false;
         }
-        sections.push_back(section);
+        // Ranges start at strictly increasing indices, so a range is never refused as the
+        // repeat of the last one filed; the loop's own step keeps it moving.
+        trailingEmpty = links->empty();
+        filed.currentSection = range;
+        RecordMatchedSection(filed, links, matches);
         start = range.second > start ? range.second : start + 1;
     }
     // Joining.
     deque<uint64> outMatches;
-    for (uint64 si = 0; si < sections.size(); ++si) {
-        const TSection& s = sections[si];
-        if (!s.links || !s.matches) {
+    for (uint64 si = 0; si < filed.sections.size(); ++si) {
+        if (!filed.linkContainers[si] || !filed.matchContainers[si]) {
             ZP_LOG(Log::Error, "<%s><%s> Invalid segment link container!", "DBTools", kGenerate);
             return false;
         }
-        const deque<TLinkRef>& links = *s.links;
-        const deque<uint64>& matches = *s.matches;
-        if (links.empty())
+        // Filed keys are tile << 32 | offset with the direction bit; matches the path index.
+        const TMatchedSections::TLinks& keys = *filed.linkContainers[si];
+        const TMatchedSections::TMatches& indices = *filed.matchContainers[si];
+        if (keys.empty())
             continue;
+        auto ref = [&keys](uint64 k) {
+            return TLinkRef(static_cast<uint32>(keys[k]), static_cast<uint32>(keys[k] >> 32));
+        };
+        auto match = [&indices](uint64 k) -> uint64 {
+            return k < indices.size()
+                       ? static_cast<uint64>(indices[k].second) << 32 | indices[k].first
+                       : 0;
+        };
         auto appendFrom = [&](uint64 from) {
-            for (uint64 k = from; k < links.size(); ++k) {
-                out.push_back(links[k]);
-                outMatches.push_back(k < matches.size() ? matches[k] : 0);
+            for (uint64 k = from; k < keys.size(); ++k) {
+                out.push_back(ref(k));
+                outMatches.push_back(match(k));
             }
         };
         if (out.empty()) {
@@ -413,20 +430,21 @@ bool CDBTools::GenerateLinkPathFromGeometry(const vector<WgsPoint>& geometry, in
             continue;
         }
         int64 shared = -1;
-        for (uint64 k = 0; k < links.size() && shared < 0; ++k)
-            if (SameRef(links[k], out.back()))
+        for (uint64 k = 0; k < keys.size() && shared < 0; ++k)
+            if (SameRef(ref(k), out.back()))
                 shared = static_cast<int64>(k);
         if (shared >= 0) {
             appendFrom(static_cast<uint64>(shared) + 1);
             continue;
         }
-        const bool last = si + 1 == sections.size();
-        const bool shortSection = links.size() <= 3 && !last;
+        const bool last = si + 1 == filed.sections.size() && !trailingEmpty;
+        const bool shortSection = keys.size() <= 3 && !last;
+        const TLinkRef first = ref(0);
         bool joined = false;
         const TLinkRef previousLast = out.back();
         for (int attempt = 0; attempt < 4 && !out.empty(); ++attempt) {
-            if (ConnectLinkSegments(*this, out.back(), links[0], mode, out, outMatches, r1.Get(),
-                                    r2.Get(), r3.Get(), path, outMatches.back(), matches[0],
+            if (ConnectLinkSegments(*this, out.back(), first, mode, out, outMatches, r1.Get(),
+                                    r2.Get(), r3.Get(), path, outMatches.back(), match(0),
                                     shortSection)) {
                 joined = true;
                 break;
@@ -440,11 +458,11 @@ bool CDBTools::GenerateLinkPathFromGeometry(const vector<WgsPoint>& geometry, in
             appendFrom(0);
             continue;
         }
-        if (links.size() < 4)
+        if (keys.size() < 4)
             continue;
         ZP_LOG(Log::Error, "<%s><%s> Error connecting link segments between [%u,%u] - [%u,%u]",
                "DBTools", kGenerate, RefOffset(previousLast), previousLast.second,
-               RefOffset(links[0]), links[0].second);
+               RefOffset(first), first.second);
         return false;
     }
     return !out.empty();

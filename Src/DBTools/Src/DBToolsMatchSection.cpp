@@ -509,9 +509,9 @@ void CDBTools::PreparePath(const WgsPoint* points, uint32 count, vector<WgsPoint
 }
 
 int32 CDBTools::MatchLinksSection(const vector<WgsPoint>& path, pair<uint64, uint64>& range,
-                                  int32 mode, deque<TLinkRef>& links, deque<uint64>& matches,
-                                  double& headingLimit, uint64 pointTolerance,
-                                  uint64 simplificationTolerance)
+                                  int32 mode, deque<uint64>& links,
+                                  deque<pair<uint32, uint32>>& matches, double& headingLimit,
+                                  uint64 pointTolerance, uint64 simplificationTolerance)
 {
     const uint64 s = range.first;
     uint64& e = range.second;
@@ -536,8 +536,9 @@ int32 CDBTools::MatchLinksSection(const vector<WgsPoint>& path, pair<uint64, uin
         return first;
     }
     auto push = [&](const TCurrentLink& l, uint64 at) {
-        links.push_back(TLinkRef(l.offset | (l.forward ? 0x80000000u : 0u), l.tile));
-        matches.push_back(at);
+        links.push_back(LinkKey(l.tile, l.offset | (l.forward ? 0x80000000u : 0u)));
+        matches.push_back(pair<uint32, uint32>(static_cast<uint32>(at),
+                                               static_cast<uint32>(at >> 32)));
     };
     push(link, s);
     uint64 v = link.startVertex;

@@ -341,11 +341,13 @@ public:
                             zp::vector<uint32>* indices = nullptr);
     // Matches path points [range.first, range.second) to a chain of connected links; the range
     // end becomes where the section stopped. 0 matched to the end, 1 stopped early or no start
-    // link, 2 a read failed, 3 fewer than two points. Tolerances squared, in units^2.
+    // link, 2 a read failed, 3 fewer than two points. Tolerances squared, in units^2. links
+    // receives tile << 32 | offset (bit 31 of the offset: travelled in digitised direction),
+    // matches per link the path index where it begins (low half first, high half second).
     int32 MatchLinksSection(const zp::vector<zp::WgsPoint>& path, zp::pair<uint64, uint64>& range,
-                            int32 mode, zp::deque<TLinkRef>& links, zp::deque<uint64>& matches,
-                            double& headingLimit, uint64 pointTolerance,
-                            uint64 simplificationTolerance);
+                            int32 mode, zp::deque<uint64>& links,
+                            zp::deque<zp::pair<uint32, uint32>>& matches, double& headingLimit,
+                            uint64 pointTolerance, uint64 simplificationTolerance);
     // The links a route geometry follows, with directions (tolerances: degrees, metres,
     // metres; the outside routing client passes 18.0, 2.5, 0.5).
     bool GenerateLinkPathFromGeometry(const zp::vector<zp::WgsPoint>& geometry, int32 mode,
@@ -382,6 +384,17 @@ public:
     // digitisation), their lengths (metres) added to length.
     bool CollectLinkChain(uint64 linkId, uint32 direction, uint32 walks, zp::deque<uint64>& chain,
                           uint32& length);
+    // The composed (UF) links over a path of detailed links (chain form, in travel order) into
+    // ufLinks (UF tile << 32 | composed link id * 2 + 1 against its digitised direction), each
+    // once, at the component where the path enters it. A path that starts inside a composed
+    // link finds it by walking back from its first link. Links that cannot be read are passed
+    // over.
+    void ConvertLinksToUFLinks(const zp::deque<uint64>& links, zp::deque<uint64>& ufLinks);
+    // Three values of a map's header entry: word index (below 122) of its first and of its
+    // second part table (60 part offsets, 60 part sizes, start, total) and its region index.
+    // All three 0 for a map or an index out of range.
+    void GetMapHeaderValues(uint32 map, uint32 index, uint32& first, uint32& second,
+                            uint32& region);
     // Receives the level names of an administrative area: (level bit 16, 8, 4, 2 or 1, name).
     struct TAdminNameReceiver : zp::zpAlloc
     {
