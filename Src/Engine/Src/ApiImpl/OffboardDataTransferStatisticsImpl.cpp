@@ -236,7 +236,8 @@ void TOffboardDataTransferStatistics::FlushObject(TOffboardDataTransferStatistic
             upload = object.m_counts[Upload][i];
             download = object.m_counts[Download][i];
         }
-        if (requests == 0)
+        // Bytes of a transfer whose request was counted by an earlier flush still go out.
+        if (requests == 0 && upload == 0 && download == 0)
             continue;
         const zp::SQLValue counts[3] = {zp::SQLValue(requests), zp::SQLValue(upload),
                                         zp::SQLValue(download)};
@@ -267,12 +268,15 @@ void TOffboardDataTransferStatistics::Flush(bool force)
     if (!registry)
         return;
     bool pending = false;
+    // Any network's count: a flush reads the networks one after another while counting goes
+    // on, so the total can be written out while a network's share is still left in memory.
     for (TOffboardDataTransferStatistics* object : *registry) {
         zp::ScopedLock lock(object->m_lock);
-        if (object->m_counts[Requests][2] != 0) {
-            pending = true;
+        for (const auto& column : object->m_counts)
+            for (uint64_t value : column)
+                pending = pending || value != 0;
+        if (pending)
             break;
-        }
     }
     if (!pending) {
         s_lastFlush = now;
