@@ -32,6 +32,52 @@
 namespace zp {
 
 class CAmbrel; // the map scene that creates cameras
+class ICameraMovementEventCompletedCallback;
+
+// The terrain heights the camera's flights place their targets on. Heights are in 1/32 metre;
+// points are (lon°, lat°). The elevation layer answers it; until one is attached the terrain is
+// taken as flat at height 0.
+class ICameraElevationSource
+{
+public:
+    virtual ~ICameraElevationSource() = default;
+    virtual bool IsElevationAvailable(const Vec2<double>& lonLat, bool flag) = 0;
+    virtual int32 GetElevation32(const Vec2<double>& lonLat, bool flag, bool exact) = 0;
+};
+
+// The flight state shared by the camera, its camera views and the globe object (angles in
+// degrees, distances in metres unless named; positions and orientations in scene units).
+struct TCameraFlight
+{
+    uint32 easing = 0;
+    bool easingReversed = false;
+    int64 startTimeMs = 0;
+    int64 durationMs = 0;
+    Vec3<double> startPosition, endPosition;
+    Quat<double> startOrientation, endOrientation;
+    Vec3<double> target;
+    Quat<double> targetFrame;
+    Vec3<double> viewAtTarget; // heading, tilt, distance
+    int32 orientationMode = 0;  // 0 turn to the end, 1 look at the target, 2 along the path
+    int32 radiusMode = 0;       // 1 linear distance from the centre, else over an apex
+    double cruiseTilt = 60.0;
+    double apexAltitude = 0.0;
+    int64 frameCount = 0;
+    double lastProgress = 0.0;
+    bool computing = false;
+    bool finished = false;
+    bool terrainTarget = false;
+    bool tracking = false;
+    bool trackingReported = false;
+};
+
+struct TFlightParameters
+{
+    int32 flightType = 0;
+    int32 orientationMode = 0;
+    int32 radiusMode = 0;
+    double cruiseTilt = 60.0;
+};
 
 // The scene-node operations of a camera plus its geometry helpers.
 class ICamera : public ISceneNode, public CameraUtils
@@ -125,6 +171,60 @@ public:
     // its camera views and the globe object.
     int32 GetFlightType() const { return m_flightType; }
     void SetFlightType(int32 type) { m_flightType = type; }
+    const TCameraFlight& GetFlight() const { return m_flight; }
+    TCameraFlight& GetFlight() { return m_flight; }
+
+    // ---- flights (CameraFlight.cpp) ----
+    // view = (heading°, tilt°, distance m) of the final view of the target; durations in ms
+    // (truncated; below 1 the flight happens at once); easing is an EasingType whose sign runs
+    // the curve from its other end. Starting a flight drops the previous callback untold.
+    bool FlyToPoint(const Vec3<double>& target, const Vec3<double>& view, double durationMs,
+                    ICameraMovementEventCompletedCallback* callback, int32 easing);
+    bool FlyToGeoPoint(const Vec2<double>& lonLat, const Vec3<double>& view, double durationMs,
+                       ICameraMovementEventCompletedCallback* callback, int32 easing);
+    bool FlyToPointAlongPath(const Vec3<double>& target, const Vec3<double>& view,
+                             double durationMs, ICameraMovementEventCompletedCallback* callback,
+                             int32 easing);
+    bool FlyToGeoPointAlongPath(const Vec2<double>& lonLat, const Vec3<double>& view,
+                                double durationMs,
+                                ICameraMovementEventCompletedCallback* callback, int32 easing);
+    bool FlyStraightTo(const Vec3<double>& target, double durationMs,
+                       ICameraMovementEventCompletedCallback* callback, int32 easing);
+    bool StartFlight(const Vec3<double>& startPosition, const Quat<double>& startOrientation,
+                     const Vec3<double>& target, const Vec3<double>& view, double durationMs,
+                     const TFlightParameters& parameters, int32 easing,
+                     ICameraMovementEventCompletedCallback* callback);
+    // The pose of the coming frame of the camera's own flight kinds: true with a pose to apply
+    // unless computing is still set; false when the flight ended (finished set, final pose
+    // written) or has no frame yet.
+    bool GetNextFramePositionAndOrientation(ICameraView* view, Vec3<double>& position,
+                                            Quat<double>& orientation) override;
+    // One step with a given progress fraction (negative: from the clock).
+    bool StepArc(double fraction, Vec3<double>& position, Quat<double>& orientation);
+    bool StepStraight(double fraction, Vec3<double>& position, Quat<double>& orientation);
+    void CancelCameraFlight() { EndFlight(false, false); }
+    void CompleteCameraFlight() { EndFlight(true, false); }
+    void EndFlight(bool completed, bool dropCallback);
+    void EndFlightSilently() { EndFlight(false, true); }
+    ICameraMovementEventCompletedCallback* GetCompletionCallback() const { return m_callback; }
+    // 1 - x^4 above kind 30, else the complement of the curve (x clamped to [0, 1]).
+    static double EaseOut(double x, uint32 kind);
+    // Metres; a third of the ground distance (a ninth above 20 km), at most 1,500 km, at least
+    // the altitude of either end.
+    static double ComputeApexAltitude(const Vec3<double>& a, const Vec3<double>& b);
+    // Places the camera distance metres (at least 25) behind the terrain point under target
+    // along orientation's back axis; writes the position and the surface point.
+    void PlaceBehindTarget(const Vec3<double>& target, const Quat<double>& orientation,
+                           double distance, Vec3<double>& position, Vec3<double>& surface);
+
+    // ---- terrain (metres; available false and 0 without a source or data) ----
+    void SetElevationSource(ICameraElevationSource* source) { m_elevationSource = source; }
+    ICameraElevationSource* GetElevationSource() const { return m_elevationSource; }
+    double GetTerrainElevation(const Vec2<double>& lonLat, bool& available, bool flag,
+                               bool exact);
+    double GetTerrainElevationAt(const Vec3<double>& point, bool& available, bool flag,
+                                 bool exact);
+    double GetTerrainElevationHere(bool& available, bool flag, bool exact);
 
     // ---- listeners ----
     UpdateNotifier& GetNotifier() { return m_notifier; }
@@ -227,6 +327,11 @@ private:
                              const Vec3<double>& view, Vec3<double>& position,
                              Quat<double>& orientation);
     const IGlobeRoot* GlobeRoot();
+    // Raw progress c and eased progress d of the running flight; false when there is no frame
+    // yet (negative elapsed time with a positive duration).
+    bool Progress(double fraction, double& c, double& d, int64& elapsed);
+    void RefreshTerrainTarget();
+    void ResetFlight();
 
     SceneNode m_node; // position, orientation and parent link
     UpdateNotifier m_notifier;
@@ -249,6 +354,9 @@ private:
     int64 m_lastOrientationChangeMs = 0;
     bool m_updatePending = false;
     int32 m_flightType = 0;
+    TCameraFlight m_flight;
+    ICameraMovementEventCompletedCallback* m_callback = nullptr; // not owned
+    ICameraElevationSource* m_elevationSource = nullptr;          // not owned
     bool m_rootWarned = false;
     // The record decoder of Deserialize, made on first use and kept between messages (its field
     // table is rebound in place for each one); reset after a message that did not complete.
