@@ -268,7 +268,8 @@ TEST_F(CameraFlight, ClockSteps)
 
     // The straight flight: no frame at elapsed 0, then it ends when the time is up.
     camera.FlyStraightTo(V3(2.0, 0.0, 0.0), 100.0, &done, 0);
-    EXPECT_FALSE(camera.GetNextFramePositionAndOrientation(nullptr, p, o));
+    EXPECT_TRUE(camera.GetNextFramePositionAndOrientation(nullptr, p, o));
+    EXPECT_TRUE(camera.GetFlight().computing);
     EXPECT_FALSE(camera.GetFlight().finished);
     clock.Advance(50);
     EXPECT_TRUE(camera.GetNextFramePositionAndOrientation(nullptr, p, o));

@@ -70,7 +70,8 @@ public:
     std::vector<std::string> events;
 };
 
-// The flight rows belong to the flight layer; here they answer false and do nothing.
+// The zoom, path, fly-over and orbit rows wait for their steps; here they answer false and do
+// nothing.
 class TestCameraView : public zp::C3DCameraView
 {
 public:
@@ -88,17 +89,11 @@ public:
     bool ZoomToLevelDirect(double, int32, int32, L*) override { return false; }
     bool ZoomToLevelAt(double, double, double, int32, int32, L*) override { return false; }
     bool ZoomToLevelAtDirect(double, double, double, int32, int32, L*) override { return false; }
-    void RotateTo(const V2&, int32, int32, L*) override {}
-    void LookStraightDown(int32, int32, L*) override {}
-    bool CancelFlight() override { return true; }
-    bool CompleteFlight() override { return true; }
-    bool StopFlight(bool) override { return true; }
     void FlyTo(const V2&, const V2&, int32, double, L*, const zp::TFlightPath*) override {}
     void FlyWithFunction(int32, L*, const zp::TSceneAnimation&) override {}
     bool StartFlyOver(const V3&, double, double, double, double) override { return false; }
     bool StartFlyOverGeo(const V2&, double, double, double, double) override { return false; }
     bool StartFlyOverHere(double, double, double) override { return false; }
-    bool IsFlyingOver() override { return false; }
     bool StopFlyOver() override { return false; }
     bool GetFlyOverHeight(double&) override { return true; }
     bool SetFlyOverHeight(double) override { return false; }
@@ -108,13 +103,6 @@ public:
     bool SetFlyOverPitch(double) override { return false; }
     bool GetFlyOverSpeed(double&) override { return true; }
     bool SetFlyOverSpeed(double) override { return false; }
-    bool HasChangedWithin(int32) override { return false; }
-    bool IsMoving() override { return false; }
-    void RotateAroundVertical(double) override {}
-    void Yaw(double) override {}
-    void Pitch(double) override {}
-    void Roll(double) override {}
-    bool FlyToRect(const V2&, const V2&, double, int32, L*, int32) override { return false; }
     bool OrbitPacked(const V3&, const V3&, double, int32, int32, L*, bool) override
     {
         return false;

@@ -291,8 +291,12 @@ bool Camera::StepStraight(double fraction, Vec3<double>& position, Quat<double>&
     f.frameCount += 1;
     double c = 1.0, d = 1.0;
     int64 elapsed = 0;
+    // No time has passed yet: no frame, like the arc flight (computing stays set), rather than
+    // a false that the camera view would take for the end of the flight.
+    f.computing = true;
     if (!Progress(fraction, c, d, elapsed) || (fraction < 0.0 && elapsed <= 0 && f.durationMs > 0))
-        return false;
+        return true;
+    f.computing = false;
     position = f.startPosition + (f.endPosition - f.startPosition) * d;
     orientation = SlerpD(f.startOrientation, f.endOrientation, d);
     f.lastProgress = d;

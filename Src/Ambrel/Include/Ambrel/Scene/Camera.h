@@ -69,6 +69,8 @@ struct TCameraFlight
     bool terrainTarget = false;
     bool tracking = false;
     bool trackingReported = false;
+    Vec3<double> secondAxis; // the camera's right direction when a wait or orbit started
+    int32 viewId = -1;       // the camera view that started the flight, -1 none
 };
 
 struct TFlightParameters

@@ -182,6 +182,54 @@ public:
     bool IsFlying() override;
     void SetForcedFlying(bool forced) { m_forcedFlying = forced; }
 
+    // ---- flights, commands and the per-frame step (CameraViewFlight.cpp) ----
+    // Ends the running flight: with dropListener the listener is forgotten untold, else told
+    // completed or cancelled; the queue is emptied and the camera's flight reset. True.
+    bool FinishFlight(bool completed, bool dropListener, bool third);
+    bool CancelFlight() override { return FinishFlight(false, false, false); }
+    bool CompleteFlight() override { return FinishFlight(true, false, false); }
+    bool ResetFlight() { return FinishFlight(false, true, false); }
+    bool StopFlight(bool jumpToEnd) override;
+    void AbortCameraFlight(bool changed);
+    // headingPitch in degrees; a negative duration is stored as 0 (the next step ends it).
+    void RotateTo(const V2& headingPitch, int32 durationMs, int32 easing,
+                  Listener* listener) override;
+    void LookStraightDown(int32 durationMs, int32 easing, Listener* listener) override;
+    void LookAlong(const V3& direction, int32 durationMs, int32 easing, Listener* listener);
+    bool Wait(int32 durationMs, Listener* listener);
+    bool FlyToRect(const V2& a, const V2& b, double minDistanceM, int32 durationMs,
+                   Listener* listener, int32 easing) override;
+    // Radians; immediate, then one notification.
+    void RotateAroundVertical(double angle) override;
+    void Yaw(double angle) override;
+    void Pitch(double angle) override;
+    void Roll(double angle) override;
+    double GetRotationStep() const { return m_rotationStep; }
+    // km/h; negative speeds move backwards.
+    double IncreaseCruiseSpeed(double amount);
+    double DecreaseCruiseSpeed(double amount);
+    double GetCruiseSpeed() const { return m_cruiseSpeed; }
+    int64 GetCruiseSpeedChangeTime() const { return m_cruiseSpeedChangeMs; }
+    bool IsCruising();
+    void StopCruise();
+    bool IsZooming();
+    bool IsFlyingOver() override;
+    bool IsMoving() override;
+    bool HasChangedWithin(int32 ms) override;
+    bool ConsumeChanged(bool clear, int32 ms);
+    void MarkChanged() { m_changed = true; }
+    bool IsChanged() const { return m_changed; }
+
+    // The command queue, run one command after another by the per-frame step.
+    int32 EnqueueCommand(const TCameraCommand& command);
+    bool HasQueuedFlight();
+    bool RunNextCommand();
+    void ClearCommands();
+    size_t GetCommandCount() const { return m_commands.size(); }
+    // The step of every frame (render thread, after AttachScene).
+    void Update();
+    bool UpdateWait();
+
 protected:
     // Metres of terrain at a scene point; 0 while the camera has no elevation source.
     double TerrainElevationAt(const V3& point);
@@ -234,6 +282,7 @@ private:
     ISceneCore* m_scene = nullptr;                 // not owned
     bool m_attached = false;
     bool m_forcedFlying = false;
+    bool m_unknownCommandLogged = false;
 };
 
 } // namespace zp
