@@ -103,11 +103,6 @@ public:
     bool SetFlyOverPitch(double) override { return false; }
     bool GetFlyOverSpeed(double&) override { return true; }
     bool SetFlyOverSpeed(double) override { return false; }
-    bool OrbitPacked(const V3&, const V3&, double, int32, int32, L*, bool) override
-    {
-        return false;
-    }
-    bool Orbit(const V3&, const V3&, const V3&, int32, int32, L*, bool) override { return false; }
 };
 
 } // namespace zptest

@@ -360,8 +360,19 @@ bool C3DCameraView::RunNextCommand()
     case eOrient:
         LookStraightDown(c.durationMs, c.orientationEasing, nullptr);
         break;
+    case 12: // zoom towards a scene point
+        ZoomTowardsPoint(c.zoomFactor, c.axisOrPoint, c.durationMs, c.zoomEasing, nullptr);
+        break;
+    case eOrbit:
+        Orbit(c.axisOrPoint, c.pivot, V3(c.orbitAngle1, c.orbitAngle2, c.orbitDistance),
+              c.durationMs, c.orbitEasing, nullptr, true);
+        break;
+    case eOrbitTilt:
+        Orbit(camera->GetRightDirection(), c.pivot, V3(c.orbitAngle1, 0.0, c.orbitDistance),
+              c.durationMs, c.orbitEasing, nullptr, true);
+        break;
     default:
-        // Zoom (11, 12) and orbit (12288, 12289) commands wait for the zoom and orbit steps.
+        // Kind 11 (zoom at a screen point) waits for the pick-anchored zooms.
         if (!m_unknownCommandLogged) {
             m_unknownCommandLogged = true;
             ZP_LOG(Log::Info, "<%s><%s> Camera view %d drops camera command kind %d", "Ambrel",
@@ -446,7 +457,7 @@ void C3DCameraView::Update()
         if (!skipFocus && m_focusAnimating)
             StepFocusAnimation(std::min(camera->GetFlight().lastProgress, 1.0));
     }
-    // Terrain clearance joins here with the zoom and terrain steps.
+    KeepAboveTerrain(false);
 }
 
 } // namespace zp

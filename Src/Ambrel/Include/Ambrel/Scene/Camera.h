@@ -19,6 +19,7 @@
 
 #include "Ambrel/Scene/CameraRecord.h"
 #include "Ambrel/Scene/CameraUtils.h"
+#include "Ambrel/Scene/CameraView.h"
 #include "Ambrel/Scene/GlobeRoot.h"
 #include "Ambrel/Scene/SceneNode.h"
 #include "Ambrel/Scene/UpdateNotifier.h"
@@ -43,6 +44,8 @@ public:
     virtual ~ICameraElevationSource() = default;
     virtual bool IsElevationAvailable(const Vec2<double>& lonLat, bool flag) = 0;
     virtual int32 GetElevation32(const Vec2<double>& lonLat, bool flag, bool exact) = 0;
+    // Whether the terrain data has arrived; flights use the heights either way.
+    virtual bool IsReady() { return true; }
 };
 
 // The flight state shared by the camera, its camera views and the globe object (angles in
@@ -71,6 +74,20 @@ struct TCameraFlight
     bool trackingReported = false;
     Vec3<double> secondAxis; // the camera's right direction when a wait or orbit started
     int32 viewId = -1;       // the camera view that started the flight, -1 none
+    // Orbits: the pivot, the first axis (secondAxis is the second) and (angle1°, angle2°,
+    // distance m).
+    Vec3<double> pivot, axis, orbitAngles;
+    // Zooms (globe units unless named).
+    Vec3<double> zoomPoint;
+    int32 zoomScreenX = 0, zoomScreenY = 0; // pixels
+    double zoomValue = 0.0;
+    bool amountMode = false;
+    bool zoomingIn = false;
+    bool reanchor = false;
+    double accumulatedMove = 0.0;
+    Vec3<double> anchor;
+    // Path flights.
+    TFlightPath path;
 };
 
 struct TFlightParameters

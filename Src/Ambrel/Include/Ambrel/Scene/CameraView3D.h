@@ -230,6 +230,37 @@ public:
     void Update();
     bool UpdateWait();
 
+    // ---- zoom, orbit, path and terrain steps (CameraViewSteps.cpp) ----
+    // value: a factor (above 1 in), a signed amount (amountMode) or, in targetMode, unused with
+    // point the end position itself. Duration below 1 zooms at once without the listener.
+    bool StartZoom(double value, const V3& point, int32 durationMs, bool reanchor, bool amountMode,
+                   bool targetMode, int32 easing, Listener* listener);
+    bool ZoomTowardsPoint(double factor, const V3& point, int32 durationMs, int32 easing,
+                          Listener* listener);
+    bool ZoomAmountTowardsPoint(double amount, const V3& point, int32 durationMs, int32 easing,
+                                Listener* listener);
+    // out = (distance from the centre, altitude m, ground elevation m).
+    bool ZoomStep(double progress, int64 startTimeMs, const Quat<double>& startOrientation,
+                  const V3& startPosition, const V3& endPosition, double& accumulatedMove,
+                  bool zoomingIn, bool reanchor, bool amountMode, double value, const V3& anchor,
+                  const Vec2<int32>& screenPoint, V3& out);
+    // angles = (angle1°, angle2°, distance m; 0 keeps the distance).
+    bool OrbitStep(double progress, const V3& startPosition, const Quat<double>& startOrientation,
+                   const V3& pivot, const V3& axis1, const V3& axis2, const V3& angles,
+                   bool redraw);
+    bool Orbit(const V3& axis, const V3& pivot, const V3& angles, int32 durationMs, int32 easing,
+               Listener* listener, bool redraw) override;
+    bool OrbitOneAngle(const V3& axis, const V3& pivot, const V2& angleDistance, int32 durationMs,
+                       int32 easing, Listener* listener, bool redraw);
+    bool OrbitPacked(const V3& axis, const V3& pivot, double angle, int32 durationMs, int32 easing,
+                     Listener* listener, bool redraw) override;
+    bool TurnInPlace(double angle, int32 durationMs, int32 easing, Listener* listener,
+                     bool redraw);
+    // The default path function: the fraction of the movement done at time t in [0, 1].
+    double InterpolatePath(double t, V3& position, Quat<double>& orientation);
+    // Keeps the camera at least 25 m above the terrain (or the ball); true when it moved.
+    bool KeepAboveTerrain(bool notify);
+
 protected:
     // Metres of terrain at a scene point; 0 while the camera has no elevation source.
     double TerrainElevationAt(const V3& point);
