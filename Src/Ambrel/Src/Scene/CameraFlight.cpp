@@ -162,6 +162,7 @@ bool Camera::StartFlight(const Vec3<double>& startPosition, const Quat<double>& 
     f.targetFrame = NadirOrientationDegrees(geo.x, geo.y, 0.0, 90.0);
     OrbitPlacement(target, f.targetFrame, view, f.endPosition, f.endOrientation, true);
     f.apexAltitude = ComputeApexAltitude(f.startPosition, f.endPosition);
+    PrepareArc();
 
     if (f.durationMs >= 1) {
         Notify(0, 0, -1);
@@ -202,6 +203,18 @@ bool Camera::Progress(double fraction, double& c, double& d, int64& elapsed)
     return true;
 }
 
+void Camera::PrepareArc()
+{
+    TCameraFlight& f = m_flight;
+    f.arcStart = Normalised(f.startPosition);
+    const Vec3<double> e = Normalised(f.endPosition);
+    const Vec3<double> cross = f.arcStart.Cross(e);
+    f.arcAngle = cross.Length() > 0.0 ? AngleBetween(f.arcStart, e) : 0.0;
+    f.arcAxis = f.arcAngle > 0.0 ? Normalised(cross) : Vec3<double>();
+    f.arcStartRadius = f.startPosition.Length();
+    f.arcEndRadius = f.endPosition.Length();
+}
+
 void Camera::RefreshTerrainTarget()
 {
     TCameraFlight& f = m_flight;
@@ -209,6 +222,7 @@ void Camera::RefreshTerrainTarget()
     const double e = GetTerrainElevationAt(f.target, available, false, false);
     f.target = Normalised(f.target) * (1.0 + MetersToGlobeUnits(e));
     OrbitPlacement(f.target, f.targetFrame, f.viewAtTarget, f.endPosition, f.endOrientation, true);
+    PrepareArc();
 }
 
 bool Camera::StepArc(double fraction, Vec3<double>& position, Quat<double>& orientation)
@@ -224,19 +238,15 @@ bool Camera::StepArc(double fraction, Vec3<double>& position, Quat<double>& orie
     if (!Progress(fraction, c, d, elapsed))
         return true; // no frame yet: computing stays set, so nothing is applied
 
-    const Vec3<double> s = Normalised(f.startPosition);
-    const Vec3<double> e = Normalised(f.endPosition);
-    const double angle = AngleBetween(s, e);
-    Vec3<double> direction = s;
-    const Vec3<double> cross = s.Cross(e);
-    if (angle > 0.0 && cross.Length() > 0.0) {
+    Vec3<double> direction = f.arcStart;
+    if (f.arcAngle > 0.0) {
         Quat<double> r;
-        r.FromAxisAngle(angle * d, Normalised(cross));
+        r.FromAxisAngle(f.arcAngle * d, f.arcAxis);
         r.Normalize();
-        r.RotateVector(s, direction, false);
+        r.RotateVector(f.arcStart, direction, false);
     }
-    const double h = f.startPosition.Length();
-    const double t = f.endPosition.Length();
+    const double h = f.arcStartRadius;
+    const double t = f.arcEndRadius;
     const double u = MetersToGlobeUnits(f.apexAltitude);
     double r = 0.0;
     if (f.radiusMode == 1)
@@ -245,7 +255,8 @@ bool Camera::StepArc(double fraction, Vec3<double>& position, Quat<double>& orie
         r = h + (u - (h - 1.0)) * 2.0 * d;
     else
         r = (1.0 + u) + (t - 1.0 - u) * 2.0 * (d - 0.5);
-    position = Normalised(direction) * r;
+    // A unit vector turned by a unit quaternion: already of length 1.
+    position = direction * r;
 
     if (f.orientationMode == 1) {
         const Vec2<double> here = CartesianToGeoDegrees(position);

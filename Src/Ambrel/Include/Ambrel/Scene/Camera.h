@@ -88,6 +88,11 @@ struct TCameraFlight
     Vec3<double> anchor;
     // Path flights.
     TFlightPath path;
+    // The arc of the arc flight, kept from its start (and each terrain refresh) for the steps:
+    // the unit start direction, the unit rotation axis and the angle in radians.
+    Vec3<double> arcStart, arcAxis;
+    double arcAngle = 0.0;
+    double arcStartRadius = 0.0, arcEndRadius = 0.0; // |startPosition|, |endPosition|
 };
 
 struct TFlightParameters
@@ -350,6 +355,7 @@ private:
     // yet (negative elapsed time with a positive duration).
     bool Progress(double fraction, double& c, double& d, int64& elapsed);
     void RefreshTerrainTarget();
+    void PrepareArc();
     void ResetFlight();
 
     SceneNode m_node; // position, orientation and parent link

@@ -226,6 +226,15 @@ public:
     bool RunNextCommand();
     void ClearCommands();
     size_t GetCommandCount() const { return m_commands.size(); }
+    // The camera's elevation source: attached, and its data arrived.
+    bool HasElevationProvider() const
+    {
+        return m_cameraRaw && m_cameraRaw->GetElevationSource() != nullptr;
+    }
+    bool IsTerrainReady() const
+    {
+        return HasElevationProvider() && m_cameraRaw->GetElevationSource()->IsReady();
+    }
     // The step of every frame (render thread, after AttachScene).
     void Update();
     bool UpdateWait();
