@@ -230,8 +230,13 @@ bool Camera::StepArc(double fraction, Vec3<double>& position, Quat<double>& orie
     TCameraFlight& f = m_flight;
     f.frameCount += 1;
     f.computing = true;
-    if (f.terrainTarget)
+    if (f.tracking) {
+        bool wait = false;
+        if (!RefreshTrackedTarget(wait))
+            return wait; // waiting: no frame (computing stays set); else the flight stopped
+    } else if (f.terrainTarget) {
         RefreshTerrainTarget();
+    }
 
     double c = 1.0, d = 1.0;
     int64 elapsed = 0;
@@ -285,11 +290,21 @@ bool Camera::StepArc(double fraction, Vec3<double>& position, Quat<double>& orie
     }
 
     f.lastProgress = d;
+    if (f.tracking && !f.trackingReported) {
+        int32 mode = 0;
+        if (GetFollowMode(mode) && mode == 2) {
+            SetFollowMode(2, true, 8000.0);
+            f.trackingReported = true;
+        }
+    }
     f.computing = false;
     if (fraction < 0.0 && c >= 1.0 && d >= 1.0) {
+        const bool wasTracking = f.tracking;
         m_flightType = ICameraView::eIdle;
         f.tracking = false;
         f.terrainTarget = false;
+        if (wasTracking)
+            AttachToObject(GetParent());
         f.finished = true;
         return false;
     }
@@ -332,8 +347,10 @@ bool Camera::GetNextFramePositionAndOrientation(ICameraView*, Vec3<double>& posi
     case ICameraView::eCameraFlightStraight:
         return StepStraight(-1.0, position, orientation);
     case ICameraView::eAttached:
+        FollowStep(false);
+        return false;
     case ICameraView::eCameraFlightWaitTracked:
-        // The follow mode's steps; no pose until an object is followed.
+        SettleStep();
         return false;
     default:
         System::Assert(false, "efltStat == ICameraView::flightType::eIdle",
@@ -344,12 +361,17 @@ bool Camera::GetNextFramePositionAndOrientation(ICameraView*, Vec3<double>& posi
 
 void Camera::ResetFlight()
 {
+    const bool wasFollowing = IsFollowing(true);
     m_flightType = ICameraView::eIdle;
     m_flight.tracking = false;
     m_flight.trackingReported = false;
     m_flight.terrainTarget = false;
     m_flight.computing = false;
     m_flight.finished = false;
+    if (wasFollowing) {
+        TellObservers(&ICameraTrackingObserver::OnFollowingStopped);
+        SetTrackingEnabled(false);
+    }
 }
 
 void Camera::EndFlight(bool completed, bool dropCallback)

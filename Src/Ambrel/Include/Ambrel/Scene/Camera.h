@@ -27,6 +27,9 @@
 #include "Platform/IO/MemStream.h"
 #include "Platform/Math/Matrices/Matrix3.h"
 #include "Platform/STL/stl_deque.h"
+#include "Platform/STL/stl_function.h"
+#include "Platform/STL/stl_shared_ptr.h"
+#include "Platform/STL/stl_vector.h"
 #include "Platform/Strings/StringW.h"
 #include "Platform/Threads/TimerClock.h"
 
@@ -94,6 +97,28 @@ struct TCameraFlight
     double arcAngle = 0.0;
     double arcStartRadius = 0.0, arcEndRadius = 0.0; // |startPosition|, |endPosition|
 };
+
+// The map view's observer of the follow mode, kept in the camera's observer list (not owned).
+// The camera calls it on a copy of the list, in list order.
+class ICameraTrackingObserver
+{
+public:
+    virtual ~ICameraTrackingObserver() = default;
+    // The observer's own query (the camera view's step distance asks code 3); false refuses.
+    virtual bool Query(int32 code, double& value) = 0;
+    virtual void OnFollowModeTwo() = 0;
+    virtual void OnFollowModeOne() = 0;
+    virtual void OnFollowingStarted() = 0;
+    virtual void OnFollowingStopped() = 0;
+};
+
+// Handed in with a follow flight and passed on with every request.
+using TTrackingAdjustment = function<void, double&, Vec3<double>&>;
+// The followed object's answer to a request: command = (code, camera id, value) in, the code
+// replaced by 21 (refused, no pose) or 24 (request 23 accepted) and results written into the
+// value, a, b, c and the returned pose (position, orientation).
+using TTrackingFunction = function<pair<Vec3<double>, Quat<double>>, Vec2<double>&, double&,
+                                   Vec2<double>&, Vec3<int32>&, TTrackingAdjustment&>;
 
 struct TFlightParameters
 {
@@ -241,6 +266,31 @@ public:
     void PlaceBehindTarget(const Vec3<double>& target, const Quat<double>& orientation,
                            double distance, Vec3<double>& position, Vec3<double>& surface);
 
+    // ---- follow mode (CameraFollow.cpp) ----
+    // Flies to the followed object (view = heading°, tilt°, distance m of the final view; the
+    // object decides them while attached), then stays attached to it.
+    bool FlyToTrackedObject(const Vec3<double>& view, double durationMs,
+                            const weak_ptr<ISceneNode>& object, const TTrackingFunction& tracking,
+                            const TTrackingAdjustment& adjustment,
+                            ICameraMovementEventCompletedCallback* callback, int32 easing);
+    void AttachToObject(ISceneNode* object);
+    bool IsFollowing(bool includeFlights) const;
+    bool IsFlyingToTrackedObject() const;
+    bool SetTrackingEnabled(bool enable);
+    bool IsTrackingEnabled();
+    bool GetFollowMode(int32& mode);
+    bool SetFollowMode(int32 mode, bool force, double value);
+    bool IsFollowModeTwo()
+    {
+        int32 mode = 0;
+        return GetFollowMode(mode) && mode == 2;
+    }
+    // The attached step of every frame (or at once when forced); false when nothing changed.
+    bool FollowStep(bool forced);
+    void AddTrackingObserver(ICameraTrackingObserver* observer);
+    void RemoveTrackingObserver(ICameraTrackingObserver* observer);
+    const vector<ICameraTrackingObserver*>& GetListeners() const { return m_observers; }
+
     // ---- terrain (metres; available false and 0 without a source or data) ----
     void SetElevationSource(ICameraElevationSource* source) { m_elevationSource = source; }
     ICameraElevationSource* GetElevationSource() const { return m_elevationSource; }
@@ -356,6 +406,20 @@ private:
     bool Progress(double fraction, double& c, double& d, int64& elapsed);
     void RefreshTerrainTarget();
     void PrepareArc();
+    // One request to the followed object: the reply code (21 refused; -1 without a parent or
+    // tracking function).
+    int32 SendRequest(int32 code, int32& value, Vec2<double>& a, double& b, Vec2<double>& c,
+                      pair<Vec3<double>, Quat<double>>& pose);
+    bool RequestPose(Vec3<double>& position, Quat<double>& orientation, Vec3<double>& view);
+    bool SettleStep();
+    // False when the arc flight of a tracking camera has to stop or wait (see StepArc).
+    bool RefreshTrackedTarget(bool& wait);
+    template <class F> void TellObservers(F call)
+    {
+        const vector<ICameraTrackingObserver*> copy = m_observers;
+        for (ICameraTrackingObserver* o : copy)
+            (o->*call)();
+    }
     void ResetFlight();
 
     SceneNode m_node; // position, orientation and parent link
@@ -382,6 +446,10 @@ private:
     TCameraFlight m_flight;
     ICameraMovementEventCompletedCallback* m_callback = nullptr; // not owned
     ICameraElevationSource* m_elevationSource = nullptr;          // not owned
+    TTrackingFunction m_trackingFunction;
+    TTrackingAdjustment m_adjustment;
+    vector<ICameraTrackingObserver*> m_observers; // not owned
+    double m_followCache[10] = {};                // position, orientation, heading, tilt, distance
     bool m_rootWarned = false;
     // The record decoder of Deserialize, made on first use and kept between messages (its field
     // table is rebound in place for each one); reset after a message that did not complete.
