@@ -204,3 +204,57 @@ TEST_F(CameraViewSteps, KeepAboveTerrain)
 }
 
 } // namespace
+
+namespace {
+
+class CameraViewFlyOver : public CameraViewSteps
+{
+};
+
+TEST_F(CameraViewFlyOver, SettersClampAndTurnTheShortWay)
+{
+    PlaceAt(1000.0);
+    ASSERT_TRUE(view->StartFlyOverHere(300.0, 30000.0, 95.0));
+    EXPECT_TRUE(view->IsFlyingOver());
+    double value = 0.0;
+    view->GetFlyOverPitch(value);
+    EXPECT_EQ(value, 90.0);
+    view->GetFlyOverSpeed(value);
+    EXPECT_EQ(value, 27000.0);
+    EXPECT_NEAR(camera->GetAltitude(), 300.0, 1e-6);
+    zp::TFlyOver& fo = camera->GetFlight().flyOver;
+    // Heading 350 from 10: a 20-degree turn through north.
+    fo.heading = fo.headingTarget = 10.0;
+    EXPECT_TRUE(view->SetFlyOverHeading(350.0));
+    EXPECT_NEAR(fo.headingTarget, -10.0, 1e-12);
+    EXPECT_TRUE(view->SetFlyOverPitch(5.0));
+    EXPECT_NEAR(fo.pitchTarget, 15.0, 1e-12);
+    fo.speed = fo.speedTarget = 0.0;
+    EXPECT_TRUE(view->SetFlyOverSpeed(30000.0));
+    EXPECT_NEAR(fo.speedTarget, 27000.0, 1e-12);
+    EXPECT_TRUE(view->SetFlyOverHeight(3.0));
+    view->GetFlyOverHeight(value);
+    EXPECT_EQ(value, 25.0);
+    EXPECT_FALSE(view->SetFlyOverHeading(std::nan("")));
+    EXPECT_FALSE(view->StartFlyOver(V3(std::nan(""), 0, 0), 1, 1, 1, 1));
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
+}
+
+TEST_F(CameraViewFlyOver, PathFlightStoresItsEnd)
+{
+    PlaceAt(100000.0);
+    view->FlyTo(V2(10.0, 20.0), V2(45.0, 30.0), 2000, 5000.0, nullptr, nullptr);
+    const zp::TCameraFlight& f = camera->GetFlight();
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::ePath);
+    EXPECT_FALSE(f.customPath);
+    EXPECT_EQ(f.path.segmentCount, 1);
+    EXPECT_GE(f.apexAltitude, 100000.0);
+    // The default path function is this view's InterpolatePath.
+    V3 p;
+    Q o;
+    EXPECT_NEAR(f.pathFunction(0.3, p, o), zp::Ease(0.3, 21), 1e-15);
+    view->FlyWithFunction(1000, nullptr, zp::TSceneAnimation([](double t, V3&, Q&) { return t; }));
+    EXPECT_TRUE(camera->GetFlight().customPath);
+}
+
+} // namespace

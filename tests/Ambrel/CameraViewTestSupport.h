@@ -89,20 +89,6 @@ public:
     bool ZoomToLevelDirect(double, int32, int32, L*) override { return false; }
     bool ZoomToLevelAt(double, double, double, int32, int32, L*) override { return false; }
     bool ZoomToLevelAtDirect(double, double, double, int32, int32, L*) override { return false; }
-    void FlyTo(const V2&, const V2&, int32, double, L*, const zp::TFlightPath*) override {}
-    void FlyWithFunction(int32, L*, const zp::TSceneAnimation&) override {}
-    bool StartFlyOver(const V3&, double, double, double, double) override { return false; }
-    bool StartFlyOverGeo(const V2&, double, double, double, double) override { return false; }
-    bool StartFlyOverHere(double, double, double) override { return false; }
-    bool StopFlyOver() override { return false; }
-    bool GetFlyOverHeight(double&) override { return true; }
-    bool SetFlyOverHeight(double) override { return false; }
-    bool GetFlyOverHeading(double&) override { return true; }
-    bool SetFlyOverHeading(double) override { return false; }
-    bool GetFlyOverPitch(double&) override { return true; }
-    bool SetFlyOverPitch(double) override { return false; }
-    bool GetFlyOverSpeed(double&) override { return true; }
-    bool SetFlyOverSpeed(double) override { return false; }
 };
 
 } // namespace zptest

@@ -42,6 +42,9 @@ C3DCameraView::C3DCameraView(const shared_ptr<Camera>& camera)
 
 C3DCameraView::~C3DCameraView()
 {
+    // The default path function is bound to this view.
+    if (m_cameraRaw && !m_cameraRaw->GetFlight().customPath)
+        m_cameraRaw->GetFlight().pathFunction = TSceneAnimation();
     delete m_frustum;
 }
 

@@ -53,6 +53,27 @@ public:
 
 // The flight state shared by the camera, its camera views and the globe object (angles in
 // degrees, distances in metres unless named; positions and orientations in scene units).
+// The fly-over block of the flight state (metres, degrees, km/h, milliseconds), stepped by the
+// globe object's per-view data. Each of heading, pitch and speed moves from its start value
+// towards its target over its smoothing window.
+struct TFlyOver
+{
+    double height = 0.0;       // above the ground, at least 25
+    double heightTarget = 0.0; // above sea level: ground elevation plus height
+    int64 heightChangeMs = 0;
+    int64 heightWindowMs = 1500;
+    double heading = 0.0, headingTarget = 0.0, headingStart = 0.0;
+    int64 headingChangeMs = 0, headingWindowMs = 400;
+    double pitch = 90.0, pitchTarget = 90.0, pitchStart = 90.0; // 15 to 90
+    int64 pitchChangeMs = 0, pitchWindowMs = 400;
+    double speed = 0.0, speedTarget = 0.0, speedStart = 0.0; // 0 to 27,000
+    int64 speedChangeMs = 0, speedWindowMs = 1500;
+    int64 lastStepMs = 0;
+    // The reference orbit (metres, degrees) used instead of flying forward when enabled.
+    double orbitDistance = 0.0, orbitElevation = 0.0, orbitAzimuth = 0.0;
+    bool referenceOrbit = false;
+};
+
 struct TCameraFlight
 {
     uint32 easing = 0;
@@ -89,8 +110,11 @@ struct TCameraFlight
     bool reanchor = false;
     double accumulatedMove = 0.0;
     Vec3<double> anchor;
-    // Path flights.
+    // Path flights: the path, the path function and whether a caller gave it.
     TFlightPath path;
+    TSceneAnimation pathFunction;
+    bool customPath = false;
+    TFlyOver flyOver;
     // The arc of the arc flight, kept from its start (and each terrain refresh) for the steps:
     // the unit start direction, the unit rotation axis and the angle in radians.
     Vec3<double> arcStart, arcAxis;

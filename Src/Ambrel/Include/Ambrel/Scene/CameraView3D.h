@@ -270,6 +270,29 @@ public:
     // Keeps the camera at least 25 m above the terrain (or the ball); true when it moved.
     bool KeepAboveTerrain(bool notify);
 
+    // ---- path flights and fly-over (CameraViewFlyOver.cpp; metres, degrees, km/h) ----
+    void FlyTo(const V2& target, const V2& pitchHeading, int32 durationMs, double distanceM,
+               Listener* listener, const TFlightPath* path) override;
+    void FlyWithFunction(int32 durationMs, Listener* listener,
+                         const TSceneAnimation& pathFunction) override;
+    void StartPathFlight(const V2& target, const V2& pitchHeading, int32 durationMs,
+                         double distanceM, Listener* listener, const TSceneAnimation* function,
+                         const TFlightPath* path);
+    bool StartFlyOver(const V3& start, double heightM, double heading, double speedKmh,
+                      double pitch) override;
+    bool StartFlyOverGeo(const V2& start, double heightM, double heading, double speedKmh,
+                         double pitch) override;
+    bool StartFlyOverHere(double heightM, double speedKmh, double pitch) override;
+    bool StopFlyOver() override { return FinishFlight(false, false, false); }
+    bool GetFlyOverHeight(double& out) override;
+    bool SetFlyOverHeight(double heightM) override;
+    bool GetFlyOverHeading(double& out) override;
+    bool SetFlyOverHeading(double heading) override;
+    bool GetFlyOverPitch(double& out) override;
+    bool SetFlyOverPitch(double pitch) override;
+    bool GetFlyOverSpeed(double& out) override;
+    bool SetFlyOverSpeed(double speedKmh) override;
+
 protected:
     // Metres of terrain at a scene point; 0 while the camera has no elevation source.
     double TerrainElevationAt(const V3& point);
