@@ -258,3 +258,36 @@ TEST_F(CameraViewFlyOver, PathFlightStoresItsEnd)
 }
 
 } // namespace
+
+namespace {
+
+class CameraViewPixelZoom : public CameraViewSteps
+{
+protected:
+    zptest::UnitBallScene scene;
+};
+
+TEST_F(CameraViewPixelZoom, SkyAndGround)
+{
+    // Not attached: every pixel zoom refuses.
+    EXPECT_FALSE(view->ZoomBy(1.0, 0, 0, nullptr));
+    EXPECT_FALSE(view->ZoomBy(-1.0, 0, 0, nullptr));
+    PlaceAt(100000.0);
+    ASSERT_TRUE(view->SetViewportSize(800, 600));
+    view->AttachScene(&scene);
+    view->UpdateViewMatrices();
+    // Over ground 100 km away: both ways go on.
+    EXPECT_TRUE(view->ZoomByDirect(1.0, 500, 0, nullptr));
+    EXPECT_TRUE(view->IsZooming());
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 400);
+    EXPECT_EQ(camera->GetFlight().zoomScreenY, 300);
+    EXPECT_TRUE(view->ZoomByAt(-1.0, 0.25, 0.75, 500, 0, nullptr));
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 200);
+    // Over the sky: a zoom in refuses, a zoom out goes on.
+    scene.missAll = true;
+    EXPECT_FALSE(view->ZoomBy(1.0, 500, 0, nullptr));
+    EXPECT_TRUE(view->ZoomBy(-1.0, 500, 0, nullptr));
+    EXPECT_FALSE(view->ZoomToLevel(3.0, 500, 0, nullptr)); // needs a hit
+}
+
+} // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared pieces of the camera view tests: a scene core that answers the unit ball (recording the
-// rays it was asked about), a map-view listener that records the focus notifications, and a
-// camera view whose flight rows (not this view's to run) do nothing.
+// rays it was asked about), a map-view listener that records the focus notifications, and the
+// camera view under test.
 
 #include "CameraTestSupport.h"
 
@@ -70,25 +70,11 @@ public:
     std::vector<std::string> events;
 };
 
-// The zoom, path, fly-over and orbit rows wait for their steps; here they answer false and do
-// nothing.
+// The camera view as the tests name it (the view is concrete).
 class TestCameraView : public zp::C3DCameraView
 {
 public:
     using C3DCameraView::C3DCameraView;
-    using L = zp::ICameraMovementEventCompletedCallback;
-    using V2 = zp::Vec2<double>;
-    using V3 = zp::Vec3<double>;
-    using int32 = zp::int32;
-
-    bool ZoomBy(double, int32, int32, L*) override { return false; }
-    bool ZoomByDirect(double, int32, int32, L*) override { return false; }
-    bool ZoomByAt(double, double, double, int32, int32, L*) override { return false; }
-    bool ZoomByAtDirect(double, double, double, int32, int32, L*) override { return false; }
-    bool ZoomToLevel(double, int32, int32, L*) override { return false; }
-    bool ZoomToLevelDirect(double, int32, int32, L*) override { return false; }
-    bool ZoomToLevelAt(double, double, double, int32, int32, L*) override { return false; }
-    bool ZoomToLevelAtDirect(double, double, double, int32, int32, L*) override { return false; }
 };
 
 } // namespace zptest

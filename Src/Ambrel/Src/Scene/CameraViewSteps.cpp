@@ -10,6 +10,8 @@
 #include "Ambrel/Scene/Camera.h"
 #include "Ambrel/Scene/EasingDispatch.h"
 
+#include "Platform/Math/DoubleToInt.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -196,6 +198,126 @@ bool C3DCameraView::ZoomStep(double progress, int64 startTimeMs, const Quat<doub
     }
     camera->Notify(0, 0, -1);
     return true;
+}
+
+// ---- zooms at pixels ----
+
+namespace {
+Vec2<int32> PixelAt(bool attached, int32 width, int32 height, double rx, double ry)
+{
+    if (!attached)
+        return Vec2<int32>(0, 0);
+    return Vec2<int32>(DoubleToInt<int32>(width * rx), DoubleToInt<int32>(height * ry));
+}
+} // namespace
+
+bool C3DCameraView::ZoomBy(double amount, int32 durationMs, int32 easing, Listener* listener)
+{
+    return ZoomByAtPixel(amount, PixelAt(m_attached, m_width, m_height, 0.5, 0.5), durationMs,
+                         false, easing, listener);
+}
+
+bool C3DCameraView::ZoomByDirect(double amount, int32 durationMs, int32 easing,
+                                 Listener* listener)
+{
+    return ZoomByAtPixel(amount, PixelAt(m_attached, m_width, m_height, 0.5, 0.5), durationMs,
+                         true, easing, listener);
+}
+
+bool C3DCameraView::ZoomByAt(double amount, double rx, double ry, int32 durationMs, int32 easing,
+                             Listener* listener)
+{
+    return ZoomByAtPixel(amount, PixelAt(m_attached, m_width, m_height, rx, ry), durationMs,
+                         false, easing, listener);
+}
+
+bool C3DCameraView::ZoomByAtDirect(double amount, double rx, double ry, int32 durationMs,
+                                   int32 easing, Listener* listener)
+{
+    return ZoomByAtPixel(amount, PixelAt(m_attached, m_width, m_height, rx, ry), durationMs, true,
+                         easing, listener);
+}
+
+bool C3DCameraView::ZoomToLevel(double level, int32 durationMs, int32 easing, Listener* listener)
+{
+    return ZoomToLevelAtPixel(level, PixelAt(m_attached, m_width, m_height, 0.5, 0.5),
+                              durationMs, false, easing, listener);
+}
+
+bool C3DCameraView::ZoomToLevelDirect(double level, int32 durationMs, int32 easing,
+                                      Listener* listener)
+{
+    return ZoomToLevelAtPixel(level, PixelAt(m_attached, m_width, m_height, 0.5, 0.5),
+                              durationMs, true, easing, listener);
+}
+
+bool C3DCameraView::ZoomToLevelAt(double level, double rx, double ry, int32 durationMs,
+                                  int32 easing, Listener* listener)
+{
+    return ZoomToLevelAtPixel(level, PixelAt(m_attached, m_width, m_height, rx, ry), durationMs,
+                              false, easing, listener);
+}
+
+bool C3DCameraView::ZoomToLevelAtDirect(double level, double rx, double ry, int32 durationMs,
+                                        int32 easing, Listener* listener)
+{
+    return ZoomToLevelAtPixel(level, PixelAt(m_attached, m_width, m_height, rx, ry), durationMs,
+                              true, easing, listener);
+}
+
+bool C3DCameraView::ZoomByAtPixel(double amount, const Vec2<int32>& pixel, int32 durationMs,
+                                  bool direct, int32 easing, Listener* listener)
+{
+    Camera* camera = m_cameraRaw;
+    if (!camera)
+        return false;
+    TCameraFlight& f = camera->GetFlight();
+    f.zoomScreenX = pixel.x;
+    f.zoomScreenY = pixel.y;
+    const float x = static_cast<float>(pixel.x), y = static_cast<float>(pixel.y);
+    double e = 0.0;
+    TScenePick hit;
+    if (m_attached && Pick(x, y, hit))
+        e = CameraUtils::GlobeUnitsToMeters((hit.point - camera->GetPosition()).Length());
+    const bool inRange = e > KClearance && e < 8.0 * KGlobeRadiusMeters;
+    if (!inRange && !(e < KClearance && amount < 0.0) && !(amount > 0.0 && e > KGlobeRadiusMeters) &&
+        !(amount <= 0.0 && e > 0.0))
+        return false;
+    if (!m_attached)
+        return false;
+    const bool reanchor = camera->GetAltitude() / KGlobeRadiusMeters > 0.1 && !direct;
+    V3 nearPoint, farPoint;
+    GetRay(x, y, nearPoint, farPoint);
+    return StartZoom(amount, farPoint, durationMs, reanchor, true, false, easing, listener);
+}
+
+bool C3DCameraView::ZoomToLevelAtPixel(double level, const Vec2<int32>& pixel, int32 durationMs,
+                                       bool direct, int32 easing, Listener* listener)
+{
+    Camera* camera = m_cameraRaw;
+    if (!camera)
+        return false;
+    TCameraFlight& fl = camera->GetFlight();
+    fl.zoomScreenX = pixel.x;
+    fl.zoomScreenY = pixel.y;
+    TScenePick hit;
+    if (!m_attached ||
+        !Pick(static_cast<float>(pixel.x), static_cast<float>(pixel.y), hit))
+        return false;
+    double f = 0.0;
+    if (!GetDistanceAtCenter(f))
+        f = 0.0;
+    const double x = std::max(camera->GetLevelValue(level), KClearance);
+    const double g = f / x;
+    const V3 p = camera->GetPosition();
+    // Away from the hit for g < 1 (f - x is then negative), towards it otherwise.
+    const V3 end = p + WithLength(hit.point - p, CameraUtils::MetersToGlobeUnits(f - x));
+    const bool inRange = x > KClearance && x < 8.0 * KGlobeRadiusMeters;
+    if (!inRange && !(f < KClearance && f < x) && !(x < f && f > KGlobeRadiusMeters) &&
+        !(x > f && f > 0.0))
+        return false;
+    const bool reanchor = camera->GetAltitude() / KGlobeRadiusMeters > 0.1 && !direct;
+    return StartZoom(g, end, durationMs, reanchor, false, true, easing, listener);
 }
 
 // ---- orbit ----

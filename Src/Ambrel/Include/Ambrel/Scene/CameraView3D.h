@@ -270,6 +270,27 @@ public:
     // Keeps the camera at least 25 m above the terrain (or the ball); true when it moved.
     bool KeepAboveTerrain(bool notify);
 
+    // ---- zooms at pixels (CameraViewSteps.cpp): the slots pick the pixel ----
+    bool ZoomBy(double amount, int32 durationMs, int32 easing, Listener* listener) override;
+    bool ZoomByDirect(double amount, int32 durationMs, int32 easing, Listener* listener) override;
+    bool ZoomByAt(double amount, double rx, double ry, int32 durationMs, int32 easing,
+                  Listener* listener) override;
+    bool ZoomByAtDirect(double amount, double rx, double ry, int32 durationMs, int32 easing,
+                        Listener* listener) override;
+    bool ZoomToLevel(double level, int32 durationMs, int32 easing, Listener* listener) override;
+    bool ZoomToLevelDirect(double level, int32 durationMs, int32 easing,
+                           Listener* listener) override;
+    bool ZoomToLevelAt(double level, double rx, double ry, int32 durationMs, int32 easing,
+                       Listener* listener) override;
+    bool ZoomToLevelAtDirect(double level, double rx, double ry, int32 durationMs, int32 easing,
+                             Listener* listener) override;
+    // A signed amount (positive in); false over the sky for a zoom in, or when not attached.
+    bool ZoomByAtPixel(double amount, const Vec2<int32>& pixel, int32 durationMs, bool direct,
+                       int32 easing, Listener* listener);
+    // To the viewing distance of a level (metres from the camera's level table).
+    bool ZoomToLevelAtPixel(double level, const Vec2<int32>& pixel, int32 durationMs, bool direct,
+                            int32 easing, Listener* listener);
+
     // ---- path flights and fly-over (CameraViewFlyOver.cpp; metres, degrees, km/h) ----
     void FlyTo(const V2& target, const V2& pitchHeading, int32 durationMs, double distanceM,
                Listener* listener, const TFlightPath* path) override;
