@@ -255,3 +255,33 @@ TEST_F(CameraViewFlight, FlyToRectStartsAnArcFlight)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CameraViewFlight, ScreenZoomCommandAndFlightTarget)
+{
+    zptest::UnitBallScene scene;
+    camera->SetPosition(V3(1.0 + 100000.0 / zp::KGlobeRadiusMeters, 0.0, 0.0), false);
+    camera->SetOrientation(U::NadirOrientationDegrees(0.0, 0.0), true);
+    ASSERT_TRUE(view->SetViewportSize(800, 600));
+    view->AttachScene(&scene);
+    view->UpdateViewMatrices();
+    zp::TCameraCommand zoom = Command(11, 0);
+    zoom.zoomFactor = 1.5;
+    zoom.screenX = 400;
+    zoom.screenY = 300;
+    view->EnqueueCommand(zoom);
+    view->RunNextCommand();
+    EXPECT_NEAR(camera->GetAltitude(), 50000.0, 1e-3);
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 400);
+
+    V3 target;
+    float duration = 0.0f;
+    EXPECT_FALSE(view->GetFlightTarget(target, duration));
+    camera->FlyToPoint(U::GeoToUnitVectorDegrees(1.0, 1.0), V3(0, 0, 1000.0), 800.0, nullptr, 0);
+    EXPECT_TRUE(view->GetFlightTarget(target, duration));
+    EXPECT_EQ(duration, 800.0f);
+    EXPECT_TRUE(target == camera->GetFlight().endPosition);
+}
+
+} // namespace

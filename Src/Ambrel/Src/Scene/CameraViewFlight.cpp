@@ -281,6 +281,18 @@ bool C3DCameraView::IsMoving()
     return IsFlyingOver() || IsCruising();
 }
 
+bool C3DCameraView::GetFlightTarget(V3& target, float& durationMs)
+{
+    if (!IsFlying())
+        return false;
+    V3 centre;
+    double radius = 1.0;
+    m_cameraRaw->GetGlobeCenterAndRadius(centre, radius);
+    target = m_cameraRaw->GetFlight().endPosition - centre;
+    durationMs = static_cast<float>(m_cameraRaw->GetFlight().durationMs);
+    return true;
+}
+
 bool C3DCameraView::HasChangedWithin(int32 ms)
 {
     if (!m_cameraRaw)
@@ -360,6 +372,17 @@ bool C3DCameraView::RunNextCommand()
     case eOrient:
         LookStraightDown(c.durationMs, c.orientationEasing, nullptr);
         break;
+    case 11: // zoom at a screen point
+        if (m_attached) {
+            V3 nearPoint, farPoint;
+            GetRay(static_cast<float>(c.screenX), static_cast<float>(c.screenY), nearPoint,
+                   farPoint);
+            camera->GetFlight().zoomScreenX = c.screenX;
+            camera->GetFlight().zoomScreenY = c.screenY;
+            StartZoom(c.zoomFactor, farPoint, c.durationMs, false, false, false, c.zoomEasing,
+                      nullptr);
+        }
+        break;
     case 12: // zoom towards a scene point
         ZoomTowardsPoint(c.zoomFactor, c.axisOrPoint, c.durationMs, c.zoomEasing, nullptr);
         break;
@@ -372,7 +395,6 @@ bool C3DCameraView::RunNextCommand()
               c.durationMs, c.orbitEasing, nullptr, true);
         break;
     default:
-        // Kind 11 (zoom at a screen point) waits for the pick-anchored zooms.
         if (!m_unknownCommandLogged) {
             m_unknownCommandLogged = true;
             ZP_LOG(Log::Info, "<%s><%s> Camera view %d drops camera command kind %d", "Ambrel",

@@ -213,6 +213,8 @@ public:
     bool IsCruising();
     void StopCruise();
     bool IsZooming();
+    // The end position relative to the globe centre and the duration; false when not flying.
+    bool GetFlightTarget(V3& target, float& durationMs);
     bool IsFlyingOver() override;
     bool IsMoving() override;
     bool HasChangedWithin(int32 ms) override;
