@@ -49,6 +49,20 @@ struct FollowedObject
                 case 22:
                     command.z = enabled;
                     break;
+                case 0:
+                    a = V2(1.0, 2.0);
+                    b = 3.0;
+                    command.z = mode;
+                    break;
+                case 3:
+                    lastValue = b;
+                    break;
+                case 17:
+                    command.z = flag;
+                    break;
+                case 18:
+                    flag = command.z;
+                    break;
                 case 23:
                     enabled = command.z;
                     command.x = 24;
@@ -71,6 +85,8 @@ struct FollowedObject
     bool refuseMode = false;
     int32 mode = 1;
     int32 enabled = 0;
+    int32 flag = -1; // the object has no flag yet
+    double lastValue = 0.0;
     double heading = 370.0; // brought into [0, 360] by the camera
     V3 position = U::GeoToUnitVectorDegrees(8.0, 47.0);
 };
@@ -200,6 +216,35 @@ TEST_F(CameraFollow, ModesTrackingAndRefusals)
     EXPECT_FALSE(camera->FollowStep(true));
     EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
     EXPECT_EQ(observer.events.back(), "stopped");
+}
+
+TEST_F(CameraFollow, ValuesFlagsAndState)
+{
+    // Not following: nothing is sent.
+    EXPECT_FALSE(camera->SetFollowValue(5.0, 1));
+    EXPECT_TRUE(object.codes.empty());
+    const zp::shared_ptr<zp::ISceneNode> strong = node;
+    const zp::weak_ptr<zp::ISceneNode> weak = strong;
+    camera->FlyToTrackedObject(V3(0, 30, 2000), 0.0, weak, object.Function(),
+                               zp::TTrackingAdjustment(), nullptr, 0);
+    camera->AttachToObject(node.get());
+    EXPECT_TRUE(camera->SetFollowValue(5.0, 1));
+    EXPECT_EQ(object.lastValue, 5.0);
+    bool flag = true;
+    EXPECT_FALSE(camera->GetFollowFlag(flag)); // no flag yet
+    EXPECT_FALSE(camera->SetFollowFlag(true));
+    object.flag = 0;
+    EXPECT_TRUE(camera->SetFollowFlag(true));
+    EXPECT_EQ(object.flag, 1);
+    const int sets = object.Count(18);
+    EXPECT_FALSE(camera->SetFollowFlag(true)); // already set: nothing sent
+    EXPECT_EQ(object.Count(18), sets);
+    V3 values;
+    V2 extra;
+    int32 mode = 0;
+    EXPECT_TRUE(camera->GetFollowState(values, extra, mode));
+    EXPECT_TRUE(values == V3(1.0, 2.0, 3.0));
+    EXPECT_EQ(mode, 1);
 }
 
 TEST_F(CameraFollow, ExpiredObjectEndsTheFlight)

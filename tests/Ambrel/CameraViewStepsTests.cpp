@@ -145,6 +145,21 @@ TEST_F(CameraViewSteps, OrbitSteps)
     EXPECT_TRUE(view->Orbit(V3(0, 0, 1), pivot, V3(90.0, 0.0, 0.0), 1000, -3, nullptr, true));
     EXPECT_EQ(camera->GetFlightType(), ICameraView::eOrbit);
     EXPECT_EQ(camera->GetFlight().easing, 3u);
+    // Orbiting around a target: nothing for duration 0, else the end pose and the modes.
+    view->CancelFlight();
+    EXPECT_TRUE(view->OrbitAround(pivot, V3(), V3(0, 45, 1000), zp::Vec2<int32>(1, 7), 0, 0,
+                                  nullptr));
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
+    EXPECT_FALSE(view->OrbitAround(V3(std::nan(""), 0, 0), V3(), V3(), zp::Vec2<int32>(), 10, 0,
+                                   nullptr));
+    EXPECT_TRUE(view->OrbitAround(pivot, V3(), V3(0, 45, 1000), zp::Vec2<int32>(-1, 7), 1000, 0,
+                                  nullptr));
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eOrbitCamera);
+    EXPECT_EQ(camera->GetFlight().orbitMode, 1);
+    EXPECT_EQ(camera->GetFlight().orbitMode2, 7);
+    // 1,000 m along the ground at tilt 45: 1,000 / cos 45° from the target.
+    EXPECT_NEAR((camera->GetFlight().endPosition - pivot).Length() * R, 1000.0 * std::sqrt(2.0),
+                1e-3);
 }
 
 TEST_F(CameraViewSteps, InterpolatePathSplits)

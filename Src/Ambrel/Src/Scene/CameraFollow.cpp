@@ -138,6 +138,67 @@ bool Camera::SetFollowMode(int32 mode, bool force, double value)
     return true;
 }
 
+bool Camera::SendFollowValue(int32 code, double value, int32 selector)
+{
+    if (!IsFollowing(true))
+        return false;
+    int32 command = selector;
+    Vec2<double> a, c;
+    double b = value;
+    TPose pose;
+    const int32 reply = SendRequest(code, command, a, b, c, pose);
+    if (reply < 0 || reply == KRefused)
+        return false;
+    FollowStep(true);
+    return true;
+}
+
+bool Camera::ReadFollowFlag(int32 queryCode, bool& flag)
+{
+    if (!IsFollowing(true))
+        return false;
+    int32 value = 0;
+    Vec2<double> a, c;
+    double b = 0.0;
+    TPose pose;
+    const int32 reply = SendRequest(queryCode, value, a, b, c, pose);
+    if (reply < 0 || reply == KRefused || value < 0)
+        return false;
+    flag = value > 0;
+    return true;
+}
+
+bool Camera::SendFollowFlag(int32 queryCode, int32 setCode, bool flag)
+{
+    bool current = false;
+    if (!ReadFollowFlag(queryCode, current))
+        return false;
+    if (current == flag)
+        return false;
+    int32 value = flag ? 1 : 0;
+    Vec2<double> a, c;
+    double b = 0.0;
+    TPose pose;
+    return SendRequest(setCode, value, a, b, c, pose) != KRefused;
+}
+
+bool Camera::GetFollowState(Vec3<double>& values, Vec2<double>& extra, int32& mode)
+{
+    if (!IsFollowing(true))
+        return false;
+    int32 value = 0;
+    Vec2<double> a, c;
+    double b = 0.0;
+    TPose pose;
+    const int32 reply = SendRequest(0, value, a, b, c, pose);
+    if (reply < 0 || reply == KRefused)
+        return false;
+    values = Vec3<double>(a.x, a.y, b);
+    extra = c;
+    mode = value;
+    return true;
+}
+
 bool Camera::FollowStep(bool forced)
 {
     Vec3<double> position, view;

@@ -422,6 +422,43 @@ bool C3DCameraView::TurnInPlace(double angle, int32 durationMs, int32 easing, Li
                  redraw);
 }
 
+bool C3DCameraView::OrbitAround(const V3& target, const V3& second, const V3& view,
+                                const Vec2<int32>& modes, int32 durationMs, int32 easing,
+                                Listener* listener)
+{
+    Camera* camera = m_cameraRaw;
+    if (!camera || HasNaN(target) || HasNaN(second) || HasNaN(view))
+        return false;
+    if (durationMs <= 0)
+        return true;
+    TCameraFlight& f = camera->GetFlight();
+    f.startTimeMs = camera->NowMs();
+    camera->SetFlightType(eOrbitCamera);
+    f.durationMs = durationMs;
+    f.easingReversed = easing < 0;
+    f.easing = static_cast<uint32>(easing < 0 ? -static_cast<int64>(easing) : easing);
+    f.startPosition = camera->GetPosition();
+    f.startOrientation = camera->GetOrientation();
+    f.target = target;
+    const V2 geo = CameraUtils::CartesianToGeoDegrees(target);
+    f.targetFrame = CameraUtils::NadirOrientationDegrees(geo.x, geo.y, 0.0, 90.0);
+    f.secondPoint = second;
+    f.orbitMode = modes.x >= 1 ? 2 : (modes.x < 0 ? 1 : 0);
+    f.orbitMode2 = modes.y;
+    V3 a = f.startPosition - target;
+    a.Normalize();
+    V3 t = target;
+    t.Normalize();
+    f.axis = a.Cross(t);
+    f.axis.Normalize();
+    f.viewAtTarget = view;
+    f.frameCount = 0;
+    camera->OrbitPlacement(target, f.targetFrame, view, f.endPosition, f.endOrientation, true);
+    m_flightListener = listener;
+    camera->Notify(0, 0, -1);
+    return true;
+}
+
 // ---- path ----
 
 double C3DCameraView::InterpolatePath(double t, V3& position, Quat<double>& orientation)

@@ -115,6 +115,9 @@ struct TCameraFlight
     TSceneAnimation pathFunction;
     bool customPath = false;
     TFlyOver flyOver;
+    // Camera orbits around a target: the second point and the two mode values of the step.
+    Vec3<double> secondPoint;
+    int32 orbitMode = 0, orbitMode2 = 0;
     // The arc of the arc flight, kept from its start (and each terrain refresh) for the steps:
     // the unit start direction, the unit rotation axis and the angle in radians.
     Vec3<double> arcStart, arcAxis;
@@ -309,6 +312,17 @@ public:
         int32 mode = 0;
         return GetFollowMode(mode) && mode == 2;
     }
+    // Relays of follow settings (only while following; false when refused). Values travel in
+    // b with the selector as the command value; flags are read with queryCode first (a negative
+    // value: the object has none) and sent with setCode only when they differ.
+    bool SendFollowValue(int32 code, double value, int32 selector);
+    bool SetFollowValue(double value, int32 selector) { return SendFollowValue(3, value, selector); }
+    bool SendFollowFlag(int32 queryCode, int32 setCode, bool flag);
+    bool SetFollowFlag(bool flag) { return SendFollowFlag(17, 18, flag); }
+    bool ReadFollowFlag(int32 queryCode, bool& flag);
+    bool GetFollowFlag(bool& flag) { return ReadFollowFlag(17, flag); }
+    // Request 0: three values (a.x, a.y, b), two doubles (c) and the command value.
+    bool GetFollowState(Vec3<double>& values, Vec2<double>& extra, int32& mode);
     // The attached step of every frame (or at once when forced); false when nothing changed.
     bool FollowStep(bool forced);
     void AddTrackingObserver(ICameraTrackingObserver* observer);

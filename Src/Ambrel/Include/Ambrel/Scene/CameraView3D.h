@@ -267,6 +267,9 @@ public:
                      Listener* listener, bool redraw) override;
     bool TurnInPlace(double angle, int32 durationMs, int32 easing, Listener* listener,
                      bool redraw);
+    // view = (heading°, tilt°, distance m) around target; modes as the orbit step reads them.
+    bool OrbitAround(const V3& target, const V3& second, const V3& view, const Vec2<int32>& modes,
+                     int32 durationMs, int32 easing, Listener* listener);
     // The default path function: the fraction of the movement done at time t in [0, 1].
     double InterpolatePath(double t, V3& position, Quat<double>& orientation);
     // Keeps the camera at least 25 m above the terrain (or the ball); true when it moved.
