@@ -133,6 +133,9 @@ TEST_F(CameraViewFlight, CruiseSpeedSteps)
     EXPECT_EQ(view->DecreaseCruiseSpeed(10.0), 0.0);
     EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
     EXPECT_FALSE(view->IsMoving());
+    camera->SetFlightType(ICameraView::eAttached); // following an object
+    EXPECT_TRUE(view->IsMoving());
+    camera->SetFlightType(ICameraView::eIdle);
 }
 
 TEST_F(CameraViewFlight, RotateToStoresItsEnd)

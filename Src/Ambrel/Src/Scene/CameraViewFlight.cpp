@@ -277,8 +277,7 @@ bool C3DCameraView::IsFlyingOver()
 
 bool C3DCameraView::IsMoving()
 {
-    // The follow mode's part joins when the camera can follow objects.
-    return IsFlyingOver() || IsCruising();
+    return (m_cameraRaw && m_cameraRaw->IsFollowing(false)) || IsFlyingOver() || IsCruising();
 }
 
 bool C3DCameraView::GetFlightTarget(V3& target, float& durationMs)
