@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared pieces of the camera view tests: a scene core that answers the unit ball (recording the
-// rays it was asked about), a map-view listener that records the focus notifications, and a
-// camera view whose flight rows (not this view's to run) do nothing.
+// rays it was asked about), a map-view listener that records the focus notifications, and the
+// camera view under test.
 
 #include "CameraTestSupport.h"
 
@@ -70,56 +70,11 @@ public:
     std::vector<std::string> events;
 };
 
-// The flight rows belong to the flight layer; here they answer false and do nothing.
+// The camera view as the tests name it (the view is concrete).
 class TestCameraView : public zp::C3DCameraView
 {
 public:
     using C3DCameraView::C3DCameraView;
-    using L = zp::ICameraMovementEventCompletedCallback;
-    using V2 = zp::Vec2<double>;
-    using V3 = zp::Vec3<double>;
-    using int32 = zp::int32;
-
-    bool ZoomBy(double, int32, int32, L*) override { return false; }
-    bool ZoomByDirect(double, int32, int32, L*) override { return false; }
-    bool ZoomByAt(double, double, double, int32, int32, L*) override { return false; }
-    bool ZoomByAtDirect(double, double, double, int32, int32, L*) override { return false; }
-    bool ZoomToLevel(double, int32, int32, L*) override { return false; }
-    bool ZoomToLevelDirect(double, int32, int32, L*) override { return false; }
-    bool ZoomToLevelAt(double, double, double, int32, int32, L*) override { return false; }
-    bool ZoomToLevelAtDirect(double, double, double, int32, int32, L*) override { return false; }
-    void RotateTo(const V2&, int32, int32, L*) override {}
-    void LookStraightDown(int32, int32, L*) override {}
-    bool CancelFlight() override { return true; }
-    bool CompleteFlight() override { return true; }
-    bool StopFlight(bool) override { return true; }
-    void FlyTo(const V2&, const V2&, int32, double, L*, const zp::TFlightPath*) override {}
-    void FlyWithFunction(int32, L*, const zp::TSceneAnimation&) override {}
-    bool StartFlyOver(const V3&, double, double, double, double) override { return false; }
-    bool StartFlyOverGeo(const V2&, double, double, double, double) override { return false; }
-    bool StartFlyOverHere(double, double, double) override { return false; }
-    bool IsFlyingOver() override { return false; }
-    bool StopFlyOver() override { return false; }
-    bool GetFlyOverHeight(double&) override { return true; }
-    bool SetFlyOverHeight(double) override { return false; }
-    bool GetFlyOverHeading(double&) override { return true; }
-    bool SetFlyOverHeading(double) override { return false; }
-    bool GetFlyOverPitch(double&) override { return true; }
-    bool SetFlyOverPitch(double) override { return false; }
-    bool GetFlyOverSpeed(double&) override { return true; }
-    bool SetFlyOverSpeed(double) override { return false; }
-    bool HasChangedWithin(int32) override { return false; }
-    bool IsMoving() override { return false; }
-    void RotateAroundVertical(double) override {}
-    void Yaw(double) override {}
-    void Pitch(double) override {}
-    void Roll(double) override {}
-    bool FlyToRect(const V2&, const V2&, double, int32, L*, int32) override { return false; }
-    bool OrbitPacked(const V3&, const V3&, double, int32, int32, L*, bool) override
-    {
-        return false;
-    }
-    bool Orbit(const V3&, const V3&, const V3&, int32, int32, L*, bool) override { return false; }
 };
 
 } // namespace zptest

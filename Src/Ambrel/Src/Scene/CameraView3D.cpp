@@ -36,15 +36,15 @@ C3DCameraView::C3DCameraView(const shared_ptr<Camera>& camera)
     SetFocusPoint(V2(0.5, 0.5), false);
     m_savedFocus = V2(0.5, 0.5);
     m_lastUpdateMs = m_cameraRaw ? m_cameraRaw->NowMs() : 0;
-    m_commands.clear();
-    if (m_cameraRaw)
-        m_cameraRaw->SetFlightType(eIdle);
-    // No flight can be running on a new view: nothing to tell, the listener slot starts empty.
-    m_flightListener = nullptr;
+    // A shared camera may still hold another view's flight: it ends untold.
+    FinishFlight(false, true, false);
 }
 
 C3DCameraView::~C3DCameraView()
 {
+    // The default path function is bound to this view.
+    if (m_cameraRaw && !m_cameraRaw->GetFlight().customPath)
+        m_cameraRaw->GetFlight().pathFunction = TSceneAnimation();
     delete m_frustum;
 }
 

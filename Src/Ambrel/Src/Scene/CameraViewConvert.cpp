@@ -365,11 +365,13 @@ double C3DCameraView::GetBearing(const V3& a, const V3& b)
 
 // ---- terrain and geographic placements ----
 
-double C3DCameraView::TerrainElevationAt(const V3&)
+double C3DCameraView::TerrainElevationAt(const V3& point)
 {
-    // The camera's terrain queries answer 0 without an elevation source, and no source can be
-    // attached to the camera yet.
-    return 0.0;
+    // Not exact, mode 1; 0 while the camera has no elevation source.
+    if (!m_cameraRaw)
+        return 0.0;
+    bool available = false;
+    return m_cameraRaw->GetTerrainElevationAt(point, available, true, false);
 }
 
 double C3DCameraView::GetGroundElevation(const V2& point)

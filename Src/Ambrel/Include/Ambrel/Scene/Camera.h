@@ -19,6 +19,7 @@
 
 #include "Ambrel/Scene/CameraRecord.h"
 #include "Ambrel/Scene/CameraUtils.h"
+#include "Ambrel/Scene/CameraView.h"
 #include "Ambrel/Scene/GlobeRoot.h"
 #include "Ambrel/Scene/SceneNode.h"
 #include "Ambrel/Scene/UpdateNotifier.h"
@@ -26,12 +27,133 @@
 #include "Platform/IO/MemStream.h"
 #include "Platform/Math/Matrices/Matrix3.h"
 #include "Platform/STL/stl_deque.h"
+#include "Platform/STL/stl_function.h"
+#include "Platform/STL/stl_shared_ptr.h"
+#include "Platform/STL/stl_vector.h"
 #include "Platform/Strings/StringW.h"
 #include "Platform/Threads/TimerClock.h"
 
 namespace zp {
 
 class CAmbrel; // the map scene that creates cameras
+class ICameraMovementEventCompletedCallback;
+
+// The terrain heights the camera's flights place their targets on. Heights are in 1/32 metre;
+// points are (lon°, lat°). The elevation layer answers it; until one is attached the terrain is
+// taken as flat at height 0.
+class ICameraElevationSource
+{
+public:
+    virtual ~ICameraElevationSource() = default;
+    virtual bool IsElevationAvailable(const Vec2<double>& lonLat, bool flag) = 0;
+    virtual int32 GetElevation32(const Vec2<double>& lonLat, bool flag, bool exact) = 0;
+    // Whether the terrain data has arrived; flights use the heights either way.
+    virtual bool IsReady() { return true; }
+};
+
+// The flight state shared by the camera, its camera views and the globe object (angles in
+// degrees, distances in metres unless named; positions and orientations in scene units).
+// The fly-over block of the flight state (metres, degrees, km/h, milliseconds), stepped by the
+// globe object's per-view data. Each of heading, pitch and speed moves from its start value
+// towards its target over its smoothing window.
+struct TFlyOver
+{
+    double height = 0.0;       // above the ground, at least 25
+    double heightTarget = 0.0; // above sea level: ground elevation plus height
+    int64 heightChangeMs = 0;
+    int64 heightWindowMs = 1500;
+    double heading = 0.0, headingTarget = 0.0, headingStart = 0.0;
+    int64 headingChangeMs = 0, headingWindowMs = 400;
+    double pitch = 90.0, pitchTarget = 90.0, pitchStart = 90.0; // 15 to 90
+    int64 pitchChangeMs = 0, pitchWindowMs = 400;
+    double speed = 0.0, speedTarget = 0.0, speedStart = 0.0; // 0 to 27,000
+    int64 speedChangeMs = 0, speedWindowMs = 1500;
+    int64 lastStepMs = 0;
+    // The reference orbit (metres, degrees) used instead of flying forward when enabled.
+    double orbitDistance = 0.0, orbitElevation = 0.0, orbitAzimuth = 0.0;
+    bool referenceOrbit = false;
+};
+
+struct TCameraFlight
+{
+    uint32 easing = 0;
+    bool easingReversed = false;
+    int64 startTimeMs = 0;
+    int64 durationMs = 0;
+    Vec3<double> startPosition, endPosition;
+    Quat<double> startOrientation, endOrientation;
+    Vec3<double> target;
+    Quat<double> targetFrame;
+    Vec3<double> viewAtTarget; // heading, tilt, distance
+    int32 orientationMode = 0;  // 0 turn to the end, 1 look at the target, 2 along the path
+    int32 radiusMode = 0;       // 1 linear distance from the centre, else over an apex
+    double cruiseTilt = 60.0;
+    double apexAltitude = 0.0;
+    int64 frameCount = 0;
+    double lastProgress = 0.0;
+    bool computing = false;
+    bool finished = false;
+    bool terrainTarget = false;
+    bool tracking = false;
+    bool trackingReported = false;
+    Vec3<double> secondAxis; // the camera's right direction when a wait or orbit started
+    int32 viewId = -1;       // the camera view that started the flight, -1 none
+    // Orbits: the pivot, the first axis (secondAxis is the second) and (angle1°, angle2°,
+    // distance m).
+    Vec3<double> pivot, axis, orbitAngles;
+    // Zooms (globe units unless named).
+    Vec3<double> zoomPoint;
+    int32 zoomScreenX = 0, zoomScreenY = 0; // pixels
+    double zoomValue = 0.0;
+    bool amountMode = false;
+    bool zoomingIn = false;
+    bool reanchor = false;
+    double accumulatedMove = 0.0;
+    Vec3<double> anchor;
+    // Path flights: the path, the path function and whether a caller gave it.
+    TFlightPath path;
+    TSceneAnimation pathFunction;
+    bool customPath = false;
+    TFlyOver flyOver;
+    // Camera orbits around a target: the second point and the two mode values of the step.
+    Vec3<double> secondPoint;
+    int32 orbitMode = 0, orbitMode2 = 0;
+    // The arc of the arc flight, kept from its start (and each terrain refresh) for the steps:
+    // the unit start direction, the unit rotation axis and the angle in radians.
+    Vec3<double> arcStart, arcAxis;
+    double arcAngle = 0.0;
+    double arcStartRadius = 0.0, arcEndRadius = 0.0; // |startPosition|, |endPosition|
+};
+
+// The map view's observer of the follow mode, kept in the camera's observer list (not owned).
+// The camera calls it on a copy of the list, in list order.
+class ICameraTrackingObserver
+{
+public:
+    virtual ~ICameraTrackingObserver() = default;
+    // The observer's own query (the camera view's step distance asks code 3); false refuses.
+    virtual bool Query(int32 code, double& value) = 0;
+    virtual void OnFollowModeTwo() = 0;
+    virtual void OnFollowModeOne() = 0;
+    virtual void OnFollowingStarted() = 0;
+    virtual void OnFollowingStopped() = 0;
+};
+
+// Handed in with a follow flight and passed on with every request.
+using TTrackingAdjustment = function<void, double&, Vec3<double>&>;
+// The followed object's answer to a request: command = (code, camera id, value) in, the code
+// replaced by 21 (refused, no pose) or 24 (request 23 accepted) and results written into the
+// value, a, b, c and the returned pose (position, orientation).
+using TTrackingFunction = function<pair<Vec3<double>, Quat<double>>, Vec2<double>&, double&,
+                                   Vec2<double>&, Vec3<int32>&, TTrackingAdjustment&>;
+
+struct TFlightParameters
+{
+    int32 flightType = 0;
+    int32 orientationMode = 0;
+    int32 radiusMode = 0;
+    double cruiseTilt = 60.0;
+};
 
 // The scene-node operations of a camera plus its geometry helpers.
 class ICamera : public ISceneNode, public CameraUtils
@@ -125,6 +247,96 @@ public:
     // its camera views and the globe object.
     int32 GetFlightType() const { return m_flightType; }
     void SetFlightType(int32 type) { m_flightType = type; }
+    const TCameraFlight& GetFlight() const { return m_flight; }
+    TCameraFlight& GetFlight() { return m_flight; }
+
+    // ---- flights (CameraFlight.cpp) ----
+    // view = (heading°, tilt°, distance m) of the final view of the target; durations in ms
+    // (truncated; below 1 the flight happens at once); easing is an EasingType whose sign runs
+    // the curve from its other end. Starting a flight drops the previous callback untold.
+    bool FlyToPoint(const Vec3<double>& target, const Vec3<double>& view, double durationMs,
+                    ICameraMovementEventCompletedCallback* callback, int32 easing);
+    bool FlyToGeoPoint(const Vec2<double>& lonLat, const Vec3<double>& view, double durationMs,
+                       ICameraMovementEventCompletedCallback* callback, int32 easing);
+    bool FlyToPointAlongPath(const Vec3<double>& target, const Vec3<double>& view,
+                             double durationMs, ICameraMovementEventCompletedCallback* callback,
+                             int32 easing);
+    bool FlyToGeoPointAlongPath(const Vec2<double>& lonLat, const Vec3<double>& view,
+                                double durationMs,
+                                ICameraMovementEventCompletedCallback* callback, int32 easing);
+    bool FlyStraightTo(const Vec3<double>& target, double durationMs,
+                       ICameraMovementEventCompletedCallback* callback, int32 easing);
+    bool StartFlight(const Vec3<double>& startPosition, const Quat<double>& startOrientation,
+                     const Vec3<double>& target, const Vec3<double>& view, double durationMs,
+                     const TFlightParameters& parameters, int32 easing,
+                     ICameraMovementEventCompletedCallback* callback);
+    // The pose of the coming frame of the camera's own flight kinds: true with a pose to apply
+    // unless computing is still set; false when the flight ended (finished set, final pose
+    // written) or has no frame yet.
+    bool GetNextFramePositionAndOrientation(ICameraView* view, Vec3<double>& position,
+                                            Quat<double>& orientation) override;
+    // One step with a given progress fraction (negative: from the clock).
+    bool StepArc(double fraction, Vec3<double>& position, Quat<double>& orientation);
+    bool StepStraight(double fraction, Vec3<double>& position, Quat<double>& orientation);
+    void CancelCameraFlight() { EndFlight(false, false); }
+    void CompleteCameraFlight() { EndFlight(true, false); }
+    void EndFlight(bool completed, bool dropCallback);
+    void EndFlightSilently() { EndFlight(false, true); }
+    ICameraMovementEventCompletedCallback* GetCompletionCallback() const { return m_callback; }
+    // 1 - x^4 above kind 30, else the complement of the curve (x clamped to [0, 1]).
+    static double EaseOut(double x, uint32 kind);
+    // Metres; a third of the ground distance (a ninth above 20 km), at most 1,500 km, at least
+    // the altitude of either end.
+    static double ComputeApexAltitude(const Vec3<double>& a, const Vec3<double>& b);
+    // Places the camera distance metres (at least 25) behind the terrain point under target
+    // along orientation's back axis; writes the position and the surface point.
+    void PlaceBehindTarget(const Vec3<double>& target, const Quat<double>& orientation,
+                           double distance, Vec3<double>& position, Vec3<double>& surface);
+
+    // ---- follow mode (CameraFollow.cpp) ----
+    // Flies to the followed object (view = heading°, tilt°, distance m of the final view; the
+    // object decides them while attached), then stays attached to it.
+    bool FlyToTrackedObject(const Vec3<double>& view, double durationMs,
+                            const weak_ptr<ISceneNode>& object, const TTrackingFunction& tracking,
+                            const TTrackingAdjustment& adjustment,
+                            ICameraMovementEventCompletedCallback* callback, int32 easing);
+    void AttachToObject(ISceneNode* object);
+    bool IsFollowing(bool includeFlights) const;
+    bool IsFlyingToTrackedObject() const;
+    bool SetTrackingEnabled(bool enable);
+    bool IsTrackingEnabled();
+    bool GetFollowMode(int32& mode);
+    bool SetFollowMode(int32 mode, bool force, double value);
+    bool IsFollowModeTwo()
+    {
+        int32 mode = 0;
+        return GetFollowMode(mode) && mode == 2;
+    }
+    // Relays of follow settings (only while following; false when refused). Values travel in
+    // b with the selector as the command value; flags are read with queryCode first (a negative
+    // value: the object has none) and sent with setCode only when they differ.
+    bool SendFollowValue(int32 code, double value, int32 selector);
+    bool SetFollowValue(double value, int32 selector) { return SendFollowValue(3, value, selector); }
+    bool SendFollowFlag(int32 queryCode, int32 setCode, bool flag);
+    bool SetFollowFlag(bool flag) { return SendFollowFlag(17, 18, flag); }
+    bool ReadFollowFlag(int32 queryCode, bool& flag);
+    bool GetFollowFlag(bool& flag) { return ReadFollowFlag(17, flag); }
+    // Request 0: three values (a.x, a.y, b), two doubles (c) and the command value.
+    bool GetFollowState(Vec3<double>& values, Vec2<double>& extra, int32& mode);
+    // The attached step of every frame (or at once when forced); false when nothing changed.
+    bool FollowStep(bool forced);
+    void AddTrackingObserver(ICameraTrackingObserver* observer);
+    void RemoveTrackingObserver(ICameraTrackingObserver* observer);
+    const vector<ICameraTrackingObserver*>& GetListeners() const { return m_observers; }
+
+    // ---- terrain (metres; available false and 0 without a source or data) ----
+    void SetElevationSource(ICameraElevationSource* source) { m_elevationSource = source; }
+    ICameraElevationSource* GetElevationSource() const { return m_elevationSource; }
+    double GetTerrainElevation(const Vec2<double>& lonLat, bool& available, bool flag,
+                               bool exact);
+    double GetTerrainElevationAt(const Vec3<double>& point, bool& available, bool flag,
+                                 bool exact);
+    double GetTerrainElevationHere(bool& available, bool flag, bool exact);
 
     // ---- listeners ----
     UpdateNotifier& GetNotifier() { return m_notifier; }
@@ -227,6 +439,26 @@ private:
                              const Vec3<double>& view, Vec3<double>& position,
                              Quat<double>& orientation);
     const IGlobeRoot* GlobeRoot();
+    // Raw progress c and eased progress d of the running flight; false when there is no frame
+    // yet (negative elapsed time with a positive duration).
+    bool Progress(double fraction, double& c, double& d, int64& elapsed);
+    void RefreshTerrainTarget();
+    void PrepareArc();
+    // One request to the followed object: the reply code (21 refused; -1 without a parent or
+    // tracking function).
+    int32 SendRequest(int32 code, int32& value, Vec2<double>& a, double& b, Vec2<double>& c,
+                      pair<Vec3<double>, Quat<double>>& pose);
+    bool RequestPose(Vec3<double>& position, Quat<double>& orientation, Vec3<double>& view);
+    bool SettleStep();
+    // False when the arc flight of a tracking camera has to stop or wait (see StepArc).
+    bool RefreshTrackedTarget(bool& wait);
+    template <class F> void TellObservers(F call)
+    {
+        const vector<ICameraTrackingObserver*> copy = m_observers;
+        for (ICameraTrackingObserver* o : copy)
+            (o->*call)();
+    }
+    void ResetFlight();
 
     SceneNode m_node; // position, orientation and parent link
     UpdateNotifier m_notifier;
@@ -249,6 +481,13 @@ private:
     int64 m_lastOrientationChangeMs = 0;
     bool m_updatePending = false;
     int32 m_flightType = 0;
+    TCameraFlight m_flight;
+    ICameraMovementEventCompletedCallback* m_callback = nullptr; // not owned
+    ICameraElevationSource* m_elevationSource = nullptr;          // not owned
+    TTrackingFunction m_trackingFunction;
+    TTrackingAdjustment m_adjustment;
+    vector<ICameraTrackingObserver*> m_observers; // not owned
+    double m_followCache[10] = {};                // position, orientation, heading, tilt, distance
     bool m_rootWarned = false;
     // The record decoder of Deserialize, made on first use and kept between messages (its field
     // table is rebound in place for each one); reset after a message that did not complete.

@@ -182,6 +182,143 @@ public:
     bool IsFlying() override;
     void SetForcedFlying(bool forced) { m_forcedFlying = forced; }
 
+    // ---- flights, commands and the per-frame step (CameraViewFlight.cpp) ----
+    // Ends the running flight: with dropListener the listener is forgotten untold, else told
+    // completed or cancelled; the queue is emptied and the camera's flight reset. True.
+    bool FinishFlight(bool completed, bool dropListener, bool third);
+    bool CancelFlight() override { return FinishFlight(false, false, false); }
+    bool CompleteFlight() override { return FinishFlight(true, false, false); }
+    bool ResetFlight() { return FinishFlight(false, true, false); }
+    bool StopFlight(bool jumpToEnd) override;
+    void AbortCameraFlight(bool changed);
+    // headingPitch in degrees; a negative duration is stored as 0 (the next step ends it).
+    void RotateTo(const V2& headingPitch, int32 durationMs, int32 easing,
+                  Listener* listener) override;
+    void LookStraightDown(int32 durationMs, int32 easing, Listener* listener) override;
+    void LookAlong(const V3& direction, int32 durationMs, int32 easing, Listener* listener);
+    bool Wait(int32 durationMs, Listener* listener);
+    bool FlyToRect(const V2& a, const V2& b, double minDistanceM, int32 durationMs,
+                   Listener* listener, int32 easing) override;
+    // Radians; immediate, then one notification.
+    void RotateAroundVertical(double angle) override;
+    void Yaw(double angle) override;
+    void Pitch(double angle) override;
+    void Roll(double angle) override;
+    double GetRotationStep() const { return m_rotationStep; }
+    // km/h; negative speeds move backwards.
+    double IncreaseCruiseSpeed(double amount);
+    double DecreaseCruiseSpeed(double amount);
+    double GetCruiseSpeed() const { return m_cruiseSpeed; }
+    int64 GetCruiseSpeedChangeTime() const { return m_cruiseSpeedChangeMs; }
+    bool IsCruising();
+    void StopCruise();
+    bool IsZooming();
+    // The end position relative to the globe centre and the duration; false when not flying.
+    bool GetFlightTarget(V3& target, float& durationMs);
+    bool IsFlyingOver() override;
+    bool IsMoving() override;
+    bool HasChangedWithin(int32 ms) override;
+    bool ConsumeChanged(bool clear, int32 ms);
+    void MarkChanged() { m_changed = true; }
+    bool IsChanged() const { return m_changed; }
+
+    // The command queue, run one command after another by the per-frame step.
+    int32 EnqueueCommand(const TCameraCommand& command);
+    bool HasQueuedFlight();
+    bool RunNextCommand();
+    void ClearCommands();
+    size_t GetCommandCount() const { return m_commands.size(); }
+    // The camera's elevation source: attached, and its data arrived.
+    bool HasElevationProvider() const
+    {
+        return m_cameraRaw && m_cameraRaw->GetElevationSource() != nullptr;
+    }
+    bool IsTerrainReady() const
+    {
+        return HasElevationProvider() && m_cameraRaw->GetElevationSource()->IsReady();
+    }
+    // The step of every frame (render thread, after AttachScene).
+    void Update();
+    bool UpdateWait();
+
+    // ---- zoom, orbit, path and terrain steps (CameraViewSteps.cpp) ----
+    // value: a factor (above 1 in), a signed amount (amountMode) or, in targetMode, unused with
+    // point the end position itself. Duration below 1 zooms at once without the listener.
+    bool StartZoom(double value, const V3& point, int32 durationMs, bool reanchor, bool amountMode,
+                   bool targetMode, int32 easing, Listener* listener);
+    bool ZoomTowardsPoint(double factor, const V3& point, int32 durationMs, int32 easing,
+                          Listener* listener);
+    bool ZoomAmountTowardsPoint(double amount, const V3& point, int32 durationMs, int32 easing,
+                                Listener* listener);
+    // out = (distance from the centre, altitude m, ground elevation m).
+    bool ZoomStep(double progress, int64 startTimeMs, const Quat<double>& startOrientation,
+                  const V3& startPosition, const V3& endPosition, double& accumulatedMove,
+                  bool zoomingIn, bool reanchor, bool amountMode, double value, const V3& anchor,
+                  const Vec2<int32>& screenPoint, V3& out);
+    // angles = (angle1°, angle2°, distance m; 0 keeps the distance).
+    bool OrbitStep(double progress, const V3& startPosition, const Quat<double>& startOrientation,
+                   const V3& pivot, const V3& axis1, const V3& axis2, const V3& angles,
+                   bool redraw);
+    bool Orbit(const V3& axis, const V3& pivot, const V3& angles, int32 durationMs, int32 easing,
+               Listener* listener, bool redraw) override;
+    bool OrbitOneAngle(const V3& axis, const V3& pivot, const V2& angleDistance, int32 durationMs,
+                       int32 easing, Listener* listener, bool redraw);
+    bool OrbitPacked(const V3& axis, const V3& pivot, double angle, int32 durationMs, int32 easing,
+                     Listener* listener, bool redraw) override;
+    bool TurnInPlace(double angle, int32 durationMs, int32 easing, Listener* listener,
+                     bool redraw);
+    // view = (heading°, tilt°, distance m) around target; modes as the orbit step reads them.
+    bool OrbitAround(const V3& target, const V3& second, const V3& view, const Vec2<int32>& modes,
+                     int32 durationMs, int32 easing, Listener* listener);
+    // The default path function: the fraction of the movement done at time t in [0, 1].
+    double InterpolatePath(double t, V3& position, Quat<double>& orientation);
+    // Keeps the camera at least 25 m above the terrain (or the ball); true when it moved.
+    bool KeepAboveTerrain(bool notify);
+
+    // ---- zooms at pixels (CameraViewSteps.cpp): the slots pick the pixel ----
+    bool ZoomBy(double amount, int32 durationMs, int32 easing, Listener* listener) override;
+    bool ZoomByDirect(double amount, int32 durationMs, int32 easing, Listener* listener) override;
+    bool ZoomByAt(double amount, double rx, double ry, int32 durationMs, int32 easing,
+                  Listener* listener) override;
+    bool ZoomByAtDirect(double amount, double rx, double ry, int32 durationMs, int32 easing,
+                        Listener* listener) override;
+    bool ZoomToLevel(double level, int32 durationMs, int32 easing, Listener* listener) override;
+    bool ZoomToLevelDirect(double level, int32 durationMs, int32 easing,
+                           Listener* listener) override;
+    bool ZoomToLevelAt(double level, double rx, double ry, int32 durationMs, int32 easing,
+                       Listener* listener) override;
+    bool ZoomToLevelAtDirect(double level, double rx, double ry, int32 durationMs, int32 easing,
+                             Listener* listener) override;
+    // A signed amount (positive in); false over the sky for a zoom in, or when not attached.
+    bool ZoomByAtPixel(double amount, const Vec2<int32>& pixel, int32 durationMs, bool direct,
+                       int32 easing, Listener* listener);
+    // To the viewing distance of a level (metres from the camera's level table).
+    bool ZoomToLevelAtPixel(double level, const Vec2<int32>& pixel, int32 durationMs, bool direct,
+                            int32 easing, Listener* listener);
+
+    // ---- path flights and fly-over (CameraViewFlyOver.cpp; metres, degrees, km/h) ----
+    void FlyTo(const V2& target, const V2& pitchHeading, int32 durationMs, double distanceM,
+               Listener* listener, const TFlightPath* path) override;
+    void FlyWithFunction(int32 durationMs, Listener* listener,
+                         const TSceneAnimation& pathFunction) override;
+    void StartPathFlight(const V2& target, const V2& pitchHeading, int32 durationMs,
+                         double distanceM, Listener* listener, const TSceneAnimation* function,
+                         const TFlightPath* path);
+    bool StartFlyOver(const V3& start, double heightM, double heading, double speedKmh,
+                      double pitch) override;
+    bool StartFlyOverGeo(const V2& start, double heightM, double heading, double speedKmh,
+                         double pitch) override;
+    bool StartFlyOverHere(double heightM, double speedKmh, double pitch) override;
+    bool StopFlyOver() override { return FinishFlight(false, false, false); }
+    bool GetFlyOverHeight(double& out) override;
+    bool SetFlyOverHeight(double heightM) override;
+    bool GetFlyOverHeading(double& out) override;
+    bool SetFlyOverHeading(double heading) override;
+    bool GetFlyOverPitch(double& out) override;
+    bool SetFlyOverPitch(double pitch) override;
+    bool GetFlyOverSpeed(double& out) override;
+    bool SetFlyOverSpeed(double speedKmh) override;
+
 protected:
     // Metres of terrain at a scene point; 0 while the camera has no elevation source.
     double TerrainElevationAt(const V3& point);
@@ -234,6 +371,7 @@ private:
     ISceneCore* m_scene = nullptr;                 // not owned
     bool m_attached = false;
     bool m_forcedFlying = false;
+    bool m_unknownCommandLogged = false;
 };
 
 } // namespace zp

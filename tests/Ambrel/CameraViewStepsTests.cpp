@@ -1,0 +1,308 @@
+// The camera view's step functions: factor and amount zooms with their bounds and the 25 m
+// stop, orbit steps, the default path function and the terrain clearance.
+
+#include "../Platform/Utils/PlatformFixture.h"
+#include "CameraViewTestSupport.h"
+
+#include <cmath>
+
+namespace {
+
+using zp::ICameraView;
+using zp::int32;
+using V2 = zp::Vec2<double>;
+using V3 = zp::Vec3<double>;
+using Q = zp::Quat<double>;
+using U = zp::CameraUtils;
+constexpr double R = zp::KGlobeRadiusMeters;
+
+class FlatTerrain : public zp::ICameraElevationSource
+{
+public:
+    bool IsElevationAvailable(const V2&, bool) override { return true; }
+    int32 GetElevation32(const V2&, bool, bool) override { return metres * 32; }
+    int32 metres = 0;
+};
+
+class CameraViewSteps : public zptest::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        camera = zp::make_shared<zp::Camera>(&clock);
+        view = new zptest::TestCameraView(camera);
+    }
+    void TearDown() override
+    {
+        delete view;
+        camera = zp::shared_ptr<zp::Camera>();
+        PlatformTest::TearDown();
+    }
+    // Above (0°, 0°) at the given altitude, looking straight down.
+    void PlaceAt(double altitudeM)
+    {
+        camera->SetPosition(V3(1.0 + altitudeM / R, 0.0, 0.0), false);
+        camera->SetOrientation(U::NadirOrientationDegrees(0.0, 0.0), true);
+    }
+    zptest::ManualClock clock;
+    zp::shared_ptr<zp::Camera> camera;
+    zptest::TestCameraView* view = nullptr;
+};
+
+TEST_F(CameraViewSteps, FactorAndAmountZoomTable)
+{
+    struct Case
+    {
+        double value;
+        bool amount;
+        double startM, expectedM; // altitudes; expected < 0: the camera does not move
+    };
+    const Case cases[] = {
+        {0.5, false, 10000.0, 20000.0},   // out: the altitude doubles
+        {1.5, false, 10000.0, 5000.0},    // in: (2 - m) h
+        {1.25, false, 10000.0, 7500.0},
+        {2.0, false, 10000.0, -1.0},      // would reach the ground: stops at the 25 m rule
+        {4.0, false, 10000.0, 4000.0},    // beyond 2: B = 1.5 h, move |B| / (|B| + h) h = 0.6 h
+        {1.0, true, 10000.0, -1.0},       // amount mode at duration 0: no time, no move
+        {0.0, true, 10000.0, -2.0},       // refused
+    };
+    for (const Case& k : cases) {
+        PlaceAt(k.startM);
+        const V3 before = camera->GetPosition();
+        const bool started = view->StartZoom(k.value, V3(0.0, 0.0, 0.0), 0, false, k.amount,
+                                             false, 0, nullptr);
+        EXPECT_EQ(started, k.expectedM != -2.0) << k.value;
+        if (k.expectedM < 0.0)
+            EXPECT_TRUE(camera->GetPosition() == before) << k.value;
+        else
+            EXPECT_NEAR(camera->GetAltitude(), k.expectedM, 1e-6) << k.value;
+        EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
+    }
+    // Factors outside [4e-7, 2.2e6] act as the bounds.
+    PlaceAt(10000.0);
+    view->StartZoom(3.0e6, V3(), 0, false, false, false, 0, nullptr);
+    const double high = camera->GetAltitude();
+    PlaceAt(10000.0);
+    view->StartZoom(2.2e6, V3(), 0, false, false, false, 0, nullptr);
+    EXPECT_EQ(camera->GetAltitude(), high);
+    // A zoom in above terrain stops 25 m over it, also for duration 0.
+    FlatTerrain terrain;
+    terrain.metres = 9000;
+    camera->SetElevationSource(&terrain);
+    PlaceAt(10000.0);
+    const V3 before = camera->GetPosition();
+    view->StartZoom(1.95, V3(), 0, false, false, false, 0, nullptr); // to 500 m
+    EXPECT_TRUE(camera->GetPosition() == before);
+    camera->SetElevationSource(nullptr);
+    // With a duration the zoom is a flight of its own kind; without a globe stepper the frame
+    // step produces nothing and leaves it running.
+    EXPECT_TRUE(view->StartZoom(1.5, V3(), 500, false, false, false, -17, nullptr));
+    EXPECT_TRUE(view->IsZooming());
+    EXPECT_TRUE(camera->GetFlight().easingReversed);
+    view->Update();
+    EXPECT_TRUE(view->IsZooming());
+}
+
+TEST_F(CameraViewSteps, OrbitSteps)
+{
+    PlaceAt(100000.0);
+    const V3 pivot(1.0, 0.0, 0.0);
+    const V3 start = camera->GetPosition();
+    const Q orientation = camera->GetOrientation();
+    struct Case
+    {
+        double progress;
+        V3 angles;
+        double expectedDistanceM;
+        bool backAtStart;
+    };
+    const Case cases[] = {{0.0, V3(90.0, 0.0, 72000.0), 100000.0, true},
+                          {1.0, V3(360.0, 0.0, 72000.0), 72000.0, true},
+                          {1.0, V3(360.0, 360.0, 0.0), 100000.0, true},
+                          {0.5, V3(0.0, 0.0, 50000.0), 75000.0, true},
+                          {1.0, V3(90.0, 0.0, 0.0), 100000.0, false}};
+    for (const Case& k : cases) {
+        ASSERT_TRUE(view->OrbitStep(k.progress, start, orientation, pivot, V3(0, 0, 1),
+                                    V3(0, 1, 0), k.angles, false));
+        const V3 offset = camera->GetPosition() - pivot;
+        EXPECT_NEAR(offset.Length() * R, k.expectedDistanceM, 1e-6) << k.progress;
+        V3 unit = offset;
+        unit.Normalize();
+        if (k.backAtStart)
+            EXPECT_NEAR(unit.x, 1.0, 1e-12) << k.angles.x;
+        else
+            EXPECT_NEAR(unit.y, 1.0, 1e-12);
+    }
+    EXPECT_FALSE(view->OrbitStep(std::nan(""), start, orientation, pivot, V3(0, 0, 1),
+                                 V3(0, 1, 0), V3(), false));
+    // Orbit with duration 0 turns at once and starts no flight; NaN vectors are refused.
+    PlaceAt(100000.0);
+    EXPECT_TRUE(view->Orbit(V3(0, 0, 1), pivot, V3(90.0, 0.0, 0.0), 0, 0, nullptr, true));
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
+    EXPECT_NEAR(camera->GetPosition().y, 100000.0 / R, 1e-12);
+    EXPECT_FALSE(view->Orbit(V3(std::nan(""), 0, 1), pivot, V3(), 0, 0, nullptr, true));
+    EXPECT_TRUE(view->Orbit(V3(0, 0, 1), pivot, V3(90.0, 0.0, 0.0), 1000, -3, nullptr, true));
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eOrbit);
+    EXPECT_EQ(camera->GetFlight().easing, 3u);
+    // Orbiting around a target: nothing for duration 0, else the end pose and the modes.
+    view->CancelFlight();
+    EXPECT_TRUE(view->OrbitAround(pivot, V3(), V3(0, 45, 1000), zp::Vec2<int32>(1, 7), 0, 0,
+                                  nullptr));
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
+    EXPECT_FALSE(view->OrbitAround(V3(std::nan(""), 0, 0), V3(), V3(), zp::Vec2<int32>(), 10, 0,
+                                   nullptr));
+    EXPECT_TRUE(view->OrbitAround(pivot, V3(), V3(0, 45, 1000), zp::Vec2<int32>(-1, 7), 1000, 0,
+                                  nullptr));
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eOrbitCamera);
+    EXPECT_EQ(camera->GetFlight().orbitMode, 1);
+    EXPECT_EQ(camera->GetFlight().orbitMode2, 7);
+    // 1,000 m along the ground at tilt 45: 1,000 / cos 45° from the target.
+    EXPECT_NEAR((camera->GetFlight().endPosition - pivot).Length() * R, 1000.0 * std::sqrt(2.0),
+                1e-3);
+}
+
+TEST_F(CameraViewSteps, InterpolatePathSplits)
+{
+    zp::TCameraFlight& f = camera->GetFlight();
+    f.startPosition = V3(2.0, 0.0, 0.0);
+    f.endPosition = V3(4.0, 0.0, 0.0);
+    f.startOrientation = Q();
+    f.endOrientation = Q();
+    f.path.segmentCount = 2;
+    f.path.easing[0] = 0;
+    f.path.easing[1] = 0;
+    f.path.splitTimes[1] = 0.5;
+    struct Case
+    {
+        double t, fraction, x;
+    };
+    for (const Case& k : {Case{0.25, 0.25, 2.5}, Case{0.75, 0.75, 3.5}, Case{1.5, 1.0, 4.0},
+                          Case{0.0, 0.0, 2.0}}) {
+        V3 p;
+        Q o;
+        EXPECT_NEAR(view->InterpolatePath(k.t, p, o), k.fraction, 1e-15) << k.t;
+        EXPECT_NEAR(p.x, k.x, 1e-15) << k.t;
+    }
+    V3 p(7, 7, 7);
+    Q o;
+    EXPECT_EQ(view->InterpolatePath(-0.1, p, o), 0.0);
+    EXPECT_EQ(p.x, 7.0);
+    // The default path: one segment with the circular in-out curve.
+    f.path = zp::TFlightPath();
+    EXPECT_NEAR(view->InterpolatePath(0.3, p, o), zp::Ease(0.3, 21), 1e-15);
+}
+
+TEST_F(CameraViewSteps, KeepAboveTerrain)
+{
+    // Below 25 m over the ball: nothing for three frames, then lifted along the view line.
+    PlaceAt(10.0);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(view->KeepAboveTerrain(false));
+        EXPECT_NEAR(camera->GetAltitude(), 10.0, 1e-6);
+    }
+    EXPECT_TRUE(view->KeepAboveTerrain(false));
+    EXPECT_NEAR(camera->GetAltitude(), 25.0, 1e-6);
+    EXPECT_FALSE(view->KeepAboveTerrain(false));
+    // Above the highest terrain nothing is looked up.
+    FlatTerrain terrain;
+    terrain.metres = 9000;
+    camera->SetElevationSource(&terrain);
+    PlaceAt(8849.0);
+    EXPECT_FALSE(view->KeepAboveTerrain(false));
+    // Over ready terrain: 25 m above it.
+    terrain.metres = 500;
+    PlaceAt(510.0);
+    EXPECT_TRUE(view->KeepAboveTerrain(true));
+    EXPECT_NEAR(camera->GetAltitude(), 525.0, 1e-6);
+    EXPECT_FALSE(view->KeepAboveTerrain(true));
+}
+
+} // namespace
+
+namespace {
+
+class CameraViewFlyOver : public CameraViewSteps
+{
+};
+
+TEST_F(CameraViewFlyOver, SettersClampAndTurnTheShortWay)
+{
+    PlaceAt(1000.0);
+    ASSERT_TRUE(view->StartFlyOverHere(300.0, 30000.0, 95.0));
+    EXPECT_TRUE(view->IsFlyingOver());
+    double value = 0.0;
+    view->GetFlyOverPitch(value);
+    EXPECT_EQ(value, 90.0);
+    view->GetFlyOverSpeed(value);
+    EXPECT_EQ(value, 27000.0);
+    EXPECT_NEAR(camera->GetAltitude(), 300.0, 1e-6);
+    zp::TFlyOver& fo = camera->GetFlight().flyOver;
+    // Heading 350 from 10: a 20-degree turn through north.
+    fo.heading = fo.headingTarget = 10.0;
+    EXPECT_TRUE(view->SetFlyOverHeading(350.0));
+    EXPECT_NEAR(fo.headingTarget, -10.0, 1e-12);
+    EXPECT_TRUE(view->SetFlyOverPitch(5.0));
+    EXPECT_NEAR(fo.pitchTarget, 15.0, 1e-12);
+    fo.speed = fo.speedTarget = 0.0;
+    EXPECT_TRUE(view->SetFlyOverSpeed(30000.0));
+    EXPECT_NEAR(fo.speedTarget, 27000.0, 1e-12);
+    EXPECT_TRUE(view->SetFlyOverHeight(3.0));
+    view->GetFlyOverHeight(value);
+    EXPECT_EQ(value, 25.0);
+    EXPECT_FALSE(view->SetFlyOverHeading(std::nan("")));
+    EXPECT_FALSE(view->StartFlyOver(V3(std::nan(""), 0, 0), 1, 1, 1, 1));
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
+}
+
+TEST_F(CameraViewFlyOver, PathFlightStoresItsEnd)
+{
+    PlaceAt(100000.0);
+    view->FlyTo(V2(10.0, 20.0), V2(45.0, 30.0), 2000, 5000.0, nullptr, nullptr);
+    const zp::TCameraFlight& f = camera->GetFlight();
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::ePath);
+    EXPECT_FALSE(f.customPath);
+    EXPECT_EQ(f.path.segmentCount, 1);
+    EXPECT_GE(f.apexAltitude, 100000.0);
+    // The default path function is this view's InterpolatePath.
+    V3 p;
+    Q o;
+    EXPECT_NEAR(f.pathFunction(0.3, p, o), zp::Ease(0.3, 21), 1e-15);
+    view->FlyWithFunction(1000, nullptr, zp::TSceneAnimation([](double t, V3&, Q&) { return t; }));
+    EXPECT_TRUE(camera->GetFlight().customPath);
+}
+
+} // namespace
+
+namespace {
+
+class CameraViewPixelZoom : public CameraViewSteps
+{
+protected:
+    zptest::UnitBallScene scene;
+};
+
+TEST_F(CameraViewPixelZoom, SkyAndGround)
+{
+    // Not attached: every pixel zoom refuses.
+    EXPECT_FALSE(view->ZoomBy(1.0, 0, 0, nullptr));
+    EXPECT_FALSE(view->ZoomBy(-1.0, 0, 0, nullptr));
+    PlaceAt(100000.0);
+    ASSERT_TRUE(view->SetViewportSize(800, 600));
+    view->AttachScene(&scene);
+    view->UpdateViewMatrices();
+    // Over ground 100 km away: both ways go on.
+    EXPECT_TRUE(view->ZoomByDirect(1.0, 500, 0, nullptr));
+    EXPECT_TRUE(view->IsZooming());
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 400);
+    EXPECT_EQ(camera->GetFlight().zoomScreenY, 300);
+    EXPECT_TRUE(view->ZoomByAt(-1.0, 0.25, 0.75, 500, 0, nullptr));
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 200);
+    // Over the sky: a zoom in refuses, a zoom out goes on.
+    scene.missAll = true;
+    EXPECT_FALSE(view->ZoomBy(1.0, 500, 0, nullptr));
+    EXPECT_TRUE(view->ZoomBy(-1.0, 500, 0, nullptr));
+    EXPECT_FALSE(view->ZoomToLevel(3.0, 500, 0, nullptr)); // needs a hit
+}
+
+} // namespace
