@@ -1,5 +1,6 @@
 // The camera view's step functions: factor and amount zooms with their bounds and the 25 m
-// stop, orbit steps, the default path function and the terrain clearance.
+// stop, re-anchored zooms at pixels, orbit steps, the default path function and the terrain
+// clearance.
 
 #include "../Platform/Utils/PlatformFixture.h"
 #include "CameraViewTestSupport.h"
@@ -303,6 +304,94 @@ TEST_F(CameraViewPixelZoom, SkyAndGround)
     EXPECT_FALSE(view->ZoomBy(1.0, 500, 0, nullptr));
     EXPECT_TRUE(view->ZoomBy(-1.0, 500, 0, nullptr));
     EXPECT_FALSE(view->ZoomToLevel(3.0, 500, 0, nullptr)); // needs a hit
+}
+
+} // namespace
+
+namespace {
+
+using CameraViewAnchoredZoom = CameraViewPixelZoom;
+
+V3 PickAt(zptest::TestCameraView* view, int32 x, int32 y)
+{
+    zp::TScenePick hit;
+    EXPECT_TRUE(view->Pick(static_cast<float>(x), static_cast<float>(y), hit));
+    return hit.point;
+}
+
+TEST_F(CameraViewAnchoredZoom, PickedPointStaysUnderThePixel)
+{
+    struct Case
+    {
+        double value;
+        bool anchored;
+    };
+    // Factor zooms at duration 0 (the amount zoom needs time and is checked below).
+    const Case cases[] = {{1.5, true}, {0.5, true}, {1.5, false}};
+    for (const Case& k : cases) {
+        PlaceAt(1000000.0); // above the 0.1 globe-unit re-anchoring height
+        ASSERT_TRUE(view->SetViewportSize(800, 600));
+        view->AttachScene(&scene);
+        view->UpdateViewMatrices();
+        const zp::Vec2<int32> pixel(620, 200);
+        const V3 before = PickAt(view, pixel.x, pixel.y);
+        const double altitude = camera->GetAltitude();
+        const Q orientation = camera->GetOrientation();
+        ASSERT_TRUE(k.anchored ? view->ZoomAtPixelAnchored(k.value, pixel, 0, 0, nullptr)
+                               : view->ZoomAtPixel(k.value, pixel, 0, 0, nullptr));
+        view->UpdateViewMatrices();
+        // Both keep the point under the pixel: the plain zoom by moving along the pixel's ray,
+        // the anchored one by dropping straight down and orbiting the centre back.
+        EXPECT_LT((PickAt(view, pixel.x, pixel.y) - before).Length(), 1e-9) << k.value;
+        const Q turned = camera->GetOrientation();
+        EXPECT_EQ(turned.x == orientation.x && turned.y == orientation.y &&
+                      turned.z == orientation.z && turned.w == orientation.w,
+                  !k.anchored)
+            << k.value;
+        if (k.anchored) // the orbit about the centre keeps the altitude of the radial move
+            EXPECT_NEAR(camera->GetAltitude(),
+                        k.value > 1.0 ? (2.0 - k.value) * altitude : altitude / k.value, 1e-3);
+        EXPECT_EQ(camera->GetFlight().zoomScreenX, 620);
+        EXPECT_EQ(camera->GetFlight().zoomScreenY, 200);
+    }
+}
+
+TEST_F(CameraViewAnchoredZoom, SkyAndDetachedAndRelative)
+{
+    PlaceAt(1000000.0);
+    V3 far;
+    // Detached: every pixel form refuses.
+    EXPECT_FALSE(view->SetZoomScreenPoint(zp::Vec2<int32>(1, 2), far));
+    EXPECT_FALSE(view->ZoomAtPixel(1.5, zp::Vec2<int32>(1, 2), 0, 0, nullptr));
+    EXPECT_FALSE(view->ZoomAmountAtPixelAnchored(1.0, zp::Vec2<int32>(1, 2), 500, 0, nullptr));
+    ASSERT_TRUE(view->SetViewportSize(800, 600));
+    view->AttachScene(&scene);
+    view->UpdateViewMatrices();
+    ASSERT_TRUE(view->SetZoomScreenPoint(zp::Vec2<int32>(10, 20), far));
+    V3 nearRay, farRay;
+    view->GetRay(10.0f, 20.0f, nearRay, farRay);
+    EXPECT_TRUE(far == farRay);
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 10);
+    EXPECT_EQ(camera->GetFlight().zoomScreenY, 20);
+    // An amount of 0 is refused; a running anchored amount zoom keeps re-anchoring.
+    EXPECT_FALSE(view->ZoomAmountAtPixel(0.0, zp::Vec2<int32>(400, 300), 500, 0, nullptr));
+    EXPECT_TRUE(view->ZoomAmountAtPixelAnchored(1.0, zp::Vec2<int32>(400, 300), 500, 0, nullptr));
+    EXPECT_TRUE(camera->GetFlight().reanchor);
+    // Over the sky the anchor is lost and the zoom runs without.
+    scene.missAll = true;
+    EXPECT_TRUE(view->ZoomAtPixelAnchored(1.5, zp::Vec2<int32>(400, 300), 500, 0, nullptr));
+    EXPECT_FALSE(camera->GetFlight().reanchor);
+    EXPECT_TRUE(view->IsZooming());
+    // The relative forms name the pixel by viewport fractions.
+    scene.missAll = false;
+    EXPECT_TRUE(view->ZoomByAtRelative(-1.0, V2(0.25, 0.75), 500, true, 0, nullptr));
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 200);
+    EXPECT_EQ(camera->GetFlight().zoomScreenY, 450);
+    EXPECT_FALSE(camera->GetFlight().reanchor); // direct
+    // (Without a globe root the level's distance is the 25 m floor: refused, pixel kept.)
+    EXPECT_FALSE(view->ZoomToLevelAtRelative(3.0, V2(0.5, 0.5), 500, false, 0, nullptr));
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 400);
+    EXPECT_EQ(camera->GetFlight().zoomScreenY, 300);
 }
 
 } // namespace

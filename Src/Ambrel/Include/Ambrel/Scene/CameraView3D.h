@@ -255,6 +255,12 @@ public:
                   const V3& startPosition, const V3& endPosition, double& accumulatedMove,
                   bool zoomingIn, bool reanchor, bool amountMode, double value, const V3& anchor,
                   const Vec2<int32>& screenPoint, V3& out);
+    // After a re-anchored zoom step: turns the camera about the picked object's centre so the
+    // anchor is back under the screen point; without a hit, the camera keeps the direction of
+    // `before` at `distance` (globe units) from the centre.
+    void Reanchor(const Quat<double>& startOrientation, const V3& anchor,
+                  const Vec2<int32>& screenPoint, const V3& before,
+                  const Quat<double>& beforeOrientation, double distance);
     // angles = (angle1°, angle2°, distance m; 0 keeps the distance).
     bool OrbitStep(double progress, const V3& startPosition, const Quat<double>& startOrientation,
                    const V3& pivot, const V3& axis1, const V3& axis2, const V3& angles,
@@ -292,6 +298,25 @@ public:
     // A signed amount (positive in); false over the sky for a zoom in, or when not attached.
     bool ZoomByAtPixel(double amount, const Vec2<int32>& pixel, int32 durationMs, bool direct,
                        int32 easing, Listener* listener);
+    // (rx, ry) relative to the viewport; direct zooms never re-anchor.
+    bool ZoomByAtRelative(double amount, const V2& relative, int32 durationMs, bool direct,
+                          int32 easing, Listener* listener);
+    bool ZoomToLevelAtRelative(double level, const V2& relative, int32 durationMs, bool direct,
+                               int32 easing, Listener* listener);
+    // Zooms towards the far point of the ray through the pixel: a factor or a signed amount,
+    // the Anchored forms keeping the picked ground point under the pixel. False when detached.
+    bool ZoomAtPixel(double factor, const Vec2<int32>& pixel, int32 durationMs, int32 easing,
+                     Listener* listener);
+    bool ZoomAmountAtPixel(double amount, const Vec2<int32>& pixel, int32 durationMs,
+                           int32 easing, Listener* listener);
+    bool ZoomAtPixelAnchored(double factor, const Vec2<int32>& pixel, int32 durationMs,
+                             int32 easing, Listener* listener);
+    bool ZoomAmountAtPixelAnchored(double amount, const Vec2<int32>& pixel, int32 durationMs,
+                                   int32 easing, Listener* listener);
+    bool ZoomAtPixelWith(double value, const Vec2<int32>& pixel, int32 durationMs, bool reanchor,
+                         bool amountMode, int32 easing, Listener* listener);
+    // The pixel becomes the zoom screen point; farPoint = the far point of its ray.
+    bool SetZoomScreenPoint(const Vec2<int32>& pixel, V3& farPoint);
     // To the viewing distance of a level (metres from the camera's level table).
     bool ZoomToLevelAtPixel(double level, const Vec2<int32>& pixel, int32 durationMs, bool direct,
                             int32 easing, Listener* listener);
