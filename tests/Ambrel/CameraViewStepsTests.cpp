@@ -395,3 +395,50 @@ TEST_F(CameraViewAnchoredZoom, SkyAndDetachedAndRelative)
 }
 
 } // namespace
+
+namespace {
+
+using CameraViewGroundClearance = CameraViewPixelZoom;
+
+TEST_F(CameraViewGroundClearance, MeasuresUpwardsFromTheBottomRow)
+{
+    struct Case
+    {
+        int32 terrainM;
+        double startM;
+        bool miss;
+        bool lifted;
+        double heightM, cameraM;
+        int32 row;
+    };
+    const Case cases[] = {
+        {500, 2000.0, false, false, 1500.0, 2000.0, 598}, // ground found at once
+        {500, 510.0, false, true, 10.0, 525.0, 598},      // too close: lifted to 25 m above
+        {0, 2000.0, false, true, 2000.0, 2000.0, 566},    // sea level: eight rows, 4 px apart
+        {500, 2000.0, true, false, 2000.0, 2000.0, 598},  // nothing hit: the same row again
+    };
+    FlatTerrain terrain;
+    camera->SetElevationSource(&terrain);
+    for (const Case& k : cases) {
+        terrain.metres = k.terrainM;
+        scene.missAll = k.miss;
+        PlaceAt(k.startM);
+        ASSERT_TRUE(view->SetViewportSize(800, 600));
+        view->AttachScene(&scene);
+        view->UpdateViewMatrices();
+        bool lifted = true;
+        double height = -1.0;
+        V2 geo(9.0, 9.0);
+        zp::Vec2<int32> pixel;
+        EXPECT_TRUE(view->MeasureGroundClearance(lifted, height, geo, pixel, true));
+        EXPECT_EQ(lifted, k.lifted) << k.startM;
+        EXPECT_NEAR(height, k.heightM, 1e-6) << k.startM;
+        EXPECT_NEAR(camera->GetAltitude(), k.cameraM, 1e-6) << k.startM;
+        EXPECT_EQ(pixel.x, 400);
+        EXPECT_EQ(pixel.y, k.row) << k.startM;
+        EXPECT_NEAR(geo.x, 0.0, 1e-9);
+        EXPECT_NEAR(geo.y, 0.0, 1e-9);
+    }
+}
+
+} // namespace

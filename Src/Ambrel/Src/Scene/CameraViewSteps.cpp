@@ -659,4 +659,46 @@ bool C3DCameraView::KeepAboveTerrain(bool notify)
     return true;
 }
 
+bool C3DCameraView::MeasureGroundClearance(bool& lifted, double& altitudeM, V2& geoPosition,
+                                           Vec2<int32>& pixel, bool exact)
+{
+    lifted = false;
+    altitudeM = 0.0;
+    geoPosition = V2();
+    pixel = Vec2<int32>(0, 0);
+    Camera* camera = m_cameraRaw;
+    if (!camera)
+        return true;
+    geoPosition = camera->GetGeoPosition(false);
+    altitudeM = camera->GetAltitude();
+    if (m_attached)
+        pixel = Vec2<int32>(m_width / 2, m_height - 2);
+    for (int32 attempt = 0; attempt < 8; ++attempt) {
+        TScenePick hit;
+        if (!Pick(static_cast<float>(pixel.x), static_cast<float>(pixel.y), hit))
+            continue; // the same row again
+        bool available = false;
+        const double c = camera->GetTerrainElevationAt(hit.point, available, true, exact);
+        if (altitudeM - c < KClearance) {
+            lifted = true;
+            V3 centre;
+            double radius = 1.0;
+            camera->GetGlobeCenterAndRadius(centre, radius);
+            if (!(radius > 0.0))
+                radius = 1.0;
+            camera->SetPosition(
+                centre + WithLength(camera->GetPosition() - centre,
+                                    radius + CameraUtils::MetersToGlobeUnits(c + KClearance)),
+                true);
+        }
+        if (c > 0.0) {
+            altitudeM -= c;
+            break;
+        }
+        lifted = true;
+        pixel.y -= 4;
+    }
+    return true;
+}
+
 } // namespace zp

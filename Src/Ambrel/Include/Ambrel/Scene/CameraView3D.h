@@ -280,6 +280,12 @@ public:
     double InterpolatePath(double t, V3& position, Quat<double>& orientation);
     // Keeps the camera at least 25 m above the terrain (or the ball); true when it moved.
     bool KeepAboveTerrain(bool notify);
+    // The fly-over's ground check: picks up to eight rows (4 px apart, upwards from the bottom
+    // centre) for ground; lifts the camera to 25 m above a hit closer than that (lifted = true)
+    // and, on ground above sea level, leaves altitudeM (in: ignored) as the camera's height above
+    // it. geoPosition = the camera's (lon°, lat°); pixel = the last row tried. Always true.
+    bool MeasureGroundClearance(bool& lifted, double& altitudeM, V2& geoPosition,
+                                Vec2<int32>& pixel, bool exact);
 
     // ---- zooms at pixels (CameraViewSteps.cpp): the slots pick the pixel ----
     bool ZoomBy(double amount, int32 durationMs, int32 easing, Listener* listener) override;
