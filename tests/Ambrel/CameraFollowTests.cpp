@@ -4,6 +4,7 @@
 
 #include "../Platform/Utils/PlatformFixture.h"
 #include "CameraTestSupport.h"
+#include "CameraViewTestSupport.h"
 
 #include "Ambrel/Scene/Camera.h"
 #include "Ambrel/Scene/CameraView.h"
@@ -94,12 +95,20 @@ struct FollowedObject
 class Observer : public zp::ICameraTrackingObserver
 {
 public:
-    bool Query(int32, double&) override { return true; }
+    bool Query(int32 code, double& value) override
+    {
+        queries.push_back(code);
+        value = bound;
+        return !refuse;
+    }
     void OnFollowModeTwo() override { events.push_back("two"); }
     void OnFollowModeOne() override { events.push_back("one"); }
     void OnFollowingStarted() override { events.push_back("started"); }
     void OnFollowingStopped() override { events.push_back("stopped"); }
     std::vector<std::string> events;
+    std::vector<int32> queries;
+    double bound = 0.0; // metres, the step distance's lower bound
+    bool refuse = false;
 };
 
 class Told : public zp::ICameraMovementEventCompletedCallback
@@ -260,6 +269,53 @@ TEST_F(CameraFollow, ExpiredObjectEndsTheFlight)
     EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
     EXPECT_EQ(told.cancelled, 1);
     EXPECT_EQ(observer.events, std::vector<std::string>{"stopped"});
+}
+
+TEST_F(CameraFollow, ViewStepsTheDistance)
+{
+    zptest::TestCameraView view(camera);
+    const zp::shared_ptr<zp::ISceneNode> strong = node;
+    const zp::weak_ptr<zp::ISceneNode> weak = strong;
+    camera->FlyToTrackedObject(V3(0, 30, 2000), 0.0, weak, object.Function(),
+                               zp::TTrackingAdjustment(), nullptr, 0);
+    camera->AttachToObject(node.get());
+    struct Case
+    {
+        bool closer;
+        int32 ms;
+        double bound;
+        bool refuse;
+        double sent; // < 0: nothing sent
+    };
+    // The object reports a distance of 1 m; the step is 10 m a second.
+    const Case cases[] = {
+        {false, 1000, 0.0, false, 11.0}, {false, 100, 0.0, false, 2.0},
+        {true, 50, 0.0, false, 0.5},     {true, 1000, 0.0, false, -1.0}, // below 0
+        {false, 100, 5.0, false, -1.0},  // below the observer's bound
+        {false, 1000, 0.0, true, -1.0},  // the observer refuses
+    };
+    for (const Case& k : cases) {
+        observer.bound = k.bound;
+        observer.refuse = k.refuse;
+        observer.events.clear();
+        object.lastValue = -1.0;
+        view.StepDistance(k.closer, k.ms);
+        EXPECT_EQ(object.lastValue, k.sent) << k.ms;
+        EXPECT_EQ(observer.queries.back(), 3);
+        // Mode 1 tells every observer of the new distance.
+        EXPECT_EQ(observer.events, k.sent < 0.0 ? std::vector<std::string>()
+                                                : std::vector<std::string>{"two"});
+        EXPECT_TRUE(view.IsChanged());
+        view.ConsumeChanged(true, 0);
+    }
+    // The view's observer operations reach the camera's list, once per observer.
+    Observer second;
+    view.AddTrackingObserver(&second);
+    view.AddTrackingObserver(&second);
+    ASSERT_EQ(camera->GetListeners().size(), 2u);
+    view.RemoveTrackingObserver(&observer);
+    ASSERT_EQ(camera->GetListeners().size(), 1u);
+    EXPECT_EQ(camera->GetListeners().front(), &second);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "CameraViewTestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -439,6 +440,110 @@ TEST_F(CameraViewGroundClearance, MeasuresUpwardsFromTheBottomRow)
         EXPECT_NEAR(geo.x, 0.0, 1e-9);
         EXPECT_NEAR(geo.y, 0.0, 1e-9);
     }
+}
+
+} // namespace
+
+namespace {
+
+using CameraViewControls = CameraViewSteps;
+
+TEST_F(CameraViewControls, ReferenceOrbitSettersClamp)
+{
+    camera->SetMinimumDistance(50.0);
+    struct Case
+    {
+        int which; // 0 distance, 1 elevation, 2 azimuth
+        double in;
+        bool accepted;
+        double stored;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {0, 500.0, true, 500.0},  {0, 10.0, true, 50.0},   {0, nan, false, 50.0},
+        {1, 45.0, true, 45.0},    {1, 120.0, true, 89.0},  {1, -95.0, true, -89.0},
+        {1, nan, false, -89.0},   {2, -90.0, true, 270.0}, {2, 400.0, true, 40.0},
+        {2, 800.0, true, 360.0},  {2, -500.0, true, 0.0},  {2, nan, false, 0.0},
+    };
+    for (const Case& k : cases) {
+        double got = -1.0;
+        bool ok = false;
+        if (k.which == 0) {
+            ok = view->SetOrbitDistance(k.in);
+            EXPECT_TRUE(view->GetOrbitDistance(got));
+        } else if (k.which == 1) {
+            ok = view->SetOrbitElevation(k.in);
+            EXPECT_TRUE(view->GetOrbitElevation(got));
+        } else {
+            ok = view->SetOrbitAzimuth(k.in);
+            EXPECT_TRUE(view->GetOrbitAzimuth(got));
+        }
+        EXPECT_EQ(ok, k.accepted) << k.which << " " << k.in;
+        EXPECT_EQ(got, k.stored) << k.which << " " << k.in;
+    }
+    EXPECT_FALSE(camera->GetFlight().flyOver.referenceOrbit);
+    view->EnableReferenceOrbit();
+    EXPECT_TRUE(camera->GetFlight().flyOver.referenceOrbit);
+    view->CancelFlight(); // an ended flight clears it
+    EXPECT_FALSE(camera->GetFlight().flyOver.referenceOrbit);
+}
+
+bool SameOrientation(const Q& a, const Q& b)
+{
+    return std::fabs(a.x - b.x) < 1e-12 && std::fabs(a.y - b.y) < 1e-12 &&
+           std::fabs(a.z - b.z) < 1e-12 && std::fabs(a.w - b.w) < 1e-12;
+}
+
+TEST_F(CameraViewControls, RotationStepsTurnByTheStepOrTheMagnitude)
+{
+    using View = zptest::TestCameraView;
+    using Turn = std::function<void(View&, double)>;
+    struct Pair
+    {
+        Turn left, right, base;
+    };
+    const Pair pairs[] = {
+        {[](View& v, double a) { v.RotateVerticalLeft(a); },
+         [](View& v, double a) { v.RotateVerticalRight(a); },
+         [](View& v, double a) { v.RotateAroundVertical(a); }},
+        {[](View& v, double a) { v.YawLeft(a); }, [](View& v, double a) { v.YawRight(a); },
+         [](View& v, double a) { v.Yaw(a); }},
+        {[](View& v, double a) { v.PitchDown(a); }, [](View& v, double a) { v.PitchUp(a); },
+         [](View& v, double a) { v.Pitch(a); }},
+        {[](View& v, double a) { v.RollLeft(a); }, [](View& v, double a) { v.RollRight(a); },
+         [](View& v, double a) { v.Roll(a); }},
+    };
+    const double step = view->GetRotationStep();
+    EXPECT_EQ(step, 0.005);
+    int index = 0;
+    for (const Pair& p : pairs) {
+        PlaceAt(1000.0);
+        const Q start = camera->GetOrientation();
+        p.left(*view, 0.0); // one step the negative way
+        p.base(*view, step);
+        EXPECT_TRUE(SameOrientation(camera->GetOrientation(), start)) << index;
+        p.right(*view, -0.1); // the magnitude, the positive way
+        EXPECT_FALSE(SameOrientation(camera->GetOrientation(), start)) << index;
+        p.base(*view, -0.1);
+        EXPECT_TRUE(SameOrientation(camera->GetOrientation(), start)) << index;
+        ++index;
+    }
+}
+
+TEST_F(CameraViewControls, FlightTargetAndTime)
+{
+    PlaceAt(1000.0);
+    V3 target;
+    float duration = -1.0f;
+    zp::int64 lastStep = -1;
+    EXPECT_FALSE(view->GetFlightTargetAndTime(target, duration, lastStep));
+    EXPECT_EQ(lastStep, view->GetLastUpdateTime());
+    view->FlyToRect(V2(1.0, 1.0), V2(2.0, 2.0), 1000.0, 1500, nullptr, 0);
+    ASSERT_TRUE(view->IsFlying());
+    EXPECT_TRUE(view->GetFlightTargetAndTime(target, duration, lastStep));
+    EXPECT_TRUE(target == camera->GetFlight().endPosition);
+    EXPECT_EQ(duration, 1500.0f);
+    EXPECT_EQ(lastStep, view->GetLastUpdateTime());
 }
 
 } // namespace

@@ -205,6 +205,32 @@ public:
     void Pitch(double angle) override;
     void Roll(double angle) override;
     double GetRotationStep() const { return m_rotationStep; }
+    // The key and gesture steps (CameraViewControls.cpp): radians, 0 meaning one rotation step;
+    // the first of each pair turns by -|angle|, the second by +|angle|.
+    void RotateVerticalLeft(double angle);
+    void RotateVerticalRight(double angle);
+    void YawLeft(double angle);
+    void YawRight(double angle);
+    void PitchDown(double angle);
+    void PitchUp(double angle);
+    void RollLeft(double angle);
+    void RollRight(double angle);
+    // The fly-over's reference orbit (CameraViewControls.cpp): distance in metres (not below
+    // the camera's minimum distance), elevation in [-89, 89]°, azimuth in [0, 360]°. The
+    // setters refuse NaN; the getters return true.
+    void EnableReferenceOrbit();
+    bool GetOrbitDistance(double& meters);
+    bool SetOrbitDistance(double meters);
+    bool GetOrbitElevation(double& degrees);
+    bool SetOrbitElevation(double degrees);
+    bool GetOrbitAzimuth(double& degrees);
+    bool SetOrbitAzimuth(double degrees);
+    // The tracking observers live in the camera's list (not owned; no duplicates).
+    void AddTrackingObserver(ICameraTrackingObserver* observer);
+    void RemoveTrackingObserver(ICameraTrackingObserver* observer);
+    // Moves a following camera 10 m/s closer or farther, never below the first observer's bound
+    // (its query 3) nor beyond 8 globe units.
+    void StepDistance(bool closer, int32 milliseconds);
     // km/h; negative speeds move backwards.
     double IncreaseCruiseSpeed(double amount);
     double DecreaseCruiseSpeed(double amount);
@@ -215,6 +241,8 @@ public:
     bool IsZooming();
     // The end position relative to the globe centre and the duration; false when not flying.
     bool GetFlightTarget(V3& target, float& durationMs);
+    // The same, with the view's last step time (ms).
+    bool GetFlightTargetAndTime(V3& target, float& durationMs, int64& lastStepMs);
     bool IsFlyingOver() override;
     bool IsMoving() override;
     bool HasChangedWithin(int32 ms) override;
