@@ -64,6 +64,16 @@ struct FollowedObject
                 case 18:
                     flag = command.z;
                     break;
+                case 19:
+                    a = V2(flags[0], flags[1]);
+                    b = flags[2];
+                    break;
+                case 20:
+                    if (refuseFlags)
+                        command.x = 21;
+                    else
+                        flags[0] = a.x, flags[1] = a.y, flags[2] = b;
+                    break;
                 case 23:
                     enabled = command.z;
                     command.x = 24;
@@ -88,6 +98,8 @@ struct FollowedObject
     int32 enabled = 0;
     int32 flag = -1; // the object has no flag yet
     double lastValue = 0.0;
+    double flags[3] = {1.0, 0.0, 2.0}; // requests 19/20
+    bool refuseFlags = false;
     double heading = 370.0; // brought into [0, 360] by the camera
     V3 position = U::GeoToUnitVectorDegrees(8.0, 47.0);
 };
@@ -316,6 +328,28 @@ TEST_F(CameraFollow, ViewStepsTheDistance)
     view.RemoveTrackingObserver(&observer);
     ASSERT_EQ(camera->GetListeners().size(), 1u);
     EXPECT_EQ(camera->GetListeners().front(), &second);
+}
+
+TEST_F(CameraFollow, FlagTripleTravelsAsTwoValuesAndOne)
+{
+    bool f0 = false, f1 = true, f2 = false;
+    EXPECT_FALSE(camera->GetFollowFlags(f0, f1, f2)); // not following: nothing asked
+    EXPECT_FALSE(camera->SetFollowFlags(true, true, true));
+    EXPECT_EQ(object.Count(19) + object.Count(20), 0);
+    const zp::shared_ptr<zp::ISceneNode> strong = node;
+    const zp::weak_ptr<zp::ISceneNode> weak = strong;
+    camera->FlyToTrackedObject(V3(0, 30, 2000), 0.0, weak, object.Function(),
+                               zp::TTrackingAdjustment(), nullptr, 0);
+    camera->AttachToObject(node.get());
+    ASSERT_TRUE(camera->GetFollowFlags(f0, f1, f2));
+    EXPECT_TRUE(f0 && !f1 && f2); // above 0 is set
+    EXPECT_TRUE(camera->SetFollowFlags(false, true, false));
+    EXPECT_EQ(object.flags[0], 0.0);
+    EXPECT_EQ(object.flags[1], 1.0);
+    EXPECT_EQ(object.flags[2], 0.0);
+    object.refuseFlags = true;
+    EXPECT_FALSE(camera->SetFollowFlags(true, true, true));
+    EXPECT_EQ(object.flags[1], 1.0);
 }
 
 } // namespace
