@@ -4,6 +4,7 @@
 
 #include "../Platform/Utils/PlatformFixture.h"
 #include "CameraTestSupport.h"
+#include "CameraViewTestSupport.h"
 
 #include "Ambrel/Scene/Camera.h"
 #include "Ambrel/Scene/CameraView.h"
@@ -63,6 +64,16 @@ struct FollowedObject
                 case 18:
                     flag = command.z;
                     break;
+                case 19:
+                    a = V2(flags[0], flags[1]);
+                    b = flags[2];
+                    break;
+                case 20:
+                    if (refuseFlags)
+                        command.x = 21;
+                    else
+                        flags[0] = a.x, flags[1] = a.y, flags[2] = b;
+                    break;
                 case 23:
                     enabled = command.z;
                     command.x = 24;
@@ -87,6 +98,8 @@ struct FollowedObject
     int32 enabled = 0;
     int32 flag = -1; // the object has no flag yet
     double lastValue = 0.0;
+    double flags[3] = {1.0, 0.0, 2.0}; // requests 19/20
+    bool refuseFlags = false;
     double heading = 370.0; // brought into [0, 360] by the camera
     V3 position = U::GeoToUnitVectorDegrees(8.0, 47.0);
 };
@@ -94,12 +107,20 @@ struct FollowedObject
 class Observer : public zp::ICameraTrackingObserver
 {
 public:
-    bool Query(int32, double&) override { return true; }
+    bool Query(int32 code, double& value) override
+    {
+        queries.push_back(code);
+        value = bound;
+        return !refuse;
+    }
     void OnFollowModeTwo() override { events.push_back("two"); }
     void OnFollowModeOne() override { events.push_back("one"); }
     void OnFollowingStarted() override { events.push_back("started"); }
     void OnFollowingStopped() override { events.push_back("stopped"); }
     std::vector<std::string> events;
+    std::vector<int32> queries;
+    double bound = 0.0; // metres, the step distance's lower bound
+    bool refuse = false;
 };
 
 class Told : public zp::ICameraMovementEventCompletedCallback
@@ -260,6 +281,75 @@ TEST_F(CameraFollow, ExpiredObjectEndsTheFlight)
     EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
     EXPECT_EQ(told.cancelled, 1);
     EXPECT_EQ(observer.events, std::vector<std::string>{"stopped"});
+}
+
+TEST_F(CameraFollow, ViewStepsTheDistance)
+{
+    zptest::TestCameraView view(camera);
+    const zp::shared_ptr<zp::ISceneNode> strong = node;
+    const zp::weak_ptr<zp::ISceneNode> weak = strong;
+    camera->FlyToTrackedObject(V3(0, 30, 2000), 0.0, weak, object.Function(),
+                               zp::TTrackingAdjustment(), nullptr, 0);
+    camera->AttachToObject(node.get());
+    struct Case
+    {
+        bool closer;
+        int32 ms;
+        double bound;
+        bool refuse;
+        double sent; // < 0: nothing sent
+    };
+    // The object reports a distance of 1 m; the step is 10 m a second.
+    const Case cases[] = {
+        {false, 1000, 0.0, false, 11.0}, {false, 100, 0.0, false, 2.0},
+        {true, 50, 0.0, false, 0.5},     {true, 1000, 0.0, false, -1.0}, // below 0
+        {false, 100, 5.0, false, -1.0},  // below the observer's bound
+        {false, 1000, 0.0, true, -1.0},  // the observer refuses
+    };
+    for (const Case& k : cases) {
+        observer.bound = k.bound;
+        observer.refuse = k.refuse;
+        observer.events.clear();
+        object.lastValue = -1.0;
+        view.StepDistance(k.closer, k.ms);
+        EXPECT_EQ(object.lastValue, k.sent) << k.ms;
+        EXPECT_EQ(observer.queries.back(), 3);
+        // Mode 1 tells every observer of the new distance.
+        EXPECT_EQ(observer.events, k.sent < 0.0 ? std::vector<std::string>()
+                                                : std::vector<std::string>{"two"});
+        EXPECT_TRUE(view.IsChanged());
+        view.ConsumeChanged(true, 0);
+    }
+    // The view's observer operations reach the camera's list, once per observer.
+    Observer second;
+    view.AddTrackingObserver(&second);
+    view.AddTrackingObserver(&second);
+    ASSERT_EQ(camera->GetListeners().size(), 2u);
+    view.RemoveTrackingObserver(&observer);
+    ASSERT_EQ(camera->GetListeners().size(), 1u);
+    EXPECT_EQ(camera->GetListeners().front(), &second);
+}
+
+TEST_F(CameraFollow, FlagTripleTravelsAsTwoValuesAndOne)
+{
+    bool f0 = false, f1 = true, f2 = false;
+    EXPECT_FALSE(camera->GetFollowFlags(f0, f1, f2)); // not following: nothing asked
+    EXPECT_FALSE(camera->SetFollowFlags(true, true, true));
+    EXPECT_EQ(object.Count(19) + object.Count(20), 0);
+    const zp::shared_ptr<zp::ISceneNode> strong = node;
+    const zp::weak_ptr<zp::ISceneNode> weak = strong;
+    camera->FlyToTrackedObject(V3(0, 30, 2000), 0.0, weak, object.Function(),
+                               zp::TTrackingAdjustment(), nullptr, 0);
+    camera->AttachToObject(node.get());
+    ASSERT_TRUE(camera->GetFollowFlags(f0, f1, f2));
+    EXPECT_TRUE(f0 && !f1 && f2); // above 0 is set
+    EXPECT_TRUE(camera->SetFollowFlags(false, true, false));
+    EXPECT_EQ(object.flags[0], 0.0);
+    EXPECT_EQ(object.flags[1], 1.0);
+    EXPECT_EQ(object.flags[2], 0.0);
+    object.refuseFlags = true;
+    EXPECT_FALSE(camera->SetFollowFlags(true, true, true));
+    EXPECT_EQ(object.flags[1], 1.0);
 }
 
 } // namespace

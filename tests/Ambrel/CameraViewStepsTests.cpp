@@ -1,10 +1,12 @@
 // The camera view's step functions: factor and amount zooms with their bounds and the 25 m
-// stop, orbit steps, the default path function and the terrain clearance.
+// stop, re-anchored zooms at pixels, orbit steps, the default path function and the terrain
+// clearance.
 
 #include "../Platform/Utils/PlatformFixture.h"
 #include "CameraViewTestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -303,6 +305,245 @@ TEST_F(CameraViewPixelZoom, SkyAndGround)
     EXPECT_FALSE(view->ZoomBy(1.0, 500, 0, nullptr));
     EXPECT_TRUE(view->ZoomBy(-1.0, 500, 0, nullptr));
     EXPECT_FALSE(view->ZoomToLevel(3.0, 500, 0, nullptr)); // needs a hit
+}
+
+} // namespace
+
+namespace {
+
+using CameraViewAnchoredZoom = CameraViewPixelZoom;
+
+V3 PickAt(zptest::TestCameraView* view, int32 x, int32 y)
+{
+    zp::TScenePick hit;
+    EXPECT_TRUE(view->Pick(static_cast<float>(x), static_cast<float>(y), hit));
+    return hit.point;
+}
+
+TEST_F(CameraViewAnchoredZoom, PickedPointStaysUnderThePixel)
+{
+    struct Case
+    {
+        double value;
+        bool anchored;
+    };
+    // Factor zooms at duration 0 (the amount zoom needs time and is checked below).
+    const Case cases[] = {{1.5, true}, {0.5, true}, {1.5, false}};
+    for (const Case& k : cases) {
+        PlaceAt(1000000.0); // above the 0.1 globe-unit re-anchoring height
+        ASSERT_TRUE(view->SetViewportSize(800, 600));
+        view->AttachScene(&scene);
+        view->UpdateViewMatrices();
+        const zp::Vec2<int32> pixel(620, 200);
+        const V3 before = PickAt(view, pixel.x, pixel.y);
+        const double altitude = camera->GetAltitude();
+        const Q orientation = camera->GetOrientation();
+        ASSERT_TRUE(k.anchored ? view->ZoomAtPixelAnchored(k.value, pixel, 0, 0, nullptr)
+                               : view->ZoomAtPixel(k.value, pixel, 0, 0, nullptr));
+        view->UpdateViewMatrices();
+        // Both keep the point under the pixel: the plain zoom by moving along the pixel's ray,
+        // the anchored one by dropping straight down and orbiting the centre back.
+        EXPECT_LT((PickAt(view, pixel.x, pixel.y) - before).Length(), 1e-9) << k.value;
+        const Q turned = camera->GetOrientation();
+        EXPECT_EQ(turned.x == orientation.x && turned.y == orientation.y &&
+                      turned.z == orientation.z && turned.w == orientation.w,
+                  !k.anchored)
+            << k.value;
+        if (k.anchored) // the orbit about the centre keeps the altitude of the radial move
+            EXPECT_NEAR(camera->GetAltitude(),
+                        k.value > 1.0 ? (2.0 - k.value) * altitude : altitude / k.value, 1e-3);
+        EXPECT_EQ(camera->GetFlight().zoomScreenX, 620);
+        EXPECT_EQ(camera->GetFlight().zoomScreenY, 200);
+    }
+}
+
+TEST_F(CameraViewAnchoredZoom, SkyAndDetachedAndRelative)
+{
+    PlaceAt(1000000.0);
+    V3 far;
+    // Detached: every pixel form refuses.
+    EXPECT_FALSE(view->SetZoomScreenPoint(zp::Vec2<int32>(1, 2), far));
+    EXPECT_FALSE(view->ZoomAtPixel(1.5, zp::Vec2<int32>(1, 2), 0, 0, nullptr));
+    EXPECT_FALSE(view->ZoomAmountAtPixelAnchored(1.0, zp::Vec2<int32>(1, 2), 500, 0, nullptr));
+    ASSERT_TRUE(view->SetViewportSize(800, 600));
+    view->AttachScene(&scene);
+    view->UpdateViewMatrices();
+    ASSERT_TRUE(view->SetZoomScreenPoint(zp::Vec2<int32>(10, 20), far));
+    V3 nearRay, farRay;
+    view->GetRay(10.0f, 20.0f, nearRay, farRay);
+    EXPECT_TRUE(far == farRay);
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 10);
+    EXPECT_EQ(camera->GetFlight().zoomScreenY, 20);
+    // An amount of 0 is refused; a running anchored amount zoom keeps re-anchoring.
+    EXPECT_FALSE(view->ZoomAmountAtPixel(0.0, zp::Vec2<int32>(400, 300), 500, 0, nullptr));
+    EXPECT_TRUE(view->ZoomAmountAtPixelAnchored(1.0, zp::Vec2<int32>(400, 300), 500, 0, nullptr));
+    EXPECT_TRUE(camera->GetFlight().reanchor);
+    // Over the sky the anchor is lost and the zoom runs without.
+    scene.missAll = true;
+    EXPECT_TRUE(view->ZoomAtPixelAnchored(1.5, zp::Vec2<int32>(400, 300), 500, 0, nullptr));
+    EXPECT_FALSE(camera->GetFlight().reanchor);
+    EXPECT_TRUE(view->IsZooming());
+    // The relative forms name the pixel by viewport fractions.
+    scene.missAll = false;
+    EXPECT_TRUE(view->ZoomByAtRelative(-1.0, V2(0.25, 0.75), 500, true, 0, nullptr));
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 200);
+    EXPECT_EQ(camera->GetFlight().zoomScreenY, 450);
+    EXPECT_FALSE(camera->GetFlight().reanchor); // direct
+    // (Without a globe root the level's distance is the 25 m floor: refused, pixel kept.)
+    EXPECT_FALSE(view->ZoomToLevelAtRelative(3.0, V2(0.5, 0.5), 500, false, 0, nullptr));
+    EXPECT_EQ(camera->GetFlight().zoomScreenX, 400);
+    EXPECT_EQ(camera->GetFlight().zoomScreenY, 300);
+}
+
+} // namespace
+
+namespace {
+
+using CameraViewGroundClearance = CameraViewPixelZoom;
+
+TEST_F(CameraViewGroundClearance, MeasuresUpwardsFromTheBottomRow)
+{
+    struct Case
+    {
+        int32 terrainM;
+        double startM;
+        bool miss;
+        bool lifted;
+        double heightM, cameraM;
+        int32 row;
+    };
+    const Case cases[] = {
+        {500, 2000.0, false, false, 1500.0, 2000.0, 598}, // ground found at once
+        {500, 510.0, false, true, 10.0, 525.0, 598},      // too close: lifted to 25 m above
+        {0, 2000.0, false, true, 2000.0, 2000.0, 566},    // sea level: eight rows, 4 px apart
+        {500, 2000.0, true, false, 2000.0, 2000.0, 598},  // nothing hit: the same row again
+    };
+    FlatTerrain terrain;
+    camera->SetElevationSource(&terrain);
+    for (const Case& k : cases) {
+        terrain.metres = k.terrainM;
+        scene.missAll = k.miss;
+        PlaceAt(k.startM);
+        ASSERT_TRUE(view->SetViewportSize(800, 600));
+        view->AttachScene(&scene);
+        view->UpdateViewMatrices();
+        bool lifted = true;
+        double height = -1.0;
+        V2 geo(9.0, 9.0);
+        zp::Vec2<int32> pixel;
+        EXPECT_TRUE(view->MeasureGroundClearance(lifted, height, geo, pixel, true));
+        EXPECT_EQ(lifted, k.lifted) << k.startM;
+        EXPECT_NEAR(height, k.heightM, 1e-6) << k.startM;
+        EXPECT_NEAR(camera->GetAltitude(), k.cameraM, 1e-6) << k.startM;
+        EXPECT_EQ(pixel.x, 400);
+        EXPECT_EQ(pixel.y, k.row) << k.startM;
+        EXPECT_NEAR(geo.x, 0.0, 1e-9);
+        EXPECT_NEAR(geo.y, 0.0, 1e-9);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using CameraViewControls = CameraViewSteps;
+
+TEST_F(CameraViewControls, ReferenceOrbitSettersClamp)
+{
+    camera->SetMinimumDistance(50.0);
+    struct Case
+    {
+        int which; // 0 distance, 1 elevation, 2 azimuth
+        double in;
+        bool accepted;
+        double stored;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {0, 500.0, true, 500.0},  {0, 10.0, true, 50.0},   {0, nan, false, 50.0},
+        {1, 45.0, true, 45.0},    {1, 120.0, true, 89.0},  {1, -95.0, true, -89.0},
+        {1, nan, false, -89.0},   {2, -90.0, true, 270.0}, {2, 400.0, true, 40.0},
+        {2, 800.0, true, 360.0},  {2, -500.0, true, 0.0},  {2, nan, false, 0.0},
+    };
+    for (const Case& k : cases) {
+        double got = -1.0;
+        bool ok = false;
+        if (k.which == 0) {
+            ok = view->SetOrbitDistance(k.in);
+            EXPECT_TRUE(view->GetOrbitDistance(got));
+        } else if (k.which == 1) {
+            ok = view->SetOrbitElevation(k.in);
+            EXPECT_TRUE(view->GetOrbitElevation(got));
+        } else {
+            ok = view->SetOrbitAzimuth(k.in);
+            EXPECT_TRUE(view->GetOrbitAzimuth(got));
+        }
+        EXPECT_EQ(ok, k.accepted) << k.which << " " << k.in;
+        EXPECT_EQ(got, k.stored) << k.which << " " << k.in;
+    }
+    EXPECT_FALSE(camera->GetFlight().flyOver.referenceOrbit);
+    view->EnableReferenceOrbit();
+    EXPECT_TRUE(camera->GetFlight().flyOver.referenceOrbit);
+    view->CancelFlight(); // an ended flight clears it
+    EXPECT_FALSE(camera->GetFlight().flyOver.referenceOrbit);
+}
+
+bool SameOrientation(const Q& a, const Q& b)
+{
+    return std::fabs(a.x - b.x) < 1e-12 && std::fabs(a.y - b.y) < 1e-12 &&
+           std::fabs(a.z - b.z) < 1e-12 && std::fabs(a.w - b.w) < 1e-12;
+}
+
+TEST_F(CameraViewControls, RotationStepsTurnByTheStepOrTheMagnitude)
+{
+    using View = zptest::TestCameraView;
+    using Turn = std::function<void(View&, double)>;
+    struct Pair
+    {
+        Turn left, right, base;
+    };
+    const Pair pairs[] = {
+        {[](View& v, double a) { v.RotateVerticalLeft(a); },
+         [](View& v, double a) { v.RotateVerticalRight(a); },
+         [](View& v, double a) { v.RotateAroundVertical(a); }},
+        {[](View& v, double a) { v.YawLeft(a); }, [](View& v, double a) { v.YawRight(a); },
+         [](View& v, double a) { v.Yaw(a); }},
+        {[](View& v, double a) { v.PitchDown(a); }, [](View& v, double a) { v.PitchUp(a); },
+         [](View& v, double a) { v.Pitch(a); }},
+        {[](View& v, double a) { v.RollLeft(a); }, [](View& v, double a) { v.RollRight(a); },
+         [](View& v, double a) { v.Roll(a); }},
+    };
+    const double step = view->GetRotationStep();
+    EXPECT_EQ(step, 0.005);
+    int index = 0;
+    for (const Pair& p : pairs) {
+        PlaceAt(1000.0);
+        const Q start = camera->GetOrientation();
+        p.left(*view, 0.0); // one step the negative way
+        p.base(*view, step);
+        EXPECT_TRUE(SameOrientation(camera->GetOrientation(), start)) << index;
+        p.right(*view, -0.1); // the magnitude, the positive way
+        EXPECT_FALSE(SameOrientation(camera->GetOrientation(), start)) << index;
+        p.base(*view, -0.1);
+        EXPECT_TRUE(SameOrientation(camera->GetOrientation(), start)) << index;
+        ++index;
+    }
+}
+
+TEST_F(CameraViewControls, FlightTargetAndTime)
+{
+    PlaceAt(1000.0);
+    V3 target;
+    float duration = -1.0f;
+    zp::int64 lastStep = -1;
+    EXPECT_FALSE(view->GetFlightTargetAndTime(target, duration, lastStep));
+    EXPECT_EQ(lastStep, view->GetLastUpdateTime());
+    view->FlyToRect(V2(1.0, 1.0), V2(2.0, 2.0), 1000.0, 1500, nullptr, 0);
+    ASSERT_TRUE(view->IsFlying());
+    EXPECT_TRUE(view->GetFlightTargetAndTime(target, duration, lastStep));
+    EXPECT_TRUE(target == camera->GetFlight().endPosition);
+    EXPECT_EQ(duration, 1500.0f);
+    EXPECT_EQ(lastStep, view->GetLastUpdateTime());
 }
 
 } // namespace

@@ -182,6 +182,35 @@ bool Camera::SendFollowFlag(int32 queryCode, int32 setCode, bool flag)
     return SendRequest(setCode, value, a, b, c, pose) != KRefused;
 }
 
+bool Camera::GetFollowFlags(bool& first, bool& second, bool& third)
+{
+    if (!IsFollowing(true))
+        return false;
+    int32 value = 0;
+    Vec2<double> a, c;
+    double b = 0.0;
+    TPose pose;
+    const int32 reply = SendRequest(19, value, a, b, c, pose);
+    if (reply < 0 || reply == KRefused)
+        return false;
+    first = a.x > 0.0;
+    second = a.y > 0.0;
+    third = b > 0.0;
+    return true;
+}
+
+bool Camera::SetFollowFlags(bool first, bool second, bool third)
+{
+    if (!IsFollowing(true))
+        return false;
+    int32 value = 0;
+    Vec2<double> a(first ? 1.0 : 0.0, second ? 1.0 : 0.0), c;
+    double b = third ? 1.0 : 0.0;
+    TPose pose;
+    const int32 reply = SendRequest(20, value, a, b, c, pose);
+    return reply >= 0 && reply != KRefused;
+}
+
 bool Camera::GetFollowState(Vec3<double>& values, Vec2<double>& extra, int32& mode)
 {
     if (!IsFollowing(true))

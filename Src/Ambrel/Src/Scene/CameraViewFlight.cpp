@@ -44,7 +44,9 @@ bool C3DCameraView::FinishFlight(bool completed, bool dropListener, bool)
     m_flightListener = nullptr;
     if (m_cameraRaw) {
         TCameraFlight& f = m_cameraRaw->GetFlight();
+        f.flyOver.referenceOrbit = false;
         f.durationMs = 0;
+        f.zoomingIn = f.amountMode = f.reanchor = false;
         f.frameCount = 0;
         f.lastProgress = 1.0;
         f.viewId = -1;

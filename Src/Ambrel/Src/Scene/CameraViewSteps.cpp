@@ -96,11 +96,10 @@ bool C3DCameraView::StartZoom(double value, const V3& point, int32 durationMs, b
     const V3 p = f.startPosition;
     const double h = (p - centre).Length() - radius;
     f.zoomingIn = value > 1.0;
-    // Re-anchoring keeps a picked ground point under the zoom's screen point; it needs the
-    // scene's pick of the hit object, which the map scene provides, so zooms here run without.
-    (void)reanchor;
-    f.reanchor = false;
-    const V3 towards = (point - p);
+    f.reanchor = reanchor;
+    // A re-anchored zoom moves straight down; the orbit of each step brings the picked ground
+    // point back under the screen point.
+    const V3 towards = reanchor ? (centre - p) : (point - p);
     if (amountMode) {
         f.zoomingIn = value > 0.0;
         f.endPosition = p + WithLength(towards, h);
@@ -118,6 +117,22 @@ bool C3DCameraView::StartZoom(double value, const V3& point, int32 durationMs, b
         f.endPosition = point;
     }
     f.endOrientation = f.startOrientation;
+
+    if (f.reanchor) {
+        // The anchor is kept relative to the hit object's centre, so a moving object (or a
+        // globe that is not at the origin) keeps its point under the cursor.
+        IPickedObject* remembered = nullptr;
+        TScenePick hit;
+        if (Pick(static_cast<float>(f.zoomScreenX), static_cast<float>(f.zoomScreenY), hit)) {
+            f.anchor = hit.point - (hit.object ? hit.object->GetCenter() : centre);
+            remembered = hit.object;
+        } else {
+            remembered = m_scene ? m_scene->GlobeUnder(p) : nullptr;
+            f.reanchor = false;
+        }
+        if (ISceneNode* node = dynamic_cast<ISceneNode*>(remembered))
+            camera->SetParent(node);
+    }
 
     if (durationMs > 0) {
         camera->SetFlightType(eZoom);
@@ -147,10 +162,11 @@ bool C3DCameraView::ZoomAmountTowardsPoint(double amount, const V3& point, int32
     return StartZoom(amount, point, durationMs, false, true, false, easing, listener);
 }
 
-bool C3DCameraView::ZoomStep(double progress, int64 startTimeMs, const Quat<double>&,
-                             const V3& startPosition, const V3& endPosition,
-                             double& accumulatedMove, bool zoomingIn, bool, bool amountMode,
-                             double value, const V3&, const Vec2<int32>&, V3& out)
+bool C3DCameraView::ZoomStep(double progress, int64 startTimeMs,
+                             const Quat<double>& startOrientation, const V3& startPosition,
+                             const V3& endPosition, double& accumulatedMove, bool zoomingIn,
+                             bool reanchor, bool amountMode, double value, const V3& anchor,
+                             const Vec2<int32>& screenPoint, V3& out)
 {
     Camera* camera = m_cameraRaw;
     if (!camera)
@@ -184,8 +200,13 @@ bool C3DCameraView::ZoomStep(double progress, int64 startTimeMs, const Quat<doub
     const bool apply = (w <= 8.0 || zoomingIn) &&
                        !(zoomingIn && std::fabs(accumulatedMove) >= o) &&
                        !(zoomingIn && b < KClearance) && b > g + KClearance;
-    if (apply)
+    if (apply) {
+        const V3 before = camera->GetPosition();
+        const Quat<double> beforeOrientation = camera->GetOrientation();
         camera->SetPosition(n, false);
+        if (reanchor)
+            Reanchor(startOrientation, anchor, screenPoint, before, beforeOrientation, w);
+    }
     if (apply && !zoomingIn && w > 2.0) {
         // The constant is compared with degrees, as the turn it guards is a small one.
         const double angle = CameraUtils::AngleBetween(centre - n, camera->GetDirection()) *
@@ -198,6 +219,37 @@ bool C3DCameraView::ZoomStep(double progress, int64 startTimeMs, const Quat<doub
     }
     camera->Notify(0, 0, -1);
     return true;
+}
+
+void C3DCameraView::Reanchor(const Quat<double>& startOrientation, const V3& anchor,
+                             const Vec2<int32>& screenPoint, const V3& before,
+                             const Quat<double>& beforeOrientation, double distance)
+{
+    Camera* camera = m_cameraRaw;
+    camera->SetOrientation(startOrientation, false);
+    UpdateViewMatrices();
+    TScenePick hit;
+    if (Pick(static_cast<float>(screenPoint.x), static_cast<float>(screenPoint.y), hit)) {
+        V3 centre;
+        double radius = 1.0;
+        camera->GetGlobeCenterAndRadius(centre, radius);
+        const V3 k = hit.object ? hit.object->GetCenter() : centre;
+        const V3 now = hit.point - k;
+        const double angle = CameraUtils::AngleBetween(anchor, now);
+        V3 axis = anchor.Cross(now);
+        // Anchor and hit already in line: nothing to turn (the axis would be undefined).
+        if (angle != 0.0 && axis.Length() > 0.0) {
+            axis.Normalize();
+            Orbit(axis, k, V3(-angle * KRadToDeg, 0.0, 0.0), 0, 10, nullptr, true);
+        }
+        return;
+    }
+    // Nothing under the screen point any more: keep the old direction at the new distance.
+    V3 centre;
+    double radius = 1.0;
+    camera->GetGlobeCenterAndRadius(centre, radius);
+    camera->SetOrientation(beforeOrientation, false);
+    camera->SetPosition(centre + WithLength(before - centre, distance), false);
 }
 
 // ---- zooms at pixels ----
@@ -263,6 +315,68 @@ bool C3DCameraView::ZoomToLevelAtDirect(double level, double rx, double ry, int3
 {
     return ZoomToLevelAtPixel(level, PixelAt(m_attached, m_width, m_height, rx, ry), durationMs,
                               true, easing, listener);
+}
+
+bool C3DCameraView::ZoomByAtRelative(double amount, const V2& relative, int32 durationMs,
+                                     bool direct, int32 easing, Listener* listener)
+{
+    return ZoomByAtPixel(amount, PixelAt(m_attached, m_width, m_height, relative.x, relative.y),
+                         durationMs, direct, easing, listener);
+}
+
+bool C3DCameraView::ZoomToLevelAtRelative(double level, const V2& relative, int32 durationMs,
+                                          bool direct, int32 easing, Listener* listener)
+{
+    return ZoomToLevelAtPixel(level,
+                              PixelAt(m_attached, m_width, m_height, relative.x, relative.y),
+                              durationMs, direct, easing, listener);
+}
+
+bool C3DCameraView::SetZoomScreenPoint(const Vec2<int32>& pixel, V3& farPoint)
+{
+    if (!m_attached || !m_cameraRaw)
+        return false;
+    V3 nearPoint;
+    GetRay(static_cast<float>(pixel.x), static_cast<float>(pixel.y), nearPoint, farPoint);
+    TCameraFlight& f = m_cameraRaw->GetFlight();
+    f.zoomScreenX = pixel.x;
+    f.zoomScreenY = pixel.y;
+    return true;
+}
+
+bool C3DCameraView::ZoomAtPixelWith(double value, const Vec2<int32>& pixel, int32 durationMs,
+                                    bool reanchor, bool amountMode, int32 easing,
+                                    Listener* listener)
+{
+    V3 farPoint;
+    if (!SetZoomScreenPoint(pixel, farPoint))
+        return false;
+    return StartZoom(value, farPoint, durationMs, reanchor, amountMode, false, easing, listener);
+}
+
+bool C3DCameraView::ZoomAtPixel(double factor, const Vec2<int32>& pixel, int32 durationMs,
+                                int32 easing, Listener* listener)
+{
+    return ZoomAtPixelWith(factor, pixel, durationMs, false, false, easing, listener);
+}
+
+bool C3DCameraView::ZoomAmountAtPixel(double amount, const Vec2<int32>& pixel, int32 durationMs,
+                                      int32 easing, Listener* listener)
+{
+    return ZoomAtPixelWith(amount, pixel, durationMs, false, true, easing, listener);
+}
+
+bool C3DCameraView::ZoomAtPixelAnchored(double factor, const Vec2<int32>& pixel,
+                                        int32 durationMs, int32 easing, Listener* listener)
+{
+    return ZoomAtPixelWith(factor, pixel, durationMs, true, false, easing, listener);
+}
+
+bool C3DCameraView::ZoomAmountAtPixelAnchored(double amount, const Vec2<int32>& pixel,
+                                              int32 durationMs, int32 easing,
+                                              Listener* listener)
+{
+    return ZoomAtPixelWith(amount, pixel, durationMs, true, true, easing, listener);
 }
 
 bool C3DCameraView::ZoomByAtPixel(double amount, const Vec2<int32>& pixel, int32 durationMs,
@@ -542,6 +656,48 @@ bool C3DCameraView::KeepAboveTerrain(bool notify)
     }
     if (notify)
         camera->Notify(0, 0, -1);
+    return true;
+}
+
+bool C3DCameraView::MeasureGroundClearance(bool& lifted, double& altitudeM, V2& geoPosition,
+                                           Vec2<int32>& pixel, bool exact)
+{
+    lifted = false;
+    altitudeM = 0.0;
+    geoPosition = V2();
+    pixel = Vec2<int32>(0, 0);
+    Camera* camera = m_cameraRaw;
+    if (!camera)
+        return true;
+    geoPosition = camera->GetGeoPosition(false);
+    altitudeM = camera->GetAltitude();
+    if (m_attached)
+        pixel = Vec2<int32>(m_width / 2, m_height - 2);
+    for (int32 attempt = 0; attempt < 8; ++attempt) {
+        TScenePick hit;
+        if (!Pick(static_cast<float>(pixel.x), static_cast<float>(pixel.y), hit))
+            continue; // the same row again
+        bool available = false;
+        const double c = camera->GetTerrainElevationAt(hit.point, available, true, exact);
+        if (altitudeM - c < KClearance) {
+            lifted = true;
+            V3 centre;
+            double radius = 1.0;
+            camera->GetGlobeCenterAndRadius(centre, radius);
+            if (!(radius > 0.0))
+                radius = 1.0;
+            camera->SetPosition(
+                centre + WithLength(camera->GetPosition() - centre,
+                                    radius + CameraUtils::MetersToGlobeUnits(c + KClearance)),
+                true);
+        }
+        if (c > 0.0) {
+            altitudeM -= c;
+            break;
+        }
+        lifted = true;
+        pixel.y -= 4;
+    }
     return true;
 }
 

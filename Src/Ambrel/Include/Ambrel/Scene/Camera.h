@@ -321,6 +321,10 @@ public:
     bool SetFollowFlag(bool flag) { return SendFollowFlag(17, 18, flag); }
     bool ReadFollowFlag(int32 queryCode, bool& flag);
     bool GetFollowFlag(bool& flag) { return ReadFollowFlag(17, flag); }
+    // Requests 19 (read) and 20 (set): three flags travelling as a.x, a.y and b (above 0 set).
+    // Only while following; false when refused.
+    bool GetFollowFlags(bool& first, bool& second, bool& third);
+    bool SetFollowFlags(bool first, bool second, bool third);
     // Request 0: three values (a.x, a.y, b), two doubles (c) and the command value.
     bool GetFollowState(Vec3<double>& values, Vec2<double>& extra, int32& mode);
     // The attached step of every frame (or at once when forced); false when nothing changed.

@@ -205,6 +205,32 @@ public:
     void Pitch(double angle) override;
     void Roll(double angle) override;
     double GetRotationStep() const { return m_rotationStep; }
+    // The key and gesture steps (CameraViewControls.cpp): radians, 0 meaning one rotation step;
+    // the first of each pair turns by -|angle|, the second by +|angle|.
+    void RotateVerticalLeft(double angle);
+    void RotateVerticalRight(double angle);
+    void YawLeft(double angle);
+    void YawRight(double angle);
+    void PitchDown(double angle);
+    void PitchUp(double angle);
+    void RollLeft(double angle);
+    void RollRight(double angle);
+    // The fly-over's reference orbit (CameraViewControls.cpp): distance in metres (not below
+    // the camera's minimum distance), elevation in [-89, 89]°, azimuth in [0, 360]°. The
+    // setters refuse NaN; the getters return true.
+    void EnableReferenceOrbit();
+    bool GetOrbitDistance(double& meters);
+    bool SetOrbitDistance(double meters);
+    bool GetOrbitElevation(double& degrees);
+    bool SetOrbitElevation(double degrees);
+    bool GetOrbitAzimuth(double& degrees);
+    bool SetOrbitAzimuth(double degrees);
+    // The tracking observers live in the camera's list (not owned; no duplicates).
+    void AddTrackingObserver(ICameraTrackingObserver* observer);
+    void RemoveTrackingObserver(ICameraTrackingObserver* observer);
+    // Moves a following camera 10 m/s closer or farther, never below the first observer's bound
+    // (its query 3) nor beyond 8 globe units.
+    void StepDistance(bool closer, int32 milliseconds);
     // km/h; negative speeds move backwards.
     double IncreaseCruiseSpeed(double amount);
     double DecreaseCruiseSpeed(double amount);
@@ -215,6 +241,8 @@ public:
     bool IsZooming();
     // The end position relative to the globe centre and the duration; false when not flying.
     bool GetFlightTarget(V3& target, float& durationMs);
+    // The same, with the view's last step time (ms).
+    bool GetFlightTargetAndTime(V3& target, float& durationMs, int64& lastStepMs);
     bool IsFlyingOver() override;
     bool IsMoving() override;
     bool HasChangedWithin(int32 ms) override;
@@ -255,6 +283,12 @@ public:
                   const V3& startPosition, const V3& endPosition, double& accumulatedMove,
                   bool zoomingIn, bool reanchor, bool amountMode, double value, const V3& anchor,
                   const Vec2<int32>& screenPoint, V3& out);
+    // After a re-anchored zoom step: turns the camera about the picked object's centre so the
+    // anchor is back under the screen point; without a hit, the camera keeps the direction of
+    // `before` at `distance` (globe units) from the centre.
+    void Reanchor(const Quat<double>& startOrientation, const V3& anchor,
+                  const Vec2<int32>& screenPoint, const V3& before,
+                  const Quat<double>& beforeOrientation, double distance);
     // angles = (angle1°, angle2°, distance m; 0 keeps the distance).
     bool OrbitStep(double progress, const V3& startPosition, const Quat<double>& startOrientation,
                    const V3& pivot, const V3& axis1, const V3& axis2, const V3& angles,
@@ -274,6 +308,12 @@ public:
     double InterpolatePath(double t, V3& position, Quat<double>& orientation);
     // Keeps the camera at least 25 m above the terrain (or the ball); true when it moved.
     bool KeepAboveTerrain(bool notify);
+    // The fly-over's ground check: picks up to eight rows (4 px apart, upwards from the bottom
+    // centre) for ground; lifts the camera to 25 m above a hit closer than that (lifted = true)
+    // and, on ground above sea level, leaves altitudeM (in: ignored) as the camera's height above
+    // it. geoPosition = the camera's (lon°, lat°); pixel = the last row tried. Always true.
+    bool MeasureGroundClearance(bool& lifted, double& altitudeM, V2& geoPosition,
+                                Vec2<int32>& pixel, bool exact);
 
     // ---- zooms at pixels (CameraViewSteps.cpp): the slots pick the pixel ----
     bool ZoomBy(double amount, int32 durationMs, int32 easing, Listener* listener) override;
@@ -292,6 +332,25 @@ public:
     // A signed amount (positive in); false over the sky for a zoom in, or when not attached.
     bool ZoomByAtPixel(double amount, const Vec2<int32>& pixel, int32 durationMs, bool direct,
                        int32 easing, Listener* listener);
+    // (rx, ry) relative to the viewport; direct zooms never re-anchor.
+    bool ZoomByAtRelative(double amount, const V2& relative, int32 durationMs, bool direct,
+                          int32 easing, Listener* listener);
+    bool ZoomToLevelAtRelative(double level, const V2& relative, int32 durationMs, bool direct,
+                               int32 easing, Listener* listener);
+    // Zooms towards the far point of the ray through the pixel: a factor or a signed amount,
+    // the Anchored forms keeping the picked ground point under the pixel. False when detached.
+    bool ZoomAtPixel(double factor, const Vec2<int32>& pixel, int32 durationMs, int32 easing,
+                     Listener* listener);
+    bool ZoomAmountAtPixel(double amount, const Vec2<int32>& pixel, int32 durationMs,
+                           int32 easing, Listener* listener);
+    bool ZoomAtPixelAnchored(double factor, const Vec2<int32>& pixel, int32 durationMs,
+                             int32 easing, Listener* listener);
+    bool ZoomAmountAtPixelAnchored(double amount, const Vec2<int32>& pixel, int32 durationMs,
+                                   int32 easing, Listener* listener);
+    bool ZoomAtPixelWith(double value, const Vec2<int32>& pixel, int32 durationMs, bool reanchor,
+                         bool amountMode, int32 easing, Listener* listener);
+    // The pixel becomes the zoom screen point; farPoint = the far point of its ray.
+    bool SetZoomScreenPoint(const Vec2<int32>& pixel, V3& farPoint);
     // To the viewing distance of a level (metres from the camera's level table).
     bool ZoomToLevelAtPixel(double level, const Vec2<int32>& pixel, int32 durationMs, bool direct,
                             int32 easing, Listener* listener);
