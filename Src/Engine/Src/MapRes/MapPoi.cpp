@@ -369,4 +369,29 @@ bool SearchPOIAlarms(IPoiAlarmService& alarms, IPoiDataProvider* provider,
     return true;
 }
 
+void EnumReaderTilesInRect(void* reader, int32 minLon, int32 minLat, int32 maxLon, int32 maxLat,
+                           vector<uint32>& out)
+{
+    if (!reader)
+        return;
+    qttools::TTileRect rect;
+    rect.x0 = minLon;
+    rect.y0 = minLat;
+    rect.x1 = maxLon;
+    rect.y1 = maxLat;
+    static_cast<const DBReader::CDBReader*>(reader)->EnumTilesInRect(
+        rect, function<bool, uint32, uint32>([&out](uint32 id, uint32) {
+            out.push_back(id);
+            return true; // the enumeration always continues
+        }),
+        12);
+}
+
+bool SearchPOIAlarms(IPoiAlarmService& alarms, IPoiDataProvider* provider,
+                     INavigationState* navigation)
+{
+    const shared_ptr<DBReader::CDBReader> reader = DBReader::CDBReader::GetInstance();
+    return SearchPOIAlarms(alarms, provider, navigation, &EnumReaderTilesInRect, reader.get());
+}
+
 } // namespace tevImpl

@@ -192,4 +192,14 @@ using TTileEnumerator = void (*)(void* context, zp::int32 minLon, zp::int32 minL
 bool SearchPOIAlarms(IPoiAlarmService& alarms, IPoiDataProvider* provider,
                      INavigationState* navigation, TTileEnumerator enumerate, void* context);
 
+// The enumerator over a map reader (context: a DBReader::CDBReader): the level-12 tile ids of
+// CDBReader::EnumTilesInRect, the enumeration never stopped early.
+void EnumReaderTilesInRect(void* reader, zp::int32 minLon, zp::int32 minLat, zp::int32 maxLon,
+                           zp::int32 maxLat, zp::vector<zp::uint32>& out);
+
+// The alarm search over the tiles of the process-wide map reader (CDBReader::GetInstance); no
+// tile is enumerated while there is none. Main thread.
+bool SearchPOIAlarms(IPoiAlarmService& alarms, IPoiDataProvider* provider,
+                     INavigationState* navigation);
+
 } // namespace tevImpl
