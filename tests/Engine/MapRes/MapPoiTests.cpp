@@ -165,11 +165,12 @@ public:
         return zp::int32(n);
     }
     zp::uint32 GetMapVersion() override { return 271u << 16 | 7; }
-    zp::uint32 GetRecordSize() override { return 16; }
+    zp::uint32 GetRecordSize() override { return recordSize; }
     const DBReader::CMapBaseValues* GetBaseValues() override { return &values; }
 
     DBReader::CMapBaseValues values;
     zp::uint32 tile = qttools::MakeTileId(3, 2, 12);
+    zp::uint32 recordSize = 16;
     std::vector<uint8_t> nodes;
 };
 
@@ -239,7 +240,7 @@ TEST_F(MapPoiTest, ContourInfoOfAreas)
     }
 }
 
-// A record cut inside its area reference fails.
+// A record cut inside its area reference fails, and so does an unreasonable record size.
 TEST_F(MapPoiTest, ContourInfoOfCutRecords)
 {
     Poi poi({10});
@@ -247,6 +248,16 @@ TEST_F(MapPoiTest, ContourInfoOfCutRecords)
     zp::vector<zp::StringW> texts;
     FakeMapData map;
     EXPECT_FALSE(AddContourInfo(poi.record, &map, texts));
+    // a record size no area needs is refused rather than allocated
+    Poi area({10});
+    area.bytes.pop_back();
+    Varint(area.bytes, 6);
+    Varint(area.bytes, map.tile);
+    area.record.data = area.bytes.data();
+    area.record.dataSize = uint32_t(area.bytes.size());
+    map.recordSize = 0xFFFFFFF0u;
+    EXPECT_FALSE(AddContourInfo(area.record, &map, texts));
+    EXPECT_EQ(texts.size(), 0u);
 }
 
 // The arena allocator serves aligned pieces and refuses sizes it cannot cut.

@@ -153,7 +153,7 @@ StringW Widen(const char* text)
     return out;
 }
 
-// Geometry larger than this is not an area of one POI: refused rather than allocated.
+// Reads larger than this are not an area of one POI: refused rather than allocated.
 constexpr uint64 KMaxGeometryBytes = 16u << 20;
 
 } // namespace
@@ -177,7 +177,8 @@ bool AddContourInfo(const TPoiRecord& record, IPoiMapData* data, vector<StringW>
 
     // The area's header: object type (A), contour count (k) and point count (k2).
     vector<uint8> header;
-    if (!header.resize(data->GetRecordSize() + 47))
+    const uint64 headerBytes = uint64(data->GetRecordSize()) + 47;
+    if (headerBytes > KMaxGeometryBytes || !header.resize(headerBytes))
         return false;
     const int32 got = data->ReadMapData(tile, area - 1, header.data(), uint32(header.size()));
     if (got < 1)
