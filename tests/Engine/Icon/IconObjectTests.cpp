@@ -215,7 +215,8 @@ TEST_F(IconObjectTest, BlobIconsRenderScaledIntoEitherChannelOrder)
     }
     TestBitmap bad(5, 0, 3);
     EXPECT_EQ(icon.Render(bad), KIconBadTarget);
-    EXPECT_EQ(zptest::LinesWith("<icon::CProtofileIcon::Render> Invalid bmp size: 5, 0").size(), 1u);
+    EXPECT_EQ(zptest::LinesWith("<icon::CProtofileIcon::Render> Invalid bmp size: 5, 0").size(),
+              1u);
     TestBitmap unknownFormat(4, 4, 9);
     EXPECT_EQ(icon.Render(unknownFormat), KIconBadTarget);
 
@@ -234,8 +235,10 @@ TEST_F(IconObjectTest, BlobIconUidRules)
         zp::uint32 kind, main, sub;
         zp::int32 uid;
     } cases[] = {
-        {6, 1, 2, 0x0ABCDEF1 & 0x7FFFFFF}, {11, 1, 2, 0x0ABCDEF1 & 0x7FFFFFF},
-        {10, 3, 2, (3 << 16) | 2},         {10, 0x800, 1, 1},
+        {6, 1, 2, 0x0ABCDEF1 & 0x7FFFFFF},
+        {11, 1, 2, 0x0ABCDEF1 & 0x7FFFFFF},
+        {10, 3, 2, (3 << 16) | 2},
+        {10, 0x800, 1, 1},
         {31, 3, 2, (31 << 27) | (3 << 12) | 2},
     };
     for (const auto& c : cases)
@@ -338,6 +341,56 @@ TEST_F(IconObjectTest, StreamIconsFromBytesAndBitmaps)
     EXPECT_EQ(small.m_pixels[4], 0x40404040u);
 }
 
+// The lazy form fetches its bytes at every render from the four stored values and answers the
+// stored size without fetching; a fetch that fails or yields undecodable bytes fails the render.
+TEST_F(IconObjectTest, LazyStreamIconsFetchAtRender)
+{
+    static QByteArray png;
+    png = Png(4, 2);
+    static int fetches;
+    fetches = 0;
+    const StreamIconImpl::TFetch fetch([](zp::BinMem& out, zp::uint64 key1, zp::uint32 value1,
+                                          zp::uint64 key2, zp::uint32 value2) {
+        ++fetches;
+        if (key1 != 0x1234500000077ull || value1 != 3 || key2 != 99)
+            return false;
+        if (value2 == 1)
+            return out.Write("garbage", 7) == 7;
+        return out.Write(png.constData(), zp::uint32(png.size())) == zp::uint32(png.size());
+    });
+    const struct
+    {
+        zp::uint64 key1;
+        zp::uint32 value2;
+        int32_t result;
+    } cases[] = {{0x1234500000077ull, 0, 0},
+                 {0x1234500000077ull, 1, KIconBadTarget},
+                 {0x1234500000078ull, 0, KIconDrawFailed}};
+    for (const auto& c : cases) {
+        StreamIconImpl lazy(2, c.key1, 3, 99, c.value2, 40, 20, fetch);
+        EXPECT_EQ(lazy.GetUid(), int32_t(zp::uint32(c.key1)));
+        EXPECT_EQ(lazy.GetSize().m_width, 40);
+        EXPECT_EQ(lazy.GetAspectRatio().m_width, 2);
+        EXPECT_EQ(fetches, 0);
+        TestBitmap target(8, 4, 3);
+        EXPECT_EQ(lazy.Render(target), c.result) << c.key1 << " " << c.value2;
+        EXPECT_EQ(fetches, 1);
+        if (c.result == 0) {
+            EXPECT_EQ(target.m_pixels[1 * 8 + 0] & 0xFFFFFFu, 0xFF0000u);
+            tev::IIcon* clone = lazy.Clone();
+            ASSERT_EQ(clone->Render(target), 0); // the clone shares the record and fetches again
+            EXPECT_EQ(fetches, 2);
+            clone->Release();
+        }
+        fetches = 0;
+    }
+    StreamIconImpl noFetch(2, 5, 0, 0, 0, 1, 1, StreamIconImpl::TFetch());
+    TestBitmap target(8, 4, 3);
+    EXPECT_EQ(noFetch.Render(target), KIconDrawFailed);
+    TestBitmap empty(0, 4, 3);
+    EXPECT_EQ(noFetch.Render(empty), KIconBadTarget);
+}
+
 TEST_F(IconObjectTest, IconsFromImageFiles)
 {
     QTemporaryDir dir;
@@ -355,8 +408,10 @@ TEST_F(IconObjectTest, IconsFromImageFiles)
         QByteArray bytes;
         int32_t code;
     } cases[] = {
-        {"a.PNG", png, 0},          {"b.txt", png, KIconUnsupported},
-        {"c.png", "garbage", KIconBadTarget}, {"d.jpeg", "garbage", KIconBadTarget},
+        {"a.PNG", png, 0},
+        {"b.txt", png, KIconUnsupported},
+        {"c.png", "garbage", KIconBadTarget},
+        {"d.jpeg", "garbage", KIconBadTarget},
     };
     for (const auto& c : cases) {
         const QString path = write(c.name, c.bytes);
@@ -366,7 +421,8 @@ TEST_F(IconObjectTest, IconsFromImageFiles)
         EXPECT_EQ(out != nullptr, c.code == 0);
         if (out) {
             EXPECT_EQ(out->GetSize().m_width, 6);
-            EXPECT_EQ(out->GetUid(), StreamIconImpl(2, png.constData(), zp::uint32(png.size())).GetUid());
+            EXPECT_EQ(out->GetUid(),
+                      StreamIconImpl(2, png.constData(), zp::uint32(png.size())).GetUid());
             out->Release();
         }
     }

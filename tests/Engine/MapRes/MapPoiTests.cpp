@@ -6,11 +6,18 @@
 
 #include "Engine/MapRes/MapPoi.h"
 
+#include "QTreeTools/QTreeIdOps.h"
+
+#include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +33,10 @@ void Varint(std::vector<uint8_t>& out, uint32_t v)
     }
     out.push_back(uint8_t(v));
 }
-uint32_t Zigzag(int32_t d) { return (uint32_t(d) << 1) ^ uint32_t(d >> 31); }
+uint32_t Zigzag(int32_t d)
+{
+    return (uint32_t(d) << 1) ^ uint32_t(d >> 31);
+}
 
 // A record with a 16-bit address reference, names at the given offsets, a wiki varint.
 struct Poi
@@ -70,7 +80,10 @@ public:
     std::vector<std::pair<uint32_t, int32_t>> asked;
 };
 
-std::u16string S(const zp::StringW& s) { return std::u16string(s.GetPtr()); }
+std::u16string S(const zp::StringW& s)
+{
+    return std::u16string(s.GetPtr());
+}
 
 using MapPoiTest = zptest::PlatformTest;
 
@@ -79,8 +92,11 @@ using MapPoiTest = zptest::PlatformTest;
 TEST_F(MapPoiTest, NamesFollowTheirSelectors)
 {
     FakeStrings strings;
-    strings.texts = {{{10, 0}, u"Café"},       {{10, 2}, u"Kaffee"},   {{10, 4}, u"Coffee"},
-                     {{25, -1}, u"+49 89 1"},  {{5, -1}, u"Open 8-5"}};
+    strings.texts = {{{10, 0}, u"Café"},
+                     {{10, 2}, u"Kaffee"},
+                     {{10, 4}, u"Coffee"},
+                     {{25, -1}, u"+49 89 1"},
+                     {{5, -1}, u"Open 8-5"}};
     Poi poi({10, 25, 5});
     TPoiNames names;
     ASSERT_TRUE(ReadPoiNames(poi.record, strings, names));
@@ -122,10 +138,149 @@ TEST_F(MapPoiTest, WikiInfo)
     EXPECT_FALSE(AddWikiInfo(wiki.record, nullptr, texts));
 }
 
+// The node data of one tile, read back clipped to its end.
+class FakeMapData : public IPoiMapData
+{
+public:
+    FakeMapData()
+    {
+        values.m_MaxLevel = 12;
+        values.m_DataTypes[3].TopLevel = 12;
+        values.m_Format = 12; // with this version: the extension counts are read
+        values.m_MapVersion = 409u << 16 | 7;
+        values.m_CoverageRect[0] = -576000000;
+        values.m_CoverageRect[1] = -288000000;
+        values.m_CoverageRect[2] = 576000000;
+        values.m_CoverageRect[3] = 288000000;
+        for (auto& size : values.m_LevelTileSizes)
+            size = 4096;
+    }
+    zp::int32 ReadMapData(zp::uint32 tileId, zp::uint32 offset, void* buffer,
+                          zp::uint32 size) override
+    {
+        if (tileId != tile || offset >= nodes.size())
+            return 0;
+        const zp::uint32 n = std::min<zp::uint32>(size, zp::uint32(nodes.size()) - offset);
+        std::memcpy(buffer, nodes.data() + offset, n);
+        return zp::int32(n);
+    }
+    zp::uint32 GetMapVersion() override { return 271u << 16 | 7; }
+    zp::uint32 GetRecordSize() override { return recordSize; }
+    const DBReader::CMapBaseValues* GetBaseValues() override { return &values; }
+
+    DBReader::CMapBaseValues values;
+    zp::uint32 tile = qttools::MakeTileId(3, 2, 12);
+    zp::uint32 recordSize = 16;
+    std::vector<uint8_t> nodes;
+};
+
+// A POI standing for an area: its record carries the area's offset + 1 and tile after the wiki
+// varint; the area's header gives one contour of three points around the record's position.
+TEST_F(MapPoiTest, ContourInfoOfAreas)
+{
+    FakeMapData map;
+    // clang-format off
+    const std::vector<uint8_t> area = {3 << 3, 1, 1, 4, 0, /*E*/ 0, /*pairs*/ 0, /*F*/ 1,
+                                       /*k*/ 1, /*k2*/ 3, 9, 10, /*contour ends*/ 3,
+                                       /*points*/ 0, 0, 20, 0, 0, 40};
+    // clang-format on
+    const std::vector<uint8_t> empty = {3 << 3, 1, 1, 4, 0, 0, 0, 1, /*k*/ 0};
+    auto poiOf = [&](Poi& poi, uint32_t offset, uint32_t tile) {
+        poi.bytes.pop_back();
+        Varint(poi.bytes, offset);
+        if (offset)
+            Varint(poi.bytes, tile);
+        poi.record.data = poi.bytes.data();
+        poi.record.dataSize = uint32_t(poi.bytes.size());
+    };
+    qttools::TTileRect rect;
+    ASSERT_TRUE(qttools::TileIdToRect(map.values.m_LevelTileSizes, map.tile, rect));
+    char box[128];
+    std::snprintf(box, sizeof box, "tv_display_box = %.5f %.5f %.5f %.5f",
+                  (rect.x0 + 1) / 3200000.0, (rect.y1 - 1) / 3200000.0,
+                  (rect.x0 + 1 + 10) / 3200000.0, (rect.y1 - 1 + 20) / 3200000.0);
+    const zp::uint64 id = zp::uint64(map.tile) | zp::uint64(5) << 32;
+    QByteArray idBytes;
+    for (int i = 0; i < 8; ++i)
+        idBytes.append(char(id >> (8 * i)));
+
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> record; // the area record at offset 5
+        uint32_t offset;
+        bool withData;
+        bool result;
+        size_t texts;
+    } cases[] = {
+        {"no area", area, 0, true, true, 0},
+        {"outline", area, 6, true, true, 5},
+        {"no contours", empty, 6, true, true, 0},
+        {"no reader", area, 6, false, false, 0},
+        {"past the data", area, 60, true, false, 0},
+        {"geometry cut", std::vector<uint8_t>(area.begin(), area.end() - 2), 6, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        map.nodes = {1, 2, 3, 4, 5};
+        map.nodes.insert(map.nodes.end(), c.record.begin(), c.record.end());
+        Poi poi({10});
+        poiOf(poi, c.offset, map.tile);
+        zp::vector<zp::StringW> texts;
+        EXPECT_EQ(AddContourInfo(poi.record, c.withData ? &map : nullptr, texts), c.result)
+            << c.name;
+        ASSERT_EQ(texts.size(), c.texts) << c.name;
+        if (c.texts == 0)
+            continue;
+        EXPECT_EQ(S(texts[0]), u"tv_n_contours = 1");
+        EXPECT_EQ(S(texts[1]),
+                  u"tv_map_version = " + QString::number(271u << 16 | 7).toStdU16String());
+        EXPECT_EQ(S(texts[2]), u"tv_obj_type = 255");
+        EXPECT_EQ(S(texts[3]), QString(box).toStdU16String());
+        EXPECT_EQ(S(texts[4]), u"tv_contour_IDs = " + QString(idBytes.toBase64()).toStdU16String());
+    }
+}
+
+// A record cut inside its area reference fails, and so does an unreasonable record size.
+TEST_F(MapPoiTest, ContourInfoOfCutRecords)
+{
+    Poi poi({10});
+    poi.record.dataSize -= 1; // the area varint is gone
+    zp::vector<zp::StringW> texts;
+    FakeMapData map;
+    EXPECT_FALSE(AddContourInfo(poi.record, &map, texts));
+    // a record size no area needs is refused rather than allocated
+    Poi area({10});
+    area.bytes.pop_back();
+    Varint(area.bytes, 6);
+    Varint(area.bytes, map.tile);
+    area.record.data = area.bytes.data();
+    area.record.dataSize = uint32_t(area.bytes.size());
+    map.recordSize = 0xFFFFFFF0u;
+    EXPECT_FALSE(AddContourInfo(area.record, &map, texts));
+    EXPECT_EQ(texts.size(), 0u);
+}
+
+// The arena allocator serves aligned pieces and refuses sizes it cannot cut.
+TEST_F(MapPoiTest, DbAllocatorServesAlignedPieces)
+{
+    _TDbAllocator allocator;
+    DBReader::IAllocator& reader = allocator;
+    void* a = reader.Allocate(3);
+    void* b = reader.Allocate(100);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
+    std::memset(b, 0x5A, 100);
+    EXPECT_EQ(reader.Allocate(zp::uint64(1) << 40), nullptr);
+}
+
 TEST_F(MapPoiTest, AddressPointNames)
 {
     FakeStrings strings;
-    strings.texts = {{{30, 0}, u"Main Street"}, {{50, 0}, u"(Old Road)"}, {{60, 0}, u"Old Road"},
+    strings.texts = {{{30, 0}, u"Main Street"},
+                     {{50, 0}, u"(Old Road)"},
+                     {{60, 0}, u"Old Road"},
                      {{7, 0}, u"12a"}};
     struct Fields
     {
@@ -257,9 +412,10 @@ TEST_F(MapPoiTest, AlarmSearchEdgesAndDistances)
     EXPECT_FALSE(SearchPOIAlarms(alarms, nullptr, &navigation, &OneTile, nullptr));
 
     auto tile = zp::make_shared<TPoiTile>();
-    Poi inside({1}, 0, 11, 3, 200, 10), onMin({1}, 0, 12, 3, 0, 0), onMaxLon({1}, 0, 11, 3, 1000, 5),
-        onMaxLat({1}, 0, 11, 3, 5, 1000), behind({1}, 0, 11, 3, 300, 10),
-        otherKind({1}, 0, 4, 3, 20, 20), otherCategory({1}, 0, 11, 9, 20, 20);
+    Poi inside({1}, 0, 11, 3, 200, 10), onMin({1}, 0, 12, 3, 0, 0),
+        onMaxLon({1}, 0, 11, 3, 1000, 5), onMaxLat({1}, 0, 11, 3, 5, 1000),
+        behind({1}, 0, 11, 3, 300, 10), otherKind({1}, 0, 4, 3, 20, 20),
+        otherCategory({1}, 0, 11, 9, 20, 20);
     for (Poi* p : {&inside, &onMin, &onMaxLon, &onMaxLat, &behind, &otherKind, &otherCategory})
         tile->elements.push_back(p->record);
     auto unloaded = zp::make_shared<TPoiTile>();
@@ -295,14 +451,15 @@ TEST_F(MapPoiTest, AlarmSearchEdgesAndDistances)
     ASSERT_TRUE(SearchPOIAlarms(alarms, &provider, &navigation, &OneTile, nullptr));
     EXPECT_EQ(alarms.entries.size(), 3u); // inside, on the minimum and behind: all at 42
     EXPECT_EQ(alarms.entries[0]->distance, 42u);
-    EXPECT_EQ(zptest::LinesWith("<SDK><CWorldMapDB::SearchPOIAlarms> Error filling lmk from POI").size(),
-              3u);
+    EXPECT_EQ(
+        zptest::LinesWith("<SDK><CWorldMapDB::SearchPOIAlarms> Error filling lmk from POI").size(),
+        3u);
 }
 
 TEST_F(MapPoiTest, MapObjectIconsFromTheScheme)
 {
-    auto resource = mapcustomization::CMapSchemeResource::GetInstance(
-        reinterpret_cast<const zp::wchar16*>(
+    auto resource =
+        mapcustomization::CMapSchemeResource::GetInstance(reinterpret_cast<const zp::wchar16*>(
             QString(TARVUNE_RESOURCE_DIR "/Data/Res/MapScheme.proto").utf16()));
     ASSERT_TRUE(resource);
     const mapcustomization::CScheme* scheme = resource->GetStyleData();

@@ -1,7 +1,8 @@
 // Map POI details and alarms on the OpenStreetMap sample's named points: the sample's region is
 // installed into the started SDK's world map, a fake POI data provider makes POI records of the
-// node records the world map reads (shops kind 12, amenities and other named points kind 11), and the names come from
-// the world map's strings. The alarm, navigation and landmark services are fakes.
+// node records the world map reads (shops kind 12, amenities and other named points kind 11), and
+// the names come from the world map's strings. The alarm, navigation and landmark services are
+// fakes.
 
 #include "../Sdk/SampleRegionSupport.h"
 
@@ -9,6 +10,7 @@
 
 #include "DBReader/NodeData.h"
 #include "DBReader/TileHeader.h"
+#include "QTreeTools/QTreeIdOps.h"
 
 #include <algorithm>
 #include <memory>
@@ -31,7 +33,10 @@ void Varint(std::vector<uint8_t>& out, uint32_t v)
     }
     out.push_back(uint8_t(v));
 }
-uint32_t Zigzag(int32_t d) { return (uint32_t(d) << 1) ^ uint32_t(d >> 31); }
+uint32_t Zigzag(int32_t d)
+{
+    return (uint32_t(d) << 1) ^ uint32_t(d >> 31);
+}
 
 // A POI record over its own data stream: a 16-bit address reference, the name values, the
 // encyclopedia varint.
@@ -222,7 +227,10 @@ void OneTile(void*, zp::int32, zp::int32, zp::int32, zp::int32, zp::vector<zp::u
     out.push_back(1);
 }
 
-std::u16string S(const zp::StringW& s) { return std::u16string(s.GetPtr()); }
+std::u16string S(const zp::StringW& s)
+{
+    return std::u16string(s.GetPtr());
+}
 
 class SamplePoiTest : public SdkTest
 {
@@ -314,7 +322,9 @@ TEST_F(SamplePoiTest, AlarmsOverTheSamplePois)
     std::vector<const TPoiRecord*> pois;
     for (const auto& p : provider.pois)
         pois.push_back(&p->record);
-    auto byLon = [](const TPoiRecord* a, const TPoiRecord* b) { return a->longitude < b->longitude; };
+    auto byLon = [](const TPoiRecord* a, const TPoiRecord* b) {
+        return a->longitude < b->longitude;
+    };
     auto byLat = [](const TPoiRecord* a, const TPoiRecord* b) { return a->latitude < b->latitude; };
     const TPoiRecord* west = *std::min_element(pois.begin(), pois.end(), byLon);
     const TPoiRecord* east = *std::max_element(pois.begin(), pois.end(), byLon);
@@ -337,10 +347,8 @@ TEST_F(SamplePoiTest, AlarmsOverTheSamplePois)
         zp::int32 minLon, minLat, maxLon, maxLat;
         std::vector<const TPoiRecord*> in, out; // besides the rule checked for every POI
     } cases[] = {
-        {w, s - 1, e + 1, n + 1, {west}, {behind}},
-        {w - 1, s, e + 1, n + 1, {south}, {behind}},
-        {w - 1, s - 1, e, n + 1, {}, {east, behind}},
-        {w - 1, s - 1, e + 1, n, {}, {north, behind}},
+        {w, s - 1, e + 1, n + 1, {west}, {behind}},   {w - 1, s, e + 1, n + 1, {south}, {behind}},
+        {w - 1, s - 1, e, n + 1, {}, {east, behind}}, {w - 1, s - 1, e + 1, n, {}, {north, behind}},
         {w, s, e, n, {}, {east, north, behind}},
     };
     for (const auto& c : cases) {
@@ -395,6 +403,68 @@ TEST_F(SamplePoiTest, AlarmsOverTheSamplePois)
     EXPECT_EQ(shops.entries.size(), size_t(std::count_if(pois.begin(), pois.end(), [&](auto* p) {
                   return p->kind == 12 && p != behind;
               })));
+}
+
+// The alarm search over the process-wide reader asks the provider for exactly the level-12
+// tiles the reader enumerates for the search rectangle, which cover every sample POI.
+TEST_F(SamplePoiTest, AlarmSearchEnumeratesTheReadersTiles)
+{
+    ASSERT_EQ(DBReader::CDBReader::GetInstance().get(), world);
+    class Recorder : public IPoiDataProvider
+    {
+    public:
+        void FetchTiles(zp::uint32 id, zp::vector<PPoiTile>& out) override
+        {
+            if (ids.empty())
+                out.push_back(tile); // the sample's POIs once
+            ids.push_back(id);
+        }
+        void LoadTiles(const zp::vector<zp::uint64>&) override {}
+        PPoiTile tile;
+        std::vector<zp::uint32> ids;
+    } recorder;
+    recorder.tile = provider.tile;
+    WorldStrings strings(*world);
+    RectAlarms alarms(strings);
+    alarms.minLon = alarms.minLat = 0x7FFFFFFF;
+    alarms.maxLon = alarms.maxLat = -0x7FFFFFFF;
+    for (const auto& p : provider.pois) {
+        alarms.minLon = std::min(alarms.minLon, p->record.longitude);
+        alarms.minLat = std::min(alarms.minLat, p->record.latitude);
+        alarms.maxLon = std::max(alarms.maxLon, p->record.longitude + 1);
+        alarms.maxLat = std::max(alarms.maxLat, p->record.latitude + 1);
+    }
+    Heading heading;
+    heading.behind = zp::WgsPoint{0, 0};
+    ASSERT_TRUE(SearchPOIAlarms(alarms, &recorder, &heading));
+
+    qttools::TTileRect rect;
+    rect.x0 = alarms.minLon;
+    rect.y0 = alarms.minLat;
+    rect.x1 = alarms.maxLon;
+    rect.y1 = alarms.maxLat;
+    zp::vector<zp::uint32> expected;
+    ASSERT_TRUE(world->GetTilesInRect(rect, expected, DBReader::TReaderCustomization(), false, 12));
+    ASSERT_FALSE(recorder.ids.empty());
+    ASSERT_EQ(recorder.ids.size(), size_t(expected.size()));
+    for (size_t i = 0; i < recorder.ids.size(); ++i)
+        EXPECT_EQ(recorder.ids[i], expected[zp::uint64(i)]);
+    for (const auto& p : provider.pois) {
+        bool covered = false;
+        for (zp::uint32 id : recorder.ids) {
+            qttools::TTileRect t;
+            ASSERT_TRUE(qttools::TileIdToRect(world->GetBaseValues()->m_LevelTileSizes, id, t));
+            covered |= p->record.longitude >= t.x0 && p->record.longitude <= t.x1 &&
+                       p->record.latitude >= t.y0 && p->record.latitude <= t.y1;
+        }
+        EXPECT_TRUE(covered) << p->record.longitude << "," << p->record.latitude;
+    }
+    EXPECT_EQ(alarms.entries.size(), provider.pois.size());
+
+    // No reader enumerates nothing.
+    zp::vector<zp::uint32> none;
+    EnumReaderTilesInRect(nullptr, 0, 0, 10, 10, none);
+    EXPECT_EQ(none.size(), 0u);
 }
 
 #endif

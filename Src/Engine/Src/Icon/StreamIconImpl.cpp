@@ -51,6 +51,22 @@ StreamIconImpl::StreamIconImpl(const Offscreen& bitmap)
     m_uid = IconUidUtils::Make(9, Crc32(m_bitmap->GetImage(), int32(bytes), 0));
 }
 
+StreamIconImpl::StreamIconImpl(int32 type, uint64 key1, uint32 value1, uint64 key2, uint32 value2,
+                               int32 width, int32 height, const TFetch& fetch)
+    : m_type(type), m_uid(int32_t(uint32(key1 & 0xFFFFFFFFu)))
+{
+    m_info = make_shared<TStreamInfo>();
+    if (!m_info)
+        return;
+    m_info->key1 = key1;
+    m_info->value1 = value1;
+    m_info->key2 = key2;
+    m_info->value2 = value2;
+    m_info->width = width;
+    m_info->height = height;
+    m_info->fetch = fetch;
+}
+
 void StreamIconImpl::Assign(const tev::IIcon& other)
 {
     if (&other == this)
@@ -59,6 +75,7 @@ void StreamIconImpl::Assign(const tev::IIcon& other)
     if (const auto* stream = dynamic_cast<const StreamIconImpl*>(&other)) {
         m_bytes = stream->m_bytes;
         m_bitmap = stream->m_bitmap;
+        m_info = stream->m_info;
         m_type = stream->m_type;
         m_uid = stream->m_uid;
     }
@@ -66,6 +83,8 @@ void StreamIconImpl::Assign(const tev::IIcon& other)
 
 tev::TIconSize StreamIconImpl::GetSize() const
 {
+    if (m_info)
+        return tev::TIconSize{m_info->width, m_info->height};
     if (m_bitmap)
         return tev::TIconSize{m_bitmap->GetWidth(), m_bitmap->GetHeight()};
     return tev::TIconSize{};
@@ -75,6 +94,15 @@ int32_t StreamIconImpl::Render(tev::IBitmap& target)
 {
     if (!CheckTargetSize(target, "icon::StreamIconImpl::Render"))
         return KIconBadTarget;
+    if (m_info) {
+        BinMem fetched;
+        if (!m_info->fetch(fetched, m_info->key1, m_info->value1, m_info->key2, m_info->value2))
+            return KIconDrawFailed;
+        if (fetched.GetSize() > 0x7FFFFFFF)
+            return KIconDrawFailed;
+        StreamIconImpl temporary(m_type, fetched.GetData(), uint32(fetched.GetSize()));
+        return temporary.Render(target);
+    }
     if (!m_bytes && !m_bitmap)
         return KIconBadTarget;
     TRenderTarget wrapped(target);

@@ -2,6 +2,10 @@
 
 #include "Engine/MapRes/MapPoi.h"
 
+#include "DBReader/NodeData.h"
+#include "QTreeTools/QTreeIdOps.h"
+
+#include "Platform/IO/MemStream.h"
 #include "Platform/Utils/Log.h"
 
 using namespace zp;
@@ -42,7 +46,10 @@ private:
     uint32 m_pos = 0;
 };
 
-uint32 NameCount(const TPoiRecord& r) { return r.header >> 12; }
+uint32 NameCount(const TPoiRecord& r)
+{
+    return r.header >> 12;
+}
 
 // Skips the address reference; reads the values of up to three names.
 bool ReadNameValues(const TPoiRecord& r, TStream& s, uint32 values[3], uint32& count)
@@ -120,6 +127,115 @@ bool AddWikiInfo(const TPoiRecord& record, IPoiStrings* strings, vector<StringW>
     entry.Format(u"%s%s", u"tv_wiki_info = ", text);
     texts.push_back(entry);
     return true;
+}
+
+int32 CReaderPoiMapData::ReadMapData(uint32 tileId, uint32 offset, void* buffer, uint32 size)
+{
+    return m_reader.ReadMapData(tileId, offset, buffer, size, DBReader::KMapDataNodes, m_custom);
+}
+
+uint32 CReaderPoiMapData::GetRecordSize()
+{
+    const DBReader::CMapBaseValues* values = m_reader.GetBaseValues();
+    return values ? values->m_SearchRecordSize : 0;
+}
+
+namespace {
+
+// An ASCII text as a wide one.
+StringW Widen(const char* text)
+{
+    StringW out;
+    for (const char* c = text; *c; ++c) {
+        const wchar16 w[2] = {wchar16(uint8(*c)), 0};
+        out.Append(w, 1);
+    }
+    return out;
+}
+
+// Reads larger than this are not an area of one POI: refused rather than allocated.
+constexpr uint64 KMaxGeometryBytes = 16u << 20;
+
+} // namespace
+
+bool AddContourInfo(const TPoiRecord& record, IPoiMapData* data, vector<StringW>& texts)
+{
+    TStream s(record);
+    uint32 values[3] = {};
+    uint32 n = 0;
+    uint32 wiki = 0, area = 0, tile = 0;
+    if (!ReadNameValues(record, s, values, n) || !s.Varint(wiki) || !s.Varint(area))
+        return false;
+    if (area == 0)
+        return true;
+    if (!s.Varint(tile) || !data)
+        return false;
+    const DBReader::CMapBaseValues* base = data->GetBaseValues();
+    qttools::TTileRect rect;
+    if (!base || !qttools::TileIdToRect(base->m_LevelTileSizes, tile, rect))
+        return false;
+
+    // The area's header: object type (A), contour count (k) and point count (k2).
+    vector<uint8> header;
+    const uint64 headerBytes = uint64(data->GetRecordSize()) + 47;
+    if (headerBytes > KMaxGeometryBytes || !header.resize(headerBytes))
+        return false;
+    const int32 got = data->ReadMapData(tile, area - 1, header.data(), uint32(header.size()));
+    if (got < 1)
+        return false;
+    DBReader::CNodeSectionReader decoder(*base);
+    DBReader::TNodeRecord head;
+    uint32 pos = 0;
+    if (!decoder.ReadNodeRecord(header.data(), uint32(got), pos, rect, false, head))
+        return false;
+    const uint32 contours = head.k, points = head.k2;
+    if (contours == 0 || points == 0)
+        return true;
+
+    // The geometry behind the header: cumulative contour offsets, then the points.
+    const uint64 bytes = uint64(contours) * 5 + uint64(points) * 18;
+    vector<uint8> geometry;
+    vector<uint32> ends;
+    vector<WgsPoint> shape;
+    if (bytes > KMaxGeometryBytes || !geometry.resize(uint32(bytes)) || !ends.resize(contours) ||
+        !shape.resize(points))
+        return false;
+    const int32 read = data->ReadMapData(tile, area - 1 + pos, geometry.data(), uint32(bytes));
+    uint32 at = 0;
+    if (read < 1 || !decoder.ReadNodeExtension(head.pos, contours, points, ends.data(),
+                                               shape.data(), geometry.data(), uint32(read), at))
+        return false;
+
+    int32 box[4] = {shape[0].x, shape[0].y, shape[0].x, shape[0].y};
+    for (uint32 i = 1; i < points; ++i) {
+        box[0] = shape[i].x < box[0] ? shape[i].x : box[0];
+        box[1] = shape[i].y < box[1] ? shape[i].y : box[1];
+        box[2] = shape[i].x > box[2] ? shape[i].x : box[2];
+        box[3] = shape[i].y > box[3] ? shape[i].y : box[3];
+    }
+    const uint64 id = uint64(tile) | uint64(area - 1) << 32;
+    uint8 idBytes[8];
+    for (uint32 i = 0; i < 8; ++i)
+        idBytes[i] = uint8(id >> (8 * i));
+    const BinMem idStream(idBytes, 8, false);
+    const StringA id64 = idStream.ToBase64();
+
+    const uint64 before = texts.size();
+    StringA line;
+    const double scale = 3200000.0;
+    const bool ok = texts.push_back(Widen("tv_n_contours = 1")) &&
+                    line.Format("tv_map_version = %u", data->GetMapVersion()) &&
+                    texts.push_back(Widen(line.GetPtr())) &&
+                    line.Format("tv_obj_type = %u", uint32(uint8(head.A))) &&
+                    texts.push_back(Widen(line.GetPtr())) &&
+                    line.Format("%s%.5f %.5f %.5f %.5f", "tv_display_box = ", box[0] / scale,
+                                box[1] / scale, box[2] / scale, box[3] / scale) &&
+                    texts.push_back(Widen(line.GetPtr())) &&
+                    line.Format("tv_contour_IDs = %s", id64.GetPtr()) &&
+                    texts.push_back(Widen(line.GetPtr()));
+    if (!ok)
+        texts.resize(before);
+    return ok;
 }
 
 bool BuildAddressPointName(const TPoiRecord& record, IPoiStrings& strings, StringW& name,
@@ -252,6 +368,31 @@ bool SearchPOIAlarms(IPoiAlarmService& alarms, IPoiDataProvider* provider,
     if (!toLoad.empty())
         provider->LoadTiles(toLoad);
     return true;
+}
+
+void EnumReaderTilesInRect(void* reader, int32 minLon, int32 minLat, int32 maxLon, int32 maxLat,
+                           vector<uint32>& out)
+{
+    if (!reader)
+        return;
+    qttools::TTileRect rect;
+    rect.x0 = minLon;
+    rect.y0 = minLat;
+    rect.x1 = maxLon;
+    rect.y1 = maxLat;
+    static_cast<const DBReader::CDBReader*>(reader)->EnumTilesInRect(
+        rect, function<bool, uint32, uint32>([&out](uint32 id, uint32) {
+            out.push_back(id);
+            return true; // the enumeration always continues
+        }),
+        12);
+}
+
+bool SearchPOIAlarms(IPoiAlarmService& alarms, IPoiDataProvider* provider,
+                     INavigationState* navigation)
+{
+    const shared_ptr<DBReader::CDBReader> reader = DBReader::CDBReader::GetInstance();
+    return SearchPOIAlarms(alarms, provider, navigation, &EnumReaderTilesInRect, reader.get());
 }
 
 } // namespace tevImpl

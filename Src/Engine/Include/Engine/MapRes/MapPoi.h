@@ -15,7 +15,10 @@
 
 #include "Engine/Icon/ProtofileIcon.h"
 
+#include "DBReader/MapDBReader.h"
 #include "DBTools/MapScheme.h"
+
+#include "Platform/Alloc/BlockAlloc.h"
 
 #include "Platform/STL/stl_deque.h"
 #include "Platform/STL/stl_shared_ptr.h"
@@ -61,6 +64,59 @@ bool ReadPoiNames(const TPoiRecord& record, IPoiStrings& strings, TPoiNames& out
 // Appends "tv_wiki_info = <text>" for a POI with an encyclopedia reference: true when there is
 // none or its text was appended.
 bool AddWikiInfo(const TPoiRecord& record, IPoiStrings* strings, zp::vector<zp::StringW>& texts);
+
+// The records of an info-tool read on an arena: Allocate serves 8-byte aligned pieces, and
+// destroying the allocator gives every block back at once. Lives on the reading thread's stack.
+class _TDbAllocator : public DBReader::IAllocator
+{
+public:
+    void* Allocate(zp::uint64 bytes) override
+    {
+        return bytes > 0xFFFFFFF0u ? nullptr : m_arena.Alloc(zp::uint32(bytes));
+    }
+
+private:
+    zp::BlockAllocMgr::PAllocator m_arena;
+};
+
+// The map data an area POI's outline is read from.
+class IPoiMapData
+{
+public:
+    virtual ~IPoiMapData() = default;
+    // size bytes at offset of the tile's node data: the count read (> 0), 0 nothing, -1 error.
+    virtual zp::int32 ReadMapData(zp::uint32 tileId, zp::uint32 offset, void* buffer,
+                                  zp::uint32 size) = 0;
+    virtual zp::uint32 GetMapVersion() = 0;
+    // The record size of area reads (the first read takes 47 bytes more).
+    virtual zp::uint32 GetRecordSize() = 0;
+    virtual const DBReader::CMapBaseValues* GetBaseValues() = 0;
+};
+
+// IPoiMapData over a map reader, reading with the caller's customization.
+class CReaderPoiMapData : public IPoiMapData
+{
+public:
+    CReaderPoiMapData(DBReader::CDBReader& reader, const DBReader::TReaderCustomization& custom)
+        : m_reader(reader), m_custom(custom)
+    {
+    }
+    zp::int32 ReadMapData(zp::uint32 tileId, zp::uint32 offset, void* buffer,
+                          zp::uint32 size) override;
+    zp::uint32 GetMapVersion() override { return m_reader.GetMapVersion(); }
+    zp::uint32 GetRecordSize() override;
+    const DBReader::CMapBaseValues* GetBaseValues() override { return m_reader.GetBaseValues(); }
+
+private:
+    DBReader::CDBReader& m_reader;
+    DBReader::TReaderCustomization m_custom;
+};
+
+// For a POI that stands for an area, appends the outline's description texts ("tv_n_contours",
+// "tv_map_version", "tv_obj_type", "tv_display_box", "tv_contour_IDs"). True when the POI has
+// no area or the area has no contours (nothing appended) and when the texts were appended;
+// false, with nothing appended, when the record or the area cannot be read.
+bool AddContourInfo(const TPoiRecord& record, IPoiMapData* data, zp::vector<zp::StringW>& texts);
 // The label of an address point ("<12> Main Street (Old Road)"); fields 5, 6 and 7 of the
 // address are handed to setField (street, house number, the third name without parentheses).
 using TAddressFieldSetter = void (*)(void* address, zp::int32 field, const zp::wchar16* text);
@@ -135,5 +191,15 @@ using TTileEnumerator = void (*)(void* context, zp::int32 minLon, zp::int32 minL
 // False only without a POI data provider.
 bool SearchPOIAlarms(IPoiAlarmService& alarms, IPoiDataProvider* provider,
                      INavigationState* navigation, TTileEnumerator enumerate, void* context);
+
+// The enumerator over a map reader (context: a DBReader::CDBReader): the level-12 tile ids of
+// CDBReader::EnumTilesInRect, the enumeration never stopped early.
+void EnumReaderTilesInRect(void* reader, zp::int32 minLon, zp::int32 minLat, zp::int32 maxLon,
+                           zp::int32 maxLat, zp::vector<zp::uint32>& out);
+
+// The alarm search over the tiles of the process-wide map reader (CDBReader::GetInstance); no
+// tile is enumerated while there is none. Main thread.
+bool SearchPOIAlarms(IPoiAlarmService& alarms, IPoiDataProvider* provider,
+                     INavigationState* navigation);
 
 } // namespace tevImpl
