@@ -220,6 +220,54 @@ TEST_F(CameraViewSteps, KeepAboveTerrain)
     EXPECT_FALSE(view->KeepAboveTerrain(true));
 }
 
+// The provider's answer under a pose (1/32 metre), rounded to the nearest metre; the pose's
+// axes reach the provider; nothing without a provider or an answer.
+TEST_F(CameraViewSteps, TerrainUnderAPose)
+{
+    class PoseTerrain : public zp::ICameraElevationSource
+    {
+    public:
+        bool IsElevationAvailable(const V2&, bool) override { return true; }
+        int32 GetElevation32(const V2&, bool, bool) override { return 0; }
+        bool GetElevationAtPose32(const V3& p, const V3& r, const V3& u, const V3& f,
+                                  int32& out) override
+        {
+            position = p, right = r, up = u, forward = f;
+            out = value;
+            return answers;
+        }
+        int32 value = 0;
+        bool answers = true;
+        V3 position, right, up, forward;
+    };
+    PlaceAt(1000.0);
+    EXPECT_EQ(view->GetTerrainElevationAtCamera(), 0.0); // no provider
+    PoseTerrain terrain;
+    camera->SetElevationSource(&terrain);
+    const struct
+    {
+        int32 value;
+        double metres;
+    } cases[] = {{0, 0.0},     {15, 0.0},    {16, 1.0},     {47, 1.0},
+                 {48, 2.0},    {32 * 500, 500.0}, {-16, 0.0}, {-17, -1.0}};
+    for (const auto& c : cases) {
+        terrain.value = c.value;
+        EXPECT_EQ(view->GetTerrainElevationAtCamera(), c.metres) << c.value;
+    }
+    const Q orientation = camera->GetOrientation();
+    EXPECT_EQ(terrain.position.x, camera->GetPosition().x);
+    EXPECT_NEAR(terrain.forward.x, U::ForwardOf(orientation).x, 1e-15);
+    EXPECT_NEAR(terrain.right.y, U::RightOf(orientation).y, 1e-15);
+    EXPECT_NEAR(terrain.up.z, U::UpOf(orientation).z, 1e-15);
+    // Another pose than the camera's.
+    terrain.value = 64;
+    EXPECT_EQ(view->GetTerrainElevationAt(V3(0.0, 1.0, 0.0), U::NadirOrientationDegrees(90.0, 0.0)),
+              2.0);
+    EXPECT_EQ(terrain.position.y, 1.0);
+    terrain.answers = false;
+    EXPECT_EQ(view->GetTerrainElevationAtCamera(), 0.0);
+}
+
 } // namespace
 
 namespace {

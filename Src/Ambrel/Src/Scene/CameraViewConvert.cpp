@@ -455,4 +455,24 @@ int32 C3DCameraView::ScaleByPitch(double& value, double pitch, bool divide)
     return m_height;
 }
 
+double C3DCameraView::GetTerrainElevationAt(const Vec3<double>& position,
+                                            const Quat<double>& orientation) const
+{
+    if (!HasElevationProvider())
+        return 0.0;
+    int32 value = 0;
+    if (!m_cameraRaw->GetElevationSource()->GetElevationAtPose32(
+            position, CameraUtils::RightOf(orientation), CameraUtils::UpOf(orientation),
+            CameraUtils::ForwardOf(orientation), value))
+        return 0.0;
+    return static_cast<double>((value + 16) >> 5);
+}
+
+double C3DCameraView::GetTerrainElevationAtCamera() const
+{
+    if (!m_cameraRaw)
+        return 0.0;
+    return GetTerrainElevationAt(m_cameraRaw->GetPosition(), m_cameraRaw->GetOrientation());
+}
+
 } // namespace zp

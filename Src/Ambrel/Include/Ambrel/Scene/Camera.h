@@ -49,6 +49,14 @@ public:
     virtual int32 GetElevation32(const Vec2<double>& lonLat, bool flag, bool exact) = 0;
     // Whether the terrain data has arrived; flights use the heights either way.
     virtual bool IsReady() { return true; }
+    // The ground under a pose (scene position and the orientation's right, up and forward axes)
+    // in 1/32 metre; false when the provider has none.
+    virtual bool GetElevationAtPose32(const Vec3<double>& position, const Vec3<double>& right,
+                                      const Vec3<double>& up, const Vec3<double>& forward,
+                                      int32& value)
+    {
+        return false;
+    }
 };
 
 // The flight state shared by the camera, its camera views and the globe object (angles in

@@ -265,6 +265,11 @@ public:
     {
         return HasElevationProvider() && m_cameraRaw->GetElevationSource()->IsReady();
     }
+    // The ground under a pose in metres (the provider's 1/32 metre rounded to the nearest
+    // metre); 0 without a provider or an answer. AtCamera: under the camera's own pose.
+    double GetTerrainElevationAt(const Vec3<double>& position,
+                                 const Quat<double>& orientation) const;
+    double GetTerrainElevationAtCamera() const;
     // The step of every frame (render thread, after AttachScene).
     void Update();
     bool UpdateWait();
