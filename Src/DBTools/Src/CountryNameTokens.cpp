@@ -488,4 +488,33 @@ bool CountryNameTranslationsTokensCache::GetCountryIsoCode(StringW& out, uint32 
     return out.Set(wide);
 }
 
+bool CountryNameTranslationsTokensCache::LoadCountryNameTokens(const CCountryDataResource& resource,
+                                                               const wchar16* iso3)
+{
+    if (!iso3)
+        return false;
+    char narrow[4] = {};
+    for (uint32 i = 0; i < 3 && iso3[i]; ++i)
+        narrow[i] = static_cast<char>(iso3[i] < 0x80 ? iso3[i] : '?');
+    return LoadCountryNameTokens(resource, narrow);
+}
+
+bool CountryNameTranslationsTokensCache::CheckPartialMatch(uint32 index, const wchar16* text)
+{
+    StringW w;
+    w.Set(text ? text : u"");
+    return CheckPartialMatch(index, w);
+}
+
+int32 CountryNameTranslationsTokensCache::GetPackedCountryIsoCode(uint32 index)
+{
+    StringW code;
+    if (!GetCountryIsoCode(code, index))
+        return 0;
+    int32 packed = 0;
+    for (uint32 i = 0; i < 3 && code.GetPtr()[i]; ++i)
+        packed |= static_cast<int32>(static_cast<uint32>(code.GetPtr()[i] & 0xFF) << (8 * i));
+    return packed;
+}
+
 } // namespace SearchUtils

@@ -207,32 +207,19 @@ bool CMapReader::GetTranslatedText(StringWBase& out, uint32 id)
 bool CMapReader::LoadCountryTokens(const wchar16* iso3)
 {
     shared_ptr<CCountryDataResource> resource = CCountryDataResource::GetInstance();
-    if (!resource || !iso3)
-        return false;
-    char narrow[4] = {};
-    for (uint32 i = 0; i < 3 && iso3[i]; ++i)
-        narrow[i] = static_cast<char>(iso3[i] < 0x80 ? iso3[i] : '?');
-    return m_CountryNameTokens.LoadCountryNameTokens(*resource, narrow);
+    return resource && m_CountryNameTokens.LoadCountryNameTokens(*resource, iso3);
 }
 
 uint32 CMapReader::GetCountryTokenCount() { return m_CountryNameTokens.GetCount(); }
 
 bool CMapReader::IsCountryTokenPartialMatch(uint32 index, const wchar16* text)
 {
-    StringW w;
-    w.Set(text ? text : u"");
-    return m_CountryNameTokens.CheckPartialMatch(index, w);
+    return m_CountryNameTokens.CheckPartialMatch(index, text);
 }
 
 int32 CMapReader::GetCountryCodeOfIndex(uint32 index)
 {
-    StringW code;
-    if (!m_CountryNameTokens.GetCountryIsoCode(code, index))
-        return 0;
-    int32 packed = 0;
-    for (uint32 i = 0; i < 3 && code.GetPtr()[i]; ++i)
-        packed |= static_cast<int32>(static_cast<uint32>(code.GetPtr()[i] & 0xFF) << (8 * i));
-    return packed;
+    return m_CountryNameTokens.GetPackedCountryIsoCode(index);
 }
 
 } // namespace DBReader

@@ -162,6 +162,13 @@ public:
     // The code of the entry into out; false (out unchanged) beyond the count.
     bool GetCountryIsoCode(zp::StringW& out, zp::uint32 index);
 
+    // The forms the map readers' language answers take: a wide alpha-3 code (non-ASCII
+    // characters as '?'), a wide text (null as empty), and the entry's code packed one byte per
+    // letter from the low byte (0 beyond the count).
+    bool LoadCountryNameTokens(const CCountryDataResource& resource, const zp::wchar16* iso3);
+    bool CheckPartialMatch(zp::uint32 index, const zp::wchar16* text);
+    zp::int32 GetPackedCountryIsoCode(zp::uint32 index);
+
 private:
     zp::vector<CountryNameTranslationsTokens> m_entries;
     zp::ThreadSync m_lock;

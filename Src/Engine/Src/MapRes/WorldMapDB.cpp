@@ -334,32 +334,19 @@ bool CWorldMapDB::AppendMapPoiSubcategoryName(StringWBase& out, uint32 categoryI
 bool CWorldMapDB::LoadCountryTokens(const wchar16* iso3)
 {
     shared_ptr<CCountryDataResource> resource = SDK::GetCountryDataResource();
-    if (!resource || !iso3)
-        return false;
-    char narrow[4] = {};
-    for (uint32 i = 0; i < 3 && iso3[i]; ++i)
-        narrow[i] = char(iso3[i] < 0x80 ? iso3[i] : '?');
-    return m_CountryNameTokens.LoadCountryNameTokens(*resource, narrow);
+    return resource && m_CountryNameTokens.LoadCountryNameTokens(*resource, iso3);
 }
 
 uint32 CWorldMapDB::GetCountryTokenCount() { return m_CountryNameTokens.GetCount(); }
 
 bool CWorldMapDB::IsCountryTokenPartialMatch(uint32 index, const wchar16* text)
 {
-    StringW w;
-    w.Set(text ? text : u"");
-    return m_CountryNameTokens.CheckPartialMatch(index, w);
+    return m_CountryNameTokens.CheckPartialMatch(index, text);
 }
 
 int32 CWorldMapDB::GetCountryCodeOfIndex(uint32 index)
 {
-    StringW code;
-    if (!m_CountryNameTokens.GetCountryIsoCode(code, index))
-        return 0;
-    int32 packed = 0;
-    for (uint32 i = 0; i < 3 && code.GetPtr()[i]; ++i)
-        packed |= int32(uint32(code.GetPtr()[i] & 0xFF) << (8 * i));
-    return packed;
+    return m_CountryNameTokens.GetPackedCountryIsoCode(index);
 }
 
 int32_t CreateWorldMapDB(shared_ptr<CWorldMapDB>& out, const wchar16* tileFolder)
