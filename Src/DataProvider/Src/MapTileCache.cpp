@@ -190,13 +190,13 @@ const CMapCache::TTileHeader* CMapCache::LookUp(THeaderSlot& slot, uint32 tileId
         std::swap(slot.m_pLast, slot.m_pPrevious);
         return slot.m_pLast;
     }
-    THeaderCache::_chunk_data* chunk = nullptr;
-    bool hit = slot.m_pCache && slot.m_pCache->get(tileId, true, chunk);
-    if (!chunk) {
-        ZP_ASSERT(chunk != nullptr, "dp::cache::CMapCache::GetTileHeader");
+    THeaderCache::_chunk_data* itCache = nullptr;
+    bool hit = slot.m_pCache && slot.m_pCache->get(tileId, true, itCache);
+    if (!itCache) {
+        ZP_ASSERT(itCache != nullptr, "dp::cache::CMapCache::GetTileHeader");
         return NoHeader(tileId);
     }
-    TTileHeader* h = &chunk->value;
+    TTileHeader* h = &itCache->value;
     if (!hit) {
         // A recycled entry may be one the lookaside still names.
         if (slot.m_pPrevious == h)
@@ -509,7 +509,18 @@ void CMapCache::OnTileAborted(uint32 tileId, bool)
     OnTileAbandoned(tileId);
 }
 
-void CMapCache::OnWriteFailed() {}
+void CMapCache::OnWriteFailed()
+{
+    // The store reports a failed write of its files as a change of the whole store.
+    OnStoreChanged();
+}
+
+void CMapCache::OnStoreChanged()
+{
+    for (uint64 i = 0; i < m_Listeners.size(); ++i)
+        if (shared_ptr<IListener> l = m_Listeners[i].m_Listener.Lock())
+            l->OnCacheChanged();
+}
 
 void CMapCache::OnTileStored(uint32 tileId, bool complete, bool notify)
 {

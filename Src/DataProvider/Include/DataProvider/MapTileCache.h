@@ -147,6 +147,8 @@ public:
     // section-4 record is still due, complete false, stays pending).
     void OnTileStored(zp::uint32 tileId, bool complete, bool notify);
     void OnTileAbandoned(zp::uint32 tileId);
+    // The store changed as a whole: every live listener hears OnCacheChanged.
+    void OnStoreChanged();
 
     // The header of the tile in the selector's cache; never null (a cache without entries and a
     // cache without a reader answer an invalid header). The pointer stays valid until the entry
