@@ -15,6 +15,7 @@
 #include "BenchMain.h"
 
 #include "../../tests/Networking/LoopbackServer.h"
+#include "../../tests/Platform/Utils/HostStub.h"
 
 #include "DataProvider/MapTileCache.h"
 #include "DataProvider/MapTileDownloader.h"
@@ -24,6 +25,7 @@
 #include "Platform/IO/MemStream.h"
 #include "Platform/Internet/HttpEngine.h"
 #include "Platform/Internet/HttpEngineObserver.h"
+#include "Platform/IO/SystemLogger.h"
 #include "Platform/Threads/ThreadServices.h"
 #include "Platform/Utils/Platform.h"
 #include "Platform/Utils/System.h"
@@ -60,6 +62,16 @@ constexpr uint32 kStepEvery = 500;
 constexpr uint32 kCapacity = 5003;
 constexpr uint32 kDownloadTiles = 2000;
 constexpr uint32 kDownloadRuns = 12; // warm-up and repetitions of both sides
+
+// The HTTP engines need a host; transfers log a few lines each, dropped here.
+zptest::HostStub g_Host;
+class QuietLog : public zp::LogInterface
+{
+public:
+    void Print(int32, const char*, uint32) override {}
+    int32 GetLevel(int32, const char*, int32) override { return 5; }
+    bool UseConsole() override { return false; }
+};
 
 class Env : public CMapCache::IEnvironment
 {
@@ -125,24 +137,30 @@ void Pump()
         main->OnTimer();
 }
 
+size_t AppendToString(char* data, size_t size, size_t count, void* out)
+{
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// The service's configuration is posted with libcurl: the bench runs without a host, which the
+// platform's engine needs.
 std::string PostToService(const std::string& path, const std::string& body)
 {
-    struct Observer : zp::HttpEngineObserver
-    {
-        void HttpHeaderReceived(zp::HttpEngineHeader*) override {}
-        int32 HttpDataReceived(const uint8* d, uint32 n) override
-        {
-            text.append(reinterpret_cast<const char*>(d), n);
-            return 0;
-        }
-        void HttpRequestCompleted(int32, const char*) override {}
-        std::string text;
-    } o;
-    auto mem = zp::make_shared<zp::BinMem>();
-    mem->Write(body.data(), body.size());
-    zp::HttpEngine engine;
-    engine.Request(g.server->Info().Url(path).c_str(), zp::shared_ptr<zp::Stream>(mem), &o, 0);
-    return o.text;
+    std::string text;
+    const std::string url = g.server->Info().Url(path);
+    const std::string ca = (g.root / "res/Data/Res/cacerts/bundle.pem").string();
+    if (CURL* curl = curl_easy_init()) {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendToString);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &text);
+        curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+    }
+    return text;
 }
 
 // Tiles of download run r: a block of level-12 tiles of its own.
@@ -170,6 +188,8 @@ bool SetUp()
     zp::StringW data((g.root.string() + "/data/").c_str());
     if (!zp::System::SetPaths(res.GetPtr(), true, data.GetPtr(), true))
         return false;
+    zp::Platform::SetExternalFunctions(&g_Host);
+    zp::Platform::GetInstance()->GetSystemLogger()->SetHook(new QuietLog);
     g.env = zp::make_shared<Env>();
     g.env->m_Address = g.server->Info().Prefix();
     g.cache = zp::make_shared<CMapCache>(zp::shared_ptr<CMapCache::IEnvironment>(g.env));
