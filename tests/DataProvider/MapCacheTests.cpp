@@ -481,6 +481,7 @@ TEST_F(MapCacheHeaders, ZoneRemovalAsksTheProviderAndDropsTheZonesHeaders)
     m_Cache->GetTileHeader(absent, 3);
     const uint64 reads = m_Cache->GetHeaderReads();
     m_Cache->OnZoneRemoved(zone);
+    Pump(); // the drops run on the main thread
     m_Cache->GetTileHeader(present, 3);
     m_Cache->GetTileHeader(absent, 3);
     EXPECT_EQ(m_Cache->GetHeaderReads(), reads + 2);

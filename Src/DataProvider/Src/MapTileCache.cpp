@@ -572,6 +572,13 @@ bool CMapCache::CanRemoveZone(uint32 zoneKey)
 
 void CMapCache::OnZoneRemoved(uint32 zoneKey)
 {
+    // The store reports this holding its storage lock, which a header read takes after the
+    // header lock: the drops run later on the main thread, never under the store's locks.
+    Post(0, procedure<void>(this, &CMapCache::DropZone, zoneKey), this);
+}
+
+void CMapCache::DropZone(uint32 zoneKey)
+{
     shared_ptr<DBReader::CDBReader> reader = GetReader();
     if (!reader)
         return;

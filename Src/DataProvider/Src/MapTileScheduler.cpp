@@ -10,7 +10,6 @@
 #include "Platform/Strings/StringA.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace dp::cache {
 
@@ -37,7 +36,7 @@ struct CMapCache::TGrabListener : public CMapDownloader::IListener, public zpAll
     }
     ~TGrabListener() override
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
+        ScopedLock lock(m_Lock);
         if (!m_Completion.empty() && m_Done.load() != 0)
             Report(KAsyncOpFinished, m_LastResult);
     }
@@ -57,12 +56,12 @@ struct CMapCache::TGrabListener : public CMapDownloader::IListener, public zpAll
     }
     void Finish(int32 result)
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
+        ScopedLock lock(m_Lock);
         Report(KAsyncOpFinished, result);
     }
     void Started(int32 value)
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
+        ScopedLock lock(m_Lock);
         Report(KAsyncOpStarted, value);
     }
     // Settled count against total; the end once they meet.
@@ -85,20 +84,20 @@ struct CMapCache::TGrabListener : public CMapDownloader::IListener, public zpAll
     // GrabTiles has cut its last batch.
     void ReleaseHold()
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
+        ScopedLock lock(m_Lock);
         --m_Total;
         if (m_Done.load() > 0)
             Check();
     }
     void OnTileDone(uint32, int32 result) override
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
+        ScopedLock lock(m_Lock);
         m_LastResult = result;
         ++m_Done;
         Check();
     }
 
-    std::mutex m_Lock;
+    ThreadSync m_Lock;
     function<void, TAsyncOpStatus, int32> m_Completion;
     std::atomic<int32> m_Total{1};
     std::atomic<int32> m_Done{0};

@@ -18,7 +18,8 @@
 // controller exists, tests do the same and register listeners themselves.
 //
 // Threads: providers call from the main thread and their workers; the storage reports on the
-// main thread (TileDiscarded work is moved there). The header lock guards the shared header
+// main thread (the work of OnTileDiscarded and OnZoneRemoved, which come under the store's
+// locks, is moved there). The header lock guards the shared header
 // cache and its lookaside (held across a header read); header caches 0 and 1 have no lock and
 // belong to one thread each. The queue lock guards the pending set and the download queue. The
 // two locks are never held together. Listeners are registered before notifications can arrive
@@ -212,6 +213,7 @@ private:
     // Tiles that store the tile's header data, nearest first (the tile itself not included).
     void StorageChain(zp::uint32 tileId, zp::vector<zp::uint32>& chain);
     void DiscardTile(zp::uint32 tileId);
+    void DropZone(zp::uint32 zoneKey);
     void RetryBatch(const zp::shared_ptr<TBatch>& batch);
     bool Post(zp::uint32 delayMs, const zp::procedure<void>& proc, const void* owner);
     void CancelPosted(const void* owner);
