@@ -23,9 +23,9 @@
 #include "QTreeTools/QTreeIdOps.h"
 
 #include "Platform/IO/MemStream.h"
+#include "Platform/IO/SystemLogger.h"
 #include "Platform/Internet/HttpEngine.h"
 #include "Platform/Internet/HttpEngineObserver.h"
-#include "Platform/IO/SystemLogger.h"
 #include "Platform/Threads/ThreadServices.h"
 #include "Platform/Utils/Platform.h"
 #include "Platform/Utils/System.h"
@@ -175,7 +175,8 @@ std::vector<uint32> DownloadTiles(uint32 run)
 bool SetUp()
 {
     const char* tmp = std::getenv("TMPDIR");
-    g.root = fs::path((tmp && *tmp) ? tmp : "/tmp") / ("tarvune_mapcache_" + std::to_string(getpid()));
+    g.root =
+        fs::path((tmp && *tmp) ? tmp : "/tmp") / ("tarvune_mapcache_" + std::to_string(getpid()));
     fs::remove_all(g.root);
     fs::create_directories(g.root / "res/Data/Res/cacerts");
     fs::create_directories(g.root / "data");
@@ -205,7 +206,8 @@ bool SetUp()
         std::vector<uint8> tile = TileBytes(id);
         const uint32 start = reader->NewTileStart(id, uint32(tile.size()), false);
         uint32 length = uint32(tile.size());
-        if (start == 0xFFFFFFFF || !reader->NewTileData(id, start, tile.data(), length, false, start))
+        if (start == 0xFFFFFFFF ||
+            !reader->NewTileData(id, start, tile.data(), length, false, start))
             return false;
         g.working.push_back(id);
     }
@@ -225,7 +227,8 @@ bool SetUp()
     for (uint32 run = 0; run < kDownloadRuns; ++run) {
         std::vector<uint32> ids = DownloadTiles(run);
         for (uint32 id : ids) {
-            json += (first ? "\"" : ",\"") + std::to_string(id) + "\":\"" + Base64(TileBytes(id)) + "\"";
+            json += (first ? "\"" : ",\"") + std::to_string(id) + "\":\"" + Base64(TileBytes(id)) +
+                    "\"";
             first = false;
         }
         std::sort(ids.begin(), ids.end());
@@ -337,15 +340,14 @@ void BM_DownloadOurs(benchmark::State& state)
             list.push_back(id);
         std::atomic<bool> finished{false};
         std::atomic<int32> result{1};
-        g.cache->GrabTiles(list,
-                           zp::function<void, dp::TAsyncOpStatus, int32>(
-                               [&](dp::TAsyncOpStatus s, int32 v) {
-                                   if (s == dp::KAsyncOpFinished) {
-                                       result = v;
-                                       finished = true;
-                                   }
-                               }),
-                           zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>());
+        g.cache->GrabTiles(
+            list, zp::function<void, dp::TAsyncOpStatus, int32>([&](dp::TAsyncOpStatus s, int32 v) {
+                if (s == dp::KAsyncOpFinished) {
+                    result = v;
+                    finished = true;
+                }
+            }),
+            zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>());
         while (!finished.load()) {
             Pump();
             std::this_thread::yield();
@@ -395,7 +397,10 @@ void BM_DownloadPeer(benchmark::State& state)
 }
 
 BENCHMARK(BM_LookupOurs)->Name("MapCacheLookup:ours")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupPeer)->Name("MapCacheLookup:std-LRU")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupPeer)
+    ->Name("MapCacheLookup:std-LRU")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DownloadOurs)
     ->Name("MapTileDownload:ours")
     ->Iterations(1)

@@ -49,10 +49,8 @@ TEST(MapTileRequest, BodiesOfEveryShape)
 {
     const uint32 a = 0x1234, b = 0x80000001; // b is of level 12
     const BodyCase cases[] = {
-        {"a and level-12 b",
-         {b, a},
-         {0x03, 0x08, 0x07, 0x12, 0x07, 0xB4, 0x24, 0x81, 0x80, 0x80, 0x80, 0x08, 0x1A, 0x05, 0x81,
-          0x80, 0x80, 0x80, 0x08, 0x04}},
+        {"a and level-12 b", {b, a}, {0x03, 0x08, 0x07, 0x12, 0x07, 0xB4, 0x24, 0x81, 0x80, 0x80,
+                                      0x80, 0x08, 0x1A, 0x05, 0x81, 0x80, 0x80, 0x80, 0x08, 0x04}},
         {"no level 12", {a}, {0x03, 0x08, 0x07, 0x12, 0x02, 0xB4, 0x24, 0x04}},
         {"no ids", {}, {0x03, 0x08, 0x07, 0x04}},
     };
@@ -227,7 +225,7 @@ TEST_F(MapTileParts, HostileRepliesNeverWriteOutsideTheRules)
     for (const auto& r : reports)
         byTile[r.first].push_back(r.second);
     EXPECT_EQ(byTile.count(stranger), 0u);
-    EXPECT_EQ(byTile[a], (std::vector<int32>{0, -6}));           // whole, then its level-12 entry
+    EXPECT_EQ(byTile[a], (std::vector<int32>{0, -6})); // whole, then its level-12 entry
     EXPECT_EQ(byTile[b], (std::vector<int32>{-1, -6}));
     EXPECT_EQ(byTile[c], (std::vector<int32>{-6, -6}));
 }
@@ -372,7 +370,8 @@ TEST_F(MapTileScheduling, FailedBatchStartsRetryEvery500MsUntilCancelled)
     for (uint32 id : FarTiles(30))
         list.push_back(id);
     GrabRecord record;
-    m_Cache->GrabTiles(list, record.Completion(), zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>());
+    m_Cache->GrabTiles(list, record.Completion(),
+                       zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>());
     EXPECT_EQ(m_Env->m_AddressCalls.load(), 2); // 20 + 10, both refused
     Advance(0);
     EXPECT_EQ(record.Reports(), (std::vector<std::pair<int32, int32>>{{0, 1}}));
@@ -533,7 +532,8 @@ TEST_F(MapTileService, GrabOfAThousandTilesUsesBatchesOfForty)
     for (uint32 id : FarTiles(1000))
         list.push_back(id);
     GrabRecord record;
-    m_Cache->GrabTiles(list, record.Completion(), zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>());
+    m_Cache->GrabTiles(list, record.Completion(),
+                       zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>());
     ASSERT_TRUE(PumpUntil([&] { return record.m_Finished.load(); }, 120));
     EXPECT_EQ(record.Reports().back(), (std::pair<int32, int32>{2, -24}));
     std::vector<Bytes> log = ServiceLog();

@@ -229,9 +229,8 @@ protected:
     {
         if (network)
             ASSERT_TRUE(zptest::Loopback().ok) << "the loopback server did not start";
-        m_Root = fs::temp_directory_path() /
-                 ("tarvune-mapcache-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(s_Counter++));
+        m_Root = fs::temp_directory_path() / ("tarvune-mapcache-" + std::to_string(::getpid()) +
+                                              "-" + std::to_string(s_Counter++));
         fs::remove_all(m_Root);
         fs::create_directories(m_Root / "res/Data/Res/cacerts");
         fs::create_directories(m_Root / "data");
@@ -263,7 +262,8 @@ protected:
         if (putWorld)
             PutWorldMap();
         m_Env = zp::make_shared<FakeEnv>();
-        m_Cache = zp::make_shared<CMapCache>(zp::shared_ptr<CMapCache::IEnvironment>(m_Env), timers);
+        m_Cache =
+            zp::make_shared<CMapCache>(zp::shared_ptr<CMapCache::IEnvironment>(m_Env), timers);
         ASSERT_TRUE(m_Cache);
         m_Cache->SetWeakSelf(m_Cache);
         ASSERT_TRUE(m_Cache->Init());

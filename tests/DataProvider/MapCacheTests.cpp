@@ -188,9 +188,9 @@ TEST_F(MapCacheHeaders, SectionTableOfEveryDataType)
         h.m_Offsets[n] = int32(100 * n);
     }
     const TypeCase cases[] = {
-        {2, 0x02, true, 1},  {7, 0x02, true, 1},  {2, 0x01, false, -1}, {3, 0x08, true, 3},
-        {8, 0x08, true, 3},  {3, 0x04, false, -1}, {4, 0x10, true, 4},  {1, 0x44, true, 2},
-        {5, 0x40, true, 6},  {6, 0x04, true, 2},  {9, 0x40, true, 6},  {1, 0x01, false, -1},
+        {2, 0x02, true, 1}, {7, 0x02, true, 1},   {2, 0x01, false, -1}, {3, 0x08, true, 3},
+        {8, 0x08, true, 3}, {3, 0x04, false, -1}, {4, 0x10, true, 4},   {1, 0x44, true, 2},
+        {5, 0x40, true, 6}, {6, 0x04, true, 2},   {9, 0x40, true, 6},   {1, 0x01, false, -1},
     };
     for (const TypeCase& c : cases) {
         h.m_Flags = c.flags;
@@ -326,8 +326,8 @@ TEST_F(MapCacheHeaders, UnlockedCachesNeedSizingAndAnswerInvalidUntilThen)
 {
     zptest::ClearCapture();
     bool valid = true;
-    const DBReader::TTileHeader* h = static_cast<DBReader::ITileAccess&>(*m_Cache)
-                                         .GetTileHeader(present, &valid, 0);
+    const DBReader::TTileHeader* h =
+        static_cast<DBReader::ITileAccess&>(*m_Cache).GetTileHeader(present, &valid, 0);
     ASSERT_NE(h, nullptr);
     EXPECT_FALSE(valid);
     EXPECT_EQ(h->m_uiID, present);
@@ -379,7 +379,8 @@ TEST_F(MapCacheHeaders, EmptyWeakListenerAssertsAndStays)
     EXPECT_EQ(zptest::LinesWith("!listener.expired()").size(), 1u);
     // Kept and skipped at every notification.
     auto live = zp::make_shared<RecordingCacheListener>();
-    m_Cache->AddListener(zp::weak_ptr<ICache::IListener>(zp::shared_ptr<ICache::IListener>(live)), 1);
+    m_Cache->AddListener(zp::weak_ptr<ICache::IListener>(zp::shared_ptr<ICache::IListener>(live)),
+                         1);
     m_Cache->OnTileStored(present, true, true);
     EXPECT_EQ(live->Changed(), std::vector<uint64>{present});
 }
@@ -519,7 +520,8 @@ TEST_F(MapCacheTest, NewestWorldMapIsTriedFirstAndACorruptedOneIsSkipped)
         PutWorldMap(n);
     // The newest by name, case ignored, is corrupted.
     {
-        std::ofstream f(m_Root / "res/Data/Res/wm_20241201.map", std::ios::binary | std::ios::trunc);
+        std::ofstream f(m_Root / "res/Data/Res/wm_20241201.map",
+                        std::ios::binary | std::ios::trunc);
         f << std::string(300, 'x');
     }
     MakeCache(nullptr, false);

@@ -109,7 +109,8 @@ void* CMapDbReader::Allocate(zp::uint64 bytes)
 {
     if (bytes > 0xFFFFFFFFull - 4)
         return nullptr;
-    auto* p = static_cast<zp::uint8*>(zp::BlockAllocMgr::AllocSelected(static_cast<zp::uint32>(bytes) + 4));
+    auto* p = static_cast<zp::uint8*>(
+        zp::BlockAllocMgr::AllocSelected(static_cast<zp::uint32>(bytes) + 4));
     if (!p)
         return nullptr;
     const zp::uint32 size = static_cast<zp::uint32>(bytes);

@@ -269,8 +269,7 @@ bool CMapCache::TileHasData(const TTileHeader& h, uint32 dataType)
     }
 }
 
-void CMapCache::GetOffsetAndSize(const TTileHeader& h, uint32 dataType, int32& offset,
-                                 uint32& size)
+void CMapCache::GetOffsetAndSize(const TTileHeader& h, uint32 dataType, int32& offset, uint32& size)
 {
     uint32 section = 7;
     switch (dataType) {
@@ -408,9 +407,9 @@ bool CMapCache::GetTile(uint64 tileId, uint32 dataType, BinMem& stream, bool)
     shared_ptr<DBReader::CDBReader> reader = GetReader();
     if (!reader || !stream.SetSize(size))
         return false;
-    int32 n = reader->ReadMapData(id, uint32(offset), stream.GetData(), size,
-                                  DBReader::KMapDataTile,
-                                  reader->GetReaderCustomization(kHeaderContext), nullptr);
+    int32 n =
+        reader->ReadMapData(id, uint32(offset), stream.GetData(), size, DBReader::KMapDataTile,
+                            reader->GetReaderCustomization(kHeaderContext), nullptr);
     if (n != int32(size))
         return false;
     stream.SeekStart();

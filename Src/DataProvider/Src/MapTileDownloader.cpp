@@ -26,8 +26,8 @@ CMapDownloader::CMapDownloader(const zp::shared_ptr<zp::HTTPConnectionPool::ITra
 
 CMapDownloader::~CMapDownloader() = default;
 
-bool CMapDownloader::EncodeBody(zp::BinMem& out, zp::uint32 version,
-                                const zp::set<zp::uint32>& ids, const zp::set<zp::uint32>& level12)
+bool CMapDownloader::EncodeBody(zp::BinMem& out, zp::uint32 version, const zp::set<zp::uint32>& ids,
+                                const zp::set<zp::uint32>& level12)
 {
     zp::vector<zp::uint64> all, deep;
     for (zp::uint32 id : ids)
@@ -109,9 +109,10 @@ zp::int32 CMapDownloader::ParseHeader(const zp::uint8* data, zp::uint32& length)
         skipped = headerLength;
     } else {
         m_Store = 0;
-        recordSize = h.m_Flags == 0 ? headerLength
-                                    : static_cast<zp::uint64>(static_cast<zp::uint32>(h.m_Offsets[6])) +
-                                          h.m_Sizes[6];
+        recordSize =
+            h.m_Flags == 0
+                ? headerLength
+                : static_cast<zp::uint64>(static_cast<zp::uint32>(h.m_Offsets[6])) + h.m_Sizes[6];
     }
     // Only tiles this request still waits for reach the store.
     if (StoreSet().find(m_TileId) == StoreSet().end()) {

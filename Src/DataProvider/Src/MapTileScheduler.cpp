@@ -47,9 +47,9 @@ struct CMapCache::TGrabListener : public CMapDownloader::IListener, public zpAll
         function<void, TAsyncOpStatus, int32> done = m_Completion;
         if (done.empty())
             return;
-        StartSingleShot(0,
-                        EmulTimer::TSingleShotProc(
-                            procedure<void>([done, status, value]() { done(status, value); })),
+        StartSingleShot(0, EmulTimer::TSingleShotProc(procedure<void>([done, status, value]() {
+                            done(status, value);
+                        })),
                         m_Timers, __FILE__, __LINE__);
         if (status == KAsyncOpFinished)
             m_Completion = function<void, TAsyncOpStatus, int32>();
@@ -125,8 +125,8 @@ bool CMapCache::StartRequest(CMapDownloader* downloader, set<uint32>&& ids,
             level12.insert(id);
     shared_ptr<DBReader::CDBReader> reader = GetReader();
     shared_ptr<BinMem> body = make_shared<BinMem>();
-    const bool encoded =
-        body && CMapDownloader::EncodeBody(*body, reader ? reader->GetMapVersion() : 0, ids, level12);
+    const bool encoded = body && CMapDownloader::EncodeBody(
+                                     *body, reader ? reader->GetMapVersion() : 0, ids, level12);
     StringA url = m_Env ? m_Env->GetServiceAddress() : StringA();
     if (counter)
         *counter += int32(ids.size() + level12.size());
@@ -294,8 +294,8 @@ bool CMapCache::GrabTiles(const vector<uint64>& tiles,
             }
         }
         if (batch.size() >= batchSize || (i + 1 == n && !batch.empty())) {
-            shared_ptr<TBatch> holder =
-                make_shared<TBatch>(new CMapDownloader(hook, shared_ptr<CMapDownloader::IListener>(listener)));
+            shared_ptr<TBatch> holder = make_shared<TBatch>(
+                new CMapDownloader(hook, shared_ptr<CMapDownloader::IListener>(listener)));
             if (!flushed)
                 listener->Started(1);
             flushed = true;

@@ -159,8 +159,8 @@ public:
     const TTileHeader* GetValidTileHeader(zp::uint32 tileId);
     static bool TileHasData(const TTileHeader& header, zp::uint32 dataType);
     // Offset -1 and size 0 when the type has no section in the header.
-    static void GetOffsetAndSize(const TTileHeader& header, zp::uint32 dataType,
-                                 zp::int32& offset, zp::uint32& size);
+    static void GetOffsetAndSize(const TTileHeader& header, zp::uint32 dataType, zp::int32& offset,
+                                 zp::uint32& size);
     static zp::shared_ptr<DBReader::CDBReader> GetReader();
     // Forgets every pending and queued tile and every cached header. Main thread.
     void Clear();
@@ -202,7 +202,10 @@ private:
         zp::weak_ptr<IListener> m_Listener;
     };
 
-    static zp::uint32 SlotOf(zp::int32 selector) { return selector == 0 || selector == 1 ? selector : 2; }
+    static zp::uint32 SlotOf(zp::int32 selector)
+    {
+        return selector == 0 || selector == 1 ? selector : 2;
+    }
     zp::shared_ptr<DBReader::CDBReader> InitDBReader();
     bool SizeHeaderCache(zp::uint32 slot, bool large);
     const TTileHeader* LookUp(THeaderSlot& slot, zp::uint32 tileId);
@@ -219,8 +222,8 @@ private:
     void CancelPosted(const void* owner);
 
     zp::vector<TListenerEntry> m_Listeners; // ordered by data type, insertion order within one
-    THeaderSlot m_Slots[3];                  // caches 0, 1 and the shared one
-    zp::ThreadSync m_HeaderLock;             // the shared cache and its lookaside
+    THeaderSlot m_Slots[3];                 // caches 0, 1 and the shared one
+    zp::ThreadSync m_HeaderLock;            // the shared cache and its lookaside
     std::atomic<bool> m_DownloadScheduled{false};
     zp::set<zp::uint32> m_Pending;
     zp::set<zp::uint32> m_Queue;
