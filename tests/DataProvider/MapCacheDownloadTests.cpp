@@ -485,6 +485,27 @@ TEST_F(MapTileService, NotFoundAndCancelSettleEveryTile)
     }
 }
 
+TEST_F(MapTileService, SentTileStaysPendingUntilAbandonedAndTheCacheCancelsOnItsEnd)
+{
+    ServiceConfig service;
+    service.hold = true;
+    Serve(service);
+    const uint32 t = FarTiles(1)[0];
+    const CMapCache::TTileHeader h = *m_Cache->GetTileHeader(t, 3);
+    ASSERT_TRUE(m_Cache->RequestTile(h, 3));
+    ASSERT_TRUE(PumpUntil([] { return ServiceLog().size() == 1; }));
+    EXPECT_TRUE(m_Cache->HasPendingDownloads()); // sent, not answered
+    m_Cache->CancelDownloads();
+    ASSERT_TRUE(PumpUntil([&] { return !m_Cache->HasPendingDownloads(); }));
+
+    // A request still running when the cache goes is cancelled and waited for.
+    bool asked = false;
+    m_Cache->EnqueueTile(FarTiles(2)[1], asked);
+    ASSERT_TRUE(PumpUntil([] { return ServiceLog().size() == 2; }));
+    m_Cache.reset();
+    EXPECT_EQ(zp::HTTPConnectionPool::GetInstance()->GetBusyCount(), 0u);
+}
+
 TEST_F(MapTileService, GrabOfThirtyTilesRunsTwoBatchesWithProgress)
 {
     Serve(ServiceConfig());
