@@ -227,8 +227,9 @@ protected:
     // network: the loopback server runs and its CA is trusted.
     void Start(bool network)
     {
-        if (network)
+        if (network) {
             ASSERT_TRUE(zptest::Loopback().ok) << "the loopback server did not start";
+        }
         m_Root = fs::temp_directory_path() / ("tarvune-mapcache-" + std::to_string(::getpid()) +
                                               "-" + std::to_string(s_Counter++));
         fs::remove_all(m_Root);
