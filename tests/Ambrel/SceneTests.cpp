@@ -119,8 +119,9 @@ TEST_F(SceneTest, CameraIds)
                                  : scene->CreateCameraWithId(s.id, V3(0, 0, 3), Q(), zp::StringW());
             EXPECT_EQ(r.code, s.code) << what << " " << s.id;
             EXPECT_EQ(bool(r.object), s.code >= 0);
-            if (r.object && what == "withId" && s.id >= 0)
+            if (r.object && what == "withId" && s.id >= 0) {
                 EXPECT_EQ(r.object->GetId(), s.id);
+            }
         }
     }
     // "withId -1" after cameras 0 and 1 above gives 2: the greatest id + 1.
@@ -332,8 +333,9 @@ TEST_F(SceneTest, GlobeQueriesGoToTheObjectWithTheId)
     for (const auto& c : cases) {
         V3 out;
         EXPECT_EQ(scene->GeoToWorldOnTerrain(View(1), 0.0, 90.0, out, c.id), c.found) << c.id;
-        if (c.found)
+        if (c.found) {
             EXPECT_NEAR(out.Distance(V3(0, 0, 1)), 0.0, 1e-12);
+        }
         EXPECT_EQ(scene->IsPointFacingCamera(&camera, V3(0, 0, 1), c.id), c.found) << c.id;
     }
     EXPECT_FALSE(scene->IsPointFacingCamera(&camera, V3(0, 0, -1), 0));
