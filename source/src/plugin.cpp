@@ -1,24 +1,52 @@
 #include "plugin.h"
 
+#include "addressinfo.h"
+#include "coordinates.h"
+#include "servicesmanager.h"
+#include "servicessettings.h"
 #include "tarvune.h"
 
 #include <QLatin1String>
 #include <QtQml>
 
-// GUI thread.
+namespace {
+
+// Every QML engine sees the one manager; the library owns it.
+QObject *servicesManagerProvider(QQmlEngine *, QJSEngine *)
+{
+    return Tarvune::ServicesManager::instance();
+}
+
+const QString kCantCreateType = QStringLiteral("You can't create this type.");
+
+} // namespace
+
+// GUI thread, once per process.
 void TarvunePlugin::registerTypes(const char *uri)
 {
     Q_ASSERT(QLatin1String("Tarvune") == uri);
 
+    qRegisterMetaType<Tarvune::AddressInfo>("Tarvune::AddressInfo");
     qRegisterMetaType<Tarvune::Result>("Tarvune::Result");
+
+    qmlRegisterSingletonType<Tarvune::ServicesManager>(uri, 2, 0, "ServicesManager",
+                                                       servicesManagerProvider);
+
+    qmlRegisterType<Tarvune::Coordinates>(uri, 2, 0, "Coordinates");
+
+    qmlRegisterUncreatableType<Tarvune::AddressInfo>(
+        uri, 2, 0, "AddressInfo", QStringLiteral("Can't create AddressInfo directly"));
+    qmlRegisterUncreatableType<Tarvune::ServicesSettings>(
+        uri, 2, 0, "ServicesSettings", QStringLiteral("Use ServicesManager.settings to access it"));
 
     qmlRegisterUncreatableMetaObject(Tarvune::staticMetaObject, uri, 2, 0, "Tarvune",
                                      QStringLiteral("Tarvune is a namespace"));
 }
 
-// GUI thread; once per QML engine.
+// GUI thread; once per QML engine. The first call starts the engine, before any QML runs.
 void TarvunePlugin::initializeEngine(QQmlEngine *engine, const char *uri)
 {
     Q_ASSERT(QLatin1String("Tarvune") == uri);
+    servicesManagerProvider(nullptr, nullptr);
     QQmlExtensionPlugin::initializeEngine(engine, uri);
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "threadsafeqobject.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace Tarvune {
+
+class Coordinates;
+class ServicesSettings;
+class TvManager;
+
+// The module's singleton: the application's handle on what exists once per process. Its
+// construction starts the engine (through TvManager). Lives on the GUI thread; properties and
+// methods are used from QML there. The constructor and the property setters make their engine
+// calls without the manager lock: they run on the GUI thread, where the engine's ticks run too.
+//
+// Members of later subsystems (map scene and details, the position data source and recorder,
+// sound, landmarks, routes, markers, content updaters, GPX paths) join as those subsystems land.
+class ServicesManager : public ThreadSafeQObject
+{
+    Q_OBJECT
+    Q_PROPERTY(LogLevel logLevel READ logLevel WRITE setLogLevel NOTIFY logLevelChanged)
+    Q_PROPERTY(Tarvune::ServicesSettings *settings READ settings CONSTANT)
+    Q_PROPERTY(int timerInterval READ timerInterval WRITE setTimerInterval
+                   NOTIFY timerIntervalChanged)
+    Q_PROPERTY(QString sdkVersion READ sdkVersion CONSTANT)
+
+public:
+    enum class LogLevel { Verbose = 0, Debug, Info, Warn, Error, Fatal, Silent };
+    Q_ENUM(LogLevel)
+
+    // The process's manager, made on the first call (GUI thread), which starts the engine.
+    static ServicesManager *instance();
+
+    ~ServicesManager() override;
+
+    LogLevel logLevel() const;
+    void setLogLevel(LogLevel level);
+    ServicesSettings *settings() const { return m_settings.get(); }
+    // The engine timer's interval in milliseconds.
+    int timerInterval() const;
+    // max(5, value) milliseconds; restarts a running timer with it.
+    void setTimerInterval(int milliseconds);
+
+signals:
+    void logLevelChanged();
+    void deviceIdChanged();
+    void timerIntervalChanged();
+
+public slots:
+    Tarvune::Coordinates *createCoordinates(double latitude, double longitude,
+                                            double altitude = 0);
+    // "major.minor.build.revision.text", read once per process.
+    QString sdkVersion() const;
+
+private:
+    ServicesManager();
+
+    std::shared_ptr<TvManager> m_manager;
+    std::unique_ptr<ServicesSettings> m_settings;
+};
+
+} // namespace Tarvune

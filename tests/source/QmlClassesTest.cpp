@@ -1,0 +1,573 @@
+// The QML layer's classes that QML cannot reach: function events, result conversion, the
+// progress listeners, the engine host's log sink and timer service, the settings' engine
+// notifications, coordinates and addresses against the SDK's values. This program links the
+// plugin's object files and the engine libraries and never loads the plugin; each test runs in
+// its own process (one engine per process).
+
+#include "addressinfo.h"
+#include "coordinates.h"
+#include "progresslistener.h"
+#include "servicessettings.h"
+#include "tarvune.h"
+#include "threadsafeqobject.h"
+#include "tvmanager.h"
+
+#include "Platform/Utils/Log.h"
+
+#include "tev/ISdkSettings.h"
+#include "tev/Sdk.h"
+#include "tev/SdkInit.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarvune;
+
+namespace {
+
+struct QtApp
+{
+    QTemporaryDir data;
+    int argc = 1;
+    char arg0[16] = "qmlclassestest";
+    char *argv[2] = {arg0, nullptr};
+    QGuiApplication *app = nullptr;
+
+    QtApp()
+    {
+        qputenv("TARVUNE_DATA_PATH", data.path().toUtf8());
+        app = new QGuiApplication(argc, argv);
+    }
+    ~QtApp() { delete app; }
+};
+
+QtApp &App()
+{
+    static QtApp app;
+    return app;
+}
+
+// The engine, started once in this process through its host.
+tev::ISdk &Engine()
+{
+    App();
+    TvManager::instance();
+    return *tev::GetSdk();
+}
+
+// Runs f on a thread of its own and waits for it.
+void OnWorker(std::function<void()> f)
+{
+    std::unique_ptr<QThread> worker(QThread::create(std::move(f)));
+    worker->start();
+    worker->wait();
+}
+
+// Messages of the "TEV" category as "<type>:<text>".
+std::vector<std::string> g_messages;
+void Capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (qstrcmp(context.category, "TEV") != 0)
+        return;
+    static const char *names[] = {"debug", "warning", "critical", "fatal", "info"};
+    g_messages.push_back(std::string(names[type]) + ":" + text.toStdString());
+}
+
+// Counts the function events an object receives.
+struct EventCounter : QObject
+{
+    int functionEvents = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == FunctionEvent::kType)
+            ++functionEvents;
+        return false;
+    }
+};
+
+} // namespace
+
+// ---- result conversion -------------------------------------------------------------------------
+
+TEST(QmlToResult, MapsEngineCodes)
+{
+    const struct { int code; Result result; } cases[] = {
+        {0, Result::Ok},           {5, Result(5)},          {-1, Result::General},
+        {-2, Result::General},     {-3, Result::Cancel},    {-7, Result::AccessDenied},
+        {-8, Result::General},     {-9, Result::NoDiskSpace}, {-11, Result::NotFound},
+        {-39, Result::Expired},    {-40, Result::EngineNotInitialized},
+        {-41, Result::General},    {-100, Result::General},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(static_cast<int>(ToResult(c.code)), static_cast<int>(c.result)) << c.code;
+}
+
+// ---- function events ---------------------------------------------------------------------------
+
+TEST(QmlThreadSafeObject, RunsInlineOnItsOwnThread)
+{
+    App();
+    ThreadSafeQObject object;
+    EventCounter counter;
+    object.installEventFilter(&counter);
+    bool ran = false;
+    object.runInObjectThread([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.functionEvents, 0);
+}
+
+TEST(QmlThreadSafeObject, WorkerCallsRunLaterOnTheObjectsThreadInOrder)
+{
+    App();
+    ThreadSafeQObject object;
+    std::vector<int> order;
+    std::vector<QThread *> threads;
+    OnWorker([&] {
+        for (int i = 0; i < 3; ++i)
+            object.runInObjectThread([&, i] {
+                order.push_back(i);
+                threads.push_back(QThread::currentThread());
+            });
+        object.runInObjectThread(std::function<void()>()); // skipped, not a crash
+    });
+    EXPECT_TRUE(order.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    for (QThread *t : threads)
+        EXPECT_EQ(t, object.thread());
+}
+
+TEST(QmlThreadSafeObject, FunctionsOfADeletedObjectAreDroppedUnrun)
+{
+    App();
+    auto *object = new ThreadSafeQObject;
+    auto captured = std::make_shared<int>(0);
+    bool ran = false;
+    OnWorker([&] { object->runInObjectThread([&ran, captured] { ran = true; }); });
+    EXPECT_EQ(captured.use_count(), 2);
+    delete object;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(captured.use_count(), 1);
+}
+
+TEST(QmlThreadSafeObject, HandlesOnlyItsOwnEventType)
+{
+    App();
+    ThreadSafeQObject object;
+    bool ran = false;
+    FunctionEvent event([&] { ran = true; });
+    EXPECT_EQ(int(event.type()), 1000);
+    EXPECT_TRUE(QCoreApplication::sendEvent(&object, &event));
+    EXPECT_TRUE(ran);
+    // Any other event gets QObject's answer.
+    QObject plain;
+    for (QEvent::Type type : {QEvent::Type(QEvent::User + 1), QEvent::Timer, QEvent::None}) {
+        QEvent other(type);
+        QEvent same(type);
+        EXPECT_EQ(QCoreApplication::sendEvent(&object, &other),
+                  QCoreApplication::sendEvent(&plain, &same))
+            << type;
+    }
+}
+
+// ---- progress listeners ------------------------------------------------------------------------
+
+TEST(QmlProgressListener, Defaults)
+{
+    App();
+    ProgressListener listener;
+    InternalProgressListener internal(nullptr, false, false);
+    EXPECT_EQ(listener.GetNotifyProgressInterval(), 500);
+    EXPECT_EQ(listener.GetProgressMultiple(), 100);
+    EXPECT_EQ(internal.GetNotifyProgressInterval(), 200);
+    EXPECT_EQ(internal.GetProgressMultiple(), 100);
+    EXPECT_EQ(static_cast<tev::IProgressListener *>(&listener),
+              static_cast<tev::IProgressListener *>(listener.qt_metacast("tev::IProgressListener")));
+    EXPECT_EQ(static_cast<tev::IProgressListener *>(&internal),
+              static_cast<tev::IProgressListener *>(internal.qt_metacast("tev::IProgressListener")));
+}
+
+TEST(QmlProgressListener, IntervalSignalsOnlyOnChange)
+{
+    App();
+    ProgressListener listener;
+    QSignalSpy spy(&listener, &ProgressListener::notifyProgressIntervalChanged);
+    for (int ms : {500, 0, 0, -5, 250})
+        listener.setNotifyProgressInterval(ms);
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy[2][0].toInt(), 250);
+    EXPECT_EQ(listener.GetNotifyProgressInterval(), 250);
+}
+
+TEST(QmlProgressListener, CompletionOrderAndConversion)
+{
+    App();
+    const struct { int code; int result; } cases[] = {
+        {0, 0}, {-1, -1000}, {-3, -999}, {-9, -994}, {-40, -963}, {5, 5}, {-100, -1000},
+    };
+    for (const auto &c : cases) {
+        ProgressListener listener;
+        std::vector<std::string> events;
+        QObject::connect(&listener, &ProgressListener::resultChanged, [&](Result r) {
+            events.push_back("result:" + std::to_string(int(r)));
+        });
+        QObject::connect(&listener, &ProgressListener::isRunningChanged, [&] {
+            events.push_back(listener.isRunning() ? "running" : "stopped");
+        });
+        QObject::connect(&listener, &ProgressListener::started, [&](bool p) {
+            events.push_back(std::string("started:") + (listener.isRunning() ? "R" : "-") +
+                             (p ? "1" : "0"));
+        });
+        QObject::connect(&listener, &ProgressListener::finished, [&](Result r, const QString &hint) {
+            events.push_back("finished:" + std::to_string(int(r)) + ":" + hint.toStdString() +
+                             (listener.isRunning() ? ":R" : ":-"));
+        });
+        listener.NotifyStart(true);
+        listener.NotifyComplete(c.code, tev::String(u"why"));
+        std::vector<std::string> expected = {"running", "started:R1"};
+        if (c.result != 0)
+            expected.push_back("result:" + std::to_string(c.result));
+        expected.push_back("stopped");
+        expected.push_back("finished:" + std::to_string(c.result) + ":why:-");
+        EXPECT_EQ(events, expected) << c.code;
+        EXPECT_EQ(int(listener.result()), c.result);
+    }
+}
+
+TEST(QmlProgressListener, WorkerReportsArriveOnItsThreadAndDieWithIt)
+{
+    App();
+    auto listener = std::make_unique<ProgressListener>();
+    QSignalSpy status(listener.get(), &ProgressListener::statusChanged);
+    QSignalSpy running(listener.get(), &ProgressListener::isRunningChanged);
+    QSignalSpy finished(listener.get(), &ProgressListener::finished);
+    OnWorker([&] {
+        listener->NotifyStatusChanged(7);
+        listener->NotifyComplete(0, tev::String());
+    });
+    EXPECT_EQ(status.count(), 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_EQ(status[0][0].toInt(), 7);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(running.count(), 0); // completed while not running
+
+    OnWorker([&] { listener->NotifyProgress(50); });
+    QPointer<ProgressListener> watch(listener.get());
+    listener.reset(); // the posted report goes with it
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(watch.isNull());
+}
+
+TEST(QmlInternalProgressListener, DirectAndQueuedCompletion)
+{
+    App();
+    for (bool queued : {false, true}) {
+        std::vector<std::string> events;
+        auto *listener = new InternalProgressListener(
+            [&](int reason, const QString &hint) {
+                events.push_back("callback:" + std::to_string(reason) + hint.toStdString());
+            },
+            nullptr, true, queued);
+        QPointer<InternalProgressListener> watch(listener);
+        QObject::connect(listener, &InternalProgressListener::statusChanged,
+                [&] { events.push_back("status"); });
+        QObject::connect(listener, &InternalProgressListener::finished, [&](int reason, const QString &) {
+            events.push_back("finished:" + std::to_string(reason));
+        });
+        listener->NotifyStatusChanged(7);
+        listener->NotifyComplete(-11, tev::String(u"!"));
+        const std::vector<std::string> done = {"status", "callback:-11!", "finished:-11"};
+        if (queued) {
+            EXPECT_EQ(events, std::vector<std::string>{"status"});
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(events, done) << queued;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(watch.isNull()) << queued;
+    }
+}
+
+// ---- engine host: start-up, log sink, timer service --------------------------------------------
+
+TEST(QmlTvManager, StartsTheEngineOnceAndRefusesASecond)
+{
+    tev::ISdk &sdk = Engine();
+    EXPECT_EQ(tev::GetSdk(), &sdk);
+    tev::SdkArguments again;
+    EXPECT_EQ(tev::InitializeSdk(again), tev::KExist);
+    EXPECT_EQ(tev::GetSdk(), &sdk);
+    EXPECT_EQ(TvManager::instance(), TvManager::instance());
+}
+
+TEST(QmlTvManager, EngineLinesReachTheTevCategoryByLevel)
+{
+    Engine();
+    QtMessageHandler previous = qInstallMessageHandler(Capture);
+    const std::shared_ptr<TvManager> manager = TvManager::instance();
+    manager->setLogLevel(0);
+    g_messages.clear();
+    const struct { int level; const char *type; } cases[] = {
+        {0, "debug"}, {1, "debug"}, {2, "info"}, {3, "warning"}, {4, "critical"},
+        {5, "critical"}, {9, "critical"},
+    };
+    for (const auto &c : cases) {
+        g_messages.clear();
+        const std::string line = "line " + std::to_string(c.level);
+        manager->onLog(c.level, line.data(), uint32_t(line.size()));
+        EXPECT_EQ(g_messages, std::vector<std::string>{std::string(c.type) + ":" + line});
+    }
+
+    // A line of the engine's own log reaches the category once, and not at all when silent.
+    g_messages.clear();
+    ZP_LOG(zp::Log::Warning, "<%s><%s> %s", "Qml", "test", "through the engine");
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].rfind("warning:", 0), 0u) << g_messages[0];
+    EXPECT_NE(g_messages[0].find("through the engine"), std::string::npos);
+    manager->setLogLevel(6);
+    g_messages.clear();
+    ZP_LOG(zp::Log::Fatal, "<%s><%s> %s", "Qml", "test", "silenced");
+    EXPECT_TRUE(g_messages.empty());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("TEV.debug=false"));
+    g_messages.clear();
+    manager->onLog(1, "quiet", 5);
+    EXPECT_TRUE(g_messages.empty());
+    QLoggingCategory::setFilterRules(QString());
+    manager->setLogLevel(2);
+    qInstallMessageHandler(previous);
+}
+
+namespace {
+struct CountingListener : tev::ITimerListener
+{
+    int ticks = 0;
+    void OnTimer() override { ++ticks; }
+};
+} // namespace
+
+TEST(QmlTvManager, TimerTicksTheListenerAndStartStopStayOnItsThread)
+{
+    Engine();
+    const std::shared_ptr<TvManager> manager = TvManager::instance();
+    CountingListener listener;
+    manager->SetListener(&listener);
+    manager->Stop();
+    OnWorker([&] { EXPECT_EQ(manager->Start(7), 0); });
+    EXPECT_FALSE(manager->isActive()); // queued to the timer's thread
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(manager->isActive());
+    EXPECT_EQ(manager->interval(), 7);
+
+    QTimerEvent tick(manager->timerId());
+    QCoreApplication::sendEvent(manager.get(), &tick);
+    EXPECT_EQ(listener.ticks, 1);
+    manager->RemoveListener();
+    QCoreApplication::sendEvent(manager.get(), &tick);
+    EXPECT_EQ(listener.ticks, 1);
+
+    OnWorker([&] { EXPECT_EQ(manager->Stop(), 0); });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(manager->isActive());
+}
+
+// The roots are read when the engine starts; a resources root without the engine's files ends
+// the process, as the module's contract says.
+TEST(QmlTvManagerDeathTest, AbortsWhenTheEngineCannotStart)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            qputenv("TARVUNE_RESOURCES_PATH", "/nonexistent/tarvune-resources");
+            App();
+            TvManager::instance();
+        },
+        "Can't create services manager");
+}
+
+TEST(QmlTvManager, ReleasesTheEngineWithTheApplicationObjectOnce)
+{
+    Engine();
+    ASSERT_NE(tev::GetSdk(), nullptr);
+    delete App().app;
+    App().app = nullptr;
+    EXPECT_EQ(tev::GetSdk(), nullptr);
+    TvManager::releaseSdk(); // nothing left to release
+    EXPECT_EQ(tev::GetSdk(), nullptr);
+}
+
+// ---- services settings -------------------------------------------------------------------------
+
+TEST(QmlServicesSettings, ChangesReachTheEngineAndSignalOnce)
+{
+    tev::ISdkSettings *sdkSettings = Engine().GetSdkSettings();
+    ASSERT_NE(sdkSettings, nullptr);
+    ServicesSettings settings(sdkSettings);
+    QSignalSpy units(&settings, &ServicesSettings::unitSystemChanged);
+    QSignalSpy language(&settings, &ServicesSettings::mapLanguageChanged);
+    QSignalSpy internet(&settings, &ServicesSettings::allowInternetConnectionChanged);
+
+    settings.setUnitSystem(ServicesSettings::Metric);
+    EXPECT_EQ(units.count(), 0);
+    settings.setUnitSystem(ServicesSettings::ImperialUS);
+    EXPECT_EQ(units.count(), 1);
+    EXPECT_EQ(sdkSettings->GetUnitSystem(), 2);
+    EXPECT_EQ(settings.unitSystem(), ServicesSettings::ImperialUS);
+
+    settings.setMapLanguage(ServicesSettings::NativeLanguage);
+    settings.setMapLanguage(ServicesSettings::NativeLanguage);
+    EXPECT_EQ(language.count(), 1);
+    EXPECT_EQ(sdkSettings->GetMapLanguageMode(), 1);
+
+    EXPECT_FALSE(settings.allowInternetConnection());
+    settings.setAllowInternetConnection(false); // equal: no listener registered
+    EXPECT_EQ(internet.count(), 0);
+    EXPECT_EQ(sdkSettings->GetOffboardListener().Address(), nullptr);
+    settings.setAllowInternetConnection(true);
+    EXPECT_EQ(internet.count(), 1);
+    EXPECT_TRUE(sdkSettings->GetAllowInternetConnection());
+    EXPECT_EQ(sdkSettings->GetOffboardListener().Address(),
+              static_cast<tev::IOffboardListener *>(&settings));
+    settings.setAllowInternetConnection(false);
+    EXPECT_EQ(internet.count(), 2);
+
+    // A path no voice has: refused, and reported as such.
+    EXPECT_FALSE(settings.setVoiceByPath(QUrl(QStringLiteral("qrc:/voices/none.mp3"))));
+}
+
+TEST(QmlServicesSettings, EngineNotificationsBecomeSignals)
+{
+    App();
+    ServicesSettings settings(nullptr);
+    tev::IOffboardListener &engineSide = settings;
+    QSignalSpy connected(&settings, &ServicesSettings::connectedChanged);
+    QSignalSpy disabled(&settings, &ServicesSettings::worldwideRoadMapSupportDisabled);
+    QSignalSpy status(&settings, &ServicesSettings::worldwideRoadMapSupportStatus);
+    QSignalSpy cache(&settings, &ServicesSettings::onlineCacheSizeChange);
+    QSignalSpy resources(&settings, &ServicesSettings::allowResourcesUpdateChanged);
+
+    engineSide.NotifyConnectionStatus(true);
+    engineSide.NotifyConnectionStatus(true);
+    ASSERT_EQ(connected.count(), 1);
+    EXPECT_TRUE(connected[0][0].toBool());
+    EXPECT_TRUE(settings.connected());
+    OnWorker([&] { engineSide.NotifyConnectionStatus(false); });
+    EXPECT_EQ(connected.count(), 2);
+
+    engineSide.NotifyWorldwideRoadMapSupportDisabled(tev::IOffboardListener::NeedMoreDiskSpace);
+    ASSERT_EQ(disabled.count(), 1);
+    EXPECT_EQ(disabled[0][0].value<ServicesSettings::Reason>(),
+              ServicesSettings::Reason::NeedMoreDiskSpace);
+    engineSide.NotifyWorldwideRoadMapSupportStatus(tev::IOffboardListener::UpToDate);
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_EQ(status[0][0].value<ServicesSettings::MapSupportStatus>(),
+              ServicesSettings::MapSupportStatus::UpToDate);
+    engineSide.NotifyOnlineCacheSizeChange(321);
+    ASSERT_EQ(cache.count(), 1);
+    EXPECT_EQ(cache[0][0].toInt(), 321);
+
+    EXPECT_TRUE(engineSide.IsResourcesUpdateAllowed());
+    settings.setAllowResourcesUpdate(false);
+    settings.setAllowResourcesUpdate(false);
+    ASSERT_EQ(resources.count(), 1);
+    EXPECT_FALSE(resources[0][0].toBool());
+    EXPECT_FALSE(engineSide.IsResourcesUpdateAllowed());
+}
+
+// ---- coordinates and addresses over the SDK's values -------------------------------------------
+
+TEST(QmlCoordinates, ConversionsWithTheSdkValue)
+{
+    Engine();
+    Coordinates point;
+    EXPECT_FALSE(point.isValid());
+    point.setLatitude(45.5);
+    const tev::Coordinates half = point.toSdkCoordinates();
+    EXPECT_EQ(half->GetLatitude(), 45.5);
+    EXPECT_EQ(half->GetLongitude(), 2147483647.0); // unset stays the SDK's invalid marker
+
+    point.setLongitude(-3.25);
+    point.setAltitude(12);
+    point.setHorizontalAccuracy(4);
+    Coordinates back(point.toSdkCoordinates());
+    EXPECT_EQ(back.latitude(), 45.5);
+    EXPECT_EQ(back.longitude(), -3.25);
+    EXPECT_EQ(back.altitude(), 12);
+    EXPECT_EQ(back.horizontalAccuracy(), 0);
+    EXPECT_EQ(back.verticalAccuracy(), 0);
+
+    EXPECT_FALSE(Coordinates() == Coordinates()); // unset points never compare equal
+    back.setHorizontalAccuracy(4);
+    back.setVerticalAccuracy(point.verticalAccuracy());
+    EXPECT_FALSE(back == point); // NaN vertical accuracy
+}
+
+TEST(QmlCoordinates, ClearCloneAndMoves)
+{
+    App();
+    QObject parent;
+    Coordinates point(&parent);
+    point.setLatitude(1);
+    point.setLongitude(2);
+    QSignalSpy valid(&point, &Coordinates::validChanged);
+    QSignalSpy latitude(&point, &Coordinates::latitudeChanged);
+    std::unique_ptr<Coordinates> copy(point.clone());
+    EXPECT_EQ(copy->parent(), &parent);
+    copy->setParent(nullptr);
+    EXPECT_EQ(copy->latitude(), 1);
+    point.clear();
+    EXPECT_EQ(valid.count(), 1);
+    EXPECT_EQ(latitude.count(), 0);
+    EXPECT_TRUE(std::isnan(point.latitude()));
+
+    std::unique_ptr<Coordinates> nowhere(point.atDistanceAndAzimuth(1000, 0));
+    EXPECT_FALSE(nowhere->isValid());
+    EXPECT_EQ(nowhere->parent(), nullptr);
+    std::unique_ptr<Coordinates> north(copy->atDistanceAndAzimuth(111195, 0, 5));
+    EXPECT_NEAR(north->latitude(), 2, 0.001);
+    EXPECT_NEAR(north->longitude(), 2, 1e-9);
+    EXPECT_TRUE(std::isnan(north->altitude())); // NaN altitude stays NaN
+}
+
+TEST(QmlAddressInfo, FieldsAndCopyOnWrite)
+{
+    Engine();
+    AddressInfo address;
+    const QMetaObject &meta = AddressInfo::staticMetaObject;
+    ASSERT_EQ(meta.propertyCount(), 19);
+    for (int i = 0; i < meta.propertyCount(); ++i)
+        EXPECT_EQ(meta.property(i).readOnGadget(&address).toString(), QString()) << i;
+
+    const QString names[] = {QStringLiteral("extension"), QStringLiteral("city"),
+                             QStringLiteral("segmentName")};
+    for (const QString &name : names) {
+        const int index = meta.indexOfProperty(name.toUtf8().constData());
+        ASSERT_GE(index, 0);
+        meta.property(index).writeOnGadget(&address, name + QStringLiteral(" ü"));
+    }
+    EXPECT_EQ(address.extension(), QStringLiteral("extension ü"));
+    EXPECT_EQ(address.city(), QStringLiteral("city ü"));
+    EXPECT_EQ(address.segmentName(), QStringLiteral("segmentName ü"));
+    EXPECT_EQ(address.GetImpl()->GetField(9).Compare(u"city ü"), 0);
+
+    AddressInfo copy = address;
+    EXPECT_EQ(copy.GetImpl(), address.GetImpl());
+    copy.setCity(QStringLiteral("other"));
+    EXPECT_NE(copy.GetImpl(), address.GetImpl());
+    EXPECT_EQ(address.city(), QStringLiteral("city ü"));
+    EXPECT_EQ(copy.city(), QStringLiteral("other"));
+}
