@@ -2,6 +2,7 @@
 
 #include "addressinfo.h"
 #include "coordinates.h"
+#include "geographicarea.h"
 #include "servicesmanager.h"
 #include "servicessettings.h"
 #include "tarvune.h"
@@ -33,9 +34,14 @@ void TarvunePlugin::registerTypes(const char *uri)
                                                        servicesManagerProvider);
 
     qmlRegisterType<Tarvune::Coordinates>(uri, 2, 0, "Coordinates");
+    qmlRegisterType<Tarvune::GeographicCircle>(uri, 2, 0, "GeographicCircle");
+    qmlRegisterType<Tarvune::GeographicPolygon>(uri, 2, 0, "GeographicPolygon");
+    qmlRegisterType<Tarvune::GeographicRectangle>(uri, 2, 0, "GeographicRectangle");
 
     qmlRegisterUncreatableType<Tarvune::AddressInfo>(
         uri, 2, 0, "AddressInfo", QStringLiteral("Can't create AddressInfo directly"));
+    qmlRegisterUncreatableType<Tarvune::GeographicArea>(uri, 2, 0, "GeographicArea",
+                                                        kCantCreateType);
     qmlRegisterUncreatableType<Tarvune::ServicesSettings>(
         uri, 2, 0, "ServicesSettings", QStringLiteral("Use ServicesManager.settings to access it"));
 

@@ -6,6 +6,7 @@
 
 #include "addressinfo.h"
 #include "coordinates.h"
+#include "geographicarea.h"
 #include "progresslistener.h"
 #include "servicessettings.h"
 #include "tarvune.h"
@@ -570,4 +571,45 @@ TEST(QmlAddressInfo, FieldsAndCopyOnWrite)
     EXPECT_NE(copy.GetImpl(), address.GetImpl());
     EXPECT_EQ(address.city(), QStringLiteral("city ü"));
     EXPECT_EQ(copy.city(), QStringLiteral("other"));
+}
+
+// ---- geographic areas --------------------------------------------------------------------------
+
+TEST(QmlGeographicArea, CopiesShareUntilChangedAndPointsAreContained)
+{
+    Engine();
+    GeographicRectangle rectangle;
+    Coordinates topLeft, bottomRight, inside, outside;
+    topLeft.setLatitude(50);
+    topLeft.setLongitude(10);
+    bottomRight.setLatitude(40);
+    bottomRight.setLongitude(20);
+    inside.setLatitude(45);
+    inside.setLongitude(15);
+    outside.setLatitude(60);
+    outside.setLongitude(15);
+    EXPECT_FALSE(rectangle.isValid());
+    rectangle.setTopLeft(&topLeft);
+    rectangle.setBottomRight(&bottomRight);
+    EXPECT_TRUE(rectangle.GeographicArea::contains(&inside));
+    EXPECT_FALSE(rectangle.GeographicArea::contains(&outside));
+    EXPECT_FALSE(rectangle.GeographicArea::contains(nullptr));
+
+    std::unique_ptr<GeographicRectangle> copy(rectangle.asRectangle());
+    EXPECT_EQ(copy->sdkArea(), rectangle.sdkArea());
+    EXPECT_TRUE(*copy == rectangle);
+    copy->setBottomRight(&inside);
+    EXPECT_NE(copy->sdkArea(), rectangle.sdkArea());
+    EXPECT_FALSE(*copy == rectangle);
+
+    // An engine area of any kind, as a landmark hands it out.
+    GeographicGeneric generic(rectangle.sdkArea());
+    EXPECT_EQ(generic.type(), GeographicArea::Type::Rectangle);
+    EXPECT_TRUE(generic.isValid());
+    EXPECT_TRUE(generic.GeographicArea::contains(&inside));
+    EXPECT_STREQ(generic.metaObject()->className(), "Tarvune::GeographicArea");
+    std::unique_ptr<GeographicRectangle> back(generic.asRectangle());
+    EXPECT_TRUE(*back == rectangle);
+    GeographicGeneric empty(GeographicCircle().sdkArea());
+    EXPECT_FALSE(empty.isValid());
 }

@@ -106,6 +106,7 @@ TEST(QmlModule, UncreatableTypesGiveTheirMessages)
         {"Tarvune", "Tarvune is a namespace"},
         {"AddressInfo", "Can't create AddressInfo directly"},
         {"ServicesSettings", "Use ServicesManager.settings to access it"},
+        {"GeographicArea", "You can't create this type."},
     };
     for (const auto &c : cases) {
         QString errors;
@@ -308,6 +309,135 @@ TEST(QmlModule, CoordinatesFromQml)
     EXPECT_NEAR(d[0].toDouble(), 878000, 3000); // Berlin to Paris
     EXPECT_TRUE(std::isnan(d[1].toDouble()));
     EXPECT_NEAR(d[2].toDouble(), 246.8, 1); // west-south-west, clockwise from north
+}
+
+// Rectangles: validity at the first change, the corner rule, signal order, copies that share
+// until changed, and the operations with null arguments.
+TEST(QmlModule, GeographicRectangleFromQml)
+{
+    App();
+    QQmlEngine engine;
+    AddImportPath(engine);
+    LOAD(engine, R"(
+        import QtQml 2.15
+        import Tarvune 2.0
+        GeographicRectangle {
+            id: root
+            property var log: []
+            onTopLeftChanged: log.push("topLeft")
+            onBottomRightChanged: log.push("bottomRight")
+            onBoundingBoxChanged: log.push("box")
+            onCenterPointChanged: log.push("center")
+            onValidChanged: log.push("valid")
+            function point(lat, lon) { return ServicesManager.createCoordinates(lat, lon) }
+            function run() {
+                var out = {}
+                out.fresh = [root.type, root.valid]
+                log = []; root.topLeft = point(50, 10)
+                out.first = log.join(","); out.validAfterCorner = root.valid
+                log = []; root.topLeft = point(50.0000001, 10); root.topLeft = null
+                out.equal = log.join(",")
+                log = []; root.bottomRight = point(40, 20)
+                out.second = log.join(",")
+                log = []; root.centerPoint = point(0, 0)
+                out.centerWrite = log.join(",")
+                out.center = [root.centerPoint.latitude, root.centerPoint.longitude]
+                out.twoReads = root.topLeft !== root.topLeft
+                var corner = root.topLeft; corner.latitude = 10
+                out.cornerKept = root.topLeft.latitude
+                var copy = root.asRectangle()
+                out.asOthers = [root.asCircle() === null, root.asPolygon() === null, copy.valid]
+                copy.bottomRight = point(30, 30)
+                out.copyDetached = [root.bottomRight.latitude, copy.bottomRight.latitude]
+                out.relations = [copy.contains(root), root.contains(copy), root.intersects(copy), root.contains(null), root.intersects(null)]
+                log = []; root.intersectWith(null); root.uniteWith(null)
+                out.nullOps = log.join(",") + "|" + (root.intersected(null) === null) + (root.united(null) === null)
+                var u = root.united(copy)
+                out.united = [u.bottomRight.latitude, root.bottomRight.latitude]
+                log = []; root.uniteWith(copy)
+                out.unite = log.join(",") + "|" + root.bottomRight.latitude
+                var box = root.boundingBox
+                out.box = [box.topLeft.latitude, box.bottomRight.longitude]
+                return out
+            }
+        }
+    )");
+    QVariant result;
+    ASSERT_TRUE(QMetaObject::invokeMethod(object.data(), "run", Q_RETURN_ARG(QVariant, result)));
+    const QVariantMap out = result.toMap();
+    EXPECT_EQ(out["fresh"].toList(), (QVariantList{2, false}));
+    EXPECT_EQ(out["first"].toString(), QStringLiteral("topLeft,box,center,valid"));
+    EXPECT_TRUE(out["validAfterCorner"].toBool());
+    EXPECT_EQ(out["equal"].toString(), QString());
+    EXPECT_EQ(out["second"].toString(), QStringLiteral("bottomRight,box,center,valid"));
+    EXPECT_EQ(out["centerWrite"].toString(), QString());
+    const QVariantList center = out["center"].toList();
+    EXPECT_NEAR(center[0].toDouble(), 45, 1e-6);
+    EXPECT_NEAR(center[1].toDouble(), 15, 1e-6);
+    EXPECT_TRUE(out["twoReads"].toBool());
+    EXPECT_EQ(out["cornerKept"].toDouble(), 50);
+    EXPECT_EQ(out["asOthers"].toList(), (QVariantList{true, true, true}));
+    EXPECT_EQ(out["copyDetached"].toList(), (QVariantList{40, 30}));
+    EXPECT_EQ(out["relations"].toList(), (QVariantList{true, false, true, false, false}));
+    EXPECT_EQ(out["nullOps"].toString(), QStringLiteral("|truetrue"));
+    EXPECT_EQ(out["united"].toList(), (QVariantList{30, 40}));
+    EXPECT_EQ(out["unite"].toString(),
+              QStringLiteral("topLeft,bottomRight,box,center,valid|30"));
+    EXPECT_EQ(out["box"].toList(), (QVariantList{50, 30}));
+}
+
+TEST(QmlModule, GeographicCircleAndPolygonFromQml)
+{
+    App();
+    QQmlEngine engine;
+    AddImportPath(engine);
+    LOAD(engine, R"(
+        import QtQml 2.15
+        import Tarvune 2.0
+        QtObject {
+            property GeographicCircle circle: GeographicCircle {}
+            property GeographicPolygon polygon: GeographicPolygon {}
+            property var log: []
+            property var c: Connections {
+                target: circle
+                function onRadiusChanged() { log.push("radius") }
+                function onBoundingBoxChanged() { log.push("box") }
+                function onCenterPointChanged() { log.push("center") }
+                function onValidChanged() { log.push("valid") }
+            }
+            function run() {
+                var out = {}
+                out.fresh = [circle.type, circle.valid, circle.radius, polygon.type, polygon.valid]
+                log = []; circle.radius = 0
+                out.same = log.join(",")
+                log = []; circle.radius = 1000
+                out.radius = log.join(",") + "|" + circle.valid
+                log = []; circle.centerPoint = ServicesManager.createCoordinates(10, 20)
+                out.center = log.join(",")
+                out.contains = [circle.contains(ServicesManager.createCoordinates(10.005, 20)),
+                                circle.contains(ServicesManager.createCoordinates(10.02, 20)),
+                                circle.contains(null)]
+                log = []; circle.centerPoint = null
+                out.nullCenter = log.join(",")
+                polygon.centerPoint = ServicesManager.createCoordinates(1, 1)
+                out.polygonAfter = polygon.valid
+                var asCircle = circle.asCircle()
+                out.asCircle = [asCircle.radius, asCircle.valid, circle.asRectangle() === null]
+                return out
+            }
+        }
+    )");
+    QVariant result;
+    ASSERT_TRUE(QMetaObject::invokeMethod(object.data(), "run", Q_RETURN_ARG(QVariant, result)));
+    const QVariantMap out = result.toMap();
+    EXPECT_EQ(out["fresh"].toList(), (QVariantList{1, false, 0, 3, false}));
+    EXPECT_EQ(out["same"].toString(), QString());
+    EXPECT_EQ(out["radius"].toString(), QStringLiteral("radius,box,center,valid|true"));
+    EXPECT_EQ(out["center"].toString(), QStringLiteral("box,center,valid"));
+    EXPECT_EQ(out["contains"].toList(), (QVariantList{true, false, false}));
+    EXPECT_EQ(out["nullCenter"].toString(), QString());
+    EXPECT_FALSE(out["polygonAfter"].toBool());
+    EXPECT_EQ(out["asCircle"].toList(), (QVariantList{1000, true, true}));
 }
 
 TEST(QmlModule, PluginMetadata)
