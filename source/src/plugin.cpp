@@ -3,6 +3,10 @@
 #include "addressinfo.h"
 #include "coordinates.h"
 #include "geographicarea.h"
+#include "icon.h"
+#include "icondatabase.h"
+#include "iconprovider.h"
+#include "iconview.h"
 #include "servicesmanager.h"
 #include "servicessettings.h"
 #include "tarvune.h"
@@ -28,6 +32,7 @@ void TarvunePlugin::registerTypes(const char *uri)
     Q_ASSERT(QLatin1String("Tarvune") == uri);
 
     qRegisterMetaType<Tarvune::AddressInfo>("Tarvune::AddressInfo");
+    qRegisterMetaType<Tarvune::Icon>("Tarvune::Icon");
     qRegisterMetaType<Tarvune::Result>("Tarvune::Result");
 
     qmlRegisterSingletonType<Tarvune::ServicesManager>(uri, 2, 0, "ServicesManager",
@@ -37,11 +42,16 @@ void TarvunePlugin::registerTypes(const char *uri)
     qmlRegisterType<Tarvune::GeographicCircle>(uri, 2, 0, "GeographicCircle");
     qmlRegisterType<Tarvune::GeographicPolygon>(uri, 2, 0, "GeographicPolygon");
     qmlRegisterType<Tarvune::GeographicRectangle>(uri, 2, 0, "GeographicRectangle");
+    qmlRegisterType<Tarvune::IconView>(uri, 2, 0, "IconView");
 
     qmlRegisterUncreatableType<Tarvune::AddressInfo>(
         uri, 2, 0, "AddressInfo", QStringLiteral("Can't create AddressInfo directly"));
     qmlRegisterUncreatableType<Tarvune::GeographicArea>(uri, 2, 0, "GeographicArea",
                                                         kCantCreateType);
+    qmlRegisterUncreatableType<Tarvune::Icon>(uri, 2, 0, "Icon", kCantCreateType);
+    qmlRegisterUncreatableType<Tarvune::IconDatabase>(
+        uri, 2, 0, "IconDatabase",
+        QStringLiteral("You can't create this type. To access it use ServicesManager.iconDatabase."));
     qmlRegisterUncreatableType<Tarvune::ServicesSettings>(
         uri, 2, 0, "ServicesSettings", QStringLiteral("Use ServicesManager.settings to access it"));
 
@@ -54,5 +64,7 @@ void TarvunePlugin::initializeEngine(QQmlEngine *engine, const char *uri)
 {
     Q_ASSERT(QLatin1String("Tarvune") == uri);
     servicesManagerProvider(nullptr, nullptr);
+    // Owned by the QML engine.
+    engine->addImageProvider(QLatin1String(Tarvune::kIconProviderId), new Tarvune::IconProvider);
     QQmlExtensionPlugin::initializeEngine(engine, uri);
 }

@@ -1,6 +1,8 @@
 #include "servicesmanager.h"
 
 #include "coordinates.h"
+#include "icon.h"
+#include "icondatabase.h"
 #include "servicessettings.h"
 #include "tvmanager.h"
 
@@ -30,6 +32,7 @@ ServicesManager::ServicesManager() : ThreadSafeQObject(nullptr)
     m_manager = TvManager::instance();
     tev::ISdk *sdk = tev::GetSdk();
     m_settings.reset(new ServicesSettings(sdk ? sdk->GetSdkSettings() : nullptr));
+    m_iconDatabase.reset(new IconDatabase(this));
 
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
 
@@ -44,6 +47,7 @@ ServicesManager::ServicesManager() : ThreadSafeQObject(nullptr)
 ServicesManager::~ServicesManager()
 {
     m_manager.reset();
+    m_iconDatabase.reset();
     m_settings.reset();
 }
 
@@ -78,6 +82,11 @@ Coordinates *ServicesManager::createCoordinates(double latitude, double longitud
     if (tev::ICoordinates *c = coordinates.Detach())
         c->Set(latitude, longitude, altitude);
     return makeQmlCoordinates(coordinates);
+}
+
+Icon ServicesManager::createIconFromId(int id)
+{
+    return m_iconDatabase->get(iconUrl(id));
 }
 
 QString ServicesManager::sdkVersion() const

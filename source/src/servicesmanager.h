@@ -10,6 +10,8 @@
 namespace Tarvune {
 
 class Coordinates;
+class Icon;
+class IconDatabase;
 class ServicesSettings;
 class TvManager;
 
@@ -27,6 +29,7 @@ class ServicesManager : public ThreadSafeQObject
     Q_PROPERTY(Tarvune::ServicesSettings *settings READ settings CONSTANT)
     Q_PROPERTY(int timerInterval READ timerInterval WRITE setTimerInterval
                    NOTIFY timerIntervalChanged)
+    Q_PROPERTY(Tarvune::IconDatabase *iconDatabase READ iconDatabase CONSTANT)
     Q_PROPERTY(QString sdkVersion READ sdkVersion CONSTANT)
 
 public:
@@ -41,6 +44,7 @@ public:
     LogLevel logLevel() const;
     void setLogLevel(LogLevel level);
     ServicesSettings *settings() const { return m_settings.get(); }
+    IconDatabase *iconDatabase() const { return m_iconDatabase.get(); }
     // The engine timer's interval in milliseconds.
     int timerInterval() const;
     // max(5, value) milliseconds; restarts a running timer with it.
@@ -54,6 +58,8 @@ signals:
 public slots:
     Tarvune::Coordinates *createCoordinates(double latitude, double longitude,
                                             double altitude = 0);
+    // The engine's icon of that id (invalid when the database lacks it).
+    Tarvune::Icon createIconFromId(int id);
     // "major.minor.build.revision.text", read once per process.
     QString sdkVersion() const;
 
@@ -62,6 +68,7 @@ private:
 
     std::shared_ptr<TvManager> m_manager;
     std::unique_ptr<ServicesSettings> m_settings;
+    std::unique_ptr<IconDatabase> m_iconDatabase; // also a child of this object
 };
 
 } // namespace Tarvune

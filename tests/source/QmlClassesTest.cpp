@@ -7,6 +7,9 @@
 #include "addressinfo.h"
 #include "coordinates.h"
 #include "geographicarea.h"
+#include "icon.h"
+#include "icondatabase.h"
+#include "iconprovider.h"
 #include "progresslistener.h"
 #include "servicessettings.h"
 #include "tarvune.h"
@@ -612,4 +615,99 @@ TEST(QmlGeographicArea, CopiesShareUntilChangedAndPointsAreContained)
     EXPECT_TRUE(*back == rectangle);
     GeographicGeneric empty(GeographicCircle().sdkArea());
     EXPECT_FALSE(empty.isValid());
+}
+
+// ---- icons -------------------------------------------------------------------------------------
+
+namespace {
+// The built-in placeholder of an icon id: a square of one colour (the resource generator's).
+QColor PlaceholderColour(int id)
+{
+    return QColor::fromHsv(int((uint32_t(id) * 37u) % 360u), 160, 200);
+}
+
+bool Near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
+}
+} // namespace
+
+TEST(QmlIconProvider, SizesAndIds)
+{
+    Engine();
+    IconProvider provider;
+    const struct { const char *id; QSize requested; QSize expected; } cases[] = {
+        {"54000", QSize(), QSize(64, 64)},
+        {"54000", QSize(32, 48), QSize(32, 48)},
+        {"54000", QSize(100, -1), QSize(64, 64)},
+        {"54002", QSize(8, 8), QSize(8, 8)},
+    };
+    for (const auto &c : cases) {
+        QSize size(-7, -7);
+        const QImage image = provider.requestImage(QLatin1String(c.id), &size, c.requested);
+        ASSERT_FALSE(image.isNull()) << c.id;
+        EXPECT_EQ(image.size(), c.expected) << c.id;
+        EXPECT_EQ(size, c.expected) << c.id;
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+        EXPECT_TRUE(Near(centre, PlaceholderColour(QByteArray(c.id).toInt())))
+            << c.id << " " << centre.name(QColor::HexArgb).toStdString();
+    }
+    for (const char *id : {"not a number", "123456", "-1"}) {
+        QSize size(-7, -7);
+        EXPECT_TRUE(provider.requestImage(QLatin1String(id), &size, QSize()).isNull()) << id;
+        EXPECT_EQ(size, QSize(-7, -7)) << id;
+    }
+}
+
+TEST(QmlIconDatabase, LooksUpByUrlAndIndex)
+{
+    Engine();
+    IconDatabase database;
+    EXPECT_EQ(iconUrl(5), QUrl(QStringLiteral("image://TV_ICON/5")));
+    EXPECT_EQ(iconUrl(-1), QUrl());
+
+    const Icon ball = database.get(QUrl(QStringLiteral("image://TV_ICON/54000")));
+    ASSERT_TRUE(ball.isValid());
+    EXPECT_EQ(ball.id(), 54000);
+    EXPECT_EQ(ball.url(), QUrl(QStringLiteral("image://TV_ICON/54000")));
+    EXPECT_TRUE(database.get(QUrl(QStringLiteral("image://tv_icon/54000"))) == ball);
+    for (const char *url : {"file:///54000", "image://OTHER/54000", "image://TV_ICON/abc",
+                            "image://TV_ICON/123456"})
+        EXPECT_FALSE(database.get(QUrl(QLatin1String(url))).isValid()) << url;
+
+    const int count = database.count();
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(database.rowCount(), count);
+    EXPECT_TRUE(database.get(0).isValid());
+    EXPECT_FALSE(database.get(count).isValid());
+    EXPECT_FALSE(database.get(-1).isValid());
+    EXPECT_TRUE(database.data(database.index(0), IconDatabase::IconRole).value<Icon>().isValid());
+    EXPECT_FALSE(database.data(database.index(0), Qt::DisplayRole).isValid());
+    EXPECT_EQ(database.roleNames().value(IconDatabase::IconRole), QByteArray("icon"));
+
+    // Built-in icons cannot be removed; invalid ones neither.
+    EXPECT_FALSE(database.removeIcon(ball));
+    EXPECT_FALSE(database.removeIcon(Icon()));
+    EXPECT_EQ(database.count(), count);
+}
+
+TEST(QmlIcon, ImagesOfValidAndInvalidIcons)
+{
+    Engine();
+    IconDatabase database;
+    const QImage none = Icon().image(QSize(10, 10));
+    ASSERT_EQ(none.size(), QSize(10, 10));
+    EXPECT_EQ(none.pixelColor(5, 5).alpha(), 0);
+    EXPECT_EQ(Icon().url(), QUrl());
+
+    const QImage ball = database.get(QUrl(QStringLiteral("image://TV_ICON/54001"))).image(QSize(12, 6));
+    ASSERT_EQ(ball.size(), QSize(12, 6));
+    EXPECT_TRUE(Near(ball.pixelColor(6, 3), PlaceholderColour(54001)));
+
+    // A new bitmap is transparent before anything is drawn.
+    BitmapImage blank(QSize(3, 3));
+    EXPECT_EQ(blank.pixelColor(1, 1), QColor(Qt::transparent));
+    EXPECT_EQ(blank.GetPixelFormat(), 6); // R, G, B, A bytes: the engine's exchanged 32-bit form
+    EXPECT_EQ(blank.GetSize().m_width, 3);
 }

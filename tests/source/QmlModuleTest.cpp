@@ -9,7 +9,11 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QEventLoop>
 #include <QPluginLoader>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScopedPointer>
@@ -107,6 +111,8 @@ TEST(QmlModule, UncreatableTypesGiveTheirMessages)
         {"AddressInfo", "Can't create AddressInfo directly"},
         {"ServicesSettings", "Use ServicesManager.settings to access it"},
         {"GeographicArea", "You can't create this type."},
+        {"Icon", "You can't create this type."},
+        {"IconDatabase", "You can't create this type. To access it use ServicesManager.iconDatabase."},
     };
     for (const auto &c : cases) {
         QString errors;
@@ -438,6 +444,27 @@ TEST(QmlModule, GeographicCircleAndPolygonFromQml)
     EXPECT_EQ(out["nullCenter"].toString(), QString());
     EXPECT_FALSE(out["polygonAfter"].toBool());
     EXPECT_EQ(out["asCircle"].toList(), (QVariantList{1000, true, true}));
+}
+
+// Each QML engine gets an icon provider of its own under "TV_ICON".
+TEST(QmlModule, EachEngineHasItsOwnIconProvider)
+{
+    App();
+    QQmlEngine first;
+    QQmlEngine second;
+    AddImportPath(first);
+    AddImportPath(second);
+    const QByteArray qml = "import QtQml 2.15\nimport Tarvune 2.0\nQtObject {}\n";
+    QString errors;
+    QScopedPointer<QObject> a(Load(first, qml, &errors));
+    ASSERT_TRUE(a) << errors.toStdString();
+    QScopedPointer<QObject> b(Load(second, qml, &errors));
+    ASSERT_TRUE(b) << errors.toStdString();
+    QQmlImageProviderBase *providerA = first.imageProvider(QStringLiteral("TV_ICON"));
+    QQmlImageProviderBase *providerB = second.imageProvider(QStringLiteral("TV_ICON"));
+    ASSERT_NE(providerA, nullptr);
+    ASSERT_NE(providerB, nullptr);
+    EXPECT_NE(providerA, providerB);
 }
 
 TEST(QmlModule, PluginMetadata)
