@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QEventLoop>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QPluginLoader>
 #include <QQuickItem>
 #include <QQuickView>
@@ -513,6 +516,105 @@ TEST(QmlModule, PluginMetadataBytes)
     cbor += char(0x81) + (char(0x67) + QByteArray("Tarvune"));
     cbor += char(0xff);
     EXPECT_EQ(block.mid(16, cbor.size()).toHex().toStdString(), cbor.toHex().toStdString());
+}
+
+// The plugin object: one while it lives, a new one once it was deleted.
+TEST(QmlModule, PluginInstanceIsKeptWhileItLives)
+{
+    App();
+    QPluginLoader loader(QStringLiteral(TARVUNE_PLUGIN_FILE));
+    QObject *first = loader.instance();
+    ASSERT_NE(first, nullptr) << loader.errorString().toStdString();
+    EXPECT_STREQ(first->metaObject()->className(), "TarvunePlugin");
+    using Instance = QObject *(*)();
+    const auto instance = reinterpret_cast<Instance>(
+        QLibrary(QStringLiteral(TARVUNE_PLUGIN_FILE)).resolve("qt_plugin_instance"));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance(), first);
+    delete first;
+    QObject *second = instance();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(instance(), second);
+}
+
+// Log lines of the engine reach the "TEV" category; its start-up names the roots it was given.
+namespace {
+QStringList g_tevLines;
+void CaptureTev(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && qstrcmp(context.category, "TEV") == 0)
+        g_tevLines << text;
+}
+
+QString StartedWith(const char *what)
+{
+    for (const QString &line : qAsConst(g_tevLines)) {
+        const int at = line.indexOf(QLatin1String(what));
+        if (at >= 0)
+            return line.mid(at + int(qstrlen(what))).section(QLatin1Char(','), 0, 0);
+    }
+    return QStringLiteral("<none>");
+}
+
+void StartEngine()
+{
+    QQmlEngine engine;
+    AddImportPath(engine);
+    QString errors;
+    QScopedPointer<QObject> object(
+        Load(engine, "import QtQml 2.15\nimport Tarvune 2.0\nQtObject {}\n", &errors));
+    ASSERT_TRUE(object) << errors.toStdString();
+}
+} // namespace
+
+TEST(QmlModule, RootsDefaultToTheEmbeddedSetAndTheGivenDataFolder)
+{
+    qInstallMessageHandler(CaptureTev);
+    App();
+    StartEngine();
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(StartedWith("phoneDataPath="), QStringLiteral(":/__TARVUNE_DATA__"));
+    EXPECT_EQ(StartedWith("mmcDataPath="), App().data.path());
+    EXPECT_TRUE(QDir(App().data.path() + QStringLiteral("/Data")).exists());
+}
+
+// Copies the tree under from (a resource folder) into to.
+bool CopyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+TEST(QmlModule, RootsFromTheEnvironment)
+{
+    QTemporaryDir cache;
+    QTemporaryDir resources;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    qInstallMessageHandler(CaptureTev);
+    {
+        App();
+        // The embedded set as plain files, read from the library (loading it starts nothing).
+        QPluginLoader loader(QStringLiteral(TARVUNE_PLUGIN_FILE));
+        ASSERT_TRUE(loader.load()) << loader.errorString().toStdString();
+        ASSERT_TRUE(CopyTree(QStringLiteral(":/__TARVUNE_DATA__"), resources.path()));
+        qputenv("TARVUNE_RESOURCES_PATH", resources.path().toUtf8());
+        qputenv("TARVUNE_DATA_PATH", ""); // set but empty: the cache folder
+        StartEngine();
+    }
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(StartedWith("phoneDataPath="), resources.path());
+    const QString expected = cache.path() + QStringLiteral("/qmlmoduletest/Tarvune");
+    EXPECT_EQ(StartedWith("mmcDataPath="), expected);
+    EXPECT_TRUE(QDir(expected + QStringLiteral("/Data")).exists());
+    // The engine goes with the application, before the cache folder does.
+    delete App().app;
+    App().app = nullptr;
 }
 
 TEST(QmlModule, EmbeddedQmldirHasCrlfLines)
