@@ -1,6 +1,8 @@
 #include "plugin.h"
 
 #include "addressinfo.h"
+#include "category.h"
+#include "categorymodel.h"
 #include "coordinates.h"
 #include "geographicarea.h"
 #include "icon.h"
@@ -38,6 +40,7 @@ void TarvunePlugin::registerTypes(const char *uri)
     qmlRegisterSingletonType<Tarvune::ServicesManager>(uri, 2, 0, "ServicesManager",
                                                        servicesManagerProvider);
 
+    qmlRegisterType<Tarvune::CategoryModel>(uri, 2, 0, "CategoryModel");
     qmlRegisterType<Tarvune::Coordinates>(uri, 2, 0, "Coordinates");
     qmlRegisterType<Tarvune::GeographicCircle>(uri, 2, 0, "GeographicCircle");
     qmlRegisterType<Tarvune::GeographicPolygon>(uri, 2, 0, "GeographicPolygon");
@@ -46,6 +49,7 @@ void TarvunePlugin::registerTypes(const char *uri)
 
     qmlRegisterUncreatableType<Tarvune::AddressInfo>(
         uri, 2, 0, "AddressInfo", QStringLiteral("Can't create AddressInfo directly"));
+    qmlRegisterUncreatableType<Tarvune::Category>(uri, 2, 0, "Category", kCantCreateType);
     qmlRegisterUncreatableType<Tarvune::GeographicArea>(uri, 2, 0, "GeographicArea",
                                                         kCantCreateType);
     qmlRegisterUncreatableType<Tarvune::Icon>(uri, 2, 0, "Icon", kCantCreateType);

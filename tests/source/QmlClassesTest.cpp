@@ -5,6 +5,7 @@
 // its own process (one engine per process).
 
 #include "addressinfo.h"
+#include "categorymodel.h"
 #include "coordinates.h"
 #include "geographicarea.h"
 #include "icon.h"
@@ -710,4 +711,69 @@ TEST(QmlIcon, ImagesOfValidAndInvalidIcons)
     EXPECT_EQ(blank.pixelColor(1, 1), QColor(Qt::transparent));
     EXPECT_EQ(blank.GetPixelFormat(), 6); // R, G, B, A bytes: the engine's exchanged 32-bit form
     EXPECT_EQ(blank.GetSize().m_width, 3);
+}
+
+// ---- category model ----------------------------------------------------------------------------
+
+TEST(QmlCategoryModel, UnboundListOperations)
+{
+    Engine();
+    CategoryModel model;
+    EXPECT_FALSE(model.isBound());
+    EXPECT_EQ(model.count(), 0);
+    QSignalSpy length(&model, &CategoryModel::lengthChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    model.update();
+    EXPECT_EQ(model.count(), 0);
+    EXPECT_EQ(length.count(), 1);
+    EXPECT_EQ(model.categoryById(1000), Category());
+
+    const Category parking(1001, 0, QStringLiteral("Parking"));
+    const Category food(1002, 0, QStringLiteral("Food"));
+    EXPECT_TRUE(model.append(parking));
+    EXPECT_TRUE(model.append(food));
+    EXPECT_EQ(model.count(), 2);
+    EXPECT_EQ(model.property("length").toInt(), 2);
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(length.count(), 3);
+    EXPECT_EQ(model.get(1).name(), QStringLiteral("Food"));
+    EXPECT_EQ(model.data(model.index(0), Qt::DisplayRole).value<Category>(), parking);
+    EXPECT_FALSE(model.data(model.index(0), Qt::UserRole).isValid());
+    EXPECT_FALSE(model.data(model.index(2), Qt::DisplayRole).isValid());
+    EXPECT_EQ(model.roleNames().value(Qt::DisplayRole), QByteArray("category"));
+    EXPECT_EQ(model.get(2), Category());
+    EXPECT_EQ(model.get(-1), Category());
+    EXPECT_EQ(model.indexOf(Category(1002, 0)), 1);
+    EXPECT_EQ(model.indexOf(Category(1002, 7)), -1); // another store's category
+
+    EXPECT_FALSE(model.remove(Category(1018, 0)));
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_TRUE(model.remove(0));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(model.get(0), food);
+
+    // Merging: a model holding a category twice goes in whole; again, nothing is taken.
+    CategoryModel twice;
+    twice.append(parking);
+    twice.append(parking);
+    CategoryModel target;
+    QSignalSpy targetInserted(&target, &QAbstractItemModel::rowsInserted);
+    target.merge(&twice);
+    EXPECT_EQ(target.count(), 2);
+    ASSERT_EQ(targetInserted.count(), 1);
+    EXPECT_EQ(targetInserted[0][1].toInt(), 0);
+    EXPECT_EQ(targetInserted[0][2].toInt(), 1);
+    target.merge(&twice);
+    EXPECT_EQ(target.count(), 2);
+    EXPECT_EQ(targetInserted.count(), 1);
+    target.merge(&twice, true);
+    EXPECT_EQ(target.count(), 4);
+    target.merge(nullptr);
+    EXPECT_EQ(target.count(), 4);
+
+    target.clear();
+    EXPECT_EQ(target.count(), 0);
+    EXPECT_FALSE(target.isBound());
 }

@@ -111,6 +111,7 @@ TEST(QmlModule, UncreatableTypesGiveTheirMessages)
     AddImportPath(engine);
     const struct { const char *type; const char *message; } cases[] = {
         {"Tarvune", "Tarvune is a namespace"},
+        {"Category", "You can't create this type."},
         {"AddressInfo", "Can't create AddressInfo directly"},
         {"ServicesSettings", "Use ServicesManager.settings to access it"},
         {"GeographicArea", "You can't create this type."},
@@ -468,6 +469,39 @@ TEST(QmlModule, EachEngineHasItsOwnIconProvider)
     ASSERT_NE(providerA, nullptr);
     ASSERT_NE(providerB, nullptr);
     EXPECT_NE(providerA, providerB);
+}
+
+TEST(QmlModule, CategoryModelFromQml)
+{
+    App();
+    QQmlEngine engine;
+    AddImportPath(engine);
+    LOAD(engine, R"(
+        import QtQml 2.15
+        import Tarvune 2.0
+        CategoryModel {
+            id: root
+            property int lengthChanges: 0
+            onLengthChanged: lengthChanges += 1
+            function run() {
+                var out = {}
+                out.fresh = [count(), length]
+                setGenericCategories([Category.Parking, "text", 1002, {}])
+                out.generic = [count(), length, lengthChanges]
+                setGenericCategories({})
+                out.noLength = count()
+                out.empty = [get(-1).id, get(0).storeId, categoryById(1000).id]
+                return out
+            }
+        }
+    )");
+    QVariant result;
+    ASSERT_TRUE(QMetaObject::invokeMethod(object.data(), "run", Q_RETURN_ARG(QVariant, result)));
+    const QVariantMap out = result.toMap();
+    EXPECT_EQ(out["fresh"].toList(), (QVariantList{0, 0}));
+    EXPECT_EQ(out["generic"].toList(), (QVariantList{2, 2, 1}));
+    EXPECT_EQ(out["noLength"].toInt(), 0);
+    EXPECT_EQ(out["empty"].toList(), (QVariantList{0, 0, 0}));
 }
 
 TEST(QmlModule, PluginMetadata)
