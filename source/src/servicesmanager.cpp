@@ -3,12 +3,14 @@
 #include "coordinates.h"
 #include "icon.h"
 #include "icondatabase.h"
+#include "sdktext.h"
 #include "servicessettings.h"
 #include "tvmanager.h"
 
 #include "tev/Sdk.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QQmlEngine>
 #include <QScreen>
 
@@ -82,6 +84,48 @@ Coordinates *ServicesManager::createCoordinates(double latitude, double longitud
     if (tev::ICoordinates *c = coordinates.Detach())
         c->Set(latitude, longitude, altitude);
     return makeQmlCoordinates(coordinates);
+}
+
+void ServicesManager::setUseSound(bool on)
+{
+    if (on == useSound())
+        return;
+    // Turning it on asks the engine for a sound service, which it does not offer yet: voice
+    // output stays off, and the change is announced all the same.
+    emit useSoundChanged();
+}
+
+void ServicesManager::setSoundVolume(double)
+{
+    // No player to pass the volume to.
+    emit soundVolumeChanged();
+}
+
+Icon ServicesManager::createIconFromFile(const QUrl &filePath)
+{
+    tev::ISdk *sdk = tev::GetSdk();
+    if (!sdk)
+        return Icon();
+    const tev::String path = toSdkString(urlToFilePath(filePath));
+    tev::IIcon *raw = nullptr;
+    const int32_t code = sdk->CreateIconFromFile(raw, *path.GetImpl());
+    if (code != 0 || !raw)
+        return Icon();
+    return Icon(tev::Image(raw, tev::Image::AdoptTag()));
+}
+
+Icon ServicesManager::createIconFromData(const QByteArray &data, const QString &format)
+{
+    static const QHash<QString, int> codes = {{QStringLiteral("jpg"), 1},
+                                              {QStringLiteral("jpeg"), 1},
+                                              {QStringLiteral("png"), 3},
+                                              {QStringLiteral("tga"), 4},
+                                              {QStringLiteral("bmp"), 0}};
+    if (!codes.contains(format.toLower()) || data.isEmpty())
+        return Icon();
+    // The bytes reach the engine in its data buffer, whose interface the public headers do not
+    // define yet: until they do, no icon is made from data.
+    return Icon();
 }
 
 Icon ServicesManager::createIconFromId(int id)

@@ -471,6 +471,59 @@ TEST(QmlModule, EachEngineHasItsOwnIconProvider)
     EXPECT_NE(providerA, providerB);
 }
 
+// Voice output stays off while the engine offers no sound service; the factories.
+TEST(QmlModule, SoundStateAndFactories)
+{
+    App();
+    QQmlEngine engine;
+    AddImportPath(engine);
+    LOAD(engine, R"(
+        import QtQml 2.15
+        import Tarvune 2.0
+        QtObject {
+            property int soundChanges: 0
+            property int volumeChanges: 0
+            property var c: Connections {
+                target: ServicesManager
+                function onUseSoundChanged() { soundChanges += 1 }
+                function onSoundVolumeChanged() { volumeChanges += 1 }
+            }
+            function run() {
+                var out = {}
+                out.initial = [ServicesManager.useSound, ServicesManager.soundVolume,
+                               ServicesManager.isVoiceInstructionPlaying]
+                ServicesManager.useSound = false
+                out.offAgain = soundChanges
+                ServicesManager.useSound = true
+                out.on = [soundChanges, ServicesManager.useSound]
+                ServicesManager.soundVolume = 0.5
+                out.volume = [volumeChanges, ServicesManager.soundVolume]
+                var p = ServicesManager.createCoordinates(1, 2)
+                out.coordinates = [p.latitude, p.longitude, p.altitude, p.valid]
+                out.icons = [ServicesManager.createIconFromData("abc", "gif").valid,
+                             ServicesManager.createIconFromFile("file:///nonexistent.png").valid,
+                             ServicesManager.createIconFromId(54008).valid,
+                             ServicesManager.createIconFromId(54008).url.toString()]
+                return out
+            }
+        }
+    )");
+    QVariant result;
+    ASSERT_TRUE(QMetaObject::invokeMethod(object.data(), "run", Q_RETURN_ARG(QVariant, result)));
+    const QVariantMap out = result.toMap();
+    EXPECT_EQ(out["initial"].toList(), (QVariantList{false, 1.0, false}));
+    EXPECT_EQ(out["offAgain"].toInt(), 0);
+    EXPECT_EQ(out["on"].toList(), (QVariantList{1, false}));
+    EXPECT_EQ(out["volume"].toList(), (QVariantList{1, 1.0}));
+    EXPECT_EQ(out["coordinates"].toList(), (QVariantList{1.0, 2.0, 0.0, true}));
+    const QVariantList icons = out["icons"].toList();
+    ASSERT_EQ(icons.size(), 4);
+    EXPECT_FALSE(icons[0].toBool());
+    EXPECT_FALSE(icons[1].toBool());
+    EXPECT_TRUE(icons[2].toBool());
+    EXPECT_EQ(icons[3].toString().toStdString(), "image://tv_icon/54008"); // Qt keeps hosts lower-case
+}
+
 TEST(QmlModule, CategoryModelFromQml)
 {
     App();
