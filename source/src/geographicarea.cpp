@@ -214,6 +214,13 @@ bool GeographicRectangle::contains(GeographicRectangle *rectangle) const
            && m_area->ContainsRectangle(*rectangle->m_area.GetImpl());
 }
 
+bool GeographicRectangle::contains(QObject *pointOrRectangle) const
+{
+    if (auto *rectangle = qobject_cast<GeographicRectangle *>(pointOrRectangle))
+        return contains(rectangle);
+    return GeographicArea::contains(qobject_cast<Coordinates *>(pointOrRectangle));
+}
+
 bool GeographicRectangle::intersects(GeographicRectangle *rectangle) const
 {
     return rectangle && m_area.GetImpl() && rectangle->m_area.GetImpl()

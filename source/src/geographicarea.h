@@ -101,6 +101,10 @@ signals:
 
 public slots:
     bool contains(Tarvune::GeographicRectangle *rectangle) const;
+    // QML tells object arguments apart by nothing but their being objects, and would hand a point
+    // to the rectangle test above (which sees null, so false). This overload, the one QML takes,
+    // decides by the argument's class: a point, a rectangle, or false for anything else.
+    bool contains(QObject *pointOrRectangle) const;
     bool intersects(Tarvune::GeographicRectangle *rectangle) const;
     void intersectWith(Tarvune::GeographicRectangle *rectangle);
     void uniteWith(Tarvune::GeographicRectangle *rectangle);
@@ -108,7 +112,6 @@ public slots:
     Tarvune::GeographicRectangle *united(Tarvune::GeographicRectangle *rectangle) const;
 
 private:
-    using GeographicArea::contains;
     tev::RectangleGeographicArea m_area;
 };
 

@@ -354,6 +354,7 @@ TEST(QmlModule, GeographicRectangleFromQml)
                 out.center = [root.centerPoint.latitude, root.centerPoint.longitude]
                 out.twoReads = root.topLeft !== root.topLeft
                 var corner = root.topLeft; corner.latitude = 10
+                out.containsPoint = [root.contains(point(45, 15)), root.contains(point(60, 15)), root.contains(null)]
                 out.cornerKept = root.topLeft.latitude
                 var copy = root.asRectangle()
                 out.asOthers = [root.asCircle() === null, root.asPolygon() === null, copy.valid]
@@ -386,6 +387,7 @@ TEST(QmlModule, GeographicRectangleFromQml)
     EXPECT_NEAR(center[1].toDouble(), 15, 1e-6);
     EXPECT_TRUE(out["twoReads"].toBool());
     EXPECT_EQ(out["cornerKept"].toDouble(), 50);
+    EXPECT_EQ(out["containsPoint"].toList(), (QVariantList{true, false, false}));
     EXPECT_EQ(out["asOthers"].toList(), (QVariantList{true, true, true}));
     EXPECT_EQ(out["copyDetached"].toList(), (QVariantList{40, 30}));
     EXPECT_EQ(out["relations"].toList(), (QVariantList{true, false, true, false, false}));
