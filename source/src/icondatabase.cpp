@@ -1,8 +1,12 @@
 #include "icondatabase.h"
 
+#include "sdktext.h"
 #include "tvmanager.h"
 
 #include "tev/IIconDatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace Tarvune {
 
@@ -84,6 +88,35 @@ Icon IconDatabase::get(int index) const
     tev::IIcon *raw = nullptr;
     const int32_t code = icons->GetIconByIndex(raw, index);
     return adopt(raw, code);
+}
+
+// The engine's image format of a file's complete suffix (everything after the first dot); -1
+// for suffixes it does not take.
+int IconDatabase::imageFormat(const QString &path)
+{
+    const QString suffix = QFileInfo(path).completeSuffix().toLower();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return 1;
+    if (suffix == QLatin1String("png"))
+        return 3;
+    if (suffix == QLatin1String("tga"))
+        return 4;
+    if (suffix == QLatin1String("bmp"))
+        return 0;
+    return -1;
+}
+
+QUrl IconDatabase::addIcon(const QUrl &file)
+{
+    const QString path = urlToFilePath(file);
+    if (imageFormat(path) < 0)
+        return QUrl();
+    QFile image(path);
+    if (!image.open(QIODevice::ReadOnly))
+        return QUrl();
+    // The bytes reach the engine's database in the public interface's data buffer, which the
+    // public headers do not define yet: until they do, nothing can be added.
+    return QUrl();
 }
 
 bool IconDatabase::removeIcon(const QUrl &id)

@@ -33,9 +33,14 @@ public slots:
     // The icon an "image://TV_ICON/<id>" URL names (host in any case); invalid for other URLs.
     Tarvune::Icon get(const QUrl &url) const;
     Tarvune::Icon get(int index) const;
+    // Adds the image of a local file ("jpg", "jpeg", "png", "tga" or "bmp" as its whole suffix,
+    // any case): the new icon's URL, or an empty URL. Files of other suffixes are not opened.
+    QUrl addIcon(const QUrl &file);
     // Only icons the application added can go; false for the others and for invalid ones.
     bool removeIcon(const QUrl &id);
     bool removeIcon(const Tarvune::Icon &icon);
+
+    static int imageFormat(const QString &path);
 
 private:
     std::shared_ptr<TvManager> m_manager;

@@ -687,6 +687,16 @@ TEST(QmlIconDatabase, LooksUpByUrlAndIndex)
     EXPECT_FALSE(database.data(database.index(0), Qt::DisplayRole).isValid());
     EXPECT_EQ(database.roleNames().value(IconDatabase::IconRole), QByteArray("icon"));
 
+    // Image formats by the file's whole suffix, in any case.
+    const struct { const char *name; int format; } formats[] = {
+        {"b.PNG", 3}, {"b.jpg", 1}, {"b.JPEG", 1}, {"b.tga", 4}, {"b.bmp", 0},
+        {"b.tar.png", -1}, {"b.gif", -1}, {"b", -1},
+    };
+    for (const auto &f : formats)
+        EXPECT_EQ(IconDatabase::imageFormat(QLatin1String(f.name)), f.format) << f.name;
+    EXPECT_EQ(database.addIcon(QUrl::fromLocalFile(QStringLiteral("/nonexistent/b.png"))), QUrl());
+    EXPECT_EQ(database.addIcon(QUrl::fromLocalFile(QStringLiteral("/nonexistent/b.gif"))), QUrl());
+
     // Built-in icons cannot be removed; invalid ones neither.
     EXPECT_FALSE(database.removeIcon(ball));
     EXPECT_FALSE(database.removeIcon(Icon()));
