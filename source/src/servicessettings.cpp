@@ -4,6 +4,7 @@
 #include "tvmanager.h"
 
 #include "tev/ISdkSettings.h"
+#include "tev/Sdk.h"
 
 namespace Tarvune {
 
@@ -13,6 +14,18 @@ ServicesSettings::ServicesSettings(tev::ISdkSettings *settings, QObject *parent)
     // Signal arguments that may cross threads (notifications come on the sender's thread).
     qRegisterMetaType<Reason>();
     qRegisterMetaType<MapSupportStatus>();
+}
+
+ServicesSettings::~ServicesSettings()
+{
+    // The engine keeps the listener as a plain pointer: it must not outlive us there. Touch the
+    // settings only while the engine they belong to still runs.
+    tev::ISdk *sdk = tev::GetSdk();
+    if (!m_settings || !sdk || sdk->GetSdkSettings() != m_settings)
+        return;
+    ManagerLock lock;
+    if (m_settings->GetOffboardListener().Address() == static_cast<tev::IOffboardListener *>(this))
+        m_settings->SetOffboardListener(tev::Listener<tev::IOffboardListener>());
 }
 
 ServicesSettings::UnitSystem ServicesSettings::unitSystem() const

@@ -41,6 +41,8 @@ public:
 
     // settings: the engine's settings object, not owned (the engine keeps it).
     explicit ServicesSettings(tev::ISdkSettings *settings, QObject *parent = nullptr);
+    // Takes this object back from the engine when it is still the engine's offboard listener.
+    ~ServicesSettings() override;
 
     UnitSystem unitSystem() const;
     void setUnitSystem(UnitSystem system);

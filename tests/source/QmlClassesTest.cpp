@@ -421,7 +421,8 @@ TEST(QmlServicesSettings, ChangesReachTheEngineAndSignalOnce)
 {
     tev::ISdkSettings *sdkSettings = Engine().GetSdkSettings();
     ASSERT_NE(sdkSettings, nullptr);
-    ServicesSettings settings(sdkSettings);
+    auto owned = std::make_unique<ServicesSettings>(sdkSettings);
+    ServicesSettings &settings = *owned;
     QSignalSpy units(&settings, &ServicesSettings::unitSystemChanged);
     QSignalSpy language(&settings, &ServicesSettings::mapLanguageChanged);
     QSignalSpy internet(&settings, &ServicesSettings::allowInternetConnectionChanged);
@@ -452,6 +453,10 @@ TEST(QmlServicesSettings, ChangesReachTheEngineAndSignalOnce)
 
     // A path no voice has: refused, and reported as such.
     EXPECT_FALSE(settings.setVoiceByPath(QUrl(QStringLiteral("qrc:/voices/none.mp3"))));
+
+    // Gone, it is no longer the engine's listener.
+    owned.reset();
+    EXPECT_EQ(sdkSettings->GetOffboardListener().Address(), nullptr);
 }
 
 TEST(QmlServicesSettings, EngineNotificationsBecomeSignals)
