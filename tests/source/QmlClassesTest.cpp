@@ -17,6 +17,7 @@
 #include "threadsafeqobject.h"
 #include "tvmanager.h"
 
+#include "Engine/ApiImpl/PostToMain.h"
 #include "Platform/Utils/Log.h"
 
 #include "tev/ISdkSettings.h"
@@ -31,6 +32,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <cmath>
 #include <limits>
@@ -388,6 +392,36 @@ TEST(QmlTvManager, TimerTicksTheListenerAndStartStopStayOnItsThread)
     OnWorker([&] { EXPECT_EQ(manager->Stop(), 0); });
     QCoreApplication::processEvents();
     EXPECT_FALSE(manager->isActive());
+}
+
+namespace {
+std::atomic<QThread *> g_postedRanOn{nullptr};
+void MarkPostedRun()
+{
+    g_postedRanOn = QThread::currentThread();
+}
+} // namespace
+
+// The engine's main loop is the Qt timer's tick: work posted to the engine's main thread, from
+// any thread, runs on the GUI thread once the event loop turns.
+TEST(QmlTvManager, EngineTicksComeFromTheQtTimer)
+{
+    Engine();
+    OnWorker([] {
+        EXPECT_TRUE(tevImpl::PostToMainThread(TEV_HERE, 0, zp::procedure<void>(&MarkPostedRun)));
+    });
+    EXPECT_EQ(g_postedRanOn.load(), nullptr);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (g_postedRanOn.load())
+            loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit); // a bound, not a pause
+    loop.exec();
+    EXPECT_EQ(g_postedRanOn.load(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(TvManager::instance()->isActive());
 }
 
 // The roots are read when the engine starts; a resources root without the engine's files ends
