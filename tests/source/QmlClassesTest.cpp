@@ -11,6 +11,7 @@
 #include "icon.h"
 #include "icondatabase.h"
 #include "iconprovider.h"
+#include "iconview.h"
 #include "progresslistener.h"
 #include "servicessettings.h"
 #include "tarvune.h"
@@ -825,4 +826,54 @@ TEST(QmlCategoryModel, UnboundListOperations)
     target.clear();
     EXPECT_EQ(target.count(), 0);
     EXPECT_FALSE(target.isBound());
+}
+
+TEST(QmlIconView, SignalsOnlyForAnotherIcon)
+{
+    Engine();
+    IconDatabase database;
+    IconView view;
+    EXPECT_EQ(view.width(), 64);
+    EXPECT_EQ(view.height(), 64);
+    EXPECT_TRUE(view.flags() & QQuickItem::ItemHasContents);
+    QSignalSpy changed(&view, &IconView::iconChanged);
+    view.setIcon(Icon()); // the shown one already
+    EXPECT_EQ(changed.count(), 0);
+    const Icon ball = database.get(QUrl(QStringLiteral("image://TV_ICON/54000")));
+    view.setIcon(ball);
+    view.setIcon(database.get(QUrl(QStringLiteral("image://TV_ICON/54000")))); // same id
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<Icon>().id(), 54000);
+    view.setIcon(database.get(QUrl(QStringLiteral("image://TV_ICON/54001"))));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(QmlCoordinates, StreamsItsFiveFieldsInOrder)
+{
+    App();
+    Coordinates point;
+    point.setLatitude(1.5);
+    point.setLongitude(-2.5);
+    point.setVerticalAccuracy(9);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << point;
+    }
+    QDataStream raw(bytes);
+    double fields[5] = {};
+    for (double &f : fields)
+        raw >> f;
+    EXPECT_EQ(fields[0], 1.5);
+    EXPECT_EQ(fields[1], -2.5);
+    EXPECT_TRUE(std::isnan(fields[2]));
+    EXPECT_TRUE(std::isnan(fields[3]));
+    EXPECT_EQ(fields[4], 9);
+
+    Coordinates back;
+    QDataStream in(bytes);
+    in >> back;
+    EXPECT_EQ(back.latitude(), 1.5);
+    EXPECT_EQ(back.verticalAccuracy(), 9);
+    EXPECT_TRUE(std::isnan(back.altitude()));
 }
