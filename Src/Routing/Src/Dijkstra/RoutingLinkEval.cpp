@@ -15,32 +15,6 @@ namespace zp {
 
 using namespace DBReader;
 
-// ---- cost helpers ----
-
-uint32 RoutingCost::Round(double value)
-{
-    if (!(value >= 0.0)) // NaN and negatives
-        return 0;
-    if (value >= static_cast<double>(kImpassableCost))
-        return kImpassableCost;
-    return Saturate(DoubleToIntRound<uint64>(value));
-}
-
-uint32 RoutingCost::TimeCost(uint32 lengthMetres, double speedKmh)
-{
-    if (!(speedKmh > 0.0))
-        return kImpassableCost;
-    return Round(static_cast<double>(lengthMetres) * 16.0 * 3.6 / speedKmh);
-}
-
-uint32 RoutingCost::TimeCostF(uint32 lengthMetres, float speedKmh)
-{
-    if (!(speedKmh > 0.0f))
-        return kImpassableCost;
-    const float cost = static_cast<float>(lengthMetres) * 16.0f * 3.6f / speedKmh;
-    return Round(static_cast<double>(cost));
-}
-
 // ---- link records ----
 
 bool CRutInfoReader::Read(DBTools::CDBTools& tools, uint64 key)
@@ -177,8 +151,8 @@ uint32 CRoutingLinkEval::AvoidMaskOf(const IRoutePreferencesData& prefs)
     return mask;
 }
 
-bool CRoutingLinkEval::IsClosed(const TRutInfo& link, bool forward, int32 mode, bool distance,
-                                ICostListener& listener, uint32& cost) const
+bool CRoutingLinkEval::IsBlocked(const TRutInfo& link, bool forward, int32 mode, bool distance,
+                                 ICostListener& listener, uint32& cost) const
 {
     if (!m_pRoadblocks ||
         !m_pRoadblocks->IsLinkBlocked(link.GetAddressedIndex(), link.GetTileId(), forward, mode))
@@ -214,13 +188,17 @@ namespace {
 
 // The factor of a grade: table ends (scaled by end / grade when extending) or the linear
 // interpolation between the two neighbouring grades.
-float FactorAt(float grade, const vector<float>& grades, const vector<float>& factors,
-               const vector<float>& steps, bool extend)
+inline float FactorAt(float grade, const vector<float>& grades, const vector<float>& factors,
+                      const vector<float>& steps, bool extend)
 {
     const size_t n = grades.size() < factors.size() ? grades.size() : factors.size();
+    // k: the first grade not below this one, counted as the grades below it (the table is
+    // ascending). Independent compares: no branch and no dependency chain, where the grades of
+    // successive segments jump about unpredictably.
+    const float* g = grades.data();
     size_t k = 0;
-    while (k < n && grades[k] < grade)
-        ++k;
+    for (size_t i = 0; i < n; ++i)
+        k += g[i] < grade ? 1 : 0;
     if (k == 0)
         return extend && grade != 0.0f ? factors[0] * grades[0] / grade : factors[0];
     if (k == n)
@@ -242,6 +220,7 @@ uint32 CRoutingLinkEvalWithElevation::SlopeCost(const TRutInfo& link, bool forwa
     if (grades.empty() || m_arrSlopeFactors.empty() || m_nElevationSpacing <= 0)
         return RoutingCost::TimeCostF(link.GetLength(), speedKmh);
     const uint32 spacing = static_cast<uint32>(m_nElevationSpacing);
+    const float perStep = 100.0f / static_cast<float>(spacing); // percent per metre of rise
     uint32 remaining = link.GetLength();
     float previous = e[0];
     double total = 0.0;
@@ -254,7 +233,8 @@ uint32 CRoutingLinkEvalWithElevation::SlopeCost(const TRutInfo& link, bool forwa
             remaining = 0;
         }
         const float rise = forward ? e[i] - previous : previous - e[i];
-        const float grade = rise * 100.0f / static_cast<float>(seg);
+        const float grade =
+            seg == spacing ? rise * perStep : rise * 100.0f / static_cast<float>(seg);
         const float factor =
             FactorAt(grade, grades, m_arrSlopeFactors, m_arrInterpolation, extend);
         const float divisor = factor * speedKmh;
@@ -262,10 +242,8 @@ uint32 CRoutingLinkEvalWithElevation::SlopeCost(const TRutInfo& link, bool forwa
             return kImpassableCost; // a zero factor or speed cannot be passed
         total += static_cast<double>(seg) * 16.0 / divisor;
         previous = e[i];
-        if (total >= kImpassableCost)
-            return kImpassableCost;
     }
-    return RoutingCost::Round(total);
+    return RoutingCost::Round(total); // saturates
 }
 
 float CRoutingLinkEvalWithElevation::SlopeAveragedSpeed(const TRutInfo& link, bool forward,

@@ -36,9 +36,7 @@ bool CAutoFastestRoutingLinkEval::Init(const IRouteWaypoint*, const IRouteWaypoi
 
 int32 CAutoFastestRoutingLinkEval::GetLinkCostSpeedI(const TRutInfo& link, bool forward)
 {
-    if (link.GetFlags() & m_uiNoAccessMask)
-        return m_pWalking ? static_cast<int32>(m_pWalking->uiSpeed) : 0;
-    return link.GetSpeed(forward);
+    return OwnSpeed(link, forward);
 }
 
 float CAutoFastestRoutingLinkEval::GetLinkCostSpeedF(const TRutInfo&, bool)
@@ -57,7 +55,7 @@ uint32 CAutoFastestRoutingLinkEval::GetLinkCost(const TRutInfo& link, bool forwa
     uint32 cost = 0;
     if (IsClosed(link, forward, m_nTransportMode, false, listener, cost))
         return cost;
-    return RoutingCost::TimeCost(link.GetLength(), GetLinkCostSpeedI(link, forward));
+    return RoutingCost::TimeCost(link.GetLength(), CostSpeed(link, forward));
 }
 
 uint32 CAutoFastestRoutingLinkEval::GetWaypointLinkCost(bool flag, const TWaypointLink& entry) const
@@ -102,7 +100,7 @@ uint32 CAutoFastestRoutingLinkEval::GetDistanceCost(uint32 metres) const
 uint32 CAutoShortestRoutingLinkEval::GetLinkCost(const TRutInfo& link, bool forward,
                                                  uint32 searchIndex, ICostListener& listener)
 {
-    const int32 v = GetLinkCostSpeedI(link, forward);
+    const int32 v = CostSpeed(link, forward);
     RecordSpeed(searchIndex, static_cast<uint32>(v > 0 ? v : 0));
     uint32 cost = 0;
     if (IsClosed(link, forward, m_nTransportMode, true, listener, cost))
@@ -159,7 +157,7 @@ uint32 CAutoFastestRoutingLinkEval_Traffic::ClosedByTraffic() const
 uint32 CAutoFastestRoutingLinkEval_Traffic::GetLinkCost(const TRutInfo& link, bool forward,
                                                         uint32, ICostListener& listener)
 {
-    const int32 map = GetLinkCostSpeedI(link, forward);
+    const int32 map = CostSpeed(link, forward);
     m_uiLastMapSpeed = static_cast<uint32>(map > 0 ? map : 0);
     uint32 cost = 0;
     if (IsClosed(link, forward, m_nTransportMode, false, listener, cost))
@@ -217,7 +215,7 @@ uint32 CAutoFastestRoutingLinkEval_Traffic::GetTrafficDelay(const TLinkRef& adja
 uint32 CAutoFastestRoutingLinkEval_Roadblock::GetLinkCost(const TRutInfo& link, bool forward,
                                                           uint32, ICostListener& listener)
 {
-    const int32 map = GetLinkCostSpeedI(link, forward);
+    const int32 map = CostSpeed(link, forward);
     uint32 v = static_cast<uint32>(map > 0 ? map : 0);
     uint32 cost = 0;
     if (IsClosed(link, forward, m_nTransportMode, false, listener, cost))
@@ -254,7 +252,7 @@ uint32 CAutoShortestRoutingLinkEval_Roadblock::GetLinkCost(const TRutInfo& link,
                                                            uint32 searchIndex,
                                                            ICostListener& listener)
 {
-    const int32 v = GetLinkCostSpeedI(link, forward);
+    const int32 v = CostSpeed(link, forward);
     RecordSpeed(searchIndex, static_cast<uint32>(v > 0 ? v : 0));
     uint32 cost = 0;
     if (IsClosed(link, forward, m_nTransportMode, true, listener, cost))

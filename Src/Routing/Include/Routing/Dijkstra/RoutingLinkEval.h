@@ -89,7 +89,12 @@ protected:
     // The closed-link test shared by every GetLinkCost: true when the link is closed, with its
     // penalty in cost (times 16 unless distance).
     bool IsClosed(const TRutInfo& link, bool forward, int32 mode, bool distance,
-                  ICostListener& listener, uint32& cost) const;
+                  ICostListener& listener, uint32& cost) const
+    {
+        return m_pRoadblocks && IsBlocked(link, forward, mode, distance, listener, cost);
+    }
+    bool IsBlocked(const TRutInfo& link, bool forward, int32 mode, bool distance,
+                   ICostListener& listener, uint32& cost) const;
     // The speed operation a family does not use: reports the assertion and answers 0.
     static int32 UnusedSpeed(const char* function);
     void RecordSpeed(uint32 searchIndex, uint32 speedKmh) const

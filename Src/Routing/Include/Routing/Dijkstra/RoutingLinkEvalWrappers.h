@@ -13,11 +13,14 @@
 
 #include "Platform/Math/DoubleToInt.h"
 
+#include <type_traits>
+
 namespace zp {
 
 template <class TEval> class CMaxAutoSpeedRoutingLinkEval : public TEval
 {
 public:
+    CMaxAutoSpeedRoutingLinkEval() { this->m_bOwnSpeed = false; }
     int32 GetLinkCostSpeedI(const TRutInfo& link, bool forward) override
     {
         if (link.GetFlags() & this->m_uiNoAccessMask)
@@ -53,6 +56,12 @@ public:
 template <class TEval> class COverTrackRoutingLinkEval : public TEval
 {
 public:
+    COverTrackRoutingLinkEval()
+    {
+        // The car evaluators keep a shortcut past GetLinkCostSpeedI; the track speeds replace it.
+        if constexpr (std::is_base_of<CAutoFastestRoutingLinkEval, TEval>::value)
+            this->m_bOwnSpeed = false;
+    }
     void SetTrack(const TTrackLinks* track) override
     {
         if (const IRoutingParameters* params = this->m_pParams) {

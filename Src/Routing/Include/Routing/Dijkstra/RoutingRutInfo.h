@@ -217,12 +217,30 @@ inline uint32 Saturate(uint64 v)
 }
 // A penalty or time in seconds as a cost in 1/16 s.
 inline uint32 Seconds16(uint32 seconds) { return Saturate(static_cast<uint64>(seconds) * 16u); }
-// round(length x 16 x 3.6 / speed), double precision; speed 0 or below is impassable.
-uint32 TimeCost(uint32 lengthMetres, double speedKmh);
-// The same in single precision (bicycle and pedestrian).
-uint32 TimeCostF(uint32 lengthMetres, float speedKmh);
 // round(value) saturated; NaN, negative and infinite values handled.
-uint32 Round(double value);
+inline uint32 Round(double value)
+{
+    if (!(value >= 0.0)) // NaN and negatives
+        return 0;
+    if (value >= static_cast<double>(kImpassableCost))
+        return kImpassableCost;
+    return static_cast<uint32>(value + 0.5); // below 2^23: exact, half away from zero
+}
+// round(length x 16 x 3.6 / speed), double precision; speed 0 or below is impassable.
+inline uint32 TimeCost(uint32 lengthMetres, double speedKmh)
+{
+    if (!(speedKmh > 0.0))
+        return kImpassableCost;
+    return Round(static_cast<double>(lengthMetres) * (16.0 * 3.6) / speedKmh);
+}
+// The same in single precision (bicycle and pedestrian).
+inline uint32 TimeCostF(uint32 lengthMetres, float speedKmh)
+{
+    if (!(speedKmh > 0.0f))
+        return kImpassableCost;
+    const float cost = static_cast<float>(lengthMetres) * 16.0f * 3.6f / speedKmh;
+    return Round(static_cast<double>(cost));
+}
 } // namespace RoutingCost
 
 } // namespace zp
