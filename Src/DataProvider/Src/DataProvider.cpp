@@ -54,14 +54,17 @@ void CDataProvider::Init(zp::uint8 type, zp::uint32 param)
     if (zp::shared_ptr<CDataProviderController> controller =
             CDataProviderController::GetInstance()) {
         const zp::shared_ptr<CDataProvider> self = GetShared();
+        // The cache is taken before the registration: broadcasts on other threads read it once
+        // the provider is registered, and the registry's lock publishes it to them.
+        zp::shared_ptr<cache::ICache> cache = controller->GetCache(
+            type, param, GetCachePageSize(), GetCacheVersion(), GetCacheLevelLimit());
+        m_cache = cache;
         controller->RegisterDataProvider(self);
-        m_cache = controller->GetCache(type, param, GetCachePageSize(), GetCacheVersion(),
-                                       GetCacheLevelLimit());
         // Without a shared owner there is no weak reference to subscribe with.
         if (m_cache && self)
-            m_cache->AddListener(
-                zp::weak_ptr<cache::ICache::IListener>(zp::shared_ptr<cache::ICache::IListener>(self)),
-                m_param);
+            m_cache->AddListener(zp::weak_ptr<cache::ICache::IListener>(
+                                     zp::shared_ptr<cache::ICache::IListener>(self)),
+                                 m_param);
     }
     FetchStamps();
 }

@@ -50,18 +50,39 @@ CDataProvider::TRequest CDataProvider::RequestTile(zp::uint64 tileId, const TOnL
     return request;
 }
 
+namespace {
+
+// What a queued load needs. The job takes the tile out when it runs, so the tile's reference is
+// gone before the job completes and its waiters wake (ITile::Wait then sees the tile's own
+// references only); a job that never runs frees it with its procedure. The box also breaks the
+// tile -> session -> job -> tile cycle.
+struct TLoadJob : public zp::zpAlloc
+{
+    zp::weak_ptr<CDataProvider> m_provider;
+    CDataProvider::TTilePtr m_tile;
+    CDataProvider::TOnLoaded m_onLoaded;
+};
+
+} // namespace
+
 void CDataProvider::QueueLoad(const TTilePtr& tile, const TOnLoaded& onLoaded)
 {
     zp::ThreadsPool* pool = zp::Platform::GetThreadsPool();
-    const zp::weak_ptr<CDataProvider> weak = m_self;
+    zp::shared_ptr<TLoadJob> load = zp::make_shared<TLoadJob>();
     zp::ThreadsPool::TSessionPtr session;
-    if (pool)
-        // The job holds the tile (its procedure is emptied when the job is over, which ends the
-        // tile -> session -> job cycle) and only a weak reference to the provider.
-        session = pool->Execute(zp::procedure<void>([weak, tile, onLoaded]() {
-            if (zp::shared_ptr<CDataProvider> self = weak.Lock())
+    if (pool && load) {
+        load->m_provider = m_self;
+        load->m_tile = tile;
+        load->m_onLoaded = onLoaded;
+        // Only a weak reference to the provider: a load of a destroyed provider drops out.
+        session = pool->Execute(zp::procedure<void>([load]() {
+            TTilePtr tile;
+            tile.swap(load->m_tile);
+            TOnLoaded onLoaded(std::move(load->m_onLoaded));
+            if (zp::shared_ptr<CDataProvider> self = load->m_provider.Lock())
                 self->SyncLoadTile(tile, onLoaded);
         }));
+    }
     tile->SetSession(session);
     // Without a pool nothing will load it: the request fails at once.
     if (!session && onLoaded)
