@@ -39,10 +39,16 @@ TEST_F(ProviderTest, Params2And7ShareOneProviderWithTheFirstParam)
     EXPECT_EQ(7u, area->GetParam());
     EXPECT_EQ(area, m_controller->GetDataProvider(1, 2));
     EXPECT_EQ(1, m_made);
+    // The elevation provider grabs level 9, at most 600 tiles.
+    zp::shared_ptr<dp::CDataProvider> elevation = m_controller->GetDataProvider(2, 3);
+    ASSERT_TRUE(elevation);
+    EXPECT_EQ(9u, elevation->GetGrabLevel());
+    EXPECT_EQ(600u, elevation->GetGrabMaxTiles());
+    EXPECT_EQ(dp::CDataProvider::KNoGrabLimit, area->GetGrabMaxTiles());
     zp::shared_ptr<dp::CDataProvider> links = m_controller->GetDataProvider(1, 9);
     EXPECT_EQ(links, m_controller->GetDataProvider(1, 5));
     EXPECT_NE(links, area);
-    EXPECT_EQ(2, m_made);
+    EXPECT_EQ(3, m_made);
 }
 
 TEST_F(ProviderTest, UnknownKindsGiveNoProvider)

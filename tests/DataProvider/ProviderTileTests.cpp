@@ -2,6 +2,8 @@
 
 #include "ProviderTestSupport.h"
 
+#include "DataProvider/ProviderKinds.h"
+
 #include <limits>
 #include <thread>
 
@@ -248,6 +250,48 @@ TEST_F(ProviderTest, CacheQuestionsUseCacheIds)
     EXPECT_TRUE(provider->IsDownloading());
     fresh->Wait();
     stale->Wait();
+}
+
+} // namespace
+} // namespace dptest
+
+namespace dptest {
+namespace {
+
+// A combo tile of the three kinds' sub-tiles.
+class ComboTile : public dp::IComboTile
+{
+public:
+    using dp::IComboTile::IComboTile;
+    zp::shared_ptr<dp::CPolylineDataProvider::CPolylineTile> GetPolylineTile() override
+    {
+        return zp::make_shared<dp::CPolygonDataProvider::CPolygonTile>(GetTileId());
+    }
+    zp::shared_ptr<dp::CPolygonDataProvider::CPolygonTile> GetPolygonTile() override
+    {
+        return zp::make_shared<dp::CPolygonDataProvider::CPolygonTile>(GetTileId());
+    }
+    zp::shared_ptr<dp::CSymbolDataProvider::CSymbolTile> GetSymbolTile() override
+    {
+        return zp::make_shared<dp::CSymbolDataProvider::CSymbolTile>(GetTileId());
+    }
+};
+
+TEST_F(ProviderTest, PlainAndComboTilesAnswerTheirDefaults)
+{
+    dp::ITile plain(0x80);
+    EXPECT_FALSE(plain.IsCombo());
+    EXPECT_FALSE(plain.HitTest(plain.GetRect(), 0));
+    EXPECT_EQ(std::numeric_limits<double>::max(), plain.GetDistance(plain.GetRect()));
+    plain.Wait(); // no load job: at once
+    const dp::TRect r = plain.GetRect();
+    EXPECT_EQ(-576000000, r.x0);
+    EXPECT_EQ(-288000000, r.y0);
+    EXPECT_EQ(r.x0 + 192020480, r.x1);
+    ComboTile combo(0x81);
+    EXPECT_TRUE(combo.IsCombo());
+    EXPECT_EQ(0x81u, combo.GetSymbolTile()->GetTileId());
+    EXPECT_FALSE(combo.GetPolygonTile()->IsCombo());
 }
 
 } // namespace

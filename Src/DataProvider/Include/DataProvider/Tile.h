@@ -84,20 +84,7 @@ private:
     zp::uint8 m_state = KLoaded;
 };
 
-class CSymbolTile;
-class CPolylineTile;
-class CPolygonTile;
-
-// A tile combining a polyline, a polygon and a symbol sub-tile.
-class IComboTile : public ITile
-{
-public:
-    using ITile::ITile;
-    bool IsCombo() override { return true; }
-    virtual zp::shared_ptr<ITile> GetPolylineTile() = 0;
-    virtual zp::shared_ptr<ITile> GetPolygonTile() = 0;
-    virtual zp::shared_ptr<ITile> GetSymbolTile() = 0;
-};
+// IComboTile, the tile of three sub-tiles, is in ProviderKinds.h.
 
 // The data stamps of a dataset (seconds since 1970-01-01 UTC, ascending as delivered). Wire
 // form: a main message whose field 1 holds the stamps as repeated signed 32-bit integers (packed,
