@@ -45,11 +45,10 @@ public:
         return false;
     }
     void CancelDownloads() override { ++m_stops; }
-    bool HasPendingDownloads() override { return m_pending; }
+    bool HasPendingDownloads() override { return false; }
 
     dp::cache::TStoreFileAnswer m_trim;
     int64 m_usage = -1;
-    bool m_pending = false;
     int32 m_stops = 0;
 };
 
@@ -133,9 +132,13 @@ TEST_F(StorageProvidersTest, TheControllersBroadcastsAnswer)
         if (c.code == 1)
             EXPECT_EQ(c.value, result.m_Value);
     }
+    // Busy while an offline grab runs.
     EXPECT_FALSE(storage->IsBusy());
-    m_cache->m_pending = true;
+    const dp::CDataProvider::TProgress grab = m_controller->MakeGrabProgress();
+    grab(dp::KAsyncOpStarted, 1);
     EXPECT_TRUE(storage->IsBusy());
+    grab(dp::KAsyncOpFinished, 0);
+    EXPECT_FALSE(storage->IsBusy());
     storage->RequestCacheCleanUp(0);
     EXPECT_EQ(1, m_cache->m_stops);
     storage->RequestCacheCleanUp(6); // no provider of type 6

@@ -39,10 +39,11 @@ public:
         }
         return result;
     }
+    // Busy while offline grabs run (the controller's grab counter).
     bool IsBusy() override
     {
         auto controller = dp::CDataProviderController::GetInstance();
-        return controller && !controller->IsIdle();
+        return controller && controller->IsGrabbingOfflineData();
     }
     void RequestCacheCleanUp(int32_t kind) override
     {
