@@ -221,7 +221,11 @@ zp::bench::BenchHooks g_hooks(&SetUp);
 
 } // namespace
 
-BENCHMARK(BM_ProviderRequestsOurs)->Name("ProviderRequests:ours")->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ProviderRequestsOurs)
+    ->Name("ProviderRequests:ours")
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_ProviderRequestsPeer)->Name("ProviderRequests:QThreadPool")
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProviderRequestsPeer)
+    ->Name("ProviderRequests:QThreadPool")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -105,7 +105,7 @@ TEST_F(ProviderTest, ConstantsPerType)
         uint8 type;
         uint8 level;
     };
-    const Level levels[] = {{1, 12}, {2, 14}, {3, 17}, {4, 12}, {5, 12},
+    const Level levels[] = {{1, 12}, {2, 14},  {3, 17},  {4, 12}, {5, 12},
                             {6, 12}, {11, 17}, {12, 12}, {13, 12}};
     for (const Level& l : levels)
         EXPECT_EQ(l.level, dp::CDataProviderController::GetReduceLevel(l.type)) << int(l.type);
@@ -154,8 +154,7 @@ TEST_F(ProviderTest, CachesPerType)
 TEST_F(ProviderTest, TheBuiltInMakerMakesTheCountryProvider)
 {
     MakeController();
-    zp::shared_ptr<dp::CDataProvider> country =
-        dp::CreateBuiltInProvider(*m_controller, 1, 8);
+    zp::shared_ptr<dp::CDataProvider> country = dp::CreateBuiltInProvider(*m_controller, 1, 8);
     ASSERT_TRUE(country);
     country->Init(1, 8);
     EXPECT_EQ(country, m_controller->GetDataProvider(1, 8));
@@ -183,8 +182,9 @@ TEST_F(ProviderTest, GrabsAreCountedAndStopIsLoggedWhenTheLastEnds)
     progress(dp::KAsyncOpFinished, 0);
     EXPECT_FALSE(m_controller->IsGrabbingOfflineData());
     EXPECT_EQ(1u, stops());
-    EXPECT_EQ(2u, zptest::LinesWith("<DataProvider><dp::CDataProviderController::GrabOfflineData")
-                      .size());
+    EXPECT_EQ(
+        2u,
+        zptest::LinesWith("<DataProvider><dp::CDataProviderController::GrabOfflineData").size());
 }
 
 TEST_F(ProviderTest, PointsArraysComeZeroedFromThePool)

@@ -25,7 +25,10 @@ public:
     {
         return nullptr;
     }
-    zp::StringA GetStorageFolder() override { return zp::StringA("/storage/Data/Temporary/Tiles/"); }
+    zp::StringA GetStorageFolder() override
+    {
+        return zp::StringA("/storage/Data/Temporary/Tiles/");
+    }
     void CleanUpStorage() override { ++m_cleanUps; }
     int64_t IsServiceAvailable(int32_t service) override
     {
@@ -68,7 +71,7 @@ protected:
 TEST_F(DataLocationTest, RegisteredSourcesGiveTheirUrlsAndAreReplaced)
 {
     m_owned->RegisterLocation(11, 3, zp::StringW(u"https://a.example/\u00e9"),
-                                zp::StringW(u"https://b.example/"), 2, 1);
+                              zp::StringW(u"https://b.example/"), 2, 1);
     EXPECT_EQ("https://a.example/\xc3\xa9", Url(*m_owned, 11, 3, true));
     EXPECT_EQ("https://b.example/", Url(*m_owned, 11, 3, false));
     EXPECT_EQ(2, m_owned->GetLocationScheme(11, 3));
@@ -85,8 +88,8 @@ TEST_F(DataLocationTest, RegisteredSourcesGiveTheirUrlsAndAreReplaced)
 
 TEST_F(DataLocationTest, ServiceTypesPerProviderType)
 {
-    const std::pair<uint8, int32> cases[] = {{1, 1},   {2, 2},   {3, 2},  {4, 11}, {5, 11},
-                                             {6, 11},  {8, 11},  {11, 38}, {12, 26}, {13, 26}};
+    const std::pair<uint8, int32> cases[] = {{1, 1},  {2, 2},  {3, 2},   {4, 11},  {5, 11},
+                                             {6, 11}, {8, 11}, {11, 38}, {12, 26}, {13, 26}};
     for (const auto& c : cases)
         EXPECT_EQ(c.second, m_owned->GetServiceType(c.first)) << int(c.first);
     EXPECT_EQ(2147483647, m_owned->GetMaxTilesPerRequest());
@@ -104,9 +107,9 @@ TEST_F(DataLocationTest, TheLocatorIsAskedPerTypeAndTheRegistryIsTheFallBack)
               Url(*m_owned, 12, 0, true));
     EXPECT_EQ((std::vector<uint32_t>{2, 26}), locator->m_asked);
     locator->m_known = {1, 2, 11, 26};
-    const std::pair<uint8, std::string> cases[] = {
-        {1, "url1"}, {2, "url11"}, {3, "url2"}, {4, "url11"}, {5, "url11"}, {6, "url11"},
-        {13, "url26"}, {11, ""}, {8, ""}};
+    const std::pair<uint8, std::string> cases[] = {{1, "url1"},   {2, "url11"}, {3, "url2"},
+                                                   {4, "url11"},  {5, "url11"}, {6, "url11"},
+                                                   {13, "url26"}, {11, ""},     {8, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(c.second, Url(*m_owned, c.first, 0, true)) << int(c.first);
     for (bool flag : locator->m_flags)

@@ -33,8 +33,10 @@ public:
     explicit Watchdog(int32 seconds)
         : m_thread([this, seconds]() {
               std::unique_lock<std::mutex> lock(m_lock);
-              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this]() { return m_over; })) {
-                  std::fprintf(stderr, "provider stress: no progress for %d s (deadlock)\n", seconds);
+              if (!m_done.wait_for(lock, std::chrono::seconds(seconds),
+                                   [this]() { return m_over; })) {
+                  std::fprintf(stderr, "provider stress: no progress for %d s (deadlock)\n",
+                               seconds);
                   std::abort();
               }
           })
@@ -100,10 +102,11 @@ TEST_F(ProviderTest, ManyThreadsRequestInvalidateAndReleaseWhileBroadcastsRun)
             if (kind < 60) {
                 std::lock_guard<std::mutex> lock(engine);
                 if (!providers[p])
-                    providers[p] = m_controller->GetDataProvider(KProviders[p].first,
-                                                                 KProviders[p].second);
+                    providers[p] =
+                        m_controller->GetDataProvider(KProviders[p].first, KProviders[p].second);
                 ++counters.requests;
-                const auto request = providers[p]->RequestTile(RandomTile(random), onLoaded, onCreated);
+                const auto request =
+                    providers[p]->RequestTile(RandomTile(random), onLoaded, onCreated);
                 if (request.m_queued)
                     sessions[p].push_back(request.m_tile->GetSession());
                 held.push_back(request.m_tile);

@@ -26,9 +26,8 @@ dp::CDataProvider::TOnLoaded OnLoaded(Calls& calls)
 
 dp::CDataProvider::TOnCreated OnCreated(Calls& calls)
 {
-    return dp::CDataProvider::TOnCreated([&calls](const zp::shared_ptr<dp::ITile>&) {
-        ++calls.created;
-    });
+    return dp::CDataProvider::TOnCreated(
+        [&calls](const zp::shared_ptr<dp::ITile>&) { ++calls.created; });
 }
 
 TEST_F(ProviderTest, TwoRequestsOfANewIdQueueOneLoad)
@@ -119,7 +118,8 @@ TEST_F(ProviderTest, UpdatesFromAWorkerMakeOneMainThreadJobInArrivalOrder)
     worker.join();
     EXPECT_TRUE(a.m_events.empty()); // nothing before the main thread runs
     RunMainJobs();
-    const std::vector<std::string> expected{"tile 129 kept 0", "tile 149 kept 0", "tile 128 kept 0"};
+    const std::vector<std::string> expected{"tile 129 kept 0", "tile 149 kept 0",
+                                            "tile 128 kept 0"};
     EXPECT_EQ(expected, a.m_events);
     EXPECT_EQ(expected, b.m_events);
     EXPECT_EQ(dp::ITile::KInvalidated, provider->FindTile(0x80)->GetState());

@@ -39,8 +39,7 @@ CDataProvider::~CDataProvider()
         m_cache->CancelDownloads();
         m_cache->RemoveListeners(m_param);
     }
-    if (zp::shared_ptr<CDataProviderController> controller =
-            CDataProviderController::GetInstance())
+    if (zp::shared_ptr<CDataProviderController> controller = CDataProviderController::GetInstance())
         controller->UnregisterDataProvider(this);
     // Tiles go without telling the listeners; pending single shots are cancelled by the base.
     m_tiles.clear();
@@ -173,9 +172,9 @@ zp::uint32 CDataProvider::ChooseStamp(const zp::vector<zp::int32>& stamps, zp::i
     if (stamps.empty())
         return 0;
     // The last stamp below now: the one before the lower bound of now, else the first.
-    const zp::int32* at = std::lower_bound(
-        stamps.begin(), stamps.end(), now,
-        [](zp::int32 stamp, zp::int64 value) { return zp::int64(stamp) < value; });
+    const zp::int32* at =
+        std::lower_bound(stamps.begin(), stamps.end(), now,
+                         [](zp::int32 stamp, zp::int64 value) { return zp::int64(stamp) < value; });
     return zp::uint32(at == stamps.begin() ? stamps.front() : at[-1]);
 }
 
@@ -211,8 +210,7 @@ void CDataProvider::OnStorageCleanUpRequest()
 {
     if (!zp::Platform::IsMainThread()) {
         // The job holds nothing of the provider: the clean-up is the storage's.
-        zp::StartSingleShot(0,
-                            zp::EmulTimer::TSingleShotProc(zp::procedure<void>([]() {
+        zp::StartSingleShot(0, zp::EmulTimer::TSingleShotProc(zp::procedure<void>([]() {
                                 if (auto locator = GetOnlineServicesLocator())
                                     locator->CleanUpStorage();
                             })),
@@ -231,8 +229,7 @@ void* CDataProvider::AllocPointsArray()
 
 void CDataProvider::FreePointsArray(void* record)
 {
-    if (zp::shared_ptr<CDataProviderController> controller =
-            CDataProviderController::GetInstance())
+    if (zp::shared_ptr<CDataProviderController> controller = CDataProviderController::GetInstance())
         controller->FreePointsArray(record);
 }
 

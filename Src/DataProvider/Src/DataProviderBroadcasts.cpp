@@ -100,9 +100,8 @@ void CDataProviderController::GetStorageNames(zp::vector<zp::StringW>& names)
         if (!known)
             names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), [](const zp::StringW& a, const zp::StringW& b) {
-        return a.Compare(b.GetPtr()) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const zp::StringW& a, const zp::StringW& b) { return a.Compare(b.GetPtr()) < 0; });
 }
 
 zp::int64 CDataProviderController::FindStorageOwner(const zp::StringW& name)

@@ -66,9 +66,10 @@ zp::shared_ptr<CDataProviderController>
 CDataProviderController::Create(const TMapCacheFactory& mapCache, const TProviderFactory& providers,
                                 const TOnlineCacheFactory& onlineCaches)
 {
-    std::lock_guard<std::mutex> lock(Slot().m_lock);
-    if (zp::shared_ptr<CDataProviderController> live = Slot().m_instance.Lock())
+    if (zp::shared_ptr<CDataProviderController> live = GetInstance())
         return live;
+    // Made and initialised without the slot's lock: the map cache's creation may ask for the
+    // instance. The two owners create it on the main thread, one after the other.
     CDataLocation* location = new CDataLocation();
     zp::shared_ptr<CDataProviderController> controller =
         zp::make_shared<CDataProviderController>(location, mapCache, providers, onlineCaches);
@@ -76,8 +77,10 @@ CDataProviderController::Create(const TMapCacheFactory& mapCache, const TProvide
         delete location;
         return controller;
     }
-    if (controller->Init())
+    if (controller->Init()) {
+        std::lock_guard<std::mutex> lock(Slot().m_lock);
         Slot().m_instance = controller;
+    }
     return controller;
 }
 
@@ -183,7 +186,7 @@ bool CDataProviderController::IsKnownKind(zp::uint8 type, zp::uint32 param)
 }
 
 zp::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(zp::uint8 type,
-                                                                      zp::uint32 param)
+                                                                       zp::uint32 param)
 {
     {
         zp::WriteLockGuard lock(m_lock);

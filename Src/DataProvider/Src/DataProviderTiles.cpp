@@ -231,7 +231,8 @@ void CDataProvider::PurgeUnusedTiles()
 
 void CDataProvider::AddListener(IListener* listener)
 {
-    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+    if (listener &&
+        std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
         m_listeners.push_back(listener);
 }
 
@@ -270,8 +271,7 @@ bool CDataProvider::CountGrabTiles(const TRect& rect, zp::uint32& level, zp::uin
     for (;;) {
         count = 0;
         const bool complete = reader->EnumTilesInRect(
-            rect,
-            zp::function<bool, zp::uint32, zp::uint32>([&](zp::uint32 id, zp::uint32) {
+            rect, zp::function<bool, zp::uint32, zp::uint32>([&](zp::uint32 id, zp::uint32) {
                 return !(reader->GetTileSource(id) == 1 && ++count > limit);
             }),
             level);
@@ -299,16 +299,15 @@ bool CDataProvider::GrabOfflineData(const TRect& rect, const TProgress& progress
     zp::vector<zp::uint64> tiles;
     if (limited)
         tiles.reserve(count);
-    reader->EnumTilesInRect(rect,
-                            zp::function<bool, zp::uint32, zp::uint32>(
-                                [&](zp::uint32 id, zp::uint32 total) {
-                                    if (!limited && tiles.capacity() == 0)
-                                        tiles.reserve(total);
-                                    if (reader->GetTileSource(id) == 1)
-                                        tiles.push_back(id);
-                                    return true;
-                                }),
-                            level);
+    reader->EnumTilesInRect(
+        rect, zp::function<bool, zp::uint32, zp::uint32>([&](zp::uint32 id, zp::uint32 total) {
+            if (!limited && tiles.capacity() == 0)
+                tiles.reserve(total);
+            if (reader->GetTileSource(id) == 1)
+                tiles.push_back(id);
+            return true;
+        }),
+        level);
     return m_cache->GrabTiles(tiles, progress, status);
 }
 

@@ -123,8 +123,8 @@ TEST_F(StorageProvidersTest, TheControllersBroadcastsAnswer)
         int32_t code;
         uint32_t value;
     };
-    const Case cases[] = {{{0, 0}, 0, 0}, {{1, 4096}, 1, 4096}, {{1, -1}, 1, 0xFFFFFFFFu},
-                          {{2, 0}, 2, 0}};
+    const Case cases[] = {
+        {{0, 0}, 0, 0}, {{1, 4096}, 1, 4096}, {{1, -1}, 1, 0xFFFFFFFFu}, {{2, 0}, 2, 0}};
     for (const Case& c : cases) {
         m_cache->m_trim = c.trim;
         const auto result = storage->CleanStorageFile(zp::StringW(u"a.dat1"), 0.5, 50);

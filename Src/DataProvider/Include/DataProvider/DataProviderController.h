@@ -48,8 +48,8 @@ class IRequestGroup;
 // tile cache of (type, param) with its page size, version and level limit.
 zp::shared_ptr<cache::ICache> CreateMapTileCache();
 zp::shared_ptr<cache::ICache> CreateOnlineTileCache(zp::uint8 type, zp::uint32 param,
-                                                   zp::uint32 pageSize, zp::uint32 version,
-                                                   zp::uint32 levelLimit);
+                                                    zp::uint32 pageSize, zp::uint32 version,
+                                                    zp::uint32 levelLimit);
 
 class CDataProviderController : public zp::zpAlloc
 {
@@ -82,8 +82,8 @@ public:
                                              zp::uint32, zp::uint32, zp::uint32>;
     // The maker of the provider of a (type, param) the registry accepts; Init follows. Empty
     // answer: no provider of that kind exists.
-    using TProviderFactory =
-        zp::function<zp::shared_ptr<CDataProvider>, CDataProviderController&, zp::uint8, zp::uint32>;
+    using TProviderFactory = zp::function<zp::shared_ptr<CDataProvider>, CDataProviderController&,
+                                          zp::uint8, zp::uint32>;
 
     // The result of trimming one storage file: 0 with value 0 when no cache owns it.
     using TTrimResult = cache::TStoreFileAnswer;
@@ -100,9 +100,9 @@ public:
     // providers; published only when its Init succeeded.
     static zp::shared_ptr<CDataProviderController> Create();
     // The same with the caller's makers (tests, benchmarks).
-    static zp::shared_ptr<CDataProviderController> Create(
-        const TMapCacheFactory& mapCache, const TProviderFactory& providers,
-        const TOnlineCacheFactory& onlineCaches = TOnlineCacheFactory(&CreateOnlineTileCache));
+    static zp::shared_ptr<CDataProviderController>
+    Create(const TMapCacheFactory& mapCache, const TProviderFactory& providers,
+           const TOnlineCacheFactory& onlineCaches = TOnlineCacheFactory(&CreateOnlineTileCache));
     static zp::shared_ptr<CDataProviderController> GetInstance();
 
     bool Init();

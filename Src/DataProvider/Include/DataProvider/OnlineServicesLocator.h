@@ -27,7 +27,8 @@ public:
     // The URL of the online service from the services list; empty when it is unknown.
     virtual zp::StringA& GetServiceURL(zp::StringA& out, uint32_t service, bool flag) = 0;
     // The SDK's object (owned by the SDK; null for a type without one).
-    virtual tevImpl::TOffboardDataTransferStatistics* GetServiceTransferStatistics(int32_t type) = 0;
+    virtual tevImpl::TOffboardDataTransferStatistics*
+    GetServiceTransferStatistics(int32_t type) = 0;
     // The folder of the online data storage: every online cache keeps its files there.
     virtual zp::StringA GetStorageFolder() = 0;
     // Runs the online data storage's clean-up (read-only while it runs).

@@ -51,8 +51,7 @@ class ITile : public zp::zpAlloc
 {
 public:
     // 0: loaded or being loaded; 1: invalidated, loaded again at its next request.
-    enum TState : zp::uint8
-    {
+    enum TState : zp::uint8 {
         KLoaded = 0,
         KInvalidated = 1,
     };

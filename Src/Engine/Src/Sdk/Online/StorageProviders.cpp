@@ -31,9 +31,8 @@ public:
         // 1: a cache freed part of its file; 2: not finished, ask again after a pause.
         if (trim.nStatus == 1) {
             result.m_Code = 1;
-            result.m_Value = trim.nValue < 0 || trim.nValue >= 0xFFFFFFFFll
-                                 ? 0xFFFFFFFFu
-                                 : uint32_t(trim.nValue);
+            result.m_Value = trim.nValue < 0 || trim.nValue >= 0xFFFFFFFFll ? 0xFFFFFFFFu
+                                                                            : uint32_t(trim.nValue);
         } else if (trim.nStatus == 2) {
             result.m_Code = 2;
         }
