@@ -155,3 +155,24 @@ TEST_F(ProviderTest, InitSubscribesUnderTheParamAndDestructionLetsGo)
 
 } // namespace
 } // namespace dptest
+
+namespace dptest {
+namespace {
+
+TEST_F(ProviderTest, WithoutAControllerAProviderIsNeitherRegisteredNorCached)
+{
+    ASSERT_FALSE(dp::CDataProviderController::GetInstance());
+    zp::shared_ptr<TestProvider> provider = MakeTestProvider(1, 1);
+    EXPECT_EQ(1, provider->GetType());
+    EXPECT_FALSE(provider->HasCache());
+    EXPECT_EQ(0u, provider->GetStamp());
+    EXPECT_EQ(nullptr, provider->AllocPointsArray());
+    EXPECT_EQ(0u, Asserts("dp::CDataProviderController::RegisterDataProvider"));
+    // Its tiles still load, from an empty view.
+    auto tile = provider->RequestTile(0x80, nullptr, nullptr).m_tile;
+    tile->Wait();
+    EXPECT_EQ(1, static_cast<TestTile*>(tile.get())->m_processed.load());
+}
+
+} // namespace
+} // namespace dptest

@@ -150,8 +150,7 @@ void CDataProviderController::RegisterDataProvider(const zp::shared_ptr<CDataPro
 
 void CDataProviderController::UnregisterDataProvider(const CDataProvider* provider)
 {
-    // Expired references are dropped only after the lock is given up: dropping the last weak
-    // reference runs no provider code, but keep the registry's critical span short anyway.
+    // Erasing an entry drops a weak reference only: no provider code runs under the lock.
     zp::WriteLockGuard lock(m_lock);
     for (auto it = m_providers.begin(); it != m_providers.end();) {
         if (it->second.m_raw == provider || it->second.m_provider.expired())

@@ -4,6 +4,7 @@
 
 #include "DataProvider/DataProvider.h"
 
+#include "GrabPlan.h"
 #include "ProviderLog.h"
 
 #include "DBReader/MapDBReader.h"
@@ -263,26 +264,6 @@ double CDataProvider::GetNearestDistance(const TRect& area)
     return result;
 }
 
-bool CDataProvider::CountGrabTiles(const TRect& rect, zp::uint32& level, zp::uint32& count)
-{
-    zp::shared_ptr<DBReader::CDBReader> reader = DBReader::CDBReader::GetInstance();
-    const zp::uint32 limit = m_grabMaxTiles;
-    // Step down a level while the area needs more tiles than allowed; level 0 never grabs.
-    for (;;) {
-        count = 0;
-        const bool complete = reader->EnumTilesInRect(
-            rect, zp::function<bool, zp::uint32, zp::uint32>([&](zp::uint32 id, zp::uint32) {
-                return !(reader->GetTileSource(id) == 1 && ++count > limit);
-            }),
-            level);
-        if (level == 0)
-            return false;
-        if (complete)
-            return true;
-        --level;
-    }
-}
-
 bool CDataProvider::GrabOfflineData(const TRect& rect, const TProgress& progress,
                                     const TTransfer& status)
 {
@@ -292,22 +273,18 @@ bool CDataProvider::GrabOfflineData(const TRect& rect, const TProgress& progress
     zp::shared_ptr<DBReader::CDBReader> reader = DBReader::CDBReader::GetInstance();
     if (!reader)
         return false;
+    DBReader::CDBReader* map = reader.get();
+    const TTileEnum enumerate(
+        [map](const TRect& area, const zp::function<bool, zp::uint32, zp::uint32>& callback,
+              zp::uint32 at) { return map->EnumTilesInRect(area, callback, at); });
+    // The reader's tile source: 1 is a tile of an installed map.
+    const TTileStatus tileStatus([map](zp::uint32 id) { return map->GetTileSource(id); });
     zp::uint32 count = 0;
     const bool limited = m_grabMaxTiles != KNoGrabLimit;
-    if (limited && !CountGrabTiles(rect, level, count))
+    if (limited && !ChooseGrabLevel(enumerate, tileStatus, rect, m_grabMaxTiles, level, count))
         return false;
     zp::vector<zp::uint64> tiles;
-    if (limited)
-        tiles.reserve(count);
-    reader->EnumTilesInRect(
-        rect, zp::function<bool, zp::uint32, zp::uint32>([&](zp::uint32 id, zp::uint32 total) {
-            if (!limited && tiles.capacity() == 0)
-                tiles.reserve(total);
-            if (reader->GetTileSource(id) == 1)
-                tiles.push_back(id);
-            return true;
-        }),
-        level);
+    CollectGrabTiles(enumerate, tileStatus, rect, level, limited, count, tiles);
     return m_cache->GrabTiles(tiles, progress, status);
 }
 

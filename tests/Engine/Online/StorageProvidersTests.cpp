@@ -1,6 +1,7 @@
 // The online data storage's view of the data providers: the controller's broadcasts, and the
 // storage's plain behaviour while no controller exists.
 
+#include "Engine/Sdk/Online/DataProviderCustomization.h"
 #include "Engine/Sdk/Online/StorageProviders.h"
 
 #include "DataProvider/DataProviderController.h"
@@ -143,6 +144,18 @@ TEST_F(StorageProvidersTest, TheControllersBroadcastsAnswer)
     EXPECT_EQ(1, m_cache->m_stops);
     storage->RequestCacheCleanUp(6); // no provider of type 6
     EXPECT_EQ(1, m_cache->m_stops);
+}
+
+TEST_F(StorageProvidersTest, TheSdksCustomizationIsTheProvidersLocatorWhileItLives)
+{
+    EXPECT_FALSE(dp::GetOnlineServicesLocator());
+    zp::shared_ptr<sdk_internal::CDataProviderCustomization> custom =
+        sdk_internal::CDataProviderCustomization::GetInstance();
+    EXPECT_EQ(static_cast<dp::IExternalOnlineServicesLocator*>(custom.get()),
+              dp::GetOnlineServicesLocator().get());
+    custom.reset();
+    sdk_internal::CDataProviderCustomization::ReleaseInstance();
+    EXPECT_FALSE(dp::GetOnlineServicesLocator());
 }
 
 } // namespace

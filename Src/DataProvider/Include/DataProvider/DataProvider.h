@@ -180,7 +180,6 @@ private:
     void ProcessPendingTiles();
     // Drops or invalidates the tile of tileId.
     void ChangeTile(zp::uint64 tileId, bool dropped);
-    bool CountGrabTiles(const TRect& rect, zp::uint32& level, zp::uint32& count);
 
     zp::weak_ptr<CDataProvider> m_self;
     zp::uint8 m_type = KNoType;

@@ -35,6 +35,8 @@ zp::shared_ptr<CDataProviderCustomization> CDataProviderCustomization::GetInstan
 
 void CDataProviderCustomization::ReleaseInstance()
 {
+    // The published weak reference goes too: its count block belongs to the core's memory.
+    dp::SetOnlineServicesLocator(zp::shared_ptr<dp::IExternalOnlineServicesLocator>());
     s_instance.reset();
 }
 
