@@ -61,8 +61,9 @@ TEST_F(ProviderTest, TheGrabLevelStepsDownUntilTheAreaFits)
                                             c.maxTiles, level, count))
             << c.maxTiles << " from " << c.start;
         EXPECT_EQ(c.level, level) << c.maxTiles << " from " << c.start;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(c.count, count);
+        }
     }
     // An enumeration stops at the first tile beyond the limit.
     Grid grid;

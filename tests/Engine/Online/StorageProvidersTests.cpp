@@ -130,8 +130,9 @@ TEST_F(StorageProvidersTest, TheControllersBroadcastsAnswer)
         m_cache->m_trim = c.trim;
         const auto result = storage->CleanStorageFile(zp::StringW(u"a.dat1"), 0.5, 50);
         EXPECT_EQ(c.code, result.m_Code);
-        if (c.code == 1)
+        if (c.code == 1) {
             EXPECT_EQ(c.value, result.m_Value);
+        }
     }
     // Busy while an offline grab runs.
     EXPECT_FALSE(storage->IsBusy());
