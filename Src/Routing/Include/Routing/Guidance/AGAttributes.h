@@ -8,6 +8,7 @@
 
 #include "Routing/Guidance/AGLinkAttributes.h"
 
+#include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_vector.h"
 
 namespace zp {
@@ -64,7 +65,7 @@ struct TAGBLinkInfo
     uint8 m_nClock[2] = {255, 255};
 };
 
-struct TManoeuvreDescriptor
+struct TManoeuvreDescriptor : public zpAlloc
 {
     TAGBLinkInfo outLink; // m_attributes.m_uuid all ones while unknown; m_d2 the angle
     vector<TAGBLinkInfo> m_arms;
