@@ -85,9 +85,10 @@ bool Copy(vector<uint64>& to, const vector<uint64>& from)
 CAGBuilder::CAGBuilder(uint32 transportMode) : m_nTransportMode(transportMode) {}
 
 CAGBuilder::CAGBuilder(DBTools::CDBTools* tools, CBaseRoute* route,
-                       const IRoutePreferencesData& preferences, IAGAccessEvaluator* evaluator)
+                       const IRoutePreferencesData& preferences, IAGAccessEvaluator* evaluator,
+                       const IRouteProgressData* progress)
     : m_nTransportMode(uint32(preferences.GetTransportMode())), m_pMapTools(tools),
-      m_pRouteBase(route), m_pEvaluator(evaluator)
+      m_pRouteBase(route), m_pEvaluator(evaluator), m_pProgress(progress)
 {
     SetMasks(preferences);
     if (tools && tools->GetReader()) {
@@ -452,6 +453,38 @@ bool CAGBuilder::GetAGLinkAttributeFromLink(TAGAttributes& out, const CRCLink& l
                        "CAGBuilder::GetAGLinkAttributeFromLink", __FILE__, __LINE__);
         if (found)
             out.m_nLength = link.GetLength();
+    }
+    return true;
+}
+
+bool CAGBuilder::ReadRouteLink(uint64 pos, TAGAttributes& out)
+{
+    TRCLinkDeque* links = m_pRouteBase ? m_pRouteBase->GetLinkDeque() : nullptr;
+    if (!links || pos >= links->size())
+        return false;
+    out = TAGAttributes();
+    out.m_nRouteIndex = int64(pos);
+    return GetAGLinkAttributeFromLink(out, *(*links)[pos]);
+}
+
+bool CAGBuilder::ReadNodeConnections(const TAGAttributes& l, vector<TAGAttributes>& out)
+{
+    out.clear();
+    if (!ReadRoute(l.m_uuid, "CAGBuilder::ReadNodeConnections"))
+        return false;
+    uint32 first = 0, count = 0;
+    EndGroup(*m_pRouteData, !l.m_bReversed, first, count);
+    TLinkConnection connections[kLinkMaxConnections];
+    for (uint32 k = 0; k < count; ++k)
+        connections[k] = m_pRouteData->aConnections[first + k];
+    const uint64 node = l.m_endPoint;
+    for (uint32 k = 0; k < count; ++k) {
+        TAGAttributes x;
+        x.m_uuid = LinkKeyOf(connections[k].dwTileId, connections[k].dwRef);
+        if (x.m_uuid == l.m_uuid)
+            continue;
+        if (!GetAGLinkAttribute(x, &node) || !out.push_back(x))
+            return false;
     }
     return true;
 }

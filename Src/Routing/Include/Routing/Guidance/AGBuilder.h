@@ -55,7 +55,7 @@ public:
     // Over the map tools for a calculated route. evaluator may be null (no conditional
     // restriction applies); route and preferences must outlive the builder.
     CAGBuilder(DBTools::CDBTools* tools, CBaseRoute* route, const IRoutePreferencesData& preferences,
-               IAGAccessEvaluator* evaluator);
+               IAGAccessEvaluator* evaluator, const IRouteProgressData* progress = nullptr);
     ~CAGBuilder() override;
     CAGBuilder(const CAGBuilder&) = delete;
     CAGBuilder& operator=(const CAGBuilder&) = delete;
@@ -80,6 +80,32 @@ public:
     uint16 GetClosedMask() const { return m_nClosedMask; }
     uint16 GetDestinationMask() const { return m_nDestinationMask; }
     uint16 GetAvoidMask() const { return m_nAvoidMask; }
+
+    // The run: the descriptor collection, then the geometries. True only when both succeed.
+    bool Run();
+    // Walks the route-calculation links once and attaches a geometry to every link that ends at
+    // a manoeuvre, a waypoint or a class or access boundary.
+    bool CreateAbstractGeometry();
+    // The geometry of a waypoint link (arriving, or leaving when leaving is set); true and
+    // nothing for a link without a waypoint.
+    bool CreateWaypointGeometry(CRCLink& link, bool leaving);
+
+    // --- manoeuvre descriptors ---
+    static constexpr double KNoAngle = 2147483647.0;
+    // The collection pass: one descriptor per junction the route passes, stored under its entry
+    // link. False when a map read fails or the calculation is cancelled.
+    bool CollectManoeuvreDescriptors();
+    // Follows the one other branch beside the route at the end of the route link at position
+    // pos; nextLinkId -1 when no route link follows.
+    bool ProcessConnectedManoeuvre(double& angle, uint32& distance, uint64 pos, int64 nextLinkId,
+                                   TManoeuvreDescriptor& descriptor);
+    // Follows the route from the junction at the end of the link at pos for at most distance
+    // metres: fills the out link and the arms; pos is left one link before the manoeuvre's end.
+    bool ProcessForwardManoeuvre(double& angle, uint32& distance, uint64& pos,
+                                 TManoeuvreDescriptor& descriptor);
+    // The links connected at the travel end of l (l itself excluded), each read in the direction
+    // that leaves the node. False when a read fails.
+    bool ReadNodeConnections(const TAGAttributes& l, vector<TAGAttributes>& out);
 
     // --- junction geometries ---
     // The turn angles d0, d1 and the far angle d2 of entry seen from in (degrees, -180..180,
@@ -117,11 +143,15 @@ private:
     uint64 SingleContinuation(const DBReader::TLinkRoutingData& route, bool atEnd) const;
     // Joins neighbour's points onto polyline at its map start or end and adds its length.
     bool Extend(vector<uint64>& polyline, uint64 neighbour, bool atMapStart, double& length);
+    bool IsCancelled() const { return m_pProgress && m_pProgress->IsCancelled(); }
+    // The route link at pos read with its route position.
+    bool ReadRouteLink(uint64 pos, TAGAttributes& out);
 
     uint32 m_nTransportMode;
     DBTools::CDBTools* m_pMapTools = nullptr;
     CBaseRoute* m_pRouteBase = nullptr;
     IAGAccessEvaluator* m_pEvaluator = nullptr;
+    const IRouteProgressData* m_pProgress = nullptr;
     DBReader::TLinkAllDataEx* m_pLinkAllData = nullptr;
     DBReader::TLinkRoutingDataEx* m_pRouteData = nullptr;
     uint16 m_nClosedMask = 0;
