@@ -4,6 +4,11 @@
 
 #include "Routing/Guidance/AGBuilder.h"
 
+#include "DBTools/DBTools.h"
+
+#include "DBReader/LinkData.h"
+
+#include "Platform/Utils/Log.h"
 #include "Platform/Utils/System.h"
 
 #include <cmath>
@@ -33,6 +38,39 @@ CRDAbstractGeometry* LastGeometry(const CRCLink& link)
 bool CAGBuilder::Run()
 {
     return CollectManoeuvreDescriptors() && CreateAbstractGeometry();
+}
+
+bool CAGBuilder::GetForkType(const CRCLink* link, const CRCLink* next, bool distanceKnown,
+                             uint32& type)
+{
+    type = 0;
+    if (!link || !next)
+        return true;
+    const uint64 id = uint64(link->GetLinkId());
+    if (!m_pRouteData || !m_pMapTools || !m_pMapTools->ReadLinkRouteData(*m_pRouteData, id)) {
+        ZP_LOG(Log::Error, "<%s><%s> GetAbstractGeometry(): ReadLinkRouteData(%I64u) failed! ",
+               "Routing", "CAGBuilder::GetForkType", id);
+        return false;
+    }
+    const DBReader::TLinkRoutingData& route = *m_pRouteData;
+    const int32 count = route.wCdmCount < int16(DBReader::kLinkMaxCdms) ? route.wCdmCount
+                                                                       : int16(DBReader::kLinkMaxCdms);
+    for (int32 i = 0; i < count; ++i) {
+        const DBReader::TLinkCdm& record = route.aCdms[i];
+        if ((record.wKind & 0x80) == 0)
+            continue;
+        const uint64 high = record.dwTileId == 0xFFFFFFFFu ? 0 : record.dwTileId;
+        if ((high << 32 | uint32(record.dwValue)) != uint64(next->GetLinkId()))
+            continue;
+        if ((record.wKind & 0x4000) && distanceKnown)
+            type = 5;
+        else if (record.wKind & 0x2000)
+            type = 3;
+        else if (record.wKind & 0x1000)
+            type = 4;
+        break;
+    }
+    return true;
 }
 
 bool CAGBuilder::CreateWaypointGeometry(CRCLink& link, bool leaving)
@@ -184,6 +222,12 @@ bool CAGBuilder::CreateAbstractGeometry()
             g->m_dDistance = distance;
             pendingDistance = false;
         }
+        uint32 forkType = 0;
+        if (!GetForkType(&link, following, g->m_dDistance != -1.0, forkType)) {
+            delete g;
+            return false;
+        }
+        g->m_nForkType = forkType;
         bool close = previousLink != nullptr && distance <= limits.closeManoeuvre &&
                      std::fabs(Norm(current.m_dEndHeading - previousEndHeading)) < 45.0;
         if (!GetAGForIntersections(*g, previous, current, next, close)) {

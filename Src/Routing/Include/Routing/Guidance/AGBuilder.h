@@ -86,6 +86,10 @@ public:
     // Walks the route-calculation links once and attaches a geometry to every link that ends at
     // a manoeuvre, a waypoint or a class or access boundary.
     bool CreateAbstractGeometry();
+    // Fork type of the map's connection from link to next: 0 none, 3, 4, or 5 (only when the
+    // distance from the previous manoeuvre is known). True without either link; false (logged)
+    // when link's route data does not load.
+    bool GetForkType(const CRCLink* link, const CRCLink* next, bool distanceKnown, uint32& type);
     // The geometry of a waypoint link (arriving, or leaving when leaving is set); true and
     // nothing for a link without a waypoint.
     bool CreateWaypointGeometry(CRCLink& link, bool leaving);
