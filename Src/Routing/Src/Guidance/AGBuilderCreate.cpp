@@ -203,20 +203,41 @@ bool CAGBuilder::CreateAbstractGeometry()
             continue;
         }
 
-        // The roundabout's own geometry is not built here: a roundabout entry is treated as an
-        // ordinary junction when its descriptor has arms, else nothing is drawn.
-        const bool hasArms = d && !d->m_arms.empty();
-        if ((roundaboutEntry && !hasArms) || !d || !next.IsValid()) {
-            System::Assert(next.IsValid() || !d, "agaNext.IsValid()",
-                           "CAGBuilder::CreateAbstractGeometry", __FILE__, __LINE__);
-            running += length;
-            continue;
-        }
         CRDAbstractGeometry* g = new CRDAbstractGeometry;
         if (!g)
             return false;
-        if (roundaboutEntry)
-            g->m_nRoundaboutState = 4;
+        const bool hasArms = d && !d->m_arms.empty();
+        if (roundaboutEntry) {
+            if (!CreateRoundaboutGeometry(pos, *g, insideRoundabout)) {
+                delete g;
+                return false;
+            }
+            if (insideRoundabout) {
+                running += length;
+                if (!link.AddAbstractGeometry(g))
+                    return false;
+                previousLink = &link;
+                previousPos = pos;
+                previous = current;
+                previousEndHeading = current.m_dEndHeading;
+                pendingDistance = false;
+                atLast = running;
+                continue;
+            }
+            if (!hasArms) {
+                delete g;
+                running += length;
+                continue;
+            }
+        }
+        if (!d || !next.IsValid()) {
+            // Due by a transition alone: without a descriptor there is no junction to draw.
+            System::Assert(next.IsValid() || !d, "agaNext.IsValid()",
+                           "CAGBuilder::CreateAbstractGeometry", __FILE__, __LINE__);
+            delete g;
+            running += length;
+            continue;
+        }
         const double distance = length + running - atLast;
         if (pendingDistance) {
             g->m_dDistance = distance;

@@ -111,6 +111,30 @@ public:
     // that leaves the node. False when a read fails.
     bool ReadNodeConnections(const TAGAttributes& l, vector<TAGAttributes>& out);
 
+    // --- roundabouts ---
+    // The roundabout geometries where the route enters a roundabout after the link at pos: g
+    // (on the entry link, not attached here) and a second one attached to the last roundabout
+    // link. insideRoundabout tells whether the place is used as a roundabout; when it is not, g
+    // is reset with state 4. False when a map read fails.
+    bool CreateRoundaboutGeometry(uint64 pos, CRDAbstractGeometry& g, bool& insideRoundabout);
+    // Walks the roundabout from the route link at firstPos, collecting the exits; the distance
+    // around it in metres (negative in left-hand traffic), 0 when the place is no usable
+    // roundabout (state then 3 or 4) or a read fails.
+    double GetAGRoundaboutLinksAndDistance(const TAGAttributes& entry, const TAGAttributes& exit,
+                                           vector<TAGBLinkInfo>& exits, uint64 firstPos,
+                                           uint32& state);
+    // The exits in drawing order.
+    static void SortExits(vector<TAGBLinkInfo>& exits);
+    // Pairs the two carriageways of one road among the sorted exits, hides what is drawn by a
+    // pair; x receives the roundabout's heading offset.
+    static void PairExits(vector<TAGBLinkInfo>& exits, double& x);
+    // Clock and sixteenth of every exit seen from the entry link in.
+    static void ComputeExitClocks(vector<TAGBLinkInfo>& exits, const TAGAttributes& in, double x);
+    // Arm items of the exits (roundabout mode); the route link's clock pair, {255, 255} without
+    // one. False when memory runs out.
+    bool BuildRoundaboutArms(CRDAbstractGeometry& g, const vector<TAGBLinkInfo>& exits,
+                             const TAGAttributes& in, const TAGBLinkInfo& out, uint8 pair[2]);
+
     // --- junction geometries ---
     // The turn angles d0, d1 and the far angle d2 of entry seen from in (degrees, -180..180,
     // negative left); the key d3 is left as it is.
