@@ -60,12 +60,13 @@ protected:
         InstallFixtureFrom(dir, "WM_7_271.map", "WM_7_271.map");
         ASSERT_TRUE(OpenToolsFrom(dir, "WM_7_271.map"));
         graph = ReadGraph(dir + "/graph.jsonl");
-        ASSERT_EQ(graph.size(), 20u);
+        ASSERT_EQ(graph.size(), 21u);
     }
 
     // A route along OSM nodes (the links between consecutive ones), waypoints on the first and
     // last link; builds the geometries and runs the suppression pass.
-    void Build(const std::vector<std::string>& nodes)
+    void Build(const std::vector<std::string>& nodes, uint32 mode = 0,
+               IAGAccessEvaluator* evaluator = nullptr)
     {
         route.reset(new CBaseRoute(0, 0));
         for (size_t i = 0; i + 1 < nodes.size(); ++i) {
@@ -82,10 +83,11 @@ protected:
         }
         route->GetLinkDeque()->front()->m_usWaypointIndex = 0;
         route->GetLinkDeque()->back()->m_usWaypointIndex = 1;
-        CRoutePreferencesData preferences;
-        CAGBuilder builder(tools.get(), route.get(), preferences, nullptr);
+        CRoutePreferencesModule preferences(nullptr);
+        preferences.SetTransportMode(int32(mode));
+        CAGBuilder builder(tools.get(), route.get(), preferences.GetData(), evaluator);
         ASSERT_TRUE(builder.Run());
-        CAGManoeuvreFilter filter(*route, builder, &builder, 0, 0, nullptr);
+        CAGManoeuvreFilter filter(*route, builder, &builder, mode, 0, nullptr);
         ASSERT_TRUE(filter.Run());
     }
 
@@ -185,6 +187,70 @@ TEST_F(AGJunctionFixtureTest, TurnsTwelveMetresApartMergeIntoRightThenLeft)
     EXPECT_EQ(first->m_nGDDirection, 11u);
     EXPECT_EQ(Junction(1), nullptr);
     EXPECT_EQ((*route->GetLinkDeque())[1]->m_bInsideManoeuvre, 1);
+}
+
+// An evaluator that forbids one link's digitised direction and closes another.
+class FakeEvaluator : public IAGAccessEvaluator
+{
+public:
+    uint64 toFromOnly = 0, closed = 0;
+    uint32 GetDirectionRestriction(uint64 linkId, const DBReader::TLinkRoutingData&) override
+    {
+        return linkId == toFromOnly ? uint32(EDToFromOnly) : uint32(EDBoth);
+    }
+    bool IsAccessProhibited(uint64 linkId, const DBReader::TLinkRoutingData&) override
+    {
+        return linkId == closed;
+    }
+    bool IsDestinationOnly(uint64, const DBReader::TLinkRoutingData&) override { return false; }
+};
+
+uint64 LinkBetween(const std::vector<GraphLink>& graph, const char* a, const char* b)
+{
+    for (const GraphLink& g : graph)
+        if ((g.from == a && g.to == b) || (g.from == b && g.to == a))
+            return g.id;
+    return 0;
+}
+
+TEST_F(AGJunctionFixtureTest, OneWayFlagsByMode)
+{
+    CBaseRoute empty(0, 0);
+    for (uint32 mode : {0u, 2u}) {
+        CRoutePreferencesModule preferences(nullptr);
+        preferences.SetTransportMode(int32(mode));
+        CAGBuilder builder(tools.get(), &empty, preferences.GetData(), nullptr);
+        TAGAttributes lane;
+        lane.m_uuid = LinkBetween(graph, "26", "27");
+        ASSERT_TRUE(builder.GetAGLinkAttribute(lane));
+        EXPECT_EQ(lane.m_bOneWay, mode != 2) << mode;
+        EXPECT_FALSE(lane.m_bRoundabout);
+        EXPECT_EQ(builder.GetClosedMask(), mode == 2 ? 0x8 : 0x200);
+    }
+}
+
+TEST_F(AGJunctionFixtureTest, EvaluatorAnswersBecomeEntryStates)
+{
+    // T from the stem, right: the west half may only be driven towards the junction (to-from
+    // as digitised outwards), the east half is closed and still the route's own road.
+    FakeEvaluator evaluator;
+    evaluator.toFromOnly = LinkBetween(graph, "1", "3");
+    evaluator.closed = LinkBetween(graph, "1", "4");
+    Build({"2", "1", "4"}, 0, &evaluator);
+    const CRCLink& out = *(*route->GetLinkDeque())[1];
+    EXPECT_EQ(out.m_bRestricted, 1);
+    EXPECT_EQ(out.m_usCode & CRCLink::KCodeRestrictionMask, 0x4);
+    const CRDAbstractGeometry* g = Junction(0);
+    ASSERT_NE(g, nullptr);
+    // The route enters a closed link: a restriction transition, always kept.
+    EXPECT_EQ(g->m_nRestrictionTransition, 5u);
+    const CRDAbstractGeometryItem* west = nullptr;
+    for (const CRDAbstractGeometryItem* item : g->GetItems())
+        if (item->GetKind() == IRDAbstractGeometryItem::AIK_Arm)
+            west = item;
+    ASSERT_NE(west, nullptr);
+    EXPECT_EQ(west->GetStartClock(false), 9);
+    EXPECT_EQ(west->GetNoEntry(), 1u);
 }
 
 } // namespace
