@@ -6,6 +6,7 @@
 #include "../RouteMapSupport.h"
 
 #include "Routing/Guidance/AGManoeuvreFilter.h"
+#include "Routing/Module/RouteWaypoint.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ protected:
     // A route along OSM nodes (the links between consecutive ones), waypoints on the first and
     // last link; builds the geometries and runs the suppression pass.
     void Build(const std::vector<std::string>& nodes, uint32 mode = 0,
-               IAGAccessEvaluator* evaluator = nullptr)
+               IAGAccessEvaluator* evaluator = nullptr, IRouteWaypointData* waypoints = nullptr)
     {
         route.reset(new CBaseRoute(0, 0));
         for (size_t i = 0; i + 1 < nodes.size(); ++i) {
@@ -85,7 +86,8 @@ protected:
         route->GetLinkDeque()->back()->m_usWaypointIndex = 1;
         CRoutePreferencesModule preferences(nullptr);
         preferences.SetTransportMode(int32(mode));
-        CAGBuilder builder(tools.get(), route.get(), preferences.GetData(), evaluator);
+        CAGBuilder builder(tools.get(), route.get(), preferences.GetData(), evaluator, nullptr,
+                           waypoints);
         ASSERT_TRUE(builder.Run());
         CAGManoeuvreFilter filter(*route, builder, &builder, mode, 0, nullptr);
         ASSERT_TRUE(filter.Run());
@@ -211,6 +213,40 @@ uint64 LinkBetween(const std::vector<GraphLink>& graph, const char* a, const cha
         if ((g.from == a && g.to == b) || (g.from == b && g.to == a))
             return g.id;
     return 0;
+}
+
+TEST_F(AGJunctionFixtureTest, WaypointMarksTakeTheTravelSide)
+{
+    // The first link (the T's stem) is travelled against its digitisation: the waypoint on its
+    // left in shape order lies on the route's right, marked at 3 o'clock.
+    CRouteWaypointData waypoints;
+    for (int32 id : {1, 2}) {
+        shared_ptr<CRouteWaypoint> w = make_shared<CRouteWaypoint>(id);
+        w->m_nMatchValue = 1;
+        waypoints.GetWaypoints().push_back(w);
+    }
+    Build({"2", "1", "4"}, 0, nullptr, &waypoints);
+    const CRCLink& first = *route->GetLinkDeque()->front();
+    ASSERT_TRUE(first.HasAbstractGeometry());
+    const auto* departure = static_cast<const CRDAbstractGeometry*>(first.GetAttachments()->front());
+    ASSERT_EQ(departure->GetType(), uint32(IRDAbstractGeometry::AGT_Waypoint));
+    ASSERT_EQ(departure->GetItems().size(), 2u);
+    const CRDAbstractGeometryItem& leaving = *departure->GetItems()[0];
+    EXPECT_EQ(leaving.GetPart(), 2u);
+    EXPECT_EQ(leaving.GetEndClock(false), 12);
+    EXPECT_EQ(leaving.GetStartClock(false), 255); // the first waypoint
+    const CRDAbstractGeometryItem& mark = *departure->GetItems()[1];
+    EXPECT_EQ(mark.GetShapeForm(), uint32(IRDAbstractGeometryItem::SF_WaypointMark));
+    EXPECT_EQ(mark.GetStartClock(false), 3);
+    EXPECT_EQ(waypoints.GetWaypoints()[0]->GetMatchValue(), 2);
+    // The last link is travelled along its digitisation: side 1 stays at 9 o'clock.
+    const CRCLink& last = *route->GetLinkDeque()->back();
+    const auto* arrival = static_cast<const CRDAbstractGeometry*>(last.GetAttachments()->front());
+    ASSERT_EQ(arrival->GetItems().size(), 2u);
+    EXPECT_EQ(arrival->GetItems()[0]->GetPart(), 1u);
+    EXPECT_EQ(arrival->GetItems()[0]->GetStartClock(false), 6);
+    EXPECT_EQ(arrival->GetItems()[1]->GetStartClock(false), 9);
+    EXPECT_EQ(waypoints.GetWaypoints()[1]->GetMatchValue(), 1);
 }
 
 TEST_F(AGJunctionFixtureTest, OneWayFlagsByMode)

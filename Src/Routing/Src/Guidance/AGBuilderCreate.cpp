@@ -3,6 +3,7 @@
 // merges manoeuvres that follow each other within a few metres.
 
 #include "Routing/Guidance/AGBuilder.h"
+#include "Routing/Module/RouteWaypoint.h"
 
 #include "DBTools/DBTools.h"
 
@@ -73,10 +74,29 @@ bool CAGBuilder::GetForkType(const CRCLink* link, const CRCLink* next, bool dist
     return true;
 }
 
+IRouteWaypoint* CAGBuilder::WaypointOf(const CRCLink& link) const
+{
+    if (!m_pWaypoints || !link.HasWaypointIndex())
+        return nullptr;
+    IRouteWaypointData::TWaypoints& waypoints = m_pWaypoints->GetWaypoints();
+    const uint16 index = link.GetWaypointIndex();
+    return index < waypoints.size() ? waypoints[index].get() : nullptr;
+}
+
 bool CAGBuilder::CreateWaypointGeometry(CRCLink& link, bool leaving)
 {
     if (!link.HasWaypointIndex())
         return true;
+    // The side of the link the waypoint lies on, in travel terms (1 left, 2 right).
+    int32 side = 0;
+    if (IRouteWaypoint* waypoint = WaypointOf(link)) {
+        side = waypoint->GetMatchValue();
+        if (link.GetDirection() != 0 && (side == 1 || side == 2)) {
+            side = 3 - side;
+            // Only CRouteWaypoint objects are matched to links.
+            static_cast<CRouteWaypoint*>(waypoint)->m_nMatchValue = side;
+        }
+    }
     TRCLinkDeque& links = *m_pRouteBase->GetLinkDeque();
     uint16 lastIndex = 0;
     for (const CRCLink* l : links)
@@ -108,6 +128,21 @@ bool CAGBuilder::CreateWaypointGeometry(CRCLink& link, bool leaving)
     if (!g->AddItem(route)) {
         delete g;
         return false;
+    }
+    if (side == 1 || side == 2) {
+        CRDAbstractGeometryItem* mark = new CRDAbstractGeometryItem;
+        if (!mark) {
+            delete g;
+            return false;
+        }
+        mark->m_eShapeForm = IRDAbstractGeometryItem::SF_WaypointMark;
+        mark->m_eKind = IRDAbstractGeometryItem::AIK_Route;
+        mark->m_nCount = 1;
+        mark->SetStartClock(side == 1 ? 9 : 3);
+        if (!g->AddItem(mark)) {
+            delete g;
+            return false;
+        }
     }
     return link.AddAbstractGeometry(g);
 }
@@ -147,12 +182,17 @@ bool CAGBuilder::CreateAbstractGeometry()
             System::Assert(link.HasWaypointIndex(), "pRCLinkCurrent->HasWaypoint()",
                            "CAGBuilder::CreateAbstractGeometry", __FILE__, __LINE__);
         }
-        // Two waypoint links of one stop (the same map link).
+        // Two waypoint links of one stop: their waypoints are matched to the same link (without
+        // waypoint data: the links are the same map link).
         const CRCLink* following = haveFollowing ? (*links)[pos + 1] : nullptr;
-        const bool sameStop = following && link.HasWaypointIndex() &&
-                              following->HasWaypointIndex() &&
-                              (!toggle || following->GetLinkId() == link.GetLinkId()) &&
-                              following->GetLinkId() == link.GetLinkId();
+        bool sameStop = false;
+        if (following && link.HasWaypointIndex() && following->HasWaypointIndex() &&
+            (!toggle || following->GetLinkId() == link.GetLinkId())) {
+            const IRouteWaypoint* a = WaypointOf(link);
+            const IRouteWaypoint* b = WaypointOf(*following);
+            sameStop = a && b ? a->GetLinkId() == b->GetLinkId()
+                              : following->GetLinkId() == link.GetLinkId();
+        }
         const bool roundaboutEntry = !current.m_bRoundabout && next.IsValid() && next.m_bRoundabout;
         const bool roundaboutExit =
             current.m_bRoundabout && next.IsValid() && !next.m_bRoundabout && insideRoundabout;
@@ -186,6 +226,25 @@ bool CAGBuilder::CreateAbstractGeometry()
                 return false;
             if (sameStop || toggle)
                 due = false;
+            // A waypoint on a link the route does not travel along takes its heading from the
+            // neighbouring link: where the route goes on from it, or where it arrives.
+            IRouteWaypoint* waypoint = WaypointOf(link);
+            if (waypoint && link.GetLength() == 0) {
+                const bool atRouteStart = !toggle;
+                System::Assert(atRouteStart ? pos + 1 < links->size() : pos > 0,
+                               atRouteStart
+                                   ? "itRCLink < m_pRouteBase->GetRouteCalculationLinks().end() - 1"
+                                   : "itRCLink > m_pRouteBase->GetRouteCalculationLinks().begin()",
+                               "CAGBuilder::CreateAbstractGeometry", __FILE__, __LINE__);
+                const uint64 neighbourPos = atRouteStart ? pos + 1 : pos - 1;
+                if (atRouteStart ? pos + 1 < links->size() : pos > 0) {
+                    TAGAttributes neighbour;
+                    if (!(*links)[neighbourPos]->IsValid() || !ReadRouteLink(neighbourPos, neighbour))
+                        return false;
+                    waypoint->SetHeading(atRouteStart ? neighbour.m_dStartHeading
+                                                      : neighbour.m_dEndHeading);
+                }
+            }
             toggle = !toggle;
         }
         uint32 classTransition = 0, restrictionTransition = 0;

@@ -86,9 +86,9 @@ CAGBuilder::CAGBuilder(uint32 transportMode) : m_nTransportMode(transportMode) {
 
 CAGBuilder::CAGBuilder(DBTools::CDBTools* tools, CBaseRoute* route,
                        const IRoutePreferencesData& preferences, IAGAccessEvaluator* evaluator,
-                       const IRouteProgressData* progress)
+                       const IRouteProgressData* progress, IRouteWaypointData* waypoints)
     : m_nTransportMode(uint32(preferences.GetTransportMode())), m_pMapTools(tools),
-      m_pRouteBase(route), m_pEvaluator(evaluator), m_pProgress(progress)
+      m_pRouteBase(route), m_pEvaluator(evaluator), m_pProgress(progress), m_pWaypoints(waypoints)
 {
     SetMasks(preferences);
     if (tools && tools->GetReader()) {

@@ -55,7 +55,8 @@ public:
     // Over the map tools for a calculated route. evaluator may be null (no conditional
     // restriction applies); route and preferences must outlive the builder.
     CAGBuilder(DBTools::CDBTools* tools, CBaseRoute* route, const IRoutePreferencesData& preferences,
-               IAGAccessEvaluator* evaluator, const IRouteProgressData* progress = nullptr);
+               IAGAccessEvaluator* evaluator, const IRouteProgressData* progress = nullptr,
+               IRouteWaypointData* waypoints = nullptr);
     ~CAGBuilder() override;
     CAGBuilder(const CAGBuilder&) = delete;
     CAGBuilder& operator=(const CAGBuilder&) = delete;
@@ -172,6 +173,8 @@ private:
     // Joins neighbour's points onto polyline at its map start or end and adds its length.
     bool Extend(vector<uint64>& polyline, uint64 neighbour, bool atMapStart, double& length);
     bool IsCancelled() const { return m_pProgress && m_pProgress->IsCancelled(); }
+    // The waypoint of a route-calculation link's waypoint index, else null.
+    IRouteWaypoint* WaypointOf(const CRCLink& link) const;
     // The route link at pos read with its route position.
     bool ReadRouteLink(uint64 pos, TAGAttributes& out);
 
@@ -180,6 +183,7 @@ private:
     CBaseRoute* m_pRouteBase = nullptr;
     IAGAccessEvaluator* m_pEvaluator = nullptr;
     const IRouteProgressData* m_pProgress = nullptr;
+    IRouteWaypointData* m_pWaypoints = nullptr;
     DBReader::TLinkAllDataEx* m_pLinkAllData = nullptr;
     DBReader::TLinkRoutingDataEx* m_pRouteData = nullptr;
     uint16 m_nClosedMask = 0;
