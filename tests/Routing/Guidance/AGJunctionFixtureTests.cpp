@@ -205,6 +205,10 @@ public:
         return linkId == closed;
     }
     bool IsDestinationOnly(uint64, const DBReader::TLinkRoutingData&) override { return false; }
+    bool IsConditionalManoeuvreApplying(const DBReader::TLinkCdm& record) override
+    {
+        return record.aTimes[0].aBytes[0] == 0; // the test's records: byte 1 means not now
+    }
 };
 
 uint64 LinkBetween(const std::vector<GraphLink>& graph, const char* a, const char* b)
@@ -247,6 +251,43 @@ TEST_F(AGJunctionFixtureTest, WaypointMarksTakeTheTravelSide)
     EXPECT_EQ(arrival->GetItems()[0]->GetStartClock(false), 6);
     EXPECT_EQ(arrival->GetItems()[1]->GetStartClock(false), 9);
     EXPECT_EQ(waypoints.GetWaypoints()[1]->GetMatchValue(), 1);
+}
+
+TEST_F(AGJunctionFixtureTest, ConditionalManoeuvresCloseTheirEntry)
+{
+    FakeEvaluator evaluator;
+    CBaseRoute empty(0, 0);
+    CRoutePreferencesData preferences;
+    CAGBuilder builder(tools.get(), &empty, preferences, &evaluator);
+    const uint64 c = 0x1234000000AAull, behind = 0x1234000000BBull, ahead = 0x1234000000CCull;
+    auto record = [](uint64 first, int64 via, uint16 kind, bool applies) {
+        DBReader::TLinkCdm r;
+        r.wKind = kind;
+        r.dwValue = int32(uint32(first));
+        r.dwTileId = uint32(first >> 32);
+        r.dwViaRef = via < 0 ? -1 : int32(uint32(uint64(via)));
+        r.dwViaTileId = via < 0 ? 0 : uint32(uint64(via) >> 32);
+        r.nbTimeCount = 0;
+        r.aTimes[0].aBytes[0] = applies ? 0 : 1;
+        return r;
+    };
+    set<uint64> visited;
+    visited.insert(behind);
+    struct Case { DBReader::TLinkCdm r; bool restricted; };
+    const Case cases[] = {
+        {record(c, -1, 0x10, true), true},          // no entry at all
+        {record(c, int64(behind), 0x10, true), true}, // towards a walked link
+        {record(c, int64(ahead), 0x10, true), false},
+        {record(c, -1, 0x90, true), false},         // not a conditional manoeuvre
+        {record(c, -1, 0x10, false), false},        // not applying now
+        {record(ahead, -1, 0x10, true), false},     // another link's entry
+    };
+    for (const Case& k : cases) {
+        TAGAttributes link;
+        link.m_uuid = c;
+        builder.ApplyConditionalManoeuvres(&k.r, 1, link, &visited);
+        EXPECT_EQ(link.m_bRestricted, k.restricted) << k.r.wKind << " " << k.r.dwViaRef;
+    }
 }
 
 TEST_F(AGJunctionFixtureTest, OneWayFlagsByMode)

@@ -137,7 +137,7 @@ bool CAGBuilder::ProcessConnectedManoeuvre(double& angle, uint32& distance, uint
             backInForce = previousT;
             break;
         }
-        if (!ReadNodeConnections(l, connections))
+        if (!ReadNodeConnections(l, connections, &visited))
             return false;
 
         uint32 n = 0;

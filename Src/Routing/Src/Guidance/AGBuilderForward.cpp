@@ -7,6 +7,8 @@
 
 #include "DBTools/RouteMatchPieces.h"
 
+#include "Platform/STL/stl_set.h"
+
 #include <cmath>
 
 namespace zp {
@@ -120,6 +122,8 @@ bool CAGBuilder::ProcessForwardManoeuvre(double& angle, uint32& distance, uint64
     TAGAttributes p = e, nLink, n1;
     TAGBLinkInfo nEntry;
     vector<TAGAttributes> connections;
+    set<uint64> visited;
+    visited.insert(e.m_uuid);
     uint64 cur = pos + 1;
     double s = 0.0, l = 0.0, u = 0.0, z = 180.0;
     bool nRampLike = false;
@@ -134,6 +138,7 @@ bool CAGBuilder::ProcessForwardManoeuvre(double& angle, uint32& distance, uint64
         }
         if (!ReadRouteLink(cur, nLink))
             return false;
+        visited.insert(nLink.m_uuid);
         nEntry = TAGBLinkInfo();
         nEntry.m_attributes = nLink;
         ComputeTurnAngles(e, nEntry);
@@ -172,7 +177,7 @@ bool CAGBuilder::ProcessForwardManoeuvre(double& angle, uint32& distance, uint64
 
         // 3. The other connections at the node.
         const uint64 armsAtStart = descriptor.m_arms.size();
-        if (!ReadNodeConnections(p, connections))
+        if (!ReadNodeConnections(p, connections, &visited))
             return false;
         uint32 examined = 0, d = 0;
         bool allOneWay = true;

@@ -467,11 +467,44 @@ bool CAGBuilder::ReadRouteLink(uint64 pos, TAGAttributes& out)
     return GetAGLinkAttributeFromLink(out, *(*links)[pos]);
 }
 
-bool CAGBuilder::ReadNodeConnections(const TAGAttributes& l, vector<TAGAttributes>& out)
+void CAGBuilder::ApplyConditionalManoeuvres(const TLinkCdm* records, uint32 count,
+                                            TAGAttributes& c, const set<uint64>* visited)
+{
+    if (c.m_bRestricted || !m_pEvaluator)
+        return;
+    for (uint32 i = 0; i < count; ++i) {
+        const TLinkCdm& record = records[i];
+        // Conditional manoeuvres: flag byte & 0x90 is 0x10.
+        if ((record.wKind & 0x90) != 0x10 || !m_pEvaluator->IsConditionalManoeuvreApplying(record))
+            continue;
+        if (LinkKeyOf(record.dwTileId, uint32(record.dwValue)) != c.m_uuid)
+            continue;
+        const bool noTarget = record.dwViaRef < 0;
+        const bool visitedTarget =
+            !noTarget && visited &&
+            visited->count(LinkKeyOf(record.dwViaTileId, uint32(record.dwViaRef))) != 0;
+        if (noTarget || visitedTarget) {
+            c.m_bRestricted = true;
+            c.m_nRestrictions |= TAGLinkAttributes::ERClosed;
+            return;
+        }
+    }
+}
+
+bool CAGBuilder::ReadNodeConnections(const TAGAttributes& l, vector<TAGAttributes>& out,
+                                     const set<uint64>* visited)
 {
     out.clear();
     if (!ReadRoute(l.m_uuid, "CAGBuilder::ReadNodeConnections"))
         return false;
+    // The link's conditional manoeuvres, kept before its record buffer is read over.
+    vector<TLinkCdm> cdms;
+    if (m_pEvaluator && m_pRouteData->wCdmCount > 0) {
+        const int32 n = m_pRouteData->wCdmCount < int16(kLinkMaxCdms) ? m_pRouteData->wCdmCount
+                                                                      : int16(kLinkMaxCdms);
+        if (!cdms.assign(m_pRouteData->aCdms, m_pRouteData->aCdms + n))
+            return false;
+    }
     uint32 first = 0, count = 0;
     EndGroup(*m_pRouteData, !l.m_bReversed, first, count);
     TLinkConnection connections[kLinkMaxConnections];
@@ -483,7 +516,11 @@ bool CAGBuilder::ReadNodeConnections(const TAGAttributes& l, vector<TAGAttribute
         x.m_uuid = LinkKeyOf(connections[k].dwTileId, connections[k].dwRef);
         if (x.m_uuid == l.m_uuid)
             continue;
-        if (!GetAGLinkAttribute(x, &node) || !out.push_back(x))
+        if (!GetAGLinkAttribute(x, &node))
+            return false;
+        if (!cdms.empty())
+            ApplyConditionalManoeuvres(cdms.begin(), uint32(cdms.size()), x, visited);
+        if (!out.push_back(x))
             return false;
     }
     return true;

@@ -14,11 +14,13 @@
 #include "Routing/Module/RouteStateVector.h"
 
 #include "Platform/STL/stl_map.h"
+#include "Platform/STL/stl_set.h"
 
 namespace DBTools {
 class CDBTools;
 }
 namespace DBReader {
+struct TLinkCdm;
 struct TLinkRoutingData;
 class TLinkAllDataEx;
 class TLinkRoutingDataEx;
@@ -44,6 +46,8 @@ public:
     virtual uint32 GetDirectionRestriction(uint64 linkId, const DBReader::TLinkRoutingData& route) = 0;
     virtual bool IsAccessProhibited(uint64 linkId, const DBReader::TLinkRoutingData& route) = 0;
     virtual bool IsDestinationOnly(uint64 linkId, const DBReader::TLinkRoutingData& route) = 0;
+    // Whether a conditional manoeuvre record of a link's route data applies now.
+    virtual bool IsConditionalManoeuvreApplying(const DBReader::TLinkCdm& record) = 0;
 };
 
 class CAGBuilder : public IAGLinkAttributeReader, public zpAlloc
@@ -109,8 +113,15 @@ public:
     bool ProcessForwardManoeuvre(double& angle, uint32& distance, uint64& pos,
                                  TManoeuvreDescriptor& descriptor);
     // The links connected at the travel end of l (l itself excluded), each read in the direction
-    // that leaves the node. False when a read fails.
-    bool ReadNodeConnections(const TAGAttributes& l, vector<TAGAttributes>& out);
+    // that leaves the node, with the conditional manoeuvres of l's route data applied (visited:
+    // the links walked so far). False when a read fails.
+    bool ReadNodeConnections(const TAGAttributes& l, vector<TAGAttributes>& out,
+                             const set<uint64>* visited = nullptr);
+    // Marks c restricted when an applying conditional manoeuvre among records (of the route
+    // data of the link before c) forbids entering c, or entering it towards a link already
+    // visited.
+    void ApplyConditionalManoeuvres(const DBReader::TLinkCdm* records, uint32 count,
+                                    TAGAttributes& c, const set<uint64>* visited);
 
     // --- roundabouts ---
     // The roundabout geometries where the route enters a roundabout after the link at pos: g
