@@ -8,6 +8,7 @@
 
 #include "Routing/Guidance/AGLinkAttributes.h"
 
+#include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_vector.h"
 
 namespace zp {
@@ -60,11 +61,17 @@ struct TAGBLinkInfo
     double m_d2 = 0.0; // far angle
     double m_d3 = 0.0; // sort key
     TAGAttributes m_attributes;
-    // Roundabout exits only.
+    // Roundabout exits only: the clock and the sixteenth of the circle, the position heading
+    // (degrees) and point where the exit is drawn, and the pairing marks.
     uint8 m_nClock[2] = {255, 255};
+    double m_dPositionHeading = 0.0;
+    uint64 m_positionPoint = TAGAttributes::KNoPoint;
+    bool m_bHidden = false;
+    bool m_bPaired = false;
+    bool m_bPassedOver = false;
 };
 
-struct TManoeuvreDescriptor
+struct TManoeuvreDescriptor : public zpAlloc
 {
     TAGBLinkInfo outLink; // m_attributes.m_uuid all ones while unknown; m_d2 the angle
     vector<TAGBLinkInfo> m_arms;

@@ -17,14 +17,6 @@
 
 namespace zp {
 
-// The attribute record of a route-calculation link as the builder reads it from the map.
-class IAGLinkAttributeReader
-{
-public:
-    virtual ~IAGLinkAttributeReader() = default;
-    virtual bool GetAGLinkAttributeFromLink(TAGAttributes& out, const CRCLink& link) = 0;
-};
-
 class CAGManoeuvreFilter
 {
 public:
