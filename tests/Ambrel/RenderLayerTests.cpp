@@ -71,10 +71,8 @@ TEST_F(RenderLayers, DrawLevelsFollowTheOnlyStyleNode)
         std::vector<int32_t> highest; // key 53 per node, -1 absent
         int32_t maxLevel;
     } cases[] = {
-        {"one node, 53 = 9", {9}, 9},
-        {"one node, 53 absent", {-1}, 17},
-        {"one node, 53 = 0", {0}, 17},
-        {"two nodes", {9, 9}, 17},
+        {"one node, 53 = 9", {9}, 9},  {"one node, 53 absent", {-1}, 17},
+        {"one node, 53 = 0", {0}, 17}, {"two nodes", {9, 9}, 17},
         {"no node", {}, 17},
     };
     for (const auto& c : cases) {
@@ -154,14 +152,12 @@ TEST_F(RenderLayers, StyleCacheFillsOnTheRenderThreadAndKeepsSnapshots)
     NodePtr a = Node(1, -1), b = Node(2, -1);
     PlainLayer layer(rnd, ops.get(), Styles({a, b}));
     int resolved = 0;
-    const PlainLayer::TStyleResolver resolve(
-        [&](const zp::IStyleContainer* node, int32_t level) {
-            ++resolved;
-            int32_t key = 0;
-            node->GetIntValue(1, key);
-            return shared_ptr<const zp::ILevelStyle>(
-                zp::make_shared<TestStyle>(key * 100 + level));
-        });
+    const PlainLayer::TStyleResolver resolve([&](const zp::IStyleContainer* node, int32_t level) {
+        ++resolved;
+        int32_t key = 0;
+        node->GetIntValue(1, key);
+        return shared_ptr<const zp::ILevelStyle>(zp::make_shared<TestStyle>(key * 100 + level));
+    });
 
     // A job's snapshot taken before the fill sees no record.
     shared_ptr<const zp::TStyleCache> before = layer.GetStyleCache();
@@ -221,7 +217,10 @@ public:
     {
     }
     ~CountingProgram() override { m_log.push_back(std::string("delete ") + m_name); }
-    void Release(renderer::IRenderer*) override { m_log.push_back(std::string("release ") + m_name); }
+    void Release(renderer::IRenderer*) override
+    {
+        m_log.push_back(std::string("release ") + m_name);
+    }
     std::vector<std::string>& m_log;
     const char* m_name;
 };
@@ -374,20 +373,20 @@ TEST_F(MapOperationsTable, LookupRenderType)
         {"line", "map", 9, 1, 1, true},
         {"linkarrows", "map", 0, 1, 9, true},
         {"country", "map", 0, 1, 8, false},
-        {"background", "", 7, 7, 0, false},           // no prefix: no replacement
-        {"symbol", "overlay", 1234, 6, 1234, false},  // the overlay id
+        {"background", "", 7, 7, 0, false},          // no prefix: no replacement
+        {"symbol", "overlay", 1234, 6, 1234, false}, // the overlay id
         {"symbol group", "overlay", 77, 6, 77, false},
-        {"raster", "wmts", 5, 11, 5, false},          // the tile-source id
+        {"raster", "wmts", 5, 11, 5, false}, // the tile-source id
         {"raster", "satelliteExternal", 5, 11, 2, false},
         {"wind", "weather", 3, 5, 31, false},
         {"radar", "weatherforecast", 3, 5, 252, false},
         {"hillshade", "elevation", 0, 2, 4, false},
         {"contourpolygons", "raster", 0, -1, 0, false}, // prefix and type swapped
-        {"Polygon", "map", 0, -1, 0, false},           // case-sensitive
+        {"Polygon", "map", 0, -1, 0, false},            // case-sensitive
         {"polygon", "Map", 0, -1, 0, false},
-        {"symbol", "myoverlay", 5, -1, 0, false},      // "overlay" inside: no such key
+        {"symbol", "myoverlay", 5, -1, 0, false}, // "overlay" inside: no such key
         {"", "", 0, -1, 0, false},
-        {"map:polygon", "", 0, 1, 2, true},            // a whole key as the type
+        {"map:polygon", "", 0, 1, 2, true}, // a whole key as the type
     };
     for (const auto& c : cases) {
         const zp::RenderTypeInfo info =

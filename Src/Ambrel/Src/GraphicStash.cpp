@@ -71,8 +71,8 @@ void IGraphicStash::OnTileChanged(uint64 tileId, bool dropped, uint8 quiet)
         return;
     if (m_provider && m_provider->GetType() == KElevationLocation &&
         m_provider->GetParam() == KElevationType && m_pOwner)
-        m_pOwner->NotifyUpdateListener(
-            tileId, uint64(KElevationType) << 32 | uint64(KElevationLocation));
+        m_pOwner->NotifyUpdateListener(tileId,
+                                       uint64(KElevationType) << 32 | uint64(KElevationLocation));
     if (m_pOwner)
         m_pOwner->RequestNextFrame();
 }

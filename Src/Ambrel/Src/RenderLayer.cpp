@@ -29,8 +29,8 @@ CProgram::~CProgram() = default;
 // ---- construction ----
 
 IRenderLayer::IRenderLayer(CAmbrel* globe, renderer::IRenderer* renderer,
-                           CAmbrelDataCameraSpecific* sceneContext,
-                           PrimitivesRenderer* primitives, MapOperations* operations,
+                           CAmbrelDataCameraSpecific* sceneContext, PrimitivesRenderer* primitives,
+                           MapOperations* operations,
                            const shared_ptr<const TLayerStyleList>& styles)
     : m_pGlobe(globe), m_pRenderer(renderer), m_pSceneContext(sceneContext),
       m_pPrimitives(primitives), m_pMapOperations(operations)
@@ -135,9 +135,7 @@ bool IRenderLayer::IsComponentCurrent(uint64 tileId, bool releaseOutdated)
 
 void IRenderLayer::RenderOnScreen(const TComponentPtr&, TDrawnSet&, C3DCameraView*, ICamera*) {}
 
-void IRenderLayer::RenderLateOnScreen(const TComponentPtr&, TDrawnSet&, C3DCameraView*, ICamera*)
-{
-}
+void IRenderLayer::RenderLateOnScreen(const TComponentPtr&, TDrawnSet&, C3DCameraView*, ICamera*) {}
 
 void IRenderLayer::RenderLayerOnScreen(C3DCameraView*, ICamera*) {}
 

@@ -86,19 +86,19 @@ public:
     // The level of m_tileId (the tile the component stands for).
     int32 GetLevel() const { return dp::TileLevel(m_tileId); }
 
-    TTilePtr m_tile;                          // the data tile; empty when shown through m_parent
-    shared_ptr<IGraphicComponent> m_parent;   // an ancestor's component drawn in this tile's place
-    TStyleAttributes m_attributes;            // the object offered to the style filter
-    IRenderLayer* m_pLayer = nullptr;         // set by the layer that hands the component out
-    shared_ptr<const TLayerStyles> m_styles;  // that layer's style record (set with m_pLayer)
-    uint64 m_tileId = 0;                      // set by the layer factory when it takes it
-    dp::TRect m_rect;                         // the tile's rectangle (integer WGS)
-    bool m_bUploaded = false;                 // queued or built; cleared by ReleaseGPUData
-    bool m_bLabelFlag = false;                // copied from the tile render for label collection
-    bool m_bLayerFlag = false;                // free for the layer's own use
-    bool m_bInFrame = false;                  // already drawn in this frame's on-screen pass
-    TSessionPtr m_buildSession;               // the posted Build job
-    TSessionPtr m_labelSession;               // the posted CollectLabels job
+    TTilePtr m_tile;                         // the data tile; empty when shown through m_parent
+    shared_ptr<IGraphicComponent> m_parent;  // an ancestor's component drawn in this tile's place
+    TStyleAttributes m_attributes;           // the object offered to the style filter
+    IRenderLayer* m_pLayer = nullptr;        // set by the layer that hands the component out
+    shared_ptr<const TLayerStyles> m_styles; // that layer's style record (set with m_pLayer)
+    uint64 m_tileId = 0;                     // set by the layer factory when it takes it
+    dp::TRect m_rect;                        // the tile's rectangle (integer WGS)
+    bool m_bUploaded = false;                // queued or built; cleared by ReleaseGPUData
+    bool m_bLabelFlag = false;               // copied from the tile render for label collection
+    bool m_bLayerFlag = false;               // free for the layer's own use
+    bool m_bInFrame = false;                 // already drawn in this frame's on-screen pass
+    TSessionPtr m_buildSession;              // the posted Build job
+    TSessionPtr m_labelSession;              // the posted CollectLabels job
 
 protected:
     renderer::IRenderer* m_pRenderer; // not owned

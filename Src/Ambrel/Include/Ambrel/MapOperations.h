@@ -42,8 +42,7 @@ public:
 
     // Stores the three services (not owned; any may be null), fills the operator table and then
     // the render-type table (42 rows).
-    MapOperations(CMapTexture* mapTexture, CMarginPointsCreator* marginPoints,
-                  NCFBOPoolMgr* pool);
+    MapOperations(CMapTexture* mapTexture, CMarginPointsCreator* marginPoints, NCFBOPoolMgr* pool);
     MapOperations(const MapOperations&) = delete;
     MapOperations& operator=(const MapOperations&) = delete;
 
@@ -59,8 +58,7 @@ public:
     // The key is "prefix:type" (type alone for an empty prefix), looked up exactly. A prefix that
     // contains "overlay", or else "wmts", makes number the data type (overlay id, tile-source id).
     // A miss answers location -1, data type 0, no merge.
-    RenderTypeInfo LookupRenderType(const StringW& type, const StringW& prefix,
-                                    int32 number) const;
+    RenderTypeInfo LookupRenderType(const StringW& type, const StringW& prefix, int32 number) const;
 
 private:
     bool FillRenderTypes();

@@ -58,8 +58,7 @@ public:
     // The components already drawn during one on-screen pass (shared by all its calls).
     using TDrawnSet = set<const IGraphicComponent*>;
     // Resolves the style of a node at a level (render thread); empty when it cannot.
-    using TStyleResolver =
-        function<shared_ptr<const ILevelStyle>, const IStyleContainer*, int32>;
+    using TStyleResolver = function<shared_ptr<const ILevelStyle>, const IStyleContainer*, int32>;
 
     static constexpr int32 KMaxLevel = 17;
 
@@ -84,8 +83,8 @@ public:
 
     // --- drawing (render thread) ---
     // The layer's part of one tile, drawn into the bound tile texture.
-    virtual void RenderToTexture(int32 textureSize, const TComponentPtr& entry,
-                                 C3DCameraView* view, CTileRenderData* pass) = 0;
+    virtual void RenderToTexture(int32 textureSize, const TComponentPtr& entry, C3DCameraView* view,
+                                 CTileRenderData* pass) = 0;
     virtual void RenderOnScreen(const TComponentPtr& entry, TDrawnSet& drawn, C3DCameraView* view,
                                 ICamera* camera);
     virtual void RenderLateOnScreen(const TComponentPtr& entry, TDrawnSet& drawn,
@@ -133,11 +132,11 @@ public:
     int32 m_maxLevel = KMaxLevel;       // drawn in the tile passes up to this level
     CAmbrel* m_pGlobe;                  // not owned
     renderer::IRenderer* m_pRenderer;   // not owned
-    CAmbrelDataCameraSpecific* m_pSceneContext; // not owned
-    PrimitivesRenderer* m_pPrimitives;  // not owned
-    MapOperations* m_pMapOperations;    // not owned
+    CAmbrelDataCameraSpecific* m_pSceneContext;    // not owned
+    PrimitivesRenderer* m_pPrimitives;             // not owned
+    MapOperations* m_pMapOperations;               // not owned
     shared_ptr<ILabelCollector> m_pLabelCollector; // layers that make labels
-    bool m_bHidden = false;             // skipped by the per-frame tile loading
+    bool m_bHidden = false;                        // skipped by the per-frame tile loading
 
 protected:
     // Level range, filters and order key from the style nodes.
