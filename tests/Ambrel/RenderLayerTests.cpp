@@ -290,6 +290,21 @@ TEST_F(ElevationLayers, ContextResetDeletesEachProgramOnce)
                                              "release shadow", "delete shadow"}));
 }
 
+TEST_F(ElevationLayers, ContextResetWithoutRendererReportsTheProgramsLeft)
+{
+    std::vector<std::string> log;
+    TestElevationLayer layer(nullptr, nullptr, nullptr, nullptr, nullptr, Styles({}));
+    layer.ContextReset(); // no programs: nothing to report
+    EXPECT_TRUE(zptest::LinesWith("Hillshade shaders").empty());
+    layer.MakePrograms(log);
+    layer.ContextReset();
+    EXPECT_EQ(zptest::LinesWith("<Ambrel><zp::IElevationLayer::ContextReset> Hillshade shaders "
+                                "weren't deleted.")
+                  .size(),
+              1u);
+    EXPECT_EQ(log, (std::vector<std::string>{"delete normal", "delete shadow"}));
+}
+
 TEST_F(RenderLayers, DrawContextFollowsTheViewport)
 {
     PlainLayer layer(rnd, ops.get(), Styles({}));

@@ -5,6 +5,8 @@
 
 #include "Ambrel/MapOperations.h"
 
+#include "Platform/Utils/Log.h"
+
 #include <cstdlib>
 
 namespace zp {
@@ -248,6 +250,10 @@ void IElevationLayer::SetAABox(uint64, int32, int32) {}
 
 void IElevationLayer::ContextReset()
 {
+    // Without a renderer the programs' GL objects cannot be given back; the objects still go.
+    if (!m_pRenderer && (m_pNormalProgram || m_pShadowProgram))
+        ZP_LOG(Log::Error, "<%s><%s> Hillshade shaders weren't deleted.", "Ambrel",
+               "zp::IElevationLayer::ContextReset");
     DropProgram(m_pNormalProgram);
     DropProgram(m_pShadowProgram);
 }
