@@ -4,6 +4,7 @@
 #include "SceneCoreTestSupport.h"
 
 #include "Ambrel/Ambrel.h"
+#include "Ambrel/MapOperations.h"
 #include "Ambrel/Scene/Camera.h"
 #include "Ambrel/StyleContainer.h"
 
@@ -230,8 +231,10 @@ TEST_F(GlobeRendererTest, LastViewOfARendererDropsItsRecord)
     EXPECT_EQ(globe->GetRenderContainer(&second)->pool->GetRenderer(), &second);
     EXPECT_EQ(globe->GetRenderContainerOf(View(2)), first);
     EXPECT_EQ(rnd->registered, 1);
-    // Members whose subsystems have not landed stay empty.
-    EXPECT_FALSE(first->mapOperations);
+    // The map operations over the record's pool; members whose subsystems have not landed stay
+    // empty.
+    ASSERT_TRUE(first->mapOperations);
+    EXPECT_EQ(first->mapOperations->GetFBOPool(), first->pool.get());
     EXPECT_FALSE(first->mapTexture);
     EXPECT_FALSE(first->atmosphere);
     EXPECT_FALSE(first->marginPoints);

@@ -2,6 +2,7 @@
 
 #include "Ambrel/Ambrel.h"
 
+#include "Ambrel/MapOperations.h"
 #include "Ambrel/Scene/CameraView3D.h"
 #include "Ambrel/StyleContainer.h"
 
@@ -39,6 +40,7 @@ RenderContainer::RenderContainer(renderer::IRenderer* r, renderer::IFontRenderer
         pool->SetRenderer(r);
         pool->Init();
     }
+    mapOperations = make_shared<MapOperations>(mapTexture.get(), marginPoints.get(), pool.get());
 }
 
 // ---- construction ----
