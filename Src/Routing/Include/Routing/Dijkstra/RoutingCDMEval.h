@@ -51,14 +51,14 @@ public:
     // direction) from the label's link in search direction forward (true) or backward.
     // predecessors: the labels of the path so far, oldest first (or null: walk the tree).
     bool MatchesManoeuvre(const TCdmRecord& record, uint64 key, bool forward,
-                          const TSettledLink* label, const TSettledLink* const* predecessors,
+                          const TSetlEdge* label, const TSetlEdge* const* predecessors,
                           uint32 count, bool includeOnRequest) const;
-    bool MatchesSequenceStart(bool forward, const TCdmRecord& record, const TSettledLink* label,
-                              const TSettledLink* const* predecessors, uint32 count) const;
+    bool MatchesSequenceStart(bool forward, const TCdmRecord& record, const TSetlEdge* label,
+                              const TSetlEdge* const* predecessors, uint32 count) const;
     static bool IsSequenceStartKey(const TCdmRecord& record, uint64 key);
-    static const TSettledLink* GetNthPredecessor(bool forward, uint32 n,
-                                                 const TSettledLink* label,
-                                                 const TSettledLink* const* predecessors,
+    static const TSetlEdge* GetNthPredecessor(bool forward, uint32 n,
+                                                 const TSetlEdge* label,
+                                                 const TSetlEdge* const* predecessors,
                                                  uint32 count);
 
     // Raised by the search while it scans sequence records; read by the meeting points.
