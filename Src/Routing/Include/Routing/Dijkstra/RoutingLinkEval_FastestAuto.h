@@ -86,7 +86,7 @@ public:
 
     uint32 GetLinkCost(const TRutInfo& link, bool forward, uint32 searchIndex,
                        ICostListener& listener) override;
-    uint32 GetTrafficDelay(const TLinkRef& adjacent, bool searchDirection, bool flag,
+    uint32 GetTrafficDelay(const TLinkKey& adjacent, bool searchDirection, bool flag,
                            uint64 passThrough) override;
     bool UsesTrafficDelay(bool motorway) const override;
     ITrafficHelper* GetTrafficHelper() const override { return m_pTraffic; }

@@ -157,9 +157,10 @@ struct TWaypointLink
     uint8 ucExtraTime = 0; // whole seconds
 };
 
-// A link reference of the search: tile id, then the link index with the travel direction in
-// bit 31.
-struct TLinkRef
+// A directed link key of the search: tile id, then the link index with the travel direction in
+// bit 31 (set: first node to second). With the bit cleared, (tile << 32) | index is the map
+// queries' link id.
+struct TLinkKey
 {
     uint32 uiTileId = 0;
     uint32 uiLinkIndex = 0;
