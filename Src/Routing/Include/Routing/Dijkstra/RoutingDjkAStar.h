@@ -22,6 +22,9 @@ namespace zp {
 // interface (any thread; read at a search's set-up).
 uint32 GetRoutingDebugFlags();
 void SetRoutingDebugFlags(uint32 flags);
+// Whether the path search's debug logger is active (a seam until the debug logs exist; false).
+bool IsRoutingDebugLogActive();
+void SetRoutingDebugLogActive(bool active);
 
 class CRoutingDjkAStar : public zpAlloc
 {
