@@ -20,17 +20,6 @@ void SetRoutingDebugFlags(uint32 flags)
     g_routingDebugFlags.store(flags, std::memory_order_relaxed);
 }
 
-namespace {
-std::atomic<bool> g_routingDebugLog{false};
-} // namespace
-
-bool IsRoutingDebugLogActive() { return g_routingDebugLog.load(std::memory_order_relaxed); }
-
-void SetRoutingDebugLogActive(bool active)
-{
-    g_routingDebugLog.store(active, std::memory_order_relaxed);
-}
-
 CRoutingDjkAStar::CRoutingDjkAStar() : m_bDisabled((GetRoutingDebugFlags() & 4u) != 0) {}
 
 bool CRoutingDjkAStar::Init(DBTools::CDBTools* tools, const IRouteWaypoint& origin,

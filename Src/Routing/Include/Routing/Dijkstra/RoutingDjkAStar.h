@@ -22,9 +22,8 @@ namespace zp {
 // interface (any thread; read at a search's set-up).
 uint32 GetRoutingDebugFlags();
 void SetRoutingDebugFlags(uint32 flags);
-// Whether the path search's debug logger is active (a seam until the debug logs exist; false).
+// Whether a path search debug log is open (RoutingDbgLog.h).
 bool IsRoutingDebugLogActive();
-void SetRoutingDebugLogActive(bool active);
 
 class CRoutingDjkAStar : public zpAlloc
 {
