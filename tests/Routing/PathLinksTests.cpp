@@ -73,6 +73,7 @@ TEST_F(PathLinksTest, SingleLinksAndBrokenChains)
     ASSERT_TRUE(x.SetCostAndParent(true, 9, &back, pool));
     ASSERT_TRUE(x.SetCostAndParent(false, 9, nullptr, pool));
     EXPECT_EQ(path.BuildThroughMeeting(x), nullptr);
+    EXPECT_EQ(path.Size(), 0u); // no partial path is left
     // A meeting label without a forward label, and a successor without a backward one.
     TSetlEdge onlyBack = Entry(10);
     ASSERT_TRUE(onlyBack.SetCostAndParent(false, 1, nullptr, pool));

@@ -178,6 +178,15 @@ TEST_F(SearchTablesTest, DirectionRecords)
     EXPECT_EQ(e.GetCost(true), 200u);
     EXPECT_EQ(e.GetParent(true), nullptr);
 
+    // Costs beyond the impassable one are stored as impassable, never wrapped to 24 bits.
+    TSetlEdge big{4, 1, nullptr, 0};
+    ASSERT_TRUE(big.SetCostAndParent(true, 0x1000005u, nullptr, pool));
+    EXPECT_EQ(big.GetCost(true), TSetlEdge::kImpassable);
+    ASSERT_TRUE(big.SetCostAndParent(false, 0xFFFFFFF0u, nullptr, pool));
+    EXPECT_EQ(big.GetCost(false), TSetlEdge::kImpassable);
+    EXPECT_EQ(big.GetCost(true), TSetlEdge::kImpassable);
+    const uint64 pooled = pool.size();
+
     // The mirror image: reverse inline first, then forward.
     TSetlEdge r{2, 5, nullptr, 0};
     ASSERT_TRUE(r.SetCostAndParent(false, 30, &parent, pool));
@@ -188,6 +197,7 @@ TEST_F(SearchTablesTest, DirectionRecords)
     EXPECT_EQ(r.GetParent(false), &parent);
     EXPECT_EQ(r.GetCost(true), 70u);
     // Extension records keep their addresses while the pool grows.
+    EXPECT_EQ(pool.size(), pooled + 1);
     for (uint32 i = 0; i < 100; ++i) {
         TSetlEdge x{3, i, nullptr, 0};
         ASSERT_TRUE(x.SetCostAndParent(true, 1, nullptr, pool));

@@ -59,8 +59,10 @@ bool TPathLinks::CloseSingleLink()
 TPathLinks* TPathLinks::BuildThroughMeeting(const TSetlEdge& meeting)
 {
     Clear();
-    if (!PrependPredecessors(meeting) || !AppendSuccessors(meeting) || !CloseSingleLink())
+    if (!PrependPredecessors(meeting) || !AppendSuccessors(meeting) || !CloseSingleLink()) {
+        Clear(); // a failed build leaves no partial path behind
         return nullptr;
+    }
     return this;
 }
 
@@ -68,18 +70,26 @@ TPathLinks* TPathLinks::BuildOneTree(const TSetlEdge& label, bool forward)
 {
     Clear();
     if (forward) {
-        if (!Push(label, false) || !PrependPredecessors(label))
+        if (!Push(label, false) || !PrependPredecessors(label)) {
+            Clear();
             return nullptr;
+        }
     } else {
-        if (!AppendSuccessors(label))
+        if (!AppendSuccessors(label)) {
+            Clear();
             return nullptr;
+        }
         for (uint64 i = 0, j = m_Keys.size(); i + 1 < j; ++i, --j) {
             const TLinkKey t = m_Keys[i];
             m_Keys[i] = m_Keys[j - 1];
             m_Keys[j - 1] = t;
         }
     }
-    return CloseSingleLink() ? this : nullptr;
+    if (!CloseSingleLink()) {
+        Clear();
+        return nullptr;
+    }
+    return this;
 }
 
 } // namespace zp

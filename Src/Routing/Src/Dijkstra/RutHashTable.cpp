@@ -52,6 +52,10 @@ void ClearSlots(TSetlEdge* slots, uint32 n)
 bool TSetlEdge::SetCostAndParent(bool forward, uint32 cost, TSetlEdge* parent,
                                  TSetlEdgeExtPool& pool)
 {
+    // The inline cost has 24 bits: a cost beyond the impassable one is stored as impassable,
+    // never wrapped (in both forms, so that both read alike).
+    if (cost > kImpassable)
+        cost = kImpassable;
     const uint32 word = m_uiCostFlags;
     if (TSetlEdgeExt* ext = GetExtension()) {
         (forward ? ext->m_pParentFwd : ext->m_pParentRev) = parent;

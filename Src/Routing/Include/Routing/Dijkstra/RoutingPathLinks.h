@@ -15,8 +15,8 @@ namespace zp {
 class TPathLinks
 {
 public:
-    // Origin side ... meeting ... destination side; null when a chain is broken (an entry on the
-    // way lacks the needed direction) or memory runs out.
+    // Origin side ... meeting ... destination side; null, with the list emptied, when a chain is
+    // broken (an entry on the way lacks the needed direction) or memory runs out.
     TPathLinks* BuildThroughMeeting(const TSetlEdge& meeting);
     // Forward: origin side ... label; backward: the backward tree's far end ... label.
     TPathLinks* BuildOneTree(const TSetlEdge& label, bool forward);

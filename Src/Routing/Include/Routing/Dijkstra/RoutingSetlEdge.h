@@ -46,6 +46,7 @@ struct TSetlEdge
     static constexpr uint32 kReverseInline = 0x4000000;
     static constexpr uint32 kFreeLink = 0xFFFFFFFFu;
     static constexpr uint32 kNoCost = 0xFFFFFFFFu;
+    static constexpr uint32 kImpassable = 0x7FFFFF; // the search's impassable cost
 
     uint32 m_uiTile;
     uint32 m_uiLink;
@@ -94,8 +95,9 @@ struct TSetlEdge
         const uint32 before = parent && parent != None() ? parent->GetCost(forward) : 0u;
         return GetCost(forward) - before;
     }
-    // Records a direction (cost below 2^24). A second direction moves both into a new record
-    // of the pool; false (nothing changed) when the pool cannot grow.
+    // Records a direction (a cost above 0x7FFFFF is stored as 0x7FFFFF). A second direction
+    // moves both into a new record of the pool; false (nothing changed) when the pool cannot
+    // grow.
     bool SetCostAndParent(bool forward, uint32 cost, TSetlEdge* parent, TSetlEdgeExtPool& pool);
 };
 #pragma pack(pop)
