@@ -150,17 +150,6 @@ void CRoutingCDMEval::SetLabelCost(bool forward, uint32 cost)
     m_bForward = forward;
 }
 
-void CRoutingCDMEval::RecordSpeedSample(bool forward, uint32 speedKmh)
-{
-    if (forward) {
-        m_uqSpeedSumFwd += speedKmh ? speedKmh : 50;
-        ++m_uqSpeedCountFwd;
-    } else {
-        m_uqSpeedSumBwd += speedKmh ? speedKmh : 50;
-        ++m_uqSpeedCountBwd;
-    }
-}
-
 bool CRoutingCDMEval::IsModeProhibited(const TRutInfo& link) const
 {
     // Profile value compared with the limit of dimension kinds 0-4.

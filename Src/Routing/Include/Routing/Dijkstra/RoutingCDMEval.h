@@ -39,7 +39,11 @@ public:
 
     void SetLabelCost(bool forward, uint32 cost);
     // speed 0 counts as 50 km/h.
-    void RecordSpeedSample(bool forward, uint32 speedKmh);
+    void RecordSpeedSample(bool forward, uint32 speedKmh)
+    {
+        (forward ? m_uqSpeedSumFwd : m_uqSpeedSumBwd) += speedKmh ? speedKmh : 50;
+        ++(forward ? m_uqSpeedCountFwd : m_uqSpeedCountBwd);
+    }
 
     bool IsModeProhibited(const TRutInfo& link) const;
     bool IsDestinationOnlyForMode(const TRutInfo& link) const;

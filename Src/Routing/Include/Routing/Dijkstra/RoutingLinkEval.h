@@ -103,6 +103,9 @@ protected:
             m_pCDM->RecordSpeedSample(searchIndex != 0, speedKmh);
     }
 
+    // Cleared by the wrappers that replace the speed operations: while set, an evaluator's
+    // GetLinkCost may call its own speed rule directly (spares the hot path a virtual call).
+    bool m_bOwnSpeed = true;
     IUserRoadblocks* m_pRoadblocks = nullptr;
     const IRoutingParameters* m_pParams = nullptr;
     CRoutingCDMEval* m_pCDM = nullptr;
