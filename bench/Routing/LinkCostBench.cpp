@@ -2,7 +2,9 @@
 // writer's evaluator grid (both directions; the bicycle walks the links' elevation samples),
 // against a bare loop over the same records: round(L x 16 x 3.6 / v) from the link's speed byte
 // (car), and for the bicycle the same time summed over the elevation samples' segments at its
-// speed class's profile speed (the walk without the speed rules and the slope table).
+// speed class's profile speed (the walk without the speed rules and the slope table);
+// "bike-flat" prices the same records without their elevation samples, as on a map without
+// terrain, against round(L x 16 x 3.6 / v) at the class speed.
 
 #include "BenchMain.h"
 
@@ -67,6 +69,7 @@ struct TData
     shared_ptr<CRoutingCDMEval> carCdm, bikeCdm;
     shared_ptr<CRoutingLinkEval> car, bike;
     std::vector<std::unique_ptr<CRutInfoReader>> links;
+    std::vector<TRutInfo> flat; // the same records without their elevation samples
     std::vector<float> bikeSpeeds; // per speed class, as the profile gives them
     float bikeDefault = 0.0f;
     uint32 spacing = 30; // metres between elevation samples, the map's
@@ -139,6 +142,7 @@ void LinkCost_car_bare(benchmark::State& state)
             for (bool forward : {true, false}) {
                 const uint8 v = r.GetSpeed(forward);
                 sum += v ? static_cast<uint32>(r.GetLength() * 16.0 * 3.6 / v + 0.5) : 0x7FFFFFu;
+                benchmark::DoNotOptimize(sum);
             }
         }
         benchmark::DoNotOptimize(sum);
@@ -192,6 +196,43 @@ void LinkCost_bike_bare(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * int64_t(d.links.size()));
 }
 
+// The bicycle over the records without elevation samples (a map without terrain).
+void LinkCost_flat_ours(benchmark::State& state)
+{
+    TData& d = *g_Data;
+    Listener listener;
+    for (auto _ : state) {
+        uint64 sum = 0;
+        for (const TRutInfo& r : d.flat)
+            sum += d.bike->GetLinkCost(r, true, 1, listener) +
+                   d.bike->GetLinkCost(r, false, 1, listener);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * int64_t(d.flat.size()));
+}
+
+void LinkCost_flat_bare(benchmark::State& state)
+{
+    TData& d = *g_Data;
+    for (auto _ : state) {
+        uint64 sum = 0;
+        for (const TRutInfo& r : d.flat) {
+            const int32 cls = r.GetSpeedClass();
+            const float v = cls >= 0 && size_t(cls) < d.bikeSpeeds.size() ? d.bikeSpeeds[size_t(cls)]
+                                                                         : d.bikeDefault;
+            for (int direction = 0; direction < 2; ++direction) { // priced per direction
+                const uint32 cost =
+                    v > 0.0f ? static_cast<uint32>(r.GetLength() * 16.0f * 3.6f / v + 0.5f)
+                             : 0x7FFFFFu;
+                sum += cost;
+                benchmark::DoNotOptimize(sum);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * int64_t(d.flat.size()));
+}
+
 bool SetUp()
 {
     g_Data = new TData;
@@ -218,11 +259,18 @@ bool SetUp()
         d.bikeSpeeds.push_back(profile.uiSpeed * f);
     d.bikeDefault = static_cast<float>(profile.uiSpeed);
     d.spacing = d.reader->GetBaseValues()->m_ProfileStep;
+    for (const auto& l : d.links) {
+        d.flat.push_back(l->Get());
+        d.flat.back().pElevation = nullptr;
+        d.flat.back().unElvSampleCount = 0;
+    }
     std::fprintf(stderr, "LinkCost: %zu links, both directions\n", d.links.size());
     benchmark::RegisterBenchmark("LinkCost/car:ours", LinkCost_car_ours);
     benchmark::RegisterBenchmark("LinkCost/car:bare-loop", LinkCost_car_bare);
     benchmark::RegisterBenchmark("LinkCost/bike:ours", LinkCost_bike_ours);
     benchmark::RegisterBenchmark("LinkCost/bike:bare-loop", LinkCost_bike_bare);
+    benchmark::RegisterBenchmark("LinkCost/bike-flat:ours", LinkCost_flat_ours);
+    benchmark::RegisterBenchmark("LinkCost/bike-flat:bare-loop", LinkCost_flat_bare);
     return true;
 }
 
@@ -230,6 +278,7 @@ void TearDown()
 {
     if (!g_Data)
         return;
+    g_Data->flat.clear();
     g_Data->links.clear();
     g_Data->car.reset();
     g_Data->bike.reset();

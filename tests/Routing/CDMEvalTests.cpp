@@ -244,24 +244,17 @@ TEST_F(CDMEvalTest, TurnAndSequenceRecords)
 {
     CDefRoutingParams params;
     shared_ptr<CRoutingCDMEval> e = CreateCDMEval(MakePrefs(&params, Request()), 1, 0);
-    // A tree a -> b -> c -> d in the forward search (d the current label).
-    TSettledLink a, b, c, d;
-    TSettledLinkExt ext;
-    a.uiTileId = 5;
-    a.uiLinkIndex = 100;
-    b.uiTileId = 5;
-    b.uiLinkIndex = 0x80000000u | 200;
-    b.uiLabel = TSettledLink::kForwardInline;
-    b.pLink = &a;
-    c.uiTileId = 6;
-    c.uiLinkIndex = 300;
-    c.uiLabel = TSettledLink::kExtension;
-    ext.pForward = &b;
-    c.pLink = &ext;
-    d.uiTileId = 6;
-    d.uiLinkIndex = 400;
-    d.uiLabel = TSettledLink::kForwardInline;
-    d.pLink = &c;
+    // A tree a -> b -> c -> d in the forward search (d the current label); c holds both
+    // directions in an extension record.
+    TSetlEdgeExtPool pool;
+    TSetlEdge a{5, 100, nullptr, 0}, b{5, 0x80000000u | 200, nullptr, 0}, c{6, 300, nullptr, 0},
+        d{6, 400, nullptr, 0};
+    ASSERT_TRUE(a.SetCostAndParent(true, 10, nullptr, pool));
+    ASSERT_TRUE(b.SetCostAndParent(true, 20, &a, pool));
+    ASSERT_TRUE(c.SetCostAndParent(true, 30, &b, pool));
+    ASSERT_TRUE(c.SetCostAndParent(false, 5, nullptr, pool));
+    ASSERT_TRUE(d.SetCostAndParent(true, 40, &c, pool));
+    ASSERT_NE(c.GetExtension(), nullptr);
     const uint64 into = (uint64(7) << 32) | 0x80000000u | 500;
 
     TCdmRecord turn = Record(kCDM_FORWARD | 4);
@@ -286,7 +279,7 @@ TEST_F(CDMEvalTest, TurnAndSequenceRecords)
     EXPECT_TRUE(e->MatchesManoeuvre(seq, into, true, &d, nullptr, 0, false));
     EXPECT_FALSE(e->MatchesManoeuvre(seq, into, true, &c, nullptr, 0, false)); // another history
     EXPECT_FALSE(e->MatchesManoeuvre(seq, into, true, nullptr, nullptr, 0, false));
-    const TSettledLink* list[] = {&a, &b, &c};
+    const TSetlEdge* list[] = {&a, &b, &c};
     EXPECT_TRUE(e->MatchesManoeuvre(seq, into, true, &d, list, 3, false));
     EXPECT_FALSE(e->MatchesManoeuvre(seq, into, true, &d, list + 2, 1, false)); // too short
     EXPECT_EQ(CRoutingCDMEval::GetNthPredecessor(true, 3, &d, nullptr, 0), &a);

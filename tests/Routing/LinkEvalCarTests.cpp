@@ -328,7 +328,7 @@ TEST_F(CarEvalTest, TrafficDelayAndUse)
     EXPECT_TRUE(e.UsesTrafficDelay(false));
     EXPECT_FALSE(e.UsesTrafficDelay(true));
     EXPECT_EQ(e.GetTrafficHelper(), &traffic);
-    TLinkRef adjacent;
+    TLinkKey adjacent;
     adjacent.uiTileId = 7;
     adjacent.uiLinkIndex = 0x80000005u;
     EXPECT_EQ(e.GetTrafficDelay(adjacent, true, false, 99), 0u); // nothing priced yet

@@ -248,7 +248,7 @@ TEST_F(AStarTest, EstimatesAndDisabled)
     EXPECT_EQ(s->EstimateCost(1, link, 0), 0u);
     // Without map tools the link cannot be read.
     uint32 fwd = 0, bwd = 0;
-    EXPECT_FALSE(s->EstimateThroughLink(TSettledLink(), fwd, bwd));
+    EXPECT_FALSE(s->EstimateThroughLink(TSetlEdge(), fwd, bwd));
 }
 
 TEST_F(AStarTest, AdmissibleOnRandomPairs)

@@ -150,17 +150,6 @@ void CRoutingCDMEval::SetLabelCost(bool forward, uint32 cost)
     m_bForward = forward;
 }
 
-void CRoutingCDMEval::RecordSpeedSample(bool forward, uint32 speedKmh)
-{
-    if (forward) {
-        m_uqSpeedSumFwd += speedKmh ? speedKmh : 50;
-        ++m_uqSpeedCountFwd;
-    } else {
-        m_uqSpeedSumBwd += speedKmh ? speedKmh : 50;
-        ++m_uqSpeedCountBwd;
-    }
-}
-
 bool CRoutingCDMEval::IsModeProhibited(const TRutInfo& link) const
 {
     // Profile value compared with the limit of dimension kinds 0-4.
@@ -199,9 +188,9 @@ uint32 CRoutingCDMEval::GetLinkOneWayState(const TRutInfo& link) const
     return link.GetFlags() & 3u;
 }
 
-const TSettledLink* CRoutingCDMEval::GetNthPredecessor(bool forward, uint32 n,
-                                                       const TSettledLink* label,
-                                                       const TSettledLink* const* predecessors,
+const TSetlEdge* CRoutingCDMEval::GetNthPredecessor(bool forward, uint32 n,
+                                                       const TSetlEdge* label,
+                                                       const TSetlEdge* const* predecessors,
                                                        uint32 count)
 {
     if (!label)
@@ -211,9 +200,12 @@ const TSettledLink* CRoutingCDMEval::GetNthPredecessor(bool forward, uint32 n,
             return n == 0 ? label : nullptr;
         return predecessors[count - n];
     }
-    const TSettledLink* at = label;
-    for (uint32 i = 0; i < n && at; ++i)
+    const TSetlEdge* at = label;
+    for (uint32 i = 0; i < n && at; ++i) {
         at = at->GetParent(forward);
+        if (at == TSetlEdge::None())
+            return nullptr; // the direction is not recorded: no predecessor
+    }
     return at;
 }
 
@@ -224,21 +216,21 @@ bool CRoutingCDMEval::IsSequenceStartKey(const TCdmRecord& record, uint64 key)
 }
 
 bool CRoutingCDMEval::MatchesSequenceStart(bool forward, const TCdmRecord& record,
-                                           const TSettledLink* label,
-                                           const TSettledLink* const* predecessors,
+                                           const TSetlEdge* label,
+                                           const TSetlEdge* const* predecessors,
                                            uint32 count) const
 {
     const uint32 n = (static_cast<uint32>(record.wKind) >> 12) + 1;
-    const TSettledLink* start = GetNthPredecessor(forward, n, label, predecessors, count);
+    const TSetlEdge* start = GetNthPredecessor(forward, n, label, predecessors, count);
     if (!start)
         return false;
-    return IsSequenceStartKey(record, static_cast<uint64>(start->uiTileId) << 32 |
-                                          (start->uiLinkIndex & 0x7FFFFFFFu));
+    return IsSequenceStartKey(record, static_cast<uint64>(start->m_uiTile) << 32 |
+                                          (start->m_uiLink & 0x7FFFFFFFu));
 }
 
 bool CRoutingCDMEval::MatchesManoeuvre(const TCdmRecord& record, uint64 key, bool forward,
-                                       const TSettledLink* label,
-                                       const TSettledLink* const* predecessors, uint32 count,
+                                       const TSetlEdge* label,
+                                       const TSetlEdge* const* predecessors, uint32 count,
                                        bool includeOnRequest) const
 {
     if (record.wKind & (kCDM_ONE_WAY | kCDM_PROHIBITION))

@@ -53,7 +53,7 @@ uint32 CRoutingDjkAStar::EstimateCost(uint8 direction, const TRutInfo& link, uin
     return m_pLinkEval->GetDistanceCost(DistanceToGoal(direction, link, endIndex));
 }
 
-bool CRoutingDjkAStar::EstimateThroughLink(const TSettledLink& link, uint32& forward,
+bool CRoutingDjkAStar::EstimateThroughLink(const TSetlEdge& link, uint32& forward,
                                            uint32& backward)
 {
     if (!m_pDBTools)
@@ -63,24 +63,24 @@ bool CRoutingDjkAStar::EstimateThroughLink(const TSettledLink& link, uint32& for
         if (!m_Reader)
             return false;
     }
-    const uint64 key = static_cast<uint64>(link.uiTileId) << 32 | (link.uiLinkIndex & 0x7FFFFFFFu);
+    const uint64 key = static_cast<uint64>(link.m_uiTile) << 32 | (link.m_uiLink & 0x7FFFFFFFu);
     if (!m_Reader->Read(*m_pDBTools, key))
         return false;
     const TRutInfo& record = m_Reader->Get();
-    const TSettledLinkExt* ext = link.GetExtension();
-    const uint32 half = (ext ? ext->uiOwnCost : 0u) >> 1;
-    const uint8 direction = (link.uiLinkIndex >> 31) ? 1 : 0;
+    const TSetlEdgeExt* ext = link.GetExtension();
+    const uint32 half = (ext ? static_cast<uint32>(ext->m_iOwnCost) : 0u) >> 1;
+    const uint8 direction = (link.m_uiLink >> 31) ? 1 : 0;
     auto side = [&](uint32 inlineBit, uint32 extCost, uint8 searchDirection, uint8 end) {
         uint32 cost = 0xFFFFFFFFu;
-        if (link.uiLabel & inlineBit)
-            cost = link.uiLabel & TSettledLink::kCostMask;
+        if (link.m_uiCostFlags & inlineBit)
+            cost = link.m_uiCostFlags & TSetlEdge::kCostMask;
         else if (ext)
             cost = extCost;
         const uint32 sum = EstimateCost(searchDirection, record, end) + cost - half;
         return sum >= 0x7FFFFFFFu ? 0u : sum;
     };
-    forward = side(TSettledLink::kForwardInline, ext ? ext->uiForwardCost : 0, 1, direction);
-    backward = side(TSettledLink::kBackwardInline, ext ? ext->uiBackwardCost : 0, 0,
+    forward = side(TSetlEdge::kForwardInline, ext ? ext->m_uiCostFwd : 0, 1, direction);
+    backward = side(TSetlEdge::kReverseInline, ext ? ext->m_uiCostRev : 0, 0,
                     static_cast<uint8>(direction ^ 1));
     return true;
 }

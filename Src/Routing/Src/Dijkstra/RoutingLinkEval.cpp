@@ -61,7 +61,7 @@ bool CRoutingLinkEval::IsOneWayBlocked(bool searchDirection, const TRutInfo& lin
     return false;
 }
 
-uint32 CRoutingLinkEval::GetTrafficDelay(const TLinkRef&, bool, bool, uint64) { return 0; }
+uint32 CRoutingLinkEval::GetTrafficDelay(const TLinkKey&, bool, bool, uint64) { return 0; }
 
 uint32 CRoutingLinkEval::GetWaypointLinkCost(bool, const TWaypointLink&) const { return 0; }
 

@@ -71,18 +71,12 @@ bool CBikeRoutingLinkEval::Init(const IRouteWaypoint*, const IRouteWaypoint*,
     return true;
 }
 
-float CBikeRoutingLinkEval::ClassSpeed(const TRutInfo& link) const
+float CBikeRoutingLinkEval::GetLinkCostSpeedF(const TRutInfo& link, bool forward)
 {
-    const int32 cls = link.GetSpeedClass();
-    float s = cls >= 0 && static_cast<size_t>(cls) < m_arrSpeedTable.size()
-                  ? m_arrSpeedTable[static_cast<size_t>(cls)]
-                  : static_cast<float>(m_pProfile ? m_pProfile->uiSpeed : 0);
-    if (s == 0.0f)
-        s = WalkingSpeed();
-    return s;
+    return OwnSpeed(link, forward);
 }
 
-float CBikeRoutingLinkEval::GetLinkCostSpeedF(const TRutInfo& link, bool forward)
+float CBikeRoutingLinkEval::OwnSpeed(const TRutInfo& link, bool forward) const
 {
     const uint32 flags = link.GetFlags();
     if (flags & m_uiNoAccessMask)
@@ -142,8 +136,8 @@ uint32 CBikeRoutingLinkEval::GetLinkCost(const TRutInfo& link, bool forward, uin
     uint32 cost = 0;
     if (IsClosed(link, forward, kTransportBicycle, false, listener, cost))
         return cost;
-    const float v = GetLinkCostSpeedF(link, forward);
-    RecordSpeed(searchIndex, DoubleToUInt32(v));
+    const float v = m_bOwnSpeed ? OwnSpeed(link, forward) : GetLinkCostSpeedF(link, forward);
+    RecordSpeed(searchIndex, DoubleToUInt32(v)); // truncated km/h
     if (link.GetElevationCount() > 0 && m_pBike)
         return SlopeCost(link, forward, v, m_pBike->arrGrades, true);
     return RoutingCost::TimeCostF(link.GetLength(), v);

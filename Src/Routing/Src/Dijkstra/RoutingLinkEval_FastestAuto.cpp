@@ -183,7 +183,7 @@ bool CAutoFastestRoutingLinkEval_Traffic::UsesTrafficDelay(bool motorway) const
     return (m_uiTrafficFlags & kApply) && (!motorway || (m_uiTrafficFlags & kOnMotorways));
 }
 
-uint32 CAutoFastestRoutingLinkEval_Traffic::GetTrafficDelay(const TLinkRef& adjacent,
+uint32 CAutoFastestRoutingLinkEval_Traffic::GetTrafficDelay(const TLinkKey& adjacent,
                                                             bool searchDirection, bool flag,
                                                             uint64 passThrough)
 {

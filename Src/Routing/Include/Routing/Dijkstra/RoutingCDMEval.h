@@ -39,7 +39,11 @@ public:
 
     void SetLabelCost(bool forward, uint32 cost);
     // speed 0 counts as 50 km/h.
-    void RecordSpeedSample(bool forward, uint32 speedKmh);
+    void RecordSpeedSample(bool forward, uint32 speedKmh)
+    {
+        (forward ? m_uqSpeedSumFwd : m_uqSpeedSumBwd) += speedKmh ? speedKmh : 50;
+        ++(forward ? m_uqSpeedCountFwd : m_uqSpeedCountBwd);
+    }
 
     bool IsModeProhibited(const TRutInfo& link) const;
     bool IsDestinationOnlyForMode(const TRutInfo& link) const;
@@ -51,14 +55,14 @@ public:
     // direction) from the label's link in search direction forward (true) or backward.
     // predecessors: the labels of the path so far, oldest first (or null: walk the tree).
     bool MatchesManoeuvre(const TCdmRecord& record, uint64 key, bool forward,
-                          const TSettledLink* label, const TSettledLink* const* predecessors,
+                          const TSetlEdge* label, const TSetlEdge* const* predecessors,
                           uint32 count, bool includeOnRequest) const;
-    bool MatchesSequenceStart(bool forward, const TCdmRecord& record, const TSettledLink* label,
-                              const TSettledLink* const* predecessors, uint32 count) const;
+    bool MatchesSequenceStart(bool forward, const TCdmRecord& record, const TSetlEdge* label,
+                              const TSetlEdge* const* predecessors, uint32 count) const;
     static bool IsSequenceStartKey(const TCdmRecord& record, uint64 key);
-    static const TSettledLink* GetNthPredecessor(bool forward, uint32 n,
-                                                 const TSettledLink* label,
-                                                 const TSettledLink* const* predecessors,
+    static const TSetlEdge* GetNthPredecessor(bool forward, uint32 n,
+                                                 const TSetlEdge* label,
+                                                 const TSetlEdge* const* predecessors,
                                                  uint32 count);
 
     // Raised by the search while it scans sequence records; read by the meeting points.

@@ -22,6 +22,8 @@ namespace zp {
 // interface (any thread; read at a search's set-up).
 uint32 GetRoutingDebugFlags();
 void SetRoutingDebugFlags(uint32 flags);
+// Whether a path search debug log is open (RoutingDbgLog.h).
+bool IsRoutingDebugLogActive();
 
 class CRoutingDjkAStar : public zpAlloc
 {
@@ -41,7 +43,7 @@ public:
     // Estimates through a settled link in both directions (label costs plus estimates, less
     // half the link's own cost; 0 when the sum is 0x7FFFFFFF or more). False when the link's
     // record cannot be read.
-    bool EstimateThroughLink(const TSettledLink& link, uint32& forward, uint32& backward);
+    bool EstimateThroughLink(const TSetlEdge& link, uint32& forward, uint32& backward);
 
     void SetDisabled(bool disabled) { m_bDisabled = disabled; }
     bool IsDisabled() const { return m_bDisabled; }

@@ -38,7 +38,7 @@ public:
     virtual uint32 GetLinkCost(const TRutInfo& link, bool forward, uint32 searchIndex,
                                ICostListener& listener) = 0;
     // passThrough is handed to ITrafficHelper::GetTrafficSpeed as its node argument.
-    virtual uint32 GetTrafficDelay(const TLinkRef& adjacent, bool searchDirection, bool flag,
+    virtual uint32 GetTrafficDelay(const TLinkKey& adjacent, bool searchDirection, bool flag,
                                    uint64 passThrough);
     virtual uint32 GetWaypointLinkCost(bool flag, const TWaypointLink& entry) const;
     virtual uint32 GetWaypointLinkTransitionCost(bool searchDirection, const TWaypointLink& entry,
@@ -103,6 +103,9 @@ protected:
             m_pCDM->RecordSpeedSample(searchIndex != 0, speedKmh);
     }
 
+    // Cleared by the wrappers that replace the speed operations: while set, an evaluator's
+    // GetLinkCost may call its own speed rule directly (spares the hot path a virtual call).
+    bool m_bOwnSpeed = true;
     IUserRoadblocks* m_pRoadblocks = nullptr;
     const IRoutingParameters* m_pParams = nullptr;
     CRoutingCDMEval* m_pCDM = nullptr;

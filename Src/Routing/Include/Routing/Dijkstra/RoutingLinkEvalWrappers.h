@@ -13,8 +13,6 @@
 
 #include "Platform/Math/DoubleToInt.h"
 
-#include <type_traits>
-
 namespace zp {
 
 template <class TEval> class CMaxAutoSpeedRoutingLinkEval : public TEval
@@ -56,12 +54,7 @@ public:
 template <class TEval> class COverTrackRoutingLinkEval : public TEval
 {
 public:
-    COverTrackRoutingLinkEval()
-    {
-        // The car evaluators keep a shortcut past GetLinkCostSpeedI; the track speeds replace it.
-        if constexpr (std::is_base_of<CAutoFastestRoutingLinkEval, TEval>::value)
-            this->m_bOwnSpeed = false;
-    }
+    COverTrackRoutingLinkEval() { this->m_bOwnSpeed = false; } // the track speeds replace it
     void SetTrack(const TTrackLinks* track) override
     {
         if (const IRoutingParameters* params = this->m_pParams) {

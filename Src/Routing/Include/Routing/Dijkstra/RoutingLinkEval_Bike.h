@@ -39,7 +39,18 @@ public:
 protected:
     float WalkingSpeed() const { return m_pWalking ? static_cast<float>(m_pWalking->uiSpeed) : 0.0f; }
     // The profile's speed of the link's speed class (the walking speed when 0).
-    float ClassSpeed(const TRutInfo& link) const;
+    float ClassSpeed(const TRutInfo& link) const
+    {
+        const int32 cls = link.GetSpeedClass();
+        float s = cls >= 0 && static_cast<size_t>(cls) < m_arrSpeedTable.size()
+                      ? m_arrSpeedTable[static_cast<size_t>(cls)]
+                      : static_cast<float>(m_pProfile ? m_pProfile->uiSpeed : 0);
+        if (s == 0.0f)
+            s = WalkingSpeed();
+        return s;
+    }
+    // The bicycle's own speed rule (GetLinkCostSpeedF without a wrapper).
+    float OwnSpeed(const TRutInfo& link, bool forward) const;
 
     const IRoutingParameters::TPedestrianParams* m_pWalking = nullptr;
     const IRoutingParameters::TBikeParams* m_pBike = nullptr;

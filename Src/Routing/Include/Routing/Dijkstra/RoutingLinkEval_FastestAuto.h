@@ -41,14 +41,12 @@ protected:
             return m_pWalking ? static_cast<int32>(m_pWalking->uiSpeed) : 0;
         return link.GetSpeed(forward);
     }
-    // The speed the costs use: the own rule unless a wrapper replaced GetLinkCostSpeedI (spares
-    // the hot path a virtual call).
+    // The speed the costs use: the own rule unless a wrapper replaced GetLinkCostSpeedI.
     int32 CostSpeed(const TRutInfo& link, bool forward)
     {
         return m_bOwnSpeed ? OwnSpeed(link, forward) : GetLinkCostSpeedI(link, forward);
     }
 
-    bool m_bOwnSpeed = true; // cleared by the wrappers that change the speed
     const IRoutingParameters::TPedestrianParams* m_pWalking = nullptr;
     int32 m_nTransportMode = kTransportCar;
     double m_dMaxSpeed = 0.0; // m/s
@@ -86,7 +84,7 @@ public:
 
     uint32 GetLinkCost(const TRutInfo& link, bool forward, uint32 searchIndex,
                        ICostListener& listener) override;
-    uint32 GetTrafficDelay(const TLinkRef& adjacent, bool searchDirection, bool flag,
+    uint32 GetTrafficDelay(const TLinkKey& adjacent, bool searchDirection, bool flag,
                            uint64 passThrough) override;
     bool UsesTrafficDelay(bool motorway) const override;
     ITrafficHelper* GetTrafficHelper() const override { return m_pTraffic; }

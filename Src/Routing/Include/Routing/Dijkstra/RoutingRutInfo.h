@@ -6,12 +6,13 @@
 // link is decoded or copied twice. CRutInfoReader owns the elevation buffer that a read needs.
 //
 // Beside it the collaborators that the evaluators call (ICostListener, IUserRoadblocks,
-// ITrafficHelper), the start/destination link entry, the track entry of an over-track search
-// and the settled link of the search tree that the CDM sequence tests walk.
+// ITrafficHelper), the start/destination link entry and the track entry of an over-track
+// search. The settled-edge entries of the search tree are RoutingSetlEdge.h's.
 //
 // Coordinates are integer WGS (degrees x 3,200,000); a packed point holds the longitude in its
 // low and the latitude in its high 32 bits.
 
+#include "Routing/Dijkstra/RoutingSetlEdge.h"
 #include "Routing/Module/RoutePreferences.h"
 
 #include "DBReader/LinkData.h"
@@ -156,9 +157,10 @@ struct TWaypointLink
     uint8 ucExtraTime = 0; // whole seconds
 };
 
-// A link reference of the search: tile id, then the link index with the travel direction in
-// bit 31.
-struct TLinkRef
+// A directed link key of the search: tile id, then the link index with the travel direction in
+// bit 31 (set: first node to second). With the bit cleared, (tile << 32) | index is the map
+// queries' link id.
+struct TLinkKey
 {
     uint32 uiTileId = 0;
     uint32 uiLinkIndex = 0;
@@ -168,46 +170,6 @@ struct TLinkRef
 // (link index x 2) | direction (1 = first node to second); weights at least 1.
 using TTrackLink = TRouteFavLink;
 using TTrackLinks = vector<TTrackLink>;
-
-// A settled link of the search tree. uiLabel: bits 0-23 cost, bit 24 pLink is the extension
-// record, bit 25 pLink is the forward predecessor, bit 26 pLink is the backward successor,
-// bits 27-31 the search's own flags.
-struct TSettledLink;
-struct TSettledLinkExt
-{
-    TSettledLink* pForward = nullptr;  // forward predecessor
-    TSettledLink* pBackward = nullptr; // backward successor
-    uint32 uiForwardCost = 0;
-    uint32 uiBackwardCost = 0;
-    uint32 uiOwnCost = 0;
-    uint32 uiSequence = 0; // 0 none
-};
-struct TSettledLink
-{
-    static constexpr uint32 kCostMask = 0xFFFFFF;
-    static constexpr uint32 kExtension = 1u << 24;
-    static constexpr uint32 kForwardInline = 1u << 25;
-    static constexpr uint32 kBackwardInline = 1u << 26;
-
-    uint32 uiTileId = 0;
-    uint32 uiLinkIndex = 0; // bit 31: travel direction
-    void* pLink = nullptr;
-    uint32 uiLabel = 0;
-
-    const TSettledLinkExt* GetExtension() const
-    {
-        return (uiLabel & kExtension) ? static_cast<const TSettledLinkExt*>(pLink) : nullptr;
-    }
-    // The neighbour along the search tree of one direction: the forward predecessor (forward)
-    // or the backward successor; null when there is none.
-    const TSettledLink* GetParent(bool forward) const
-    {
-        if (uiLabel & (forward ? kForwardInline : kBackwardInline))
-            return static_cast<const TSettledLink*>(pLink);
-        const TSettledLinkExt* ext = GetExtension();
-        return ext ? (forward ? ext->pForward : ext->pBackward) : nullptr;
-    }
-};
 
 // Cost helpers shared by the evaluators. All results are at most kImpassableCost.
 namespace RoutingCost {
