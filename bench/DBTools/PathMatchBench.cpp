@@ -79,7 +79,7 @@ void PathMatch_ours(benchmark::State& state)
     size_t matched = 0;
     for (auto _ : state) {
         for (const auto& g : d.geometries) {
-            zp::deque<CDBTools::TLinkKey> out;
+            zp::deque<CDBTools::TLinkRef> out;
             matched += d.tools->GenerateLinkPathFromGeometry(g, 1, out, 18.0, 2.5, 0.5) ? 1 : 0;
         }
     }

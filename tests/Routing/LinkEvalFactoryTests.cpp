@@ -155,8 +155,9 @@ TEST_F(AStarTest, KindsAndFixedPercentages)
         const CRoutingDjkAStar& ref = *s;
         EXPECT_EQ(typeid(ref), row.kind);
         EXPECT_EQ(s->GetDirectKm(), 11u);
-        if (row.percent)
+        if (row.percent) {
             EXPECT_EQ(s->GetSearchExtensionPercent(12345, Link(1, 1, 1)), 10u);
+        }
     }
     struct Fixed
     {

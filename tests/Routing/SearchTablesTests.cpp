@@ -82,10 +82,12 @@ TEST_F(SearchTablesTest, TableGrowsByChunksAndKeepsEntries)
         EXPECT_EQ(e->m_uiCostFlags, 0u); // no direction yet
         keys.emplace_back(tile, link);
         entries.push_back(e);
-        if (i == 49)
+        if (i == 49) {
             EXPECT_EQ(table.GetChunksInUse(), 1u);
-        if (i == 50)
+        }
+        if (i == 50) {
             EXPECT_EQ(table.GetChunksInUse(), 2u);
+        }
     }
     EXPECT_EQ(table.GetChunksInUse(), 5u);
     // Every key is found where it was inserted, in exactly one chunk.

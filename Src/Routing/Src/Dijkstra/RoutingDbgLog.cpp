@@ -231,7 +231,7 @@ void CRoutingDbgLog::WriteRouteLinks(const vector<TLinkKey>& expanded, uint32 to
         const CRoutingDbgPathDraw::TProgress* p = m_Recorder.FindLinkCosts(id, costs);
         if (!p)
             continue;
-        std::snprintf(line, sizeof(line), "%llu\t% 6u\t%u\t%u %c %s\r\n",
+        std::snprintf(line, sizeof(line), "%llu\t%6u\t%u\t%u %c %s\r\n",
                       static_cast<unsigned long long>(id), k.uiLinkIndex & 0x7FFFFFFFu,
                       k.uiTileId, k.uiLinkIndex >> 31, (p->uiWord & 1) ? 'F' : 'B',
                       costs.GetPtr());
