@@ -99,6 +99,9 @@ void COnlineCache::LeaveTimer()
         return;
     m_timer->UnregisterObserver(this);
     m_timer.reset(); // the last holder's release stops and destroys the timer
+    // The global reference is dropped with the last cache, so nothing outlives the platform.
+    if (SharedTimer().expired())
+        SharedTimer().reset();
 }
 
 void COnlineCache::LoadStoredInfo()

@@ -8,9 +8,9 @@
 
 namespace dp::cache {
 
-// The listener of one GrabTiles call, shared by its downloaders. Reports are posted to the
-// cache's timer manager in the order they are made (under m_lock), so the caller hears them on
-// the main thread in that order. m_total holds one extra count while GrabTiles is still cutting
+// The listener of one GrabTiles call, shared by its downloaders. The completion is called
+// under m_lock from whichever thread settles a tile (the HTTP engines' threads, or the main
+// thread for the start and for batches that never went out), one report at a time. m_total holds one extra count while GrabTiles is still cutting
 // batches, so that a batch that settles early cannot look like the end of the whole call.
 struct COnlineCache::TGrabListener : public online::CTilesDownloader::IListener, public zp::zpAlloc
 {
@@ -33,16 +33,12 @@ struct COnlineCache::TGrabListener : public online::CTilesDownloader::IListener,
                             m_timers, __FILE__, __LINE__);
     }
 
-    // Under m_lock.
+    // Under m_lock, so that the reports keep their order whatever thread makes them.
     void Report(TAsyncOpStatus status, zp::int32 value)
     {
-        zp::function<void, TAsyncOpStatus, zp::int32> done = m_done;
-        if (done.empty())
+        if (m_done.empty())
             return;
-        zp::StartSingleShot(0,
-                            zp::EmulTimer::TSingleShotProc(zp::procedure<void>(
-                                [done, status, value]() { done(status, value); })),
-                            m_timers, __FILE__, __LINE__);
+        m_done(status, value);
         if (status == KAsyncOpFinished)
             m_done = zp::function<void, TAsyncOpStatus, zp::int32>();
     }
@@ -219,13 +215,10 @@ bool COnlineCache::GrabTiles(const zp::vector<zp::uint64>& tiles,
         zp::ScopedLock lock(grab->m_lock);
         grab->m_done = zp::function<void, TAsyncOpStatus, zp::int32>();
     }
-    zp::function<void, TAsyncOpStatus, zp::int32> report = done;
-    zp::StartSingleShot(0,
-                        zp::EmulTimer::TSingleShotProc(zp::procedure<void>([report, result]() {
-                            report(KAsyncOpStarted, 0);
-                            report(KAsyncOpFinished, result);
-                        })),
-                        Timers(), __FILE__, __LINE__);
+    if (!done.empty()) {
+        done(KAsyncOpStarted, 0);
+        done(KAsyncOpFinished, result);
+    }
     return true;
 }
 
