@@ -102,11 +102,12 @@ inline Bytes Framed(const Bytes& fields)
     return out;
 }
 
-// An overlay information stream holding only the storage settings section ("sres").
+// An overlay information stream holding only the storage settings section ("sres"); the size
+// is a signed field (zigzag).
 inline Bytes StorageBlock(int64 size)
 {
     Bytes payload;
-    Field(payload, 1, uint64(size));
+    Field(payload, 1, zp::StructEncoder::ZigZag(size));
     payload = Framed(payload);
     Bytes out{'s', 'r', 'e', 's'};
     for (int i = 0; i < 8; ++i)
