@@ -532,7 +532,10 @@ protected:
     static std::vector<std::pair<Bytes, std::string>> ScriptLog(const std::string& path)
     {
         std::vector<std::pair<Bytes, std::string>> out;
-        std::istringstream lines(Post("/script/log?path=" + path, ""));
+        std::string query;
+        for (char c : path)
+            query += c == '&' ? std::string("%26") : std::string(1, c);
+        std::istringstream lines(Post("/script/log?path=" + query, ""));
         std::string line;
         while (std::getline(lines, line)) {
             const size_t space = line.find(' ');
