@@ -9,6 +9,7 @@
 
 #include "Platform/IO/MemStream.h"
 #include "Platform/Threads/ThreadServices.h"
+#include "Platform/Utils/Platform.h"
 
 #include <cstring>
 
@@ -288,7 +289,7 @@ bool COnlineCache::HasPendingDownloads()
 
 void COnlineCache::OnTimer()
 {
-    if (!m_infoNeeded && m_env->Now().GetTicks() >= m_validUntil.load())
+    if (!m_infoNeeded.load() && m_env->Now().GetTicks() >= m_validUntil.load())
         m_infoNeeded = true;
     Dispatch();
     Refresh();
@@ -296,9 +297,13 @@ void COnlineCache::OnTimer()
 
 void COnlineCache::Refresh()
 {
+    // Tile queries reach here from any thread; the information download and the root tiles
+    // are started on the main thread only (its next tick catches up).
+    if (!zp::Platform::IsMainThread())
+        return;
     if (IsOnline() && m_infoNeeded)
         StartInfoDownload();
-    if (m_rootRequested || !IsInfoValid())
+    if (m_rootRequested.load() || !IsInfoValid())
         return;
     m_rootRequested = true;
     zp::vector<zp::uint64> roots;

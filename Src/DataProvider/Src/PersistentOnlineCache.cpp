@@ -10,6 +10,29 @@
 
 namespace dp::cache {
 
+namespace {
+
+// Holds the store's lock for reading (tile operations) or writing (reopen, close).
+class TStoreLock
+{
+public:
+    TStoreLock(zp::ReadWriteLock& lock, bool write) : m_lock(lock)
+    {
+        if (write)
+            m_lock.LockWrite();
+        else
+            m_lock.LockRead();
+    }
+    ~TStoreLock() { m_lock.Unlock(); }
+    TStoreLock(const TStoreLock&) = delete;
+    TStoreLock& operator=(const TStoreLock&) = delete;
+
+private:
+    zp::ReadWriteLock& m_lock;
+};
+
+} // namespace
+
 CPersistentOnlineCache::CPersistentOnlineCache(const zp::shared_ptr<online::IEnvironment>& env,
                                                zp::uint8 type, zp::uint32 param,
                                                zp::uint32 pageSize, zp::uint32 version,
@@ -32,6 +55,7 @@ CPersistentOnlineCache::CPersistentOnlineCache(const zp::shared_ptr<online::IEnv
 
 CPersistentOnlineCache::~CPersistentOnlineCache()
 {
+    TStoreLock lock(m_storeLock, true);
     m_store.Close();
 }
 
@@ -48,7 +72,12 @@ bool CPersistentOnlineCache::Init()
     if (zp::Files::GetFileSize(folder.GetPtr()) < 0)
         zp::Files::CreateFolder(folder.GetPtr());
     const zp::StringW name = MakeStoreName();
-    if (!m_store.Open(folder.GetPtr(), name.GetPtr(), m_settings)) {
+    bool opened = false;
+    {
+        TStoreLock lock(m_storeLock, true);
+        opened = m_store.Open(folder.GetPtr(), name.GetPtr(), m_settings);
+    }
+    if (!opened) {
         DP_LOG(zp::Log::Error, "dp::cache::CPersistentOnlineCache::Init",
                "Init cache failed for provider id %u, param id %u.", zp::uint32(m_type), m_param);
         return false;
@@ -68,6 +97,7 @@ bool CPersistentOnlineCache::IsStoragePath(const zp::StringW& path)
 
 bool CPersistentOnlineCache::CanDownloadTile(zp::uint64 tileId)
 {
+    TStoreLock lock(m_storeLock, false);
     zp::uint32 size = 0;
     zp::uint32 value = 0;
     if (m_store.IsOpen() && m_store.GetTileInfo(tileId, size, value))
@@ -77,6 +107,7 @@ bool CPersistentOnlineCache::CanDownloadTile(zp::uint64 tileId)
 
 bool CPersistentOnlineCache::GetTileInfo(zp::uint64 tileId, zp::uint32& stamp, zp::int32* size)
 {
+    TStoreLock lock(m_storeLock, false);
     // Tile 1 is the information record, never a tile.
     if (tileId == KInfoTileId || !m_store.IsOpen())
         return false;
@@ -93,12 +124,14 @@ bool CPersistentOnlineCache::GetTileInfo(zp::uint64 tileId, zp::uint32& stamp, z
 bool CPersistentOnlineCache::GetZoneTile(zp::uint64 tileId, zp::uint64& zoneId,
                                          zp::uint32& stamp)
 {
+    TStoreLock lock(m_storeLock, false);
     return m_store.IsOpen() && m_store.GetZoneTileInfo(tileId, zoneId, stamp) &&
            zoneId != KInfoTileId;
 }
 
 bool CPersistentOnlineCache::GetDatasetInfo(zp::BinMem& stream)
 {
+    TStoreLock lock(m_storeLock, false);
     zp::uint32 value = 0;
     if (!m_store.IsOpen() || !m_store.GetCachedTile(KInfoTileId, stream, value))
         return false;
@@ -112,6 +145,7 @@ bool CPersistentOnlineCache::GetDatasetInfo(zp::BinMem& stream)
 bool CPersistentOnlineCache::GetTile(zp::uint64 tileId, zp::uint32, zp::BinMem& stream,
                                      bool hashOnly)
 {
+    TStoreLock lock(m_storeLock, false);
     if (tileId == KInfoTileId || !m_store.IsOpen())
         return false;
     zp::uint32 value = 0;
@@ -139,6 +173,7 @@ bool CPersistentOnlineCache::GetTile(zp::uint64 tileId, zp::uint32, zp::BinMem& 
 TStoreFileAnswer CPersistentOnlineCache::QueryStoreFile(const zp::StringW& path, double fraction,
                                                         zp::uint32 budgetMs)
 {
+    TStoreLock lock(m_storeLock, false);
     TStoreFileAnswer answer;
     if (!IsStoragePath(path))
         return answer;
@@ -150,11 +185,13 @@ TStoreFileAnswer CPersistentOnlineCache::QueryStoreFile(const zp::StringW& path,
 
 zp::int64 CPersistentOnlineCache::GetStoreUsage(const zp::StringW& path)
 {
+    TStoreLock lock(m_storeLock, false);
     return IsStoragePath(path) ? m_store.GetStorageSize() : -1;
 }
 
 bool CPersistentOnlineCache::StoreInfo(zp::BinMem& reply)
 {
+    TStoreLock lock(m_storeLock, true);
     if (!m_store.IsOpen())
         return false;
     zp::int64 storage = 0;
@@ -178,6 +215,7 @@ bool CPersistentOnlineCache::StoreInfo(zp::BinMem& reply)
 bool CPersistentOnlineCache::LoadInfo(zp::uint32& version, zp::Time& validUntil,
                                       bool& sendHashes)
 {
+    TStoreLock lock(m_storeLock, false);
     version = 0;
     zp::BinMem reply;
     zp::uint32 value = 0;
@@ -196,6 +234,7 @@ bool CPersistentOnlineCache::LoadInfo(zp::uint32& version, zp::Time& validUntil,
 
 bool CPersistentOnlineCache::StoreTile(zp::uint64 tileId, zp::uint32 stamp, zp::BinMem& record)
 {
+    TStoreLock lock(m_storeLock, false);
     if (tileId == KInfoTileId || !m_store.IsOpen())
         return false;
     return m_store.AddCachedTile(tileId, record.GetData(), zp::uint32(record.GetSize()), stamp);
@@ -203,6 +242,7 @@ bool CPersistentOnlineCache::StoreTile(zp::uint64 tileId, zp::uint32 stamp, zp::
 
 bool CPersistentOnlineCache::SetTileStamp(zp::uint64 tileId, zp::uint32 stamp)
 {
+    TStoreLock lock(m_storeLock, false);
     return tileId != KInfoTileId && m_store.IsOpen() && m_store.SetTileUserValue(tileId, stamp);
 }
 

@@ -98,7 +98,7 @@ public:
     zp::uint32 GetDatasetVersion() const { return m_version; }
     zp::Time GetValidUntil() const { return zp::Time(m_validUntil.load()); }
     bool IsInfoValid();
-    bool IsInfoNeeded() const { return m_infoNeeded; }
+    bool IsInfoNeeded() const { return m_infoNeeded.load(); }
     // The requests waiting to be sent, largest id first.
     online::TReqTiles GetPendingRequests();
 
@@ -162,8 +162,8 @@ private:
 
     zp::weak_ptr<ICache::IListener> m_listener;
     zp::ThreadSync m_listenerLock;
-    bool m_rootRequested = false;
-    bool m_infoNeeded = false;
+    std::atomic<bool> m_rootRequested{false};
+    std::atomic<bool> m_infoNeeded{false};
     zp::set<zp::uint64> m_inFlight;
     online::TReqTiles m_pending;
     zp::ThreadSync m_lock;

@@ -10,11 +10,14 @@
 // the files empty with pages of 512 x (size / 512 + 1) bytes, the dataset's storage size.
 //
 // Creation: zp::make_shared, SetWeakSelf, then Init (false: no cache).
-// Threads: the generic tiles cache locks its tile operations; StoreInfo's reopen runs on the
-// main thread (the posted information handler). Any thread otherwise.
+// Threads: any thread. The generic tiles cache locks its tile operations; m_storeLock is taken
+// for reading around them and for writing around StoreInfo's reopen and the final close, which
+// must not meet any other call of the generic cache.
 
 #include "DataProvider/GenericTilesCache.h"
 #include "DataProvider/OnlineCache.h"
+
+#include "Platform/Threads/ReadWriteLock.h"
 
 namespace dp::cache {
 
@@ -60,6 +63,7 @@ private:
     void OnStorageFailed();
     bool IsStoragePath(const zp::StringW& path);
 
+    zp::ReadWriteLock m_storeLock{false};
     CGenericTilesCache m_store;
     TTilesCacheSettings m_settings;
 };
