@@ -194,3 +194,56 @@ TEST_F(OnlineCacheLogic, ListenerMustBeAlive)
 }
 
 } // namespace
+
+namespace {
+
+class OnlineCacheFlow : public OnlineTest
+{
+protected:
+    void DropCaches() override { m_cache.reset(); }
+    zp::shared_ptr<MemoryCache> m_cache;
+};
+
+TEST_F(OnlineCacheFlow, OverlayStampsNewerThanTheDatasetAskForInformation)
+{
+    m_cache = MakeMemoryCache(6);
+    zp::BinMem reply;
+    const Bytes info = InfoReply(1000, 3600);
+    reply.Write(info.data(), info.size());
+    m_cache->OnInfoDownloaded(1000, 3600, reply, false);
+    Pump();
+    m_cache->Put(0x80, 1000, FromText("same"));
+    m_cache->Put(0x81, 1500, FromText("newer"));
+    EXPECT_TRUE(m_cache->IsTileUpToDate(0x80));
+    EXPECT_FALSE(m_cache->IsInfoNeeded());
+    EXPECT_FALSE(m_cache->IsTileUpToDate(0x81));
+    EXPECT_TRUE(m_cache->IsInfoNeeded());
+    EXPECT_TRUE(m_cache->GetPendingRequests().empty());
+    // For other types a newer stamp is up to date.
+    auto elevation = MakeMemoryCache(2, 1);
+    elevation->OnInfoDownloaded(1000, 3600, reply, false);
+    Pump();
+    elevation->Put(0x81, 1500, FromText("newer"));
+    EXPECT_TRUE(elevation->IsTileUpToDate(0x81));
+}
+
+TEST_F(OnlineCacheFlow, NewDatasetRequestsTheRootTiles)
+{
+    m_listener->m_noRoots = false;
+    m_cache = MakeMemoryCache(2);
+    m_cache->Put(0x80, 5000, FromText("fresh root"));
+    zp::BinMem reply;
+    const Bytes info = InfoReply(1000, 3600);
+    reply.Write(info.data(), info.size());
+    m_cache->OnInfoDownloaded(1000, 3600, reply, false);
+    Pump();
+    EXPECT_TRUE(m_listener->Changed().empty());
+    m_cache->OnTimer();
+    // The 17 roots that are missing: without an address the batch cannot be sent, so its tiles
+    // fail (the provider hears of each) and nothing stays in flight.
+    EXPECT_EQ(m_listener->Changed().size(), 17u);
+    EXPECT_FALSE(m_cache->HasPendingDownloads());
+    EXPECT_TRUE(m_cache->GetPendingRequests().empty());
+}
+
+} // namespace

@@ -273,3 +273,33 @@ TEST_F(OnlineLoopback, ForeignDataErrorsFailTheBatch)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnlineLoopback, InformationRepliesThatDoNotDecode)
+{
+    const struct
+    {
+        const char* name;
+        Bytes body;
+        int64 seconds; // valid-until from now; -1: 0
+    } cases[] = {{"not a record", FromText("garbage"), -1}, {"empty", {}, 600}};
+    uint32 param = 0;
+    for (const auto& c : cases) {
+        const std::string base = UniquePath("/info" + std::to_string(param));
+        m_env->SetUrls(ServerPrefix() + base);
+        Script(base + "/overlays/info", {{200, c.body, {}}});
+        DropCaches();
+        MakeCache(2, param++);
+        m_cache->OnTimer();
+        ASSERT_TRUE(PumpUntil([&] {
+            return m_cache->GetValidUntil().GetTicks() != COnlineCache::KInfoInFlight;
+        })) << c.name;
+        const int64 expected =
+            c.seconds < 0 ? 0 : m_env->NowTicks() + c.seconds * zp::Time::kTicksPerSecond;
+        EXPECT_EQ(m_cache->GetValidUntil().GetTicks(), expected) << c.name;
+        EXPECT_EQ(m_cache->GetDatasetVersion(), 0u) << c.name;
+    }
+}
+
+} // namespace

@@ -197,3 +197,33 @@ TEST_F(OnlineStores, PersistentRecordThatDoesNotDecode)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnlineStores, FactoryMakesTheStoreOfEachType)
+{
+    const struct
+    {
+        uint8 type;
+        const char* store; // null: no cache
+    } cases[] = {{2, "bin"}, {3, "bin"}, {6, "bin"}, {11, "bin"}, {12, "bin"}, {13, "bin"},
+                 {4, ""},    {5, ""},    {1, nullptr}, {8, nullptr}};
+    for (const auto& c : cases) {
+        zp::shared_ptr<dp::cache::ICache> cache =
+            dp::cache::CreateOnlineCache(c.type, 9, 1024, 2, 17, Env());
+        EXPECT_EQ(bool(cache), c.store != nullptr) << int(c.type);
+        if (cache) {
+            EXPECT_EQ(zp::StringA(cache->GetStoreName().GetPtr()).Compare(c.store), 0)
+                << int(c.type);
+        }
+    }
+    EXPECT_TRUE(fs::exists(m_root / "cache/prv2_prm9.toc"));
+    EXPECT_TRUE(fs::exists(m_root / "cache/prv4_prm9.vdb"));
+    // The elevation provider's page size rounds up to whole 512-byte blocks.
+    auto elevation = dp::cache::CreateOnlineCache(2, 3, 32784, 2, 8, Env());
+    ASSERT_TRUE(elevation);
+    EXPECT_EQ(static_cast<CPersistentOnlineCache*>(elevation.get())->GetStore().GetParams().nPageSize,
+              33280u);
+}
+
+} // namespace

@@ -171,4 +171,13 @@ private:
     zp::uint32 m_groups[2] = {};
 };
 
+// The online tile cache of a provider type and parameter, opened and ready, as the provider
+// controller makes it: a persistent cache for types 2, 3, 6, 11, 12 and 13 (size: its page
+// size), a volatile one for types 4 and 5 (size: its chunk size); none for other types or when
+// the open fails. The environment left empty is the default one (the controller's data
+// location). Main thread.
+zp::shared_ptr<ICache> CreateOnlineCache(zp::uint8 type, zp::uint32 param, zp::uint32 size,
+                                         zp::uint32 version, zp::uint32 levelLimit,
+                                         zp::shared_ptr<online::IEnvironment> env = {});
+
 } // namespace dp::cache
