@@ -80,6 +80,14 @@ public:
     {
         return m_body.Write(data, length) == length ? 0 : KResultWriteFailed;
     }
+    // The server is the application's, not ours: no header of the host and no switch to
+    // another server of our services.
+    zp::StringA GetAdditionalHeader(zp::StringA& out) override
+    {
+        out.Set("");
+        return out;
+    }
+    bool AcceptServerSwitch(const char*, zp::int32) override { return false; }
     zp::uint32 GetRequestHeaderCount() override
     {
         zp::ScopedLock lock(ETagLock());
