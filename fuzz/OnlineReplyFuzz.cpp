@@ -37,9 +37,9 @@ void TilesReply(const uint8_t* data, size_t size)
 {
     auto counter = make_shared<Counter>();
     {
-        dp::online::CTilesDownloader d(shared_ptr<dp::online::IEnvironment>(), 2, 0,
-                                       dp::online::TTransferPtr(),
-                                       shared_ptr<dp::online::CTilesDownloader::IListener>(counter));
+        dp::online::CTilesDownloader d(
+            shared_ptr<dp::online::IEnvironment>(), 2, 0, dp::online::TTransferPtr(),
+            shared_ptr<dp::online::CTilesDownloader::IListener>(counter));
         for (uint64 id : {0x80u, 0x81u, 0x93u}) {
             dp::online::TReqTile t;
             t.tileId = id;

@@ -521,8 +521,8 @@ protected:
             json += (i ? "," : "") + std::string("{\"status\":") + std::to_string(r.status) +
                     ",\"body\":\"" + Base64(r.body) + "\",\"headers\":[";
             for (size_t h = 0; h < r.headers.size(); ++h)
-                json += (h ? "," : "") + ("[\"" + r.headers[h].first + "\",\"" +
-                                          r.headers[h].second + "\"]");
+                json += (h ? "," : "") +
+                        ("[\"" + r.headers[h].first + "\",\"" + r.headers[h].second + "\"]");
             json += "]}";
         }
         json += "]}";

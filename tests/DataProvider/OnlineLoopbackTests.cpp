@@ -139,7 +139,8 @@ TEST(OnlineRestart, ReadBack)
     const char* folder = std::getenv(kRestartDir);
     if (!folder)
         GTEST_SKIP() << "started by OnlineLoopback.TileProtocolFillsThePersistentCache";
-    fs::path root = fs::temp_directory_path() / ("tarvune-onlinecache-rb-" + std::to_string(::getpid()));
+    fs::path root =
+        fs::temp_directory_path() / ("tarvune-onlinecache-rb-" + std::to_string(::getpid()));
     fs::create_directories(root / "res");
     fs::create_directories(root / "data");
     ASSERT_TRUE(zp::Platform::Init(false));
@@ -227,14 +228,16 @@ TEST_F(OnlineLoopback, ForeignDataBatch)
     m_env->SetUrls(ServerPrefix() + base);
     m_env->SetQueries({"select", "", "", ""});
     Bytes reply;
-    for (const auto& e : std::vector<std::pair<uint64, std::string>>{{0x80, "A"}, {0x81, ""}, {0x99, "stray"}}) {
+    for (const auto& e :
+         std::vector<std::pair<uint64, std::string>>{{0x80, "A"}, {0x81, ""}, {0x99, "stray"}}) {
         Bytes f;
         Field(f, 1, e.first);
         LengthField(f, 3, FromText(e.second));
         const Bytes entry = Framed(f);
         reply.insert(reply.end(), entry.begin(), entry.end());
     }
-    const std::string path = base + "/externaldb_connector/federated_server/query&response_format=binary";
+    const std::string path =
+        base + "/externaldb_connector/federated_server/query&response_format=binary";
     Script(path, {{200, reply, {}}});
     MakeCache(12, 5);
     ASSERT_TRUE(WaitForInfo());
@@ -263,7 +266,8 @@ TEST_F(OnlineLoopback, ForeignDataErrorsFailTheBatch)
 {
     const std::string base = UniquePath("/fdwerr");
     m_env->SetUrls(ServerPrefix() + base);
-    const std::string path = base + "/externaldb_connector/federated_server/query&response_format=binary";
+    const std::string path =
+        base + "/externaldb_connector/federated_server/query&response_format=binary";
     Script(path, {{500, FromText("oops"), {}}});
     MakeCache(12, 6);
     ASSERT_TRUE(WaitForInfo());

@@ -33,8 +33,7 @@ protected:
     zp::shared_ptr<CPersistentOnlineCache> MakePersistent(uint8 type, uint32 param,
                                                           uint32 pageSize = 1024)
     {
-        auto cache =
-            zp::make_shared<CPersistentOnlineCache>(Env(), type, param, pageSize, 2, 17);
+        auto cache = zp::make_shared<CPersistentOnlineCache>(Env(), type, param, pageSize, 2, 17);
         cache->SetWeakSelf(zp::weak_ptr<COnlineCache>(zp::shared_ptr<COnlineCache>(cache)));
         cache->AddListener(Listener(), 0);
         EXPECT_TRUE(cache->Init());
@@ -206,8 +205,8 @@ TEST_F(OnlineStores, FactoryMakesTheStoreOfEachType)
     {
         uint8 type;
         const char* store; // null: no cache
-    } cases[] = {{2, "bin"}, {3, "bin"}, {6, "bin"}, {11, "bin"}, {12, "bin"}, {13, "bin"},
-                 {4, ""},    {5, ""},    {1, nullptr}, {8, nullptr}};
+    } cases[] = {{2, "bin"},  {3, "bin"}, {6, "bin"}, {11, "bin"},  {12, "bin"},
+                 {13, "bin"}, {4, ""},    {5, ""},    {1, nullptr}, {8, nullptr}};
     for (const auto& c : cases) {
         zp::shared_ptr<dp::cache::ICache> cache =
             dp::cache::CreateOnlineCache(c.type, 9, 1024, 2, 17, Env());
@@ -222,8 +221,9 @@ TEST_F(OnlineStores, FactoryMakesTheStoreOfEachType)
     // The elevation provider's page size rounds up to whole 512-byte blocks.
     auto elevation = dp::cache::CreateOnlineCache(2, 3, 32784, 2, 8, Env());
     ASSERT_TRUE(elevation);
-    EXPECT_EQ(static_cast<CPersistentOnlineCache*>(elevation.get())->GetStore().GetParams().nPageSize,
-              33280u);
+    EXPECT_EQ(
+        static_cast<CPersistentOnlineCache*>(elevation.get())->GetStore().GetParams().nPageSize,
+        33280u);
 }
 
 } // namespace

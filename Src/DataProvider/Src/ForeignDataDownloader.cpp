@@ -10,9 +10,8 @@
 
 namespace dp::online {
 
-CFdwTilesDownloader::CFdwTilesDownloader(const zp::shared_ptr<IEnvironment>& env,
-                                         zp::uint8 type, zp::uint32 param,
-                                         const TTransferPtr& transfer,
+CFdwTilesDownloader::CFdwTilesDownloader(const zp::shared_ptr<IEnvironment>& env, zp::uint8 type,
+                                         zp::uint32 param, const TTransferPtr& transfer,
                                          const zp::shared_ptr<IListener>& listener)
     : CTilesDownloader(env, type, param, transfer, listener)
 {

@@ -339,9 +339,9 @@ void COnlineCache::StartInfoDownload()
     zp::shared_ptr<COnlineCache> self = m_self.Lock();
     if (!self)
         return;
-    auto* downloader = new online::CInfoDownloader(
-        m_env, m_type, m_param, m_env->GetTransfer(m_type),
-        zp::shared_ptr<online::CInfoDownloader::IListener>(self));
+    auto* downloader =
+        new online::CInfoDownloader(m_env, m_type, m_param, m_env->GetTransfer(m_type),
+                                    zp::shared_ptr<online::CInfoDownloader::IListener>(self));
     m_validUntil = KInfoInFlight;
     const bool started = downloader->Start(m_version.load());
     m_infoNeeded = !started;
@@ -357,8 +357,8 @@ void COnlineCache::OnInfoDownloaded(zp::uint32 version, zp::uint32 validity, zp:
                                     bool sendHashes)
 {
     zp::shared_ptr<zp::BinMem> copy = zp::make_shared<zp::BinMem>();
-    if (!copy || copy->Write(reply.GetData(), zp::uint64(reply.GetSize())) !=
-                     zp::uint64(reply.GetSize())) {
+    if (!copy ||
+        copy->Write(reply.GetData(), zp::uint64(reply.GetSize())) != zp::uint64(reply.GetSize())) {
         OnInfoDownloadFailed(online::KResultWriteFailed);
         return;
     }

@@ -31,8 +31,8 @@ zp::shared_ptr<ICache> CreateOnlineCache(zp::uint8 type, zp::uint32 param, zp::u
     case 11:
     case 12:
     case 13: {
-        auto cache = zp::make_shared<CPersistentOnlineCache>(env, type, param, size, version,
-                                                             levelLimit);
+        auto cache =
+            zp::make_shared<CPersistentOnlineCache>(env, type, param, size, version, levelLimit);
         if (!Adopt(cache) || !cache->Init())
             return zp::shared_ptr<ICache>();
         return zp::shared_ptr<ICache>(cache);

@@ -10,8 +10,9 @@ namespace dp::cache {
 
 // The listener of one GrabTiles call, shared by its downloaders. The completion is called
 // under m_lock from whichever thread settles a tile (the HTTP engines' threads, or the main
-// thread for the start and for batches that never went out), one report at a time. m_total holds one extra count while GrabTiles is still cutting
-// batches, so that a batch that settles early cannot look like the end of the whole call.
+// thread for the start and for batches that never went out), one report at a time. m_total holds
+// one extra count while GrabTiles is still cutting batches, so that a batch that settles early
+// cannot look like the end of the whole call.
 struct COnlineCache::TGrabListener : public online::CTilesDownloader::IListener, public zp::zpAlloc
 {
     TGrabListener(const zp::function<void, TAsyncOpStatus, zp::int32>& done,
@@ -28,8 +29,7 @@ struct COnlineCache::TGrabListener : public online::CTilesDownloader::IListener,
         }
         // The cache goes on the main thread.
         zp::shared_ptr<COnlineCache> cache = std::move(m_cache);
-        zp::StartSingleShot(0,
-                            zp::EmulTimer::TSingleShotProc(zp::procedure<void>([cache]() {})),
+        zp::StartSingleShot(0, zp::EmulTimer::TSingleShotProc(zp::procedure<void>([cache]() {})),
                             m_timers, __FILE__, __LINE__);
     }
 
@@ -121,35 +121,35 @@ struct COnlineCache::TRetry : public zp::zpAlloc
 
 void COnlineCache::PostRetry(const zp::shared_ptr<TRetry>& retry)
 {
-    zp::StartSingleShot(
-        KRetryDelayMs,
-        zp::EmulTimer::TSingleShotProc(
-            zp::procedure<void>([retry]() {
-                zp::shared_ptr<COnlineCache> cache = retry->m_cache.Lock();
-                if (!cache)
-                    return;
-                online::CTilesDownloader* d = retry->m_downloader;
-                if (!retry->m_batch.empty()) {
-                    d->GetPendingTiles() = std::move(retry->m_batch);
-                    retry->m_batch.clear();
-                    cache->PostRetry(retry);
-                    return;
-                }
-                if (d->GetListener()->CanRequest()) {
-                    online::TReqTiles tiles = d->GetPendingTiles();
-                    d->GetPendingTiles().clear();
-                    if (d->RequestTiles(tiles)) {
-                        retry->m_downloader = nullptr; // the pool owns it now
-                        return;
-                    }
-                }
-                // Never endlessly: past the limit the batch is dropped and its tiles fail.
-                if (cache->m_env->Now().GetTicks() >= retry->m_deadline)
-                    return;
-                cache->PostRetry(retry);
-            }),
-            RetryOwner()),
-        Timers(), __FILE__, __LINE__);
+    zp::StartSingleShot(KRetryDelayMs,
+                        zp::EmulTimer::TSingleShotProc(
+                            zp::procedure<void>([retry]() {
+                                zp::shared_ptr<COnlineCache> cache = retry->m_cache.Lock();
+                                if (!cache)
+                                    return;
+                                online::CTilesDownloader* d = retry->m_downloader;
+                                if (!retry->m_batch.empty()) {
+                                    d->GetPendingTiles() = std::move(retry->m_batch);
+                                    retry->m_batch.clear();
+                                    cache->PostRetry(retry);
+                                    return;
+                                }
+                                if (d->GetListener()->CanRequest()) {
+                                    online::TReqTiles tiles = d->GetPendingTiles();
+                                    d->GetPendingTiles().clear();
+                                    if (d->RequestTiles(tiles)) {
+                                        retry->m_downloader = nullptr; // the pool owns it now
+                                        return;
+                                    }
+                                }
+                                // Never endlessly: past the limit the batch is dropped and its
+                                // tiles fail.
+                                if (cache->m_env->Now().GetTicks() >= retry->m_deadline)
+                                    return;
+                                cache->PostRetry(retry);
+                            }),
+                            RetryOwner()),
+                        Timers(), __FILE__, __LINE__);
 }
 
 bool COnlineCache::GrabTiles(const zp::vector<zp::uint64>& tiles,

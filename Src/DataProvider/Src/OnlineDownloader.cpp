@@ -100,8 +100,8 @@ bool EncodeReqTile(zp::StructEncoder& parent, zp::uint32 field, const TReqTile& 
 
 // --- CDownloader ---
 
-CDownloader::CDownloader(const zp::shared_ptr<IEnvironment>& env, zp::uint8 type,
-                         zp::uint32 param, const TTransferPtr& transfer)
+CDownloader::CDownloader(const zp::shared_ptr<IEnvironment>& env, zp::uint8 type, zp::uint32 param,
+                         const TTransferPtr& transfer)
     : m_env(env), m_type(type), m_param(param), m_transfer(transfer)
 {
 }

@@ -44,13 +44,12 @@ CPersistentOnlineCache::CPersistentOnlineCache(const zp::shared_ptr<online::IEnv
     // The failure procedure reaches the listener through a weak reference: it may run on the
     // storage's timer thread after the cache began to go.
     zp::weak_ptr<COnlineCache>* self = &m_self;
-    m_settings = TTilesCacheSettings(version, pageSize, getLevel, buildId, unbuildId, 0,
-                                     zp::function<void>([self]() {
-                                         if (zp::shared_ptr<COnlineCache> cache = self->Lock())
-                                             static_cast<CPersistentOnlineCache*>(cache.get())
-                                                 ->OnStorageFailed();
-                                     }),
-                                     zp::int32(levelLimit));
+    m_settings = TTilesCacheSettings(
+        version, pageSize, getLevel, buildId, unbuildId, 0, zp::function<void>([self]() {
+            if (zp::shared_ptr<COnlineCache> cache = self->Lock())
+                static_cast<CPersistentOnlineCache*>(cache.get())->OnStorageFailed();
+        }),
+        zp::int32(levelLimit));
 }
 
 CPersistentOnlineCache::~CPersistentOnlineCache()
@@ -121,8 +120,7 @@ bool CPersistentOnlineCache::GetTileInfo(zp::uint64 tileId, zp::uint32& stamp, z
     return true;
 }
 
-bool CPersistentOnlineCache::GetZoneTile(zp::uint64 tileId, zp::uint64& zoneId,
-                                         zp::uint32& stamp)
+bool CPersistentOnlineCache::GetZoneTile(zp::uint64 tileId, zp::uint64& zoneId, zp::uint32& stamp)
 {
     TStoreLock lock(m_storeLock, false);
     return m_store.IsOpen() && m_store.GetZoneTileInfo(tileId, zoneId, stamp) &&
@@ -212,8 +210,7 @@ bool CPersistentOnlineCache::StoreInfo(zp::BinMem& reply)
                                  zp::uint32(until));
 }
 
-bool CPersistentOnlineCache::LoadInfo(zp::uint32& version, zp::Time& validUntil,
-                                      bool& sendHashes)
+bool CPersistentOnlineCache::LoadInfo(zp::uint32& version, zp::Time& validUntil, bool& sendHashes)
 {
     TStoreLock lock(m_storeLock, false);
     version = 0;

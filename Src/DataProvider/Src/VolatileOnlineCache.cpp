@@ -37,9 +37,9 @@ zp::int32 CVolatileOnlineCache::CQTreeZones::ZoneRootLevel(zp::int32 level)
 }
 
 CVolatileOnlineCache::CVolatileOnlineCache(const zp::shared_ptr<online::IEnvironment>& env,
-                                           zp::uint8 type, zp::uint32 param,
-                                           zp::uint32 chunkSize, zp::uint32 version,
-                                           TLevelFn getLevel, TAncestorFn ancestor)
+                                           zp::uint8 type, zp::uint32 param, zp::uint32 chunkSize,
+                                           zp::uint32 version, TLevelFn getLevel,
+                                           TAncestorFn ancestor)
     : COnlineCache(env, type, param, getLevel, ancestor),
       m_store(zp::function<bool, zp::Stream&>([this](zp::Stream& s) {
                   zp::uint32 v = 0;
@@ -104,8 +104,7 @@ bool CVolatileOnlineCache::ReadStream(zp::uint64 key, zp::BinMem& out)
     return ok;
 }
 
-bool CVolatileOnlineCache::WriteStream(zp::uint64 key, const zp::Time& time,
-                                       const zp::BinMem& data)
+bool CVolatileOnlineCache::WriteStream(zp::uint64 key, const zp::Time& time, const zp::BinMem& data)
 {
     auto* out = m_store.CreateOutputStream(key, time);
     if (!out)
@@ -164,8 +163,7 @@ bool CVolatileOnlineCache::GetDatasetInfo(zp::BinMem& stream)
     return stream.SetSize(info.blockOffset + info.blockSize) && stream.Seek(info.blockOffset, 0);
 }
 
-bool CVolatileOnlineCache::GetTile(zp::uint64 tileId, zp::uint32, zp::BinMem& stream,
-                                   bool hashOnly)
+bool CVolatileOnlineCache::GetTile(zp::uint64 tileId, zp::uint32, zp::BinMem& stream, bool hashOnly)
 {
     {
         zp::ScopedLock lock(m_storeLock);

@@ -131,9 +131,8 @@ private:
     zp::BinMem m_body;
 };
 
-CWmtsTilesDownloader::CWmtsTilesDownloader(const zp::shared_ptr<IEnvironment>& env,
-                                           zp::uint8 type, zp::uint32 param,
-                                           const TTransferPtr& transfer,
+CWmtsTilesDownloader::CWmtsTilesDownloader(const zp::shared_ptr<IEnvironment>& env, zp::uint8 type,
+                                           zp::uint32 param, const TTransferPtr& transfer,
                                            const zp::shared_ptr<IListener>& listener)
     : CTilesDownloader(env, type, param, transfer, listener)
 {
@@ -225,8 +224,9 @@ bool CWmtsTilesDownloader::RequestTiles(TReqTiles tiles)
                     zp::ScopedLock lock(m_lock);
                     m_sessions.push_back(session);
                 }
-                queued = pool->DoRequest(url, zp::HttpObserverRef(zp::weak_ptr<zp::HttpEngineObserver>(
-                                                  zp::shared_ptr<zp::HttpEngineObserver>(session))),
+                queued = pool->DoRequest(url,
+                                         zp::HttpObserverRef(zp::weak_ptr<zp::HttpEngineObserver>(
+                                             zp::shared_ptr<zp::HttpEngineObserver>(session))),
                                          group, this, false, m_transfer.get(), 0, 0, false);
             }
         }

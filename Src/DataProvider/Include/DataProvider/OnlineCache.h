@@ -57,8 +57,8 @@ public:
     static zp::int32 MapTileLevel(zp::uint64 tileId);
     static zp::uint64 MapTileAncestor(zp::uint64 tileId, zp::int32 level);
 
-    COnlineCache(const zp::shared_ptr<online::IEnvironment>& env, zp::uint8 type,
-                 zp::uint32 param, TLevelFn getLevel, TAncestorFn ancestor);
+    COnlineCache(const zp::shared_ptr<online::IEnvironment>& env, zp::uint8 type, zp::uint32 param,
+                 TLevelFn getLevel, TAncestorFn ancestor);
     ~COnlineCache() override;
     COnlineCache(const COnlineCache&) = delete;
     COnlineCache& operator=(const COnlineCache&) = delete;
@@ -115,7 +115,10 @@ protected:
     static constexpr zp::int64 KMaxStorageSize = zp::int64(4) << 20;
     static bool ReadStorageSize(zp::BinMem& reply, zp::int64& size);
     // 512 x (size / 512 + 1): the chunk or page size a dataset's storage size asks for.
-    static zp::uint32 StorageBlockSize(zp::int64 size) { return zp::uint32(512 * (size / 512 + 1)); }
+    static zp::uint32 StorageBlockSize(zp::int64 size)
+    {
+        return zp::uint32(512 * (size / 512 + 1));
+    }
     // "prv%u_prm%u" of the type and parameter.
     zp::StringW MakeStoreName() const;
 
@@ -149,9 +152,9 @@ private:
     void StartInfoDownload();
     void Dispatch();
     void ApplyInfo(zp::uint32 version, zp::uint32 validity, zp::BinMem& reply, bool sendHashes);
-    online::CTilesDownloader* MakeTilesDownloader(
-        const zp::shared_ptr<online::CTilesDownloader::IListener>& listener,
-        const online::TTransferPtr& transfer);
+    online::CTilesDownloader*
+    MakeTilesDownloader(const zp::shared_ptr<online::CTilesDownloader::IListener>& listener,
+                        const online::TTransferPtr& transfer);
     void PostRetry(const zp::shared_ptr<TRetry>& retry);
     // The environment's timer manager, else the main one.
     zp::MultiTimer* Timers();

@@ -34,7 +34,7 @@
 namespace zp {
 class MultiTimer;
 class StructEncoder;
-}
+} // namespace zp
 
 namespace dp::online {
 
@@ -53,8 +53,7 @@ public:
     virtual zp::int32 GetServiceType(zp::uint8 type) = 0;
     // The service address of the type and parameter (primary: the first registered template);
     // empty when there is none.
-    virtual void GetServerURL(zp::StringA& url, zp::uint8 type, zp::uint32 param,
-                              bool primary) = 0;
+    virtual void GetServerURL(zp::StringA& url, zp::uint8 type, zp::uint32 param, bool primary) = 0;
     virtual TTransferPtr GetTransfer(zp::uint8 type) = 0;
     virtual zp::int32 GetMaxTilesPerRequest() = 0;
     // The folder of the caches' files, ending with a separator.
@@ -230,9 +229,8 @@ class CWmtsTilesDownloader : public CTilesDownloader
 public:
     class HttpSession;
 
-    CWmtsTilesDownloader(const zp::shared_ptr<IEnvironment>& env, zp::uint8 type,
-                         zp::uint32 param, const TTransferPtr& transfer,
-                         const zp::shared_ptr<IListener>& listener);
+    CWmtsTilesDownloader(const zp::shared_ptr<IEnvironment>& env, zp::uint8 type, zp::uint32 param,
+                         const TTransferPtr& transfer, const zp::shared_ptr<IListener>& listener);
     ~CWmtsTilesDownloader() override;
 
     // The URL of a tile: bit 63 set, the second template with "{L}", "{T}", "{R}", "{B}" (west,
@@ -261,9 +259,8 @@ private:
 class CFdwTilesDownloader : public CTilesDownloader
 {
 public:
-    CFdwTilesDownloader(const zp::shared_ptr<IEnvironment>& env, zp::uint8 type,
-                        zp::uint32 param, const TTransferPtr& transfer,
-                        const zp::shared_ptr<IListener>& listener);
+    CFdwTilesDownloader(const zp::shared_ptr<IEnvironment>& env, zp::uint8 type, zp::uint32 param,
+                        const TTransferPtr& transfer, const zp::shared_ptr<IListener>& listener);
 
     // 0x03, 1 one entry per tile, 2..5 the non-empty query texts, 0x04.
     static bool EncodeRequest(zp::BinMem& out, const TReqTiles& tiles, const zp::StringA q[4]);
