@@ -201,6 +201,8 @@ namespace {
 
 TEST_F(OnlineStores, FactoryMakesTheStoreOfEachType)
 {
+    // A folder given without its final separator serves as well.
+    m_env->m_folder = (m_root / "cache").string();
     const struct
     {
         uint8 type;

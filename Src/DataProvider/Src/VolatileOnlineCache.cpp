@@ -5,6 +5,7 @@
 #include "ProviderLog.h"
 
 #include "Platform/IO/File/Files.h"
+#include "Platform/IO/File/Path.h"
 
 #include <cstring>
 
@@ -62,8 +63,9 @@ zp::StringW CVolatileOnlineCache::GetFilePath() const
 {
     zp::StringW path;
     m_env->GetCacheFolder(path);
-    path += MakeStoreName().GetPtr();
-    path += u".vdb";
+    zp::StringW file = MakeStoreName();
+    file += u".vdb";
+    zp::Path::Append(path, file.GetPtr());
     return path;
 }
 
