@@ -6,6 +6,7 @@
 #include "OnlineCacheTestSupport.h"
 
 #include "DataProvider/PersistentOnlineCache.h"
+#include "DataProvider/VolatileOnlineCache.h"
 
 #include <cstdlib>
 #include <sys/wait.h>
@@ -304,6 +305,70 @@ TEST_F(OnlineLoopback, InformationRepliesThatDoNotDecode)
         EXPECT_EQ(m_cache->GetValidUntil().GetTicks(), expected) << c.name;
         EXPECT_EQ(m_cache->GetDatasetVersion(), 0u) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+class VolatileLoopback : public OnlineTest
+{
+protected:
+    void SetUp() override { Start(true); }
+    void DropCaches() override
+    {
+        zp::weak_ptr<dp::cache::CVolatileOnlineCache> gone(m_cache);
+        m_cache.reset();
+        EXPECT_TRUE(PumpUntil([&] { return gone.expired(); }, 10));
+    }
+    zp::shared_ptr<dp::cache::CVolatileOnlineCache> m_cache;
+};
+
+TEST_F(VolatileLoopback, RequestedTilesAreSentByTheTick)
+{
+    const std::string base = UniquePath("/weather");
+    m_env->SetUrls(ServerPrefix() + base);
+    Script(base + "/overlays/info", {{200, InfoReply(1800000000, 600, StorageBlock(2000)), {}}});
+    const uint64 tile = qttools::MakeTileId(100, 60, 8);
+    const uint64 zone = qttools::TTileIdOps64::BuildParentId64(tile, 7);
+    Script(base + "/overlays/data",
+           {{200,
+             Container({StatusPart(uint64(kNowSeconds) * 1000), DataPart(tile, FromText("rain"))}),
+             {{"X-T39-ENCODING", "Chunked"}}}});
+    m_cache = zp::make_shared<dp::cache::CVolatileOnlineCache>(Env(), 4, 0, 1024, 2);
+    m_cache->SetWeakSelf(zp::weak_ptr<COnlineCache>(zp::shared_ptr<COnlineCache>(m_cache)));
+    m_cache->AddListener(Listener(), 0);
+    ASSERT_TRUE(m_cache->Open());
+    m_cache->OnTimer();
+    ASSERT_TRUE(PumpUntil([&] { return m_cache->IsInfoValid(); }));
+    EXPECT_EQ(m_cache->GetChunkSize(), 2048u);
+
+    int32 size = 0;
+    EXPECT_EQ(m_cache->GetAvailableTile(tile, 0, size, 0), 0u);
+    EXPECT_TRUE(m_cache->HasPendingDownloads());
+    m_cache->OnTimer(); // sends the batch: the tile and its zone tile
+    ASSERT_TRUE(PumpUntil([&] { return !m_cache->HasPendingDownloads(); }));
+    EXPECT_EQ(m_cache->GetAvailableTile(tile, 0, size, 0), tile);
+    zp::BinMem out;
+    ASSERT_TRUE(m_cache->GetTile(tile, 0, out, false));
+    EXPECT_EQ(Text(Rest(out)), "rain");
+    uint32 stamp = 0;
+    ASSERT_TRUE(m_cache->GetTileInfo(zone, stamp, &size));
+    EXPECT_EQ(size, 0); // not in the reply: stored without data
+    EXPECT_EQ(stamp, uint32(kNowSeconds));
+    const auto changed = m_listener->Changed();
+    EXPECT_EQ(std::set<uint64>(changed.begin(), changed.end()), std::set<uint64>({tile, zone}));
+    const auto log = ScriptLog(base + "/overlays/data");
+    ASSERT_EQ(log.size(), 1u);
+    TReqTiles asked;
+    TReqTile t;
+    t.tileId = tile;
+    asked.insert(t);
+    t.tileId = zone;
+    asked.insert(t);
+    zp::BinMem expected;
+    ASSERT_TRUE(dp::online::CTilesDownloader::EncodeRequest(expected, 4, 0, asked));
+    EXPECT_EQ(log[0].first, ToBytes(expected));
 }
 
 } // namespace
