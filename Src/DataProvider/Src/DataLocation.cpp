@@ -7,7 +7,7 @@
 
 namespace dp {
 
-const char* const CDataLocation::KDefaultForeignDatabaseServer = "https://fdb.tarvune.net";
+const char* const CDataLocation::KDefaultForeignDatabaseServer = "";
 
 zp::int32 CDataLocation::GetServiceType(zp::uint8 type)
 {

@@ -1,4 +1,5 @@
 #include "DataProvider/DataProviderController.h"
+#include "DataProvider/OnlineCache.h"
 
 namespace dp {
 
@@ -13,12 +14,13 @@ zp::shared_ptr<cache::ICache> CreateMapTileCache()
 
 namespace dp {
 
-// The online tile caches: persistent for types 2, 3, 6, 11, 12 and 13, volatile for 4 and 5.
-// None until the online caches are linked in here: those providers then run without a cache.
-zp::shared_ptr<cache::ICache> CreateOnlineTileCache(zp::uint8, zp::uint32, zp::uint32, zp::uint32,
-                                                    zp::uint32)
+// The online tile caches: persistent for types 2, 3, 6, 11, 12 and 13, volatile for 4 and 5;
+// none for other types or when the storage cannot be opened (those providers run without one).
+zp::shared_ptr<cache::ICache> CreateOnlineTileCache(zp::uint8 type, zp::uint32 param,
+                                                    zp::uint32 pageSize, zp::uint32 version,
+                                                    zp::uint32 levelLimit)
 {
-    return zp::shared_ptr<cache::ICache>();
+    return cache::CreateOnlineCache(type, param, pageSize, version, levelLimit);
 }
 
 } // namespace dp

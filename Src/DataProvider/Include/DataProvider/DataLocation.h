@@ -18,8 +18,8 @@ namespace dp {
 class CDataLocation : public CDataProviderController::IDataLocation
 {
 public:
-    // The built-in server of the foreign-database service (service 26) when the services list
-    // names none.
+    // The development server of the foreign-database service (service 26) when the services
+    // list names none; empty, so without a services-list entry those types stay offline.
     static const char* const KDefaultForeignDatabaseServer;
 
     zp::int32 GetServiceType(zp::uint8 type) override;
