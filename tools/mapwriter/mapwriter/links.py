@@ -246,8 +246,9 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
         # turn restrictions: the link's restriction kind (0 unless set), value = the forbidden
         # link's record offset + 1 (own tile)
         f.small(len(link.restrictions))
-        kind = link.restriction_kind
-        for j in link.restrictions:
+        windows = link.restriction_windows or [None] * len(link.restrictions)
+        for j, window in zip(link.restrictions, windows):
+            kind = link.restriction_kind | (0x100 if window else 0)
             if opts.bit:
                 golomb(kind, f.p, f.n, f.w)
             elif kind:
@@ -256,6 +257,19 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
                 f.raw(0, 16)
             # with a border flag the to-link's tile bits sit below the value
             f.avarint((offsets[j] + 1) << 4 | bits.get(j, 0) if border else offsets[j] + 1)
+            if window:
+                # one time item: a presence byte (bits 7, 6: time from, time to; bits 1, 0: the
+                # weekday and the kind byte), the times in minutes of the day coded like the
+                # kind word, every weekday, kind 0 (no date range)
+                f.small(1)
+                f.small(0xC3)
+                for v in window:
+                    if opts.bit:
+                        golomb(v, f.p, f.n, f.w)
+                    else:
+                        f.word(v)
+                f.small(0xFF)
+                f.small(0)
     if opts.profile_speeds:
         f.varint(sum(1 << (2 * i) for i in range(SPEED_SLOTS)))
         for _ in range(SPEED_SLOTS):
@@ -466,6 +480,16 @@ def link_sections(links, rects, names, opts):
         return None
     owner = [tile_of(l) for l in links]
     keep = [i for i, t in enumerate(owner) if t is not None]
+    if len(keep) < len(links) and any(l.restrictions for l in links):
+        # restrictions name links by index: renumber them over the links kept
+        renumber = {old: new for new, old in enumerate(keep)}
+        for i in keep:
+            link = links[i]
+            windows = link.restriction_windows or [None] * len(link.restrictions)
+            kept = [(renumber[j], w) for j, w in zip(link.restrictions, windows)
+                    if j in renumber]
+            link.restrictions = [j for j, _ in kept]
+            link.restriction_windows = [w for _, w in kept] if link.restriction_windows else []
     links = [links[i] for i in keep]
     owner = [owner[i] for i in keep]
     groups = connections(links)

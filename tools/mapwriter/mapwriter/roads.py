@@ -3,8 +3,12 @@
 A link runs between two nodes where ways meet (or a way ends); its points are the way's nodes
 in between. One-way: "oneway" yes/true/1 (digitised direction) or -1 (against it). The road
 class and default speed come from "highway", the speed from "maxspeed" when it is a number.
+Turn restrictions: relations of type "restriction" (a "from" way, a "via" node, a "to" way)
+whose "restriction" is a prohibition ("no_..."), or whose "restriction:conditional" is one
+with a daily time window ("no_left_turn @ (07:00-09:00)").
 """
 import bz2
+import re
 import xml.etree.ElementTree as ET
 
 from .tileids import to_units
@@ -47,6 +51,9 @@ class Link:
         # route flag bits of the record's flag word (kLRF_ values below 0x2000 but the one-way
         # and CDM bits, e.g. 0x1000 toll, 0x400 destination-only for cars)
         self.restriction_kind = 0
+        # per restriction (empty: none is conditional): None, or the daily window (from, to) in
+        # minutes of a conditional one, which adds the conditional kind to restriction_kind
+        self.restriction_windows = []
         self.flags = 0
         # house numbers (bit profile only): points [(dx, dy, number or None for the link's
         # name)] and ranges [(dx, dy, dx2, dy2, first 1, last 1, first 2, last 2)], offsets
@@ -63,12 +70,55 @@ def read_roads(path):
     coords = {n.get("id"): (to_units(float(n.get("lon"))), to_units(float(n.get("lat"))))
               for n in root.iter("node")}
     ways = []
+    way_tags = {}
     for way in root.iter("way"):
         tags = {t.get("k"): t.get("v") for t in way.iter("tag")}
         refs = [nd.get("ref") for nd in way.iter("nd") if nd.get("ref") in coords]
         if "highway" in tags and len(refs) >= 2:
             ways.append((refs, tags))
-    return split_ways(ways, coords)
+            way_tags[way.get("id")] = tags
+    links = split_ways(ways, coords)
+    add_turn_restrictions(links, root, way_tags)
+    return links
+
+
+CONDITIONAL = re.compile(r"^\s*no_\w+\s*@\s*\(?\s*(\d\d):(\d\d)\s*-\s*(\d\d):(\d\d)\s*\)?\s*$")
+
+
+def add_turn_restrictions(links, root, way_tags):
+    """Turn restrictions of the extract's restriction relations onto its links: the link of the
+    "from" way that ends at the "via" node may not be left onto the link of the "to" way that
+    starts there. A conditional one gets the conditional kind and its daily window."""
+    for rel in root.iter("relation"):
+        tags = {t.get("k"): t.get("v") for t in rel.iter("tag")}
+        if tags.get("type") != "restriction":
+            continue
+        members = {}
+        for m in rel.iter("member"):
+            members.setdefault(m.get("role"), (m.get("type"), m.get("ref")))
+        if not all(r in members for r in ("from", "via", "to")) or \
+                members["via"][0] != "node":
+            continue
+        window = None
+        if not tags.get("restriction", "").startswith("no_"):
+            match = CONDITIONAL.match(tags.get("restriction:conditional", ""))
+            if not match:
+                continue
+            h0, m0, h1, m1 = (int(v) for v in match.groups())
+            window = (h0 * 60 + m0, h1 * 60 + m1)
+        via = members["via"][1]
+        src = way_tags.get(members["from"][1])
+        dst = way_tags.get(members["to"][1])
+        at = [i for i, l in enumerate(links) if l.tags is src and via in (l.nodes[0], l.nodes[-1])]
+        to = [j for j, l in enumerate(links) if l.tags is dst and via in (l.nodes[0], l.nodes[-1])]
+        if not at or not to:
+            continue
+        link = links[at[0]]
+        if to[0] in link.restrictions:
+            continue
+        link.restriction_kind = TURN_KIND_ALL
+        link.restrictions.append(to[0])
+        link.restriction_windows.append(window)
 
 
 def split_ways(ways, coords):
@@ -221,6 +271,8 @@ def replicate_roads(links, n, m):
 
 # CDM kind of a turn restriction that binds cars, lorries and bicycles in both search directions
 TURN_KIND_ALL = 0x3E
+# the CDM kind bit of a restriction with time items
+CDM_CONDITIONAL = 0x100
 
 
 def eval_roads(width, height, names, origin=(0, 0)):

@@ -88,7 +88,8 @@ CAGBuilder::CAGBuilder(DBTools::CDBTools* tools, CBaseRoute* route,
                        const IRoutePreferencesData& preferences, IAGAccessEvaluator* evaluator,
                        const IRouteProgressData* progress, IRouteWaypointData* waypoints)
     : m_nTransportMode(uint32(preferences.GetTransportMode())), m_pMapTools(tools),
-      m_pRouteBase(route), m_pEvaluator(evaluator), m_pProgress(progress), m_pWaypoints(waypoints)
+      m_pRouteBase(route), m_pEvaluator(evaluator), m_pPreferences(&preferences),
+      m_pProgress(progress), m_pWaypoints(waypoints)
 {
     SetMasks(preferences);
     if (tools && tools->GetReader()) {
@@ -170,6 +171,7 @@ void CAGBuilder::Clear()
     }
     m_descriptors.clear();
     m_pEvaluator = nullptr;
+    m_pOwnEvaluator.reset();
 }
 
 double CAGBuilder::LinkEndHeading(const vector<uint64>& points, bool atStart, bool reversed,
