@@ -215,6 +215,8 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
         content |= 0x10
     if inverted:
         content |= 0x80  # the chain is stored against the link direction
+    if link.road_flags2 and not slave:
+        content |= 0x08  # a second road flag word follows the first
     f.small(content)
     w = link.oneway | link.flags  # 1 start to end, 2 end to start; further route flags
     if link.restrictions:
@@ -324,8 +326,11 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
             f.leb((count - 2) << 1 | 1)
             f.leb(position - 1)
     else:
-        # road part: a master with its chain (its own points first, when slaves follow)
-        f.word16(0)
+        # road part: a master with its chain (its own points first, when slaves follow); the
+        # road flag words hold for the slaves too
+        f.word16(link.road_flags)
+        if link.road_flags2:
+            f.word16(link.road_flags2)
         if role is not None:
             chain, own = role[1], role[2]
             f.varint((len(chain) - 2) << 1 | 1)

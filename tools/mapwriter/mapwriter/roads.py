@@ -3,6 +3,12 @@
 A link runs between two nodes where ways meet (or a way ends); its points are the way's nodes
 in between. One-way: "oneway" yes/true/1 (digitised direction) or -1 (against it). The road
 class and default speed come from "highway", the speed from "maxspeed" when it is a number.
+Road attributes of the link records' road flag words: "junction" roundabout or circular (a
+roundabout link, one-way unless "oneway" says otherwise) or intersection (a link inside a
+junction), "highway" *_link (a ramp), "dual_carriageway" yes (one carriageway of a road digitised
+twice), "lanes" (with "lanes:forward" and "lanes:backward"; two lanes or more in a direction make
+the link multi-lane) and "driving_side" left (traffic keeps left; also every link of an extract
+whose country drives on the left).
 Turn restrictions: relations of type "restriction" (a "from" way, a "via" node, a "to" way)
 whose "restriction" is a prohibition ("no_..."), or whose "restriction:conditional" is one
 with a daily time window ("no_left_turn @ (07:00-09:00)").
@@ -31,6 +37,42 @@ SURFACES = {"asphalt": 0, "paved": 0, "concrete": 1, "paving_stones": 2, "sett":
             "dirt": 5, "ground": 5, "grass": 6, "sand": 6}
 
 
+# road flag word R
+ROUNDABOUT, RAMP, MULTILANE, INTERSECTION, MULTIPLY = 0x1, 0x2, 0x4, 0x10, 0x20
+# alpha-3 codes of countries where traffic keeps left
+LEFT_HAND_COUNTRIES = {"GBR", "IRL", "MLT", "CYP", "JPN", "IND", "AUS", "NZL", "ZAF", "THA",
+                       "IDN", "MYS", "SGP", "HKG"}
+
+
+def lane_counts(tags, oneway):
+    """(start to end, end to start) lane counts (0-31) of "lanes", "lanes:forward" and
+    "lanes:backward"; None without them. A two-way road's lanes are halved unless its
+    direction counts are given."""
+    def count(key):
+        v = tags.get(key, "")
+        return min(int(v), 31) if v.isdigit() else None
+    total, fwd, bwd = count("lanes"), count("lanes:forward"), count("lanes:backward")
+    if total is None and fwd is None and bwd is None:
+        return None
+    total = total or 0
+    if oneway == 1:
+        return (fwd if fwd is not None else total, 0)
+    if oneway == 2:
+        return (0, bwd if bwd is not None else total)
+    if fwd is None:
+        fwd = max(1, total // 2) if bwd is None else max(total - bwd, 1)
+    if bwd is None:
+        bwd = max(1, total - fwd)
+    return (fwd, bwd)
+
+
+def keep_left(links, country):
+    """Every link of an extract whose country drives on the left keeps left."""
+    if country in LEFT_HAND_COUNTRIES:
+        for link in links:
+            link.road_flags2 |= 1
+
+
 class Link:
     def __init__(self, nodes, points, tags):
         self.nodes = nodes      # OSM node ids, first and last are the end nodes
@@ -42,6 +84,21 @@ class Link:
         self.text = "0" + self.name if self.name and self.name[0].isdigit() else self.name
         one = tags.get("oneway", "")
         self.oneway = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
+        roundabout = tags.get("junction") in ("roundabout", "circular")
+        if roundabout and one == "":
+            self.oneway = 1
+        # the road flag word R (kLDF_ bits 0-5) and the second one (bit 0 left-hand traffic,
+        # bit 1 lane counts present, bits 2-6 lanes start to end, bits 7-11 end to start)
+        self.road_flags = ((ROUNDABOUT if roundabout else 0) |
+                           (RAMP if tags.get("highway", "").endswith("_link") else 0) |
+                           (INTERSECTION if tags.get("junction") == "intersection" else 0) |
+                           (MULTIPLY if tags.get("dual_carriageway") == "yes" else 0))
+        self.road_flags2 = 1 if tags.get("driving_side") == "left" else 0
+        lanes = lane_counts(tags, self.oneway)
+        if lanes:
+            self.road_flags2 |= 2 | lanes[0] << 2 | lanes[1] << 7
+            if max(lanes) >= 2:
+                self.road_flags |= MULTILANE
         self.draw_type, self.route_class, speed = CLASSES.get(tags.get("highway"), OTHER)
         digits = tags.get("maxspeed", "").split(" ")[0]
         self.speed = int(digits) if digits.isdigit() and 0 < int(digits) < 255 else speed

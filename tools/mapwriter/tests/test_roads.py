@@ -217,3 +217,53 @@ class TurnRestrictions(unittest.TestCase):
         self.assertEqual(len(plain) - len(unconditional), 1 + 1 + 4 + 1 + 1)
         self.assertIn(bytes([0xC3, 420 & 0xFF, 420 >> 8, 540 & 0xFF, 540 >> 8, 0xFF, 0]),
                       plain)
+
+
+class RoadFlags(unittest.TestCase):
+    def flags(self, tags):
+        link = roads.Link(["a", "b"], [(0, 0), (1, 1)], dict(tags, highway=tags.get(
+            "highway", "primary")))
+        return link.road_flags, link.road_flags2, link.oneway
+
+    def test_tags_give_the_road_flag_words(self):
+        cases = [
+            ({}, (0, 0, 0)),
+            ({"junction": "roundabout"}, (roads.ROUNDABOUT, 0, 1)),
+            ({"junction": "circular", "oneway": "no"}, (roads.ROUNDABOUT, 0, 0)),
+            ({"junction": "intersection"}, (roads.INTERSECTION, 0, 0)),
+            ({"highway": "motorway_link"}, (roads.RAMP, 0, 0)),
+            ({"dual_carriageway": "yes", "oneway": "yes"}, (roads.MULTIPLY, 0, 1)),
+            ({"driving_side": "left"}, (0, 1, 0)),
+            # one lane each way; three one-way lanes; two lanes forward, one back
+            ({"lanes": "2"}, (0, 2 | 1 << 2 | 1 << 7, 0)),
+            ({"lanes": "3", "oneway": "yes"}, (roads.MULTILANE, 2 | 3 << 2, 1)),
+            ({"lanes": "3", "lanes:forward": "2"}, (roads.MULTILANE, 2 | 2 << 2 | 1 << 7, 0)),
+            ({"lanes": "40", "oneway": "-1"}, (roads.MULTILANE, 2 | 31 << 7, 2)),
+        ]
+        for tags, expected in cases:
+            self.assertEqual(self.flags(tags), expected, tags)
+
+    def test_left_hand_countries_keep_left(self):
+        net = ways_t()
+        roads.keep_left(net, "USA")
+        self.assertEqual([l.road_flags2 for l in net], [0, 0, 0])
+        roads.keep_left(net, "GBR")
+        self.assertEqual([l.road_flags2 for l in net], [1, 1, 1])
+
+    def test_the_second_word_follows_the_first_in_masters_only(self):
+        net = ways_t()
+        for link in net:
+            link.road_flags, link.road_flags2 = roads.MULTIPLY, 2 | 2 << 2
+        opts = links.Options(False, False, False)
+        x, y = net[0].points[0]
+        rect = (x - 1000, y - 1000, x + 1000, y + 1000)
+        groups = links.connections(net)
+        plain = links.record(ways_t()[0], groups[0], [0, 10, 20], [4, 4, 4], rect, None, opts)
+        master = links.record(net[0], groups[0], [0, 10, 20], [4, 4, 4], rect, None, opts)
+        # content byte F gets bit 3; R (LEB128) and then R2 replace the single zero R
+        self.assertEqual(len(master) - len(plain), 1)
+        self.assertEqual(master[2] & 8, 8)
+        self.assertEqual(plain[2] & 8, 0)
+        slave = links.record(net[1], groups[1], [0, 10, 20], [4, 4, 4], rect, None, opts,
+                             role=("slave", 0, 1, 2), offset=10)
+        self.assertEqual(slave[2] & 8, 0)

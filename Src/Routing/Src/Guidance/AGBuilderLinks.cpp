@@ -291,7 +291,7 @@ bool CAGBuilder::GetAGLinkAttribute(TAGAttributes& aga, const uint64* firstPoint
 
     const bool pedestrian = m_nTransportMode == 2;
     TAGLinkAttributes& a = aga;
-    a.m_bLeftHandTraffic = false; // the map records carry no traffic side
+    a.m_bLeftHandTraffic = draw.bLeftHandTraffic != 0;
     a.m_bMultiLane = (drawFlags & kLDF_MULTILANE) != 0;
     a.m_bMultiply = (drawFlags & kLDF_MULTIPLY) != 0;
     a.m_bRoundabout = !pedestrian && (drawFlags & kLDF_ROUNDABOUT) != 0;
@@ -329,7 +329,8 @@ bool CAGBuilder::GetAGLinkAttribute(TAGAttributes& aga, const uint64* firstPoint
     a.m_bAllowed = !closed;
     a.m_bNoIntermediateCountMap = (drawFlags & kLDF_NO_INTERMEDIATE_COUNT) != 0;
     a.m_bNoIntermediateCount = a.m_bNoIntermediateCountMap || drawType == 7;
-    a.m_nLanes = TAGLinkAttributes::KLanesUnknown;
+    // Lanes in the travel direction; the map's "none" is the attribute's.
+    a.m_nLanes = aga.m_bReversed ? draw.nbLanesBwd : draw.nbLanesFwd;
 
     if (!aga.IsValid())
         aga.m_uuid = recordId;
