@@ -60,8 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         // a carriageway of two lanes: both lanes in its direction, none against it
         AttributeCase{"dual", 7, "3", "1", false, false, false, true, false, true, true, 2},
         AttributeCase{"dual", 7, "1", "3", false, false, false, true, false, true, true, 0},
+        // the carriageway's second link takes its flag words from the first one's record
+        AttributeCase{"dual", 7, "1", "4", false, false, false, true, false, true, true, 2},
         AttributeCase{"dual", 7, "1", "2", false, false, false, false, true, false, false, 255},
         AttributeCase{"exit", 3, "1", "2", false, false, false, false, false, true, true, 3},
+        AttributeCase{"exit", 3, "2", "3", false, false, false, false, false, true, true, 3},
         AttributeCase{"exit", 3, "2", "4", false, false, true, false, false, false, true, 1}));
 
 // --- geometries of routes through the shapes ---

@@ -9,7 +9,9 @@ link kind 3 for masters and 1 for slaves (bit 0: every connection value carries 
 link's route class in three extra bits). Connections are
 record offsets in the same tile; each group is sorted and delta-coded over the packed values
 (offset << 3 | class). Offsets depend on the record sizes and the sizes on the offsets: the
-section is encoded until they agree.
+section is encoded until they agree. A master's road part starts with the road flag word R
+(roads.Link.road_flags) and, with content bit 3, the second one (traffic side and lanes); its
+slaves take both from it.
 
 Byte encoding: LEB128 varints, zigzag signed values, little-endian words. Bit encoding (the
 links decoder of the world map, order P with N classes, coordinate widths A and B): prefix codes,
