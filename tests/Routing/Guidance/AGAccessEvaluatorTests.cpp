@@ -76,13 +76,13 @@ TEST_P(AccessAnswers, ConnectionsFromTheStem)
 
 INSTANTIATE_TEST_SUITE_P(
     Fixture, AccessAnswers,
-    ::testing::Values(
-        AccessCase{"CarRushHour", kTransportCar, kRushHour, true, true, true},
-        AccessCase{"CarNoon", kTransportCar, kNoon, true, false, true},
-        AccessCase{"LorryRushHour", kTransportLorry, kRushHour, true, true, true},
-        AccessCase{"BicycleNoon", kTransportBicycle, kNoon, true, false, true},
-        // Turn restrictions bind no pedestrian, nor do one-way streets.
-        AccessCase{"PedestrianRushHour", kTransportPedestrian, kRushHour, false, false, false}),
+    ::testing::Values(AccessCase{"CarRushHour", kTransportCar, kRushHour, true, true, true},
+                      AccessCase{"CarNoon", kTransportCar, kNoon, true, false, true},
+                      AccessCase{"LorryRushHour", kTransportLorry, kRushHour, true, true, true},
+                      AccessCase{"BicycleNoon", kTransportBicycle, kNoon, true, false, true},
+                      // Turn restrictions bind no pedestrian, nor do one-way streets.
+                      AccessCase{"PedestrianRushHour", kTransportPedestrian, kRushHour, false,
+                                 false, false}),
     [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AGAccessFixtureTest, OnlyTurnRecordsOfTheVehicleApplyNow)
@@ -105,7 +105,11 @@ TEST_F(AGAccessFixtureTest, OnlyTurnRecordsOfTheVehicleApplyNow)
         r.aTimes[0].aBytes[1] = 0;
         return r;
     };
-    struct Case { DBReader::TLinkCdm r; bool applies; };
+    struct Case
+    {
+        DBReader::TLinkCdm r;
+        bool applies;
+    };
     const Case cases[] = {
         {record(0x3E, 0xFFFF, 0xFFFF), true},   // a plain turn restriction
         {record(0x13E, 660, 780), true},        // 11:00-13:00
@@ -140,7 +144,11 @@ TEST_F(AGAccessFixtureTest, RunMakesItsEvaluatorForTheRequest)
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(NoEntryByClock(g), (std::map<uint8, uint32>{{9, 2}, {12, 1}}));
     // Turning left, the east arm is closed to the stem only in the rush hour.
-    const struct { uint32 time; uint32 east; } cases[] = {{kNoon, 0}, {kRushHour, 2}};
+    const struct
+    {
+        uint32 time;
+        uint32 east;
+    } cases[] = {{kNoon, 0}, {kRushHour, 2}};
     for (const auto& c : cases) {
         targetTime = c.time;
         Build({"2", "1", "3"});

@@ -54,9 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
     Fixture, LinkAttributes,
     ::testing::Values(
         // roundabout ways are one-way without a oneway tag; the left-hand one keeps left
-        AttributeCase{"roundabouts", 24, "1", "2", true, false, false, false, false, false, true, 255},
-        AttributeCase{"roundabouts", 24, "13", "18", true, true, false, false, false, false, true, 255},
-        AttributeCase{"roundabouts", 24, "7", "1", false, false, false, false, false, false, false, 255},
+        AttributeCase{"roundabouts", 24, "1", "2", true, false, false, false, false, false, true,
+                      255},
+        AttributeCase{"roundabouts", 24, "13", "18", true, true, false, false, false, false, true,
+                      255},
+        AttributeCase{"roundabouts", 24, "7", "1", false, false, false, false, false, false, false,
+                      255},
         // a carriageway of two lanes: both lanes in its direction, none against it
         AttributeCase{"dual", 7, "3", "1", false, false, false, true, false, true, true, 2},
         AttributeCase{"dual", 7, "1", "3", false, false, false, true, false, true, true, 0},
@@ -82,16 +85,16 @@ struct RouteCase
     const char* fixture;
     size_t links;
     std::vector<std::string> nodes;
-    size_t at;   // the route link that carries the manoeuvre's geometry
+    size_t at; // the route link that carries the manoeuvre's geometry
     bool kept;
     uint32 type; // IRDAbstractGeometry::EAGType
     uint32 basic;
     uint8 routeClock;
     std::vector<Arm> arms; // start clocks and entry states in item order
     uint32 special;
-    uint8 exitCount;   // roundabouts: the exit taken
+    uint8 exitCount; // roundabouts: the exit taken
     bool rightHand;
-    size_t leaving;    // roundabouts: the last roundabout link, which carries the leaving part
+    size_t leaving; // roundabouts: the last roundabout link, which carries the leaving part
 };
 
 class ShapeRoutes : public AGFixtureTest, public ::testing::WithParamInterface<RouteCase>

@@ -23,8 +23,9 @@ const TRutInfo& CAGAccessEvaluator::View(uint64 linkId, const DBReader::TLinkRou
 {
     if (linkId != m_viewId || linkId == ~uint64(0)) {
         const int32 n = route.wCdmCount < 0 ? 0
-                        : route.wCdmCount < int16(DBReader::kLinkMaxCdms) ? route.wCdmCount
-                                                                          : int16(DBReader::kLinkMaxCdms);
+                        : route.wCdmCount < int16(DBReader::kLinkMaxCdms)
+                            ? route.wCdmCount
+                            : int16(DBReader::kLinkMaxCdms);
         m_view.dwRouteFlags = route.dwRouteFlags;
         m_view.wCdmCount = int16(n);
         for (int32 i = 0; i < n; ++i)
