@@ -1,6 +1,7 @@
 // The builder's access answers from the path search's conditional-restriction evaluator, on a
 // hand-made crossing (fixtures/access.osm): from the southern stem no left turn at any time and
-// no right turn from 07:00 to 09:00; the northern arm a one-way street into the crossing.
+// no right turn from 07:00 to 09:00; the northern arm a one-way street into the crossing. And on
+// the path search's evaluator grid (its turn restrictions and one-way rows).
 
 #include "AGFixtureSupport.h"
 
@@ -157,6 +158,61 @@ TEST_F(AGAccessFixtureTest, RunMakesItsEvaluatorForTheRequest)
         EXPECT_EQ(NoEntryByClock(g), (std::map<uint8, uint32>{{3, c.east}, {12, 1}})) << c.time;
     }
 }
+
+// The evaluator grid of the path search's tests (odd rows one-way eastwards): its turn
+// restrictions bind every vehicle, the one at the middle column across a tile border.
+struct GridCase
+{
+    const char* name;
+    int32 mode;
+    const char *from, *via; // the link travelled up to the node via
+    const char* closed;     // the far node of the connection closed to it, or null
+    const char* wrongWay;   // the far node of the connection one-way towards via, or null
+};
+
+class GridAnswers : public AGFixtureTest, public ::testing::WithParamInterface<GridCase>
+{
+};
+
+TEST_P(GridAnswers, ConnectionsAtTheNode)
+{
+    const GridCase& c = GetParam();
+    OpenFixture("evalgrid", 49);
+    CBaseRoute empty(0, 0);
+    CRoutePreferencesModule preferences(nullptr);
+    preferences.SetTransportMode(c.mode);
+    shared_ptr<CAGAccessEvaluator> evaluator =
+        CAGAccessEvaluator::Create(preferences.GetData(), &empty);
+    ASSERT_TRUE(evaluator);
+    CAGBuilder builder(tools.get(), &empty, preferences.GetData(), evaluator.get());
+    TAGAttributes in;
+    in.m_uuid = LinkBetween(graph, c.from, c.via);
+    const auto it = std::find_if(graph.begin(), graph.end(),
+                                 [&](const GraphLink& g) { return g.id == in.m_uuid; });
+    ASSERT_NE(it, graph.end());
+    in.m_bReversed = it->from != c.from;
+    ASSERT_TRUE(builder.GetAGLinkAttribute(in));
+    vector<TAGAttributes> out;
+    ASSERT_TRUE(builder.ReadNodeConnections(in, out));
+    ASSERT_GE(out.size(), 2u);
+    for (const TAGAttributes& x : out) {
+        const auto g = std::find_if(graph.begin(), graph.end(),
+                                    [&](const GraphLink& l) { return l.id == x.m_uuid; });
+        ASSERT_NE(g, graph.end());
+        const std::string far = g->from == c.via ? g->to : g->from;
+        EXPECT_EQ(x.m_bRestricted, c.closed && far == c.closed) << far;
+        EXPECT_EQ(x.m_bWrongWay, c.wrongWay && far == c.wrongWay) << far;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixture, GridAnswers,
+    ::testing::Values(
+        GridCase{"InsideTheTile", kTransportCar, "0_0", "1_0", "1_1", nullptr},
+        GridCase{"AcrossTheTileBorder", kTransportLorry, "2_0", "3_0", "3_1", nullptr},
+        GridCase{"BicycleOnTheOneWayRow", kTransportBicycle, "1_0", "1_1", nullptr, "0_1"},
+        GridCase{"Pedestrian", kTransportPedestrian, "0_0", "1_0", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AGAccessFixtureTest, RunFailsWithoutAnEvaluator)
 {
