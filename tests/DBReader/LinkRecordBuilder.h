@@ -189,6 +189,7 @@ struct RoadRecord
 {
     bool master = true;
     uint32_t r = 0;
+    uint32_t r2 = 0; // the second road flag word (written with content bit 3)
     std::vector<std::pair<int64_t, int64_t>> chain;
     uint32_t own = 0; // master: own points when slaves follow (0: none follow)
     int64_t name = -1;
@@ -231,7 +232,7 @@ inline void WriteRoad(RecordWriter& o, const RoadRecord& r, uint32_t content,
     if (r.master) {
         o.Word16(r.r);
         if (content & 8)
-            o.Word16(0);
+            o.Word16(r.r2);
         uint32_t total = static_cast<uint32_t>(r.chain.size());
         o.Varint((total - 2) << 1 | (r.own ? 1 : 0));
         if (r.own)

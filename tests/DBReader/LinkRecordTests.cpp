@@ -825,6 +825,67 @@ TEST_F(LinkRoads, KeptMasterChainsGiveTheSlavesTheSamePoints)
         }
 }
 
+TEST_F(LinkRoads, SecondRoadWordGivesTrafficSideAndLanes)
+{
+    // masters with and without the second word (content bit 3), each with a slave that takes
+    // the master's words, read alone and with the master chain kept
+    struct Case
+    {
+        uint8_t content;
+        uint32_t r2;
+        int32 left;
+        uint8 forward, backward;
+    } cases[] = {
+        {0x00, 0, 0, kNoLanes, kNoLanes},         // no second word
+        {0x08, 0x1, 1, kNoLanes, kNoLanes},       // traffic keeps left, no lane data
+        {0x08, 0x2 | 3 << 2, 0, 3, 0},            // three lanes forward
+        {0x08, 0x3 | 31 << 2 | 2 << 7, 1, 31, 2}, // both, 31 and 2 lanes
+    };
+    for (bool bit : {false, true})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(bit ? "bit " : "byte ") + std::to_string(k.r2));
+            CMapBaseValues v;
+            InitValues(v, bit);
+            RoadRecord master, slave;
+            master.r = 0x21; // roundabout, dual carriageway
+            master.r2 = k.r2;
+            master.chain = {{0, 0}, {10, 0}, {20, 0}, {30, 5}};
+            master.own = 3;
+            slave.master = false;
+            slave.position = 2;
+            slave.count = 2;
+            RouteRecord m = Kind(0x86, k.content), s = Kind(0x06);
+            RecordWriter probe(bit);
+            slave.distance = Write(probe, {m, s}, {master, slave}, v)[1];
+            RecordWriter o(bit);
+            std::vector<uint32_t> at = Write(o, {m, s}, {master, slave}, v);
+            CLinkRouteParser kept(v, bit ? decoder.get() : nullptr);
+            kept.KeepMasterChains(true);
+            for (int keep = 0; keep < 2; ++keep)
+                for (int i = 0; i < 2; ++i) {
+                    TLinkAllData d;
+                    if (!keep) {
+                        ASSERT_TRUE(ParseAt(o, v, at[i], d, kRoadRequestFlags));
+                    } else {
+                        TLinkCursor c(TBitSpan(o.w.b.data(), o.w.b.size()), uint64(at[i]) * 8,
+                                      bit ? decoder.get() : nullptr);
+                        TLinkParseState st;
+                        st.dwOffset = at[i];
+                        st.wRequest = kRoadRequestFlags;
+                        d.pPoints = points;
+                        d.dwPointCapacity = 16;
+                        ASSERT_TRUE(kept.Parse(c, nullptr, st, tile, 0) &&
+                                    kept.ParseRoad(c, d, st, tile, 0));
+                    }
+                    SCOPED_TRACE(std::to_string(keep) + " " + std::to_string(i));
+                    EXPECT_EQ(d.dwDrawFlags, kLDF_ROUNDABOUT | kLDF_MULTIPLY);
+                    EXPECT_EQ(d.bLeftHandTraffic, k.left);
+                    EXPECT_EQ(d.nbLanesFwd, k.forward);
+                    EXPECT_EQ(d.nbLanesBwd, k.backward);
+                }
+        }
+}
+
 TEST_F(LinkRoads, SlavesFlagsAreTheirOwnWordsWithTheirMastersRoadWord)
 {
     // a two-way master (roundabout, bridge, road bit 6) and a one-way service-road slave after it

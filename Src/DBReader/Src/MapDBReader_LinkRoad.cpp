@@ -93,6 +93,10 @@ void CLinkRouteParser::SetRoadFlags(TLinkAllData& road, const TLinkParseState& s
     road.bRoadBit13 = r >> 13 & 1;
     uint32 route = 0;
     PackLinkFlags(st.wRouteFlags, st.wExtFlags, r, road.dwDrawFlags, route);
+    const uint16 r2 = st.wRoadFlags2;
+    road.bLeftHandTraffic = r2 & 1;
+    road.nbLanesFwd = (r2 & 2) ? static_cast<uint8>(r2 >> 2 & 31) : kNoLanes;
+    road.nbLanesBwd = (r2 & 2) ? static_cast<uint8>(r2 >> 7 & 31) : kNoLanes;
     road.dwRouteFlags = BuildRouteFlags(st.wRouteFlags, st.wExtFlags, st.nbDrawType);
 }
 
@@ -148,6 +152,7 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
             road.nbSpeedLimitBwd = kept.limitBwd;
             road.nbSpeedLimitIntervals = kept.intervals;
             st.wRoadFlags = kept.roadFlags;
+            st.wRoadFlags2 = kept.roadFlags2;
             SetRoadFlags(road, st, kept.roadFlags);
             for (uint32 i = 0; i < kept.intervals; ++i)
                 road.aSpeedLimitIntervals[i] = kept.aIntervals[i];
@@ -172,6 +177,7 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         st.wSlavePos = ms.wSlavePos; // name and admin value came with the master
         // the slave's own W, W2 and draw type with the road attributes of its master's chain
         st.wRoadFlags = ms.wRoadFlags;
+        st.wRoadFlags2 = ms.wRoadFlags2;
         SetRoadFlags(road, st, ms.wRoadFlags);
         return ReadRoadTail(c, road, st, &st.qwAddressBit);
     }
@@ -180,6 +186,7 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
     if (!c.Word16(r) || ((st.nbContent & 8) && !c.Word16(r2)))
         return false;
     st.wRoadFlags = r;
+    st.wRoadFlags2 = r2;
     if (!st.bMasterLookup)
         SetRoadFlags(road, st, r);
     uint32 chainValue = 0, ownCount = 0;
@@ -269,6 +276,7 @@ bool CLinkRouteParser::ParseRoad(TLinkCursor& c, TLinkAllData& road, TLinkParseS
         m.nameOffset = road.dwNameOffset;
         m.adminRef = road.dwAdminRef;
         m.roadFlags = r;
+        m.roadFlags2 = r2;
         m.limitFwd = road.nbSpeedLimitFwd;
         m.limitBwd = road.nbSpeedLimitBwd;
         m.intervals = road.nbSpeedLimitIntervals;
@@ -649,6 +657,8 @@ int32 CDBReader::ReadLinkDraw(uint32 tileId, uint32 offset, TLinkAllData& road, 
     road.nbNamedRefs = road.nbRelatedLinks = 0;
     road.dwRouteFlags = road.dwDrawFlags = 0;
     road.wLaneFwd = road.wLaneBwd = road.wLaneFwd2 = road.wLaneBwd2 = 0;
+    road.bLeftHandTraffic = 0;
+    road.nbLanesFwd = road.nbLanesBwd = kNoLanes;
     road.nbSpeedLimitFwd = road.nbSpeedLimitBwd = 0xFF;
     road.bRoadBit12 = road.bRoadBit13 = 0;
     if (addresses) {

@@ -64,6 +64,8 @@ int32 TLinkSection::ReadDraw(uint32 offset, TLinkAllData& road, uint16 request,
     road.nbNamedRefs = road.nbRelatedLinks = 0;
     road.dwRouteFlags = road.dwDrawFlags = 0;
     road.wLaneFwd = road.wLaneBwd = road.wLaneFwd2 = road.wLaneBwd2 = 0;
+    road.bLeftHandTraffic = 0;
+    road.nbLanesFwd = road.nbLanesBwd = DBReader::kNoLanes;
     road.nbSpeedLimitFwd = road.nbSpeedLimitBwd = 0xFF;
     road.bRoadBit12 = road.bRoadBit13 = 0;
     const CMapBaseValues* values = m_Reader.GetBaseValues();

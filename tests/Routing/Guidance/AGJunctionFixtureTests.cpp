@@ -3,108 +3,21 @@
 // of the route's end and of the arms, the basic direction, and whether the manoeuvre is kept.
 // Expected values are derived by hand from the rules; every arm is a straight 100 m way.
 
-#include "../RouteMapSupport.h"
-
-#include "Routing/Guidance/AGManoeuvreFilter.h"
-#include "Routing/Module/RouteWaypoint.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <fstream>
-#include <string>
-#include <vector>
+#include "AGFixtureSupport.h"
 
 using namespace zp;
+using namespace agtest;
 
 namespace {
 
-struct GraphLink
-{
-    uint64 id = 0;
-    std::string from, to; // OSM node ids of the first and last point
-    uint32 length = 0;
-};
-
-std::vector<GraphLink> ReadGraph(const std::string& path)
-{
-    std::vector<GraphLink> out;
-    std::ifstream in(path);
-    std::string line;
-    auto number = [&](const std::string& key) {
-        const size_t at = line.find("\"" + key + "\": ");
-        return at == std::string::npos ? -1LL : std::stoll(line.substr(at + key.size() + 4));
-    };
-    while (std::getline(in, line)) {
-        GraphLink g;
-        g.id = uint64(number("tile")) << 32 | uint64(number("offset"));
-        g.length = uint32(number("length"));
-        const size_t at = line.find("\"nodes\": [\"");
-        if (at == std::string::npos)
-            continue;
-        const size_t a0 = at + 11, a1 = line.find('"', a0);
-        const size_t b0 = line.find('"', a1 + 1) + 1, b1 = line.find('"', b0);
-        g.from = line.substr(a0, a1 - a0);
-        g.to = line.substr(b0, b1 - b0);
-        out.push_back(g);
-    }
-    return out;
-}
-
-class AGJunctionFixtureTest : public routetest::MapRootTest
+class AGJunctionFixtureTest : public AGFixtureTest
 {
 protected:
     void SetUp() override
     {
-        routetest::MapRootTest::SetUp();
-        const std::string dir = std::string(TARVUNE_GUIDANCE_FIXTURES) + "/junctions-byte";
-        InstallFixtureFrom(dir, "WM_7_271.map", "WM_7_271.map");
-        ASSERT_TRUE(OpenToolsFrom(dir, "WM_7_271.map"));
-        graph = ReadGraph(dir + "/graph.jsonl");
-        ASSERT_EQ(graph.size(), 21u);
+        AGFixtureTest::SetUp();
+        OpenFixture("junctions", 21);
     }
-
-    // A route along OSM nodes (the links between consecutive ones), waypoints on the first and
-    // last link; builds the geometries and runs the suppression pass.
-    void Build(const std::vector<std::string>& nodes, uint32 mode = 0,
-               IAGAccessEvaluator* evaluator = nullptr, IRouteWaypointData* waypoints = nullptr)
-    {
-        route.reset(new CBaseRoute(0, 0));
-        for (size_t i = 0; i + 1 < nodes.size(); ++i) {
-            const auto it = std::find_if(graph.begin(), graph.end(), [&](const GraphLink& g) {
-                return (g.from == nodes[i] && g.to == nodes[i + 1]) ||
-                       (g.to == nodes[i] && g.from == nodes[i + 1]);
-            });
-            ASSERT_NE(it, graph.end());
-            CRCLink* link = new CRCLink;
-            link->m_nLinkId = int64(it->id);
-            link->m_ucDirection = it->from == nodes[i] ? 0 : 1;
-            link->m_uiLength = it->length;
-            route->GetLinkDeque()->push_back(link);
-        }
-        route->GetLinkDeque()->front()->m_usWaypointIndex = 0;
-        route->GetLinkDeque()->back()->m_usWaypointIndex = 1;
-        CRoutePreferencesModule preferences(nullptr);
-        preferences.SetTransportMode(int32(mode));
-        CAGBuilder builder(tools.get(), route.get(), preferences.GetData(), evaluator, nullptr,
-                           waypoints);
-        ASSERT_TRUE(builder.Run());
-        CAGManoeuvreFilter filter(*route, builder, &builder, mode, 0, nullptr);
-        ASSERT_TRUE(filter.Run());
-    }
-
-    // The junction geometry of link i (the last one, when it is no waypoint geometry).
-    const CRDAbstractGeometry* Junction(size_t i) const
-    {
-        const CRCLink& link = *(*route->GetLinkDeque())[i];
-        if (!link.HasAbstractGeometry())
-            return nullptr;
-        const auto* g = static_cast<const CRDAbstractGeometry*>(link.GetAttachments()->back());
-        return g->GetType() == IRDAbstractGeometry::AGT_Intersection ? g : nullptr;
-    }
-
-    std::vector<GraphLink> graph;
-    std::unique_ptr<CBaseRoute> route;
 };
 
 struct ShapeCase
@@ -210,14 +123,6 @@ public:
         return record.aTimes[0].aBytes[0] == 0; // the test's records: byte 1 means not now
     }
 };
-
-uint64 LinkBetween(const std::vector<GraphLink>& graph, const char* a, const char* b)
-{
-    for (const GraphLink& g : graph)
-        if ((g.from == a && g.to == b) || (g.from == b && g.to == a))
-            return g.id;
-    return 0;
-}
 
 TEST_F(AGJunctionFixtureTest, WaypointMarksTakeTheTravelSide)
 {

@@ -36,6 +36,7 @@ def parse_source(text):
     if kind in ("osm", "osm12"):
         source = sources.read_osm(arg)
         source.roads = roads.read_roads(arg)
+        roads.keep_left(source.roads, source.country)
         add_link_texts(source)
         source.points = nodes.read_points(arg)
         source.areas, source.houses = osmareas.read_ways(arg)

@@ -9,7 +9,9 @@ link kind 3 for masters and 1 for slaves (bit 0: every connection value carries 
 link's route class in three extra bits). Connections are
 record offsets in the same tile; each group is sorted and delta-coded over the packed values
 (offset << 3 | class). Offsets depend on the record sizes and the sizes on the offsets: the
-section is encoded until they agree.
+section is encoded until they agree. A master's road part starts with the road flag word R
+(roads.Link.road_flags) and, with content bit 3, the second one (traffic side and lanes); its
+slaves take both from it.
 
 Byte encoding: LEB128 varints, zigzag signed values, little-endian words. Bit encoding (the
 links decoder of the world map, order P with N classes, coordinate widths A and B): prefix codes,
@@ -215,6 +217,8 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
         content |= 0x10
     if inverted:
         content |= 0x80  # the chain is stored against the link direction
+    if link.road_flags2 and not slave:
+        content |= 0x08  # a second road flag word follows the first
     f.small(content)
     w = link.oneway | link.flags  # 1 start to end, 2 end to start; further route flags
     if link.restrictions:
@@ -246,8 +250,9 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
         # turn restrictions: the link's restriction kind (0 unless set), value = the forbidden
         # link's record offset + 1 (own tile)
         f.small(len(link.restrictions))
-        kind = link.restriction_kind
-        for j in link.restrictions:
+        windows = link.restriction_windows or [None] * len(link.restrictions)
+        for j, window in zip(link.restrictions, windows):
+            kind = link.restriction_kind | (0x100 if window else 0)
             if opts.bit:
                 golomb(kind, f.p, f.n, f.w)
             elif kind:
@@ -256,6 +261,19 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
                 f.raw(0, 16)
             # with a border flag the to-link's tile bits sit below the value
             f.avarint((offsets[j] + 1) << 4 | bits.get(j, 0) if border else offsets[j] + 1)
+            if window:
+                # one time item: a presence byte (bits 7, 6: time from, time to; bits 1, 0: the
+                # weekday and the kind byte), the times in minutes of the day coded like the
+                # kind word, every weekday, kind 0 (no date range)
+                f.small(1)
+                f.small(0xC3)
+                for v in window:
+                    if opts.bit:
+                        golomb(v, f.p, f.n, f.w)
+                    else:
+                        f.word(v)
+                f.small(0xFF)
+                f.small(0)
     if opts.profile_speeds:
         f.varint(sum(1 << (2 * i) for i in range(SPEED_SLOTS)))
         for _ in range(SPEED_SLOTS):
@@ -310,8 +328,11 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
             f.leb((count - 2) << 1 | 1)
             f.leb(position - 1)
     else:
-        # road part: a master with its chain (its own points first, when slaves follow)
-        f.word16(0)
+        # road part: a master with its chain (its own points first, when slaves follow); the
+        # road flag words hold for the slaves too
+        f.word16(link.road_flags)
+        if link.road_flags2:
+            f.word16(link.road_flags2)
         if role is not None:
             chain, own = role[1], role[2]
             f.varint((len(chain) - 2) << 1 | 1)
@@ -466,6 +487,16 @@ def link_sections(links, rects, names, opts):
         return None
     owner = [tile_of(l) for l in links]
     keep = [i for i, t in enumerate(owner) if t is not None]
+    if len(keep) < len(links) and any(l.restrictions for l in links):
+        # restrictions name links by index: renumber them over the links kept
+        renumber = {old: new for new, old in enumerate(keep)}
+        for i in keep:
+            link = links[i]
+            windows = link.restriction_windows or [None] * len(link.restrictions)
+            kept = [(renumber[j], w) for j, w in zip(link.restrictions, windows)
+                    if j in renumber]
+            link.restrictions = [j for j, _ in kept]
+            link.restriction_windows = [w for _, w in kept] if link.restriction_windows else []
     links = [links[i] for i in keep]
     owner = [owner[i] for i in keep]
     groups = connections(links)

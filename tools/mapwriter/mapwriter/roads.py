@@ -3,8 +3,18 @@
 A link runs between two nodes where ways meet (or a way ends); its points are the way's nodes
 in between. One-way: "oneway" yes/true/1 (digitised direction) or -1 (against it). The road
 class and default speed come from "highway", the speed from "maxspeed" when it is a number.
+Road attributes of the link records' road flag words: "junction" roundabout or circular (a
+roundabout link, one-way unless "oneway" says otherwise) or intersection (a link inside a
+junction), "highway" *_link (a ramp), "dual_carriageway" yes (one carriageway of a road digitised
+twice), "lanes" (with "lanes:forward" and "lanes:backward"; two lanes or more in a direction make
+the link multi-lane) and "driving_side" left (traffic keeps left; also every link of an extract
+whose country drives on the left).
+Turn restrictions: relations of type "restriction" (a "from" way, a "via" node, a "to" way)
+whose "restriction" is a prohibition ("no_..."), or whose "restriction:conditional" is one
+with a daily time window ("no_left_turn @ (07:00-09:00)").
 """
 import bz2
+import re
 import xml.etree.ElementTree as ET
 
 from .tileids import to_units
@@ -27,6 +37,42 @@ SURFACES = {"asphalt": 0, "paved": 0, "concrete": 1, "paving_stones": 2, "sett":
             "dirt": 5, "ground": 5, "grass": 6, "sand": 6}
 
 
+# road flag word R
+ROUNDABOUT, RAMP, MULTILANE, INTERSECTION, MULTIPLY = 0x1, 0x2, 0x4, 0x10, 0x20
+# alpha-3 codes of countries where traffic keeps left
+LEFT_HAND_COUNTRIES = {"GBR", "IRL", "MLT", "CYP", "JPN", "IND", "AUS", "NZL", "ZAF", "THA",
+                       "IDN", "MYS", "SGP", "HKG"}
+
+
+def lane_counts(tags, oneway):
+    """(start to end, end to start) lane counts (0-31) of "lanes", "lanes:forward" and
+    "lanes:backward"; None without them. A two-way road's lanes are halved unless its
+    direction counts are given."""
+    def count(key):
+        v = tags.get(key, "")
+        return min(int(v), 31) if v.isdigit() else None
+    total, fwd, bwd = count("lanes"), count("lanes:forward"), count("lanes:backward")
+    if total is None and fwd is None and bwd is None:
+        return None
+    total = total or 0
+    if oneway == 1:
+        return (fwd if fwd is not None else total, 0)
+    if oneway == 2:
+        return (0, bwd if bwd is not None else total)
+    if fwd is None:
+        fwd = max(1, total // 2) if bwd is None else max(total - bwd, 1)
+    if bwd is None:
+        bwd = max(1, total - fwd)
+    return (fwd, bwd)
+
+
+def keep_left(links, country):
+    """Every link of an extract whose country drives on the left keeps left."""
+    if country in LEFT_HAND_COUNTRIES:
+        for link in links:
+            link.road_flags2 |= 1
+
+
 class Link:
     def __init__(self, nodes, points, tags):
         self.nodes = nodes      # OSM node ids, first and last are the end nodes
@@ -38,6 +84,21 @@ class Link:
         self.text = "0" + self.name if self.name and self.name[0].isdigit() else self.name
         one = tags.get("oneway", "")
         self.oneway = 1 if one in ("yes", "true", "1") else 2 if one == "-1" else 0
+        roundabout = tags.get("junction") in ("roundabout", "circular")
+        if roundabout and one == "":
+            self.oneway = 1
+        # the road flag word R (kLDF_ bits 0-5) and the second one (bit 0 left-hand traffic,
+        # bit 1 lane counts present, bits 2-6 lanes start to end, bits 7-11 end to start)
+        self.road_flags = ((ROUNDABOUT if roundabout else 0) |
+                           (RAMP if tags.get("highway", "").endswith("_link") else 0) |
+                           (INTERSECTION if tags.get("junction") == "intersection" else 0) |
+                           (MULTIPLY if tags.get("dual_carriageway") == "yes" else 0))
+        self.road_flags2 = 1 if tags.get("driving_side") == "left" else 0
+        lanes = lane_counts(tags, self.oneway)
+        if lanes:
+            self.road_flags2 |= 2 | lanes[0] << 2 | lanes[1] << 7
+            if max(lanes) >= 2:
+                self.road_flags |= MULTILANE
         self.draw_type, self.route_class, speed = CLASSES.get(tags.get("highway"), OTHER)
         digits = tags.get("maxspeed", "").split(" ")[0]
         self.speed = int(digits) if digits.isdigit() and 0 < int(digits) < 255 else speed
@@ -47,6 +108,9 @@ class Link:
         # route flag bits of the record's flag word (kLRF_ values below 0x2000 but the one-way
         # and CDM bits, e.g. 0x1000 toll, 0x400 destination-only for cars)
         self.restriction_kind = 0
+        # per restriction (empty: none is conditional): None, or the daily window (from, to) in
+        # minutes of a conditional one, which adds the conditional kind to restriction_kind
+        self.restriction_windows = []
         self.flags = 0
         # house numbers (bit profile only): points [(dx, dy, number or None for the link's
         # name)] and ranges [(dx, dy, dx2, dy2, first 1, last 1, first 2, last 2)], offsets
@@ -63,12 +127,55 @@ def read_roads(path):
     coords = {n.get("id"): (to_units(float(n.get("lon"))), to_units(float(n.get("lat"))))
               for n in root.iter("node")}
     ways = []
+    way_tags = {}
     for way in root.iter("way"):
         tags = {t.get("k"): t.get("v") for t in way.iter("tag")}
         refs = [nd.get("ref") for nd in way.iter("nd") if nd.get("ref") in coords]
         if "highway" in tags and len(refs) >= 2:
             ways.append((refs, tags))
-    return split_ways(ways, coords)
+            way_tags[way.get("id")] = tags
+    links = split_ways(ways, coords)
+    add_turn_restrictions(links, root, way_tags)
+    return links
+
+
+CONDITIONAL = re.compile(r"^\s*no_\w+\s*@\s*\(?\s*(\d\d):(\d\d)\s*-\s*(\d\d):(\d\d)\s*\)?\s*$")
+
+
+def add_turn_restrictions(links, root, way_tags):
+    """Turn restrictions of the extract's restriction relations onto its links: the link of the
+    "from" way that ends at the "via" node may not be left onto the link of the "to" way that
+    starts there. A conditional one gets the conditional kind and its daily window."""
+    for rel in root.iter("relation"):
+        tags = {t.get("k"): t.get("v") for t in rel.iter("tag")}
+        if tags.get("type") != "restriction":
+            continue
+        members = {}
+        for m in rel.iter("member"):
+            members.setdefault(m.get("role"), (m.get("type"), m.get("ref")))
+        if not all(r in members for r in ("from", "via", "to")) or \
+                members["via"][0] != "node":
+            continue
+        window = None
+        if not tags.get("restriction", "").startswith("no_"):
+            match = CONDITIONAL.match(tags.get("restriction:conditional", ""))
+            if not match:
+                continue
+            h0, m0, h1, m1 = (int(v) for v in match.groups())
+            window = (h0 * 60 + m0, h1 * 60 + m1)
+        via = members["via"][1]
+        src = way_tags.get(members["from"][1])
+        dst = way_tags.get(members["to"][1])
+        at = [i for i, l in enumerate(links) if l.tags is src and via in (l.nodes[0], l.nodes[-1])]
+        to = [j for j, l in enumerate(links) if l.tags is dst and via in (l.nodes[0], l.nodes[-1])]
+        if not at or not to:
+            continue
+        link = links[at[0]]
+        if to[0] in link.restrictions:
+            continue
+        link.restriction_kind = TURN_KIND_ALL
+        link.restrictions.append(to[0])
+        link.restriction_windows.append(window)
 
 
 def split_ways(ways, coords):
@@ -221,6 +328,8 @@ def replicate_roads(links, n, m):
 
 # CDM kind of a turn restriction that binds cars, lorries and bicycles in both search directions
 TURN_KIND_ALL = 0x3E
+# the CDM kind bit of a restriction with time items
+CDM_CONDITIONAL = 0x100
 
 
 def eval_roads(width, height, names, origin=(0, 0)):

@@ -158,3 +158,112 @@ class Sections(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class TurnRestrictions(unittest.TestCase):
+    XML = """<osm>
+      <node id="1" lat="48.14" lon="10.078"/><node id="2" lat="48.139" lon="10.078"/>
+      <node id="3" lat="48.14" lon="10.077"/><node id="4" lat="48.14" lon="10.079"/>
+      <way id="1"><nd ref="1"/><nd ref="2"/><tag k="highway" v="residential"/></way>
+      <way id="2"><nd ref="1"/><nd ref="3"/><tag k="highway" v="residential"/></way>
+      <way id="3"><nd ref="1"/><nd ref="4"/><tag k="highway" v="residential"/></way>
+      %s
+    </osm>"""
+
+    @staticmethod
+    def relation(to, tags):
+        return ('<relation><member type="way" ref="1" role="from"/>'
+                '<member type="node" ref="1" role="via"/>'
+                '<member type="way" ref="%d" role="to"/><tag k="type" v="restriction"/>%s'
+                '</relation>' % (to, "".join('<tag k="%s" v="%s"/>' % kv for kv in tags)))
+
+    def read(self, relations):
+        import os
+        import tempfile
+        with tempfile.NamedTemporaryFile("w", suffix=".osm", delete=False) as f:
+            f.write(self.XML % relations)
+        try:
+            return roads.read_roads(f.name)
+        finally:
+            os.unlink(f.name)
+
+    def test_prohibitions_and_daily_windows(self):
+        net = self.read(self.relation(2, [("restriction", "no_left_turn")]) +
+                        self.relation(3, [("restriction:conditional",
+                                           "no_right_turn @ (07:00-09:30)")]))
+        self.assertEqual(net[0].restrictions, [1, 2])
+        self.assertEqual(net[0].restriction_kind, roads.TURN_KIND_ALL)
+        self.assertEqual(net[0].restriction_windows, [None, (420, 570)])
+        self.assertEqual([l.restrictions for l in net[1:]], [[], []])
+
+    def test_what_is_no_prohibition_is_left_out(self):
+        cases = [[("restriction", "only_straight_on")],
+                 [("restriction:conditional", "no_right_turn @ (Mo-Fr)")], []]
+        for tags in cases:
+            self.assertEqual(self.read(self.relation(3, tags))[0].restrictions, [], tags)
+
+    def test_a_conditional_restriction_carries_its_time_item(self):
+        net = self.read(self.relation(3, [("restriction:conditional",
+                                           "no_right_turn @ (07:00-09:00)")]))
+        opts = links.Options(False, False, False)
+        groups = links.connections(net)
+        x, y = net[0].points[0]
+        rect = (x - 100000, y - 100000, x + 100000, y + 100000)
+        plain = links.record(net[0], groups[0], [0, 10, 20], [4, 4, 4], rect, None, opts)
+        net[0].restriction_windows = []
+        unconditional = links.record(net[0], groups[0], [0, 10, 20], [4, 4, 4], rect, None,
+                                     opts)
+        # count, presence byte, two 16-bit times, weekday and kind bytes
+        self.assertEqual(len(plain) - len(unconditional), 1 + 1 + 4 + 1 + 1)
+        self.assertIn(bytes([0xC3, 420 & 0xFF, 420 >> 8, 540 & 0xFF, 540 >> 8, 0xFF, 0]),
+                      plain)
+
+
+class RoadFlags(unittest.TestCase):
+    def flags(self, tags):
+        link = roads.Link(["a", "b"], [(0, 0), (1, 1)], dict(tags, highway=tags.get(
+            "highway", "primary")))
+        return link.road_flags, link.road_flags2, link.oneway
+
+    def test_tags_give_the_road_flag_words(self):
+        cases = [
+            ({}, (0, 0, 0)),
+            ({"junction": "roundabout"}, (roads.ROUNDABOUT, 0, 1)),
+            ({"junction": "circular", "oneway": "no"}, (roads.ROUNDABOUT, 0, 0)),
+            ({"junction": "intersection"}, (roads.INTERSECTION, 0, 0)),
+            ({"highway": "motorway_link"}, (roads.RAMP, 0, 0)),
+            ({"dual_carriageway": "yes", "oneway": "yes"}, (roads.MULTIPLY, 0, 1)),
+            ({"driving_side": "left"}, (0, 1, 0)),
+            # one lane each way; three one-way lanes; two lanes forward, one back
+            ({"lanes": "2"}, (0, 2 | 1 << 2 | 1 << 7, 0)),
+            ({"lanes": "3", "oneway": "yes"}, (roads.MULTILANE, 2 | 3 << 2, 1)),
+            ({"lanes": "3", "lanes:forward": "2"}, (roads.MULTILANE, 2 | 2 << 2 | 1 << 7, 0)),
+            ({"lanes": "40", "oneway": "-1"}, (roads.MULTILANE, 2 | 31 << 7, 2)),
+        ]
+        for tags, expected in cases:
+            self.assertEqual(self.flags(tags), expected, tags)
+
+    def test_left_hand_countries_keep_left(self):
+        net = ways_t()
+        roads.keep_left(net, "USA")
+        self.assertEqual([l.road_flags2 for l in net], [0, 0, 0])
+        roads.keep_left(net, "GBR")
+        self.assertEqual([l.road_flags2 for l in net], [1, 1, 1])
+
+    def test_the_second_word_follows_the_first_in_masters_only(self):
+        net = ways_t()
+        for link in net:
+            link.road_flags, link.road_flags2 = roads.MULTIPLY, 2 | 2 << 2
+        opts = links.Options(False, False, False)
+        x, y = net[0].points[0]
+        rect = (x - 1000, y - 1000, x + 1000, y + 1000)
+        groups = links.connections(net)
+        plain = links.record(ways_t()[0], groups[0], [0, 10, 20], [4, 4, 4], rect, None, opts)
+        master = links.record(net[0], groups[0], [0, 10, 20], [4, 4, 4], rect, None, opts)
+        # content byte F gets bit 3; R (LEB128) and then R2 replace the single zero R
+        self.assertEqual(len(master) - len(plain), 1)
+        self.assertEqual(master[2] & 8, 8)
+        self.assertEqual(plain[2] & 8, 0)
+        slave = links.record(net[1], groups[1], [0, 10, 20], [4, 4, 4], rect, None, opts,
+                             role=("slave", 0, 1, 2), offset=10)
+        self.assertEqual(slave[2] & 8, 0)

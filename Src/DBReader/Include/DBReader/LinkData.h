@@ -31,6 +31,7 @@ constexpr uint32 kLinkMaxCdms = 30;
 constexpr uint32 kCdmMaxTimes = 30;
 constexpr uint32 kLinkMaxTimeSpeeds = 30;
 constexpr uint8 kNoSpeed = 255;
+constexpr uint8 kNoLanes = 255;
 constexpr uint16 kLinkRequestPosition = 0x100; // fill rcPosition and the end nodes
 
 struct TLinkConnection
@@ -133,6 +134,7 @@ struct TLinkParseState
     bool bSlaveInverted = false; // during a master lookup: the slave's F bit 7
     uint64 qwAddressBit = ~uint64(0); // out: bit position of the record's address block
     uint16 wRoadFlags = 0; // out: the road flag word R of the master read (a slave's: its master's)
+    uint16 wRoadFlags2 = 0; // out: the second road flag word (F bit 3, else 0), likewise
 };
 
 // Name parts of a link's name text: "0Main,,2B12" gives Main (kind 0) and B12 (kind 2). Kind 0
@@ -298,6 +300,10 @@ struct TLinkAllData
     // The per-direction words and the state word of the link's draw data. No section of the
     // map files carries them, so a read leaves them 0.
     uint32 dwForwardWord = 0, dwBackwardWord = 0, dwStateWord = 0;
+    // From the second road flag word (request 0x400): bit 0 traffic keeps left; with bit 1 the
+    // lane counts per direction in bits 2-6 (start to end) and 7-11 (end to start), else none.
+    int32 bLeftHandTraffic = 0;
+    uint8 nbLanesFwd = kNoLanes, nbLanesBwd = kNoLanes; // 0-31; kNoLanes without lane data
     // Written by the map queries that project a position onto the link; never read from it.
     zp::WgsPoint ptQuery;
     double dQuery1 = 0, dQuery2 = 0;
@@ -504,7 +510,7 @@ private:
         int32 x0 = 0, y1 = 0;           // the tile rectangle's corner the points were placed from
         zp::vector<zp::WgsPoint> chain; // stored order
         uint32 nameOffset = 0, adminRef = 0;
-        uint16 roadFlags = 0;
+        uint16 roadFlags = 0, roadFlags2 = 0;
         uint8 limitFwd = 0xFF, limitBwd = 0xFF, intervals = 0;
         TTimeSpeed aIntervals[kLinkMaxRefs];
     };

@@ -2,6 +2,7 @@
 // route-calculation link that ends at a manoeuvre, a waypoint or a class or access boundary, and
 // merges manoeuvres that follow each other within a few metres.
 
+#include "Routing/Guidance/AGAccessEvaluator.h"
 #include "Routing/Guidance/AGBuilder.h"
 #include "Routing/Module/RouteWaypoint.h"
 
@@ -38,6 +39,15 @@ CRDAbstractGeometry* LastGeometry(const CRCLink& link)
 
 bool CAGBuilder::Run()
 {
+    if (!m_pEvaluator && m_pPreferences) {
+        m_pOwnEvaluator = CAGAccessEvaluator::Create(*m_pPreferences, m_pRouteBase);
+        m_pEvaluator = m_pOwnEvaluator.get();
+    }
+    if (!m_pEvaluator) {
+        ZP_LOG(Log::Error, "<%s><%s> No conditional restriction evaluator for the request",
+               "Routing", "CAGBuilder::Run");
+        return false;
+    }
     return CollectManoeuvreDescriptors() && CreateAbstractGeometry();
 }
 

@@ -88,7 +88,8 @@ CAGBuilder::CAGBuilder(DBTools::CDBTools* tools, CBaseRoute* route,
                        const IRoutePreferencesData& preferences, IAGAccessEvaluator* evaluator,
                        const IRouteProgressData* progress, IRouteWaypointData* waypoints)
     : m_nTransportMode(uint32(preferences.GetTransportMode())), m_pMapTools(tools),
-      m_pRouteBase(route), m_pEvaluator(evaluator), m_pProgress(progress), m_pWaypoints(waypoints)
+      m_pRouteBase(route), m_pEvaluator(evaluator), m_pPreferences(&preferences),
+      m_pProgress(progress), m_pWaypoints(waypoints)
 {
     SetMasks(preferences);
     if (tools && tools->GetReader()) {
@@ -170,6 +171,7 @@ void CAGBuilder::Clear()
     }
     m_descriptors.clear();
     m_pEvaluator = nullptr;
+    m_pOwnEvaluator.reset();
 }
 
 double CAGBuilder::LinkEndHeading(const vector<uint64>& points, bool atStart, bool reversed,
@@ -289,7 +291,7 @@ bool CAGBuilder::GetAGLinkAttribute(TAGAttributes& aga, const uint64* firstPoint
 
     const bool pedestrian = m_nTransportMode == 2;
     TAGLinkAttributes& a = aga;
-    a.m_bLeftHandTraffic = false; // the map records carry no traffic side
+    a.m_bLeftHandTraffic = draw.bLeftHandTraffic != 0;
     a.m_bMultiLane = (drawFlags & kLDF_MULTILANE) != 0;
     a.m_bMultiply = (drawFlags & kLDF_MULTIPLY) != 0;
     a.m_bRoundabout = !pedestrian && (drawFlags & kLDF_ROUNDABOUT) != 0;
@@ -327,7 +329,8 @@ bool CAGBuilder::GetAGLinkAttribute(TAGAttributes& aga, const uint64* firstPoint
     a.m_bAllowed = !closed;
     a.m_bNoIntermediateCountMap = (drawFlags & kLDF_NO_INTERMEDIATE_COUNT) != 0;
     a.m_bNoIntermediateCount = a.m_bNoIntermediateCountMap || drawType == 7;
-    a.m_nLanes = TAGLinkAttributes::KLanesUnknown;
+    // Lanes in the travel direction; the map's "none" is the attribute's.
+    a.m_nLanes = aga.m_bReversed ? draw.nbLanesBwd : draw.nbLanesFwd;
 
     if (!aga.IsValid())
         aga.m_uuid = recordId;

@@ -15,6 +15,7 @@
 
 #include "Platform/STL/stl_map.h"
 #include "Platform/STL/stl_set.h"
+#include "Platform/STL/stl_shared_ptr.h"
 
 namespace DBTools {
 class CDBTools;
@@ -56,8 +57,9 @@ public:
     // Without map: only the junction part (descriptors given by the caller) works.
     // transportMode: 0 car, 1 lorry, 2 pedestrian, 3 bicycle.
     explicit CAGBuilder(uint32 transportMode);
-    // Over the map tools for a calculated route. evaluator may be null (no conditional
-    // restriction applies); route and preferences must outlive the builder.
+    // Over the map tools for a calculated route. evaluator: the access answers to use (kept by
+    // pointer); null makes Run create them for the preferences and the route. route and
+    // preferences must outlive the builder.
     CAGBuilder(DBTools::CDBTools* tools, CBaseRoute* route, const IRoutePreferencesData& preferences,
                IAGAccessEvaluator* evaluator, const IRouteProgressData* progress = nullptr,
                IRouteWaypointData* waypoints = nullptr);
@@ -86,7 +88,9 @@ public:
     uint16 GetDestinationMask() const { return m_nDestinationMask; }
     uint16 GetAvoidMask() const { return m_nAvoidMask; }
 
-    // The run: the descriptor collection, then the geometries. True only when both succeed.
+    // The run: the access evaluator (the one given, else one made for the request; false,
+    // logged, when none can be made), the descriptor collection, then the geometries. True only
+    // when all succeed.
     bool Run();
     // Walks the route-calculation links once and attaches a geometry to every link that ends at
     // a manoeuvre, a waypoint or a class or access boundary.
@@ -193,6 +197,8 @@ private:
     DBTools::CDBTools* m_pMapTools = nullptr;
     CBaseRoute* m_pRouteBase = nullptr;
     IAGAccessEvaluator* m_pEvaluator = nullptr;
+    const IRoutePreferencesData* m_pPreferences = nullptr;
+    shared_ptr<IAGAccessEvaluator> m_pOwnEvaluator; // made by Run when none was given
     const IRouteProgressData* m_pProgress = nullptr;
     IRouteWaypointData* m_pWaypoints = nullptr;
     DBReader::TLinkAllDataEx* m_pLinkAllData = nullptr;
