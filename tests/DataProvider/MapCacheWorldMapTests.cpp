@@ -184,5 +184,47 @@ TEST_F(WorldMapCache, EveryStorageChangeClearsTheCacheAndReloadsResetTheProvider
     EXPECT_EQ(m_World->GetController(), m_Controller);
 }
 
+// A type-1 provider over the map tile cache that keeps nothing of what it loads.
+class MapProvider : public dp::CDataProvider
+{
+public:
+    TTilePtr CreateTile(uint64 tileId) override { return zp::make_shared<dp::ITile>(tileId); }
+    void Process(const TTilePtr&, zp::BinMem&) override {}
+};
+
+TEST_F(WorldMapCache, AnInstalledMapsAreaIsGrabbedByTheProviders)
+{
+    Open(false);
+    zp::shared_ptr<MapProvider> provider = dp::MakeProvider<MapProvider>();
+    ASSERT_TRUE(provider);
+    provider->SetGrabParams(12, dp::CDataProvider::KNoGrabLimit);
+    provider->Init(1, 2);
+    ASSERT_TRUE(provider->HasCache());
+    const std::string maps = (m_Root / "data/Data/Maps").string();
+    fs::create_directories(maps);
+    for (const auto& entry : fs::directory_iterator(Fixture("Data/Maps")))
+        fs::copy_file(entry.path(), maps + "/" + entry.path().filename().string());
+    ASSERT_TRUE(m_World->Reopen());
+    DBReader::CInstalledMapsList* list = m_World->GetStorage()->GetInstalledMaps();
+    ASSERT_TRUE(list && list->GetCount() > 0);
+    const uint32 region = uint32(list->GetRegion(0)->m_RegionId);
+    auto grabs = [] { return zptest::LinesWith("Start offline data grabber").size(); };
+
+    // A map that is not installed grabs nothing.
+    m_World->NewMapStorage(987654, false);
+    Pump();
+    EXPECT_EQ(grabs(), 0u);
+    EXPECT_FALSE(m_Controller->IsGrabbingOfflineData());
+    // An installed one: its area is grabbed (its tiles are on disk, so the grab ends at once).
+    m_World->NewMapStorage(region, false);
+    ASSERT_TRUE(PumpUntil([&] { return grabs() == 1u; }));
+    ASSERT_TRUE(PumpUntil([&] { return !m_Controller->IsGrabbingOfflineData(); }));
+    EXPECT_EQ(zptest::LinesWith("Stop offline data grabber").size(), 1u);
+    // Skipping the refresh skips the grab as well.
+    m_World->NewMapStorage(region, true);
+    Pump();
+    EXPECT_EQ(grabs(), 1u);
+}
+
 } // namespace
 } // namespace mctest
