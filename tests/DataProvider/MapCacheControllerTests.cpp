@@ -7,6 +7,12 @@
 #include "DataProvider/CountryDataProvider.h"
 #include "DataProvider/MapCacheEnvironment.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
 namespace mctest {
 namespace {
 
@@ -132,6 +138,136 @@ TEST_F(MapCacheOwned, ZoneRemovalAsksTheFirstMapProviderOnTheMainThreadOnly)
     bool elsewhere = true;
     std::thread([&] { elsewhere = m_Map->CanRemoveZone(zone); }).join();
     EXPECT_FALSE(elsewhere);
+}
+
+// Ends the process when the test stops making progress (a deadlock).
+class Watchdog
+{
+public:
+    explicit Watchdog(int seconds)
+        : m_Thread([this, seconds]() {
+              std::unique_lock<std::mutex> lock(m_Lock);
+              if (!m_Done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Over; })) {
+                  std::fprintf(stderr, "zone removal: no progress for %d s (deadlock)\n", seconds);
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Over = true;
+        }
+        m_Done.notify_all();
+        m_Thread.join();
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Done;
+    bool m_Over = false;
+    std::thread m_Thread;
+};
+
+// A cache that runs the test's hook when a broadcast asks for its storage name.
+class HookCache : public ICache
+{
+public:
+    void AddListener(const zp::weak_ptr<IListener>&, uint32) override {}
+    void RemoveListeners(uint32) override {}
+    uint64 GetAvailableTile(uint64, uint32, int32&, uint32) override { return 0; }
+    bool IsTileAvailable(uint64, bool, bool, int32&) override { return false; }
+    bool CanDownloadTile(uint64) override { return false; }
+    bool GetTileInfo(uint64, uint32&, int32*) override { return false; }
+    bool GetZoneTile(uint64, uint64&, uint32&) override { return false; }
+    bool IsTileUpToDate(uint64) override { return true; }
+    bool GetTile(uint64, uint32, zp::BinMem&, bool) override { return false; }
+    dp::cache::TStoreFileAnswer QueryStoreFile(const zp::StringW&, double, uint32) override
+    {
+        return dp::cache::TStoreFileAnswer();
+    }
+    zp::StringW GetStoreName() override
+    {
+        if (m_Hook)
+            m_Hook();
+        return zp::StringW(u"");
+    }
+    zp::int64 GetStoreUsage(const zp::StringW&) override { return -1; }
+    bool GrabTiles(const zp::vector<uint64>&, const zp::function<void, dp::TAsyncOpStatus, int32>&,
+                   const zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>&) override
+    {
+        return false;
+    }
+    void CancelDownloads() override {}
+    bool HasPendingDownloads() override { return false; }
+
+    std::function<void()> m_Hook;
+};
+
+class RasterProvider : public dp::CDataProvider
+{
+public:
+    TTilePtr CreateTile(uint64 tileId) override { return zp::make_shared<dp::ITile>(tileId); }
+    void Process(const TTilePtr&, zp::BinMem&) override {}
+};
+
+// The store asks CanRemoveZone under its locks, inside a broadcast's read hold of the registry,
+// while other threads register and look up providers (writers). Asking the registry must not
+// wait there: a read hold behind a waiting writer would never come.
+TEST_F(MapCacheOwnerTest, ZoneRemovalInsideABroadcastNeverWaitsForTheRegistry)
+{
+    StartOwned(false);
+    PutWorldMap();
+    auto hooked = zp::make_shared<HookCache>();
+    m_Controller = dp::CDataProviderController::Create(
+        dp::CDataProviderController::TMapCacheFactory(&dp::CreateMapTileCache),
+        dp::CDataProviderController::TProviderFactory(&dp::CreateBuiltInProvider),
+        dp::CDataProviderController::TOnlineCacheFactory(
+            [hooked](uint8, uint32, uint32, uint32, uint32) {
+                return zp::shared_ptr<ICache>(hooked);
+            }));
+    ASSERT_TRUE(m_Controller);
+    ASSERT_EQ(m_Controller, dp::CDataProviderController::GetInstance());
+    CMapCache* map = m_Controller->GetMapTileCache();
+    ASSERT_TRUE(map);
+    const uint32 absent = WriterTiles("b").rbegin()->first;
+    const uint32 zone = Reader()->GetZoneKey(absent, nullptr);
+    auto raster = dp::MakeProvider<RasterProvider>();
+    raster->Init(3, 1);
+    auto country = m_Controller->GetDataProvider(1, 8);
+    ASSERT_TRUE(country);
+    dp::CDataProvider::TRequest held = country->RequestTile(
+        absent, dp::CDataProvider::TOnLoaded(), dp::CDataProvider::TOnCreated());
+    ASSERT_TRUE(held.m_tile);
+    int asked = 0;
+    bool everRemovable = false;
+    hooked->m_Hook = [&] {
+        ++asked;
+        everRemovable = everRemovable || map->CanRemoveZone(zone);
+    };
+
+    Watchdog watchdog(30);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&] {
+            while (!stop.load()) {
+                auto extra = dp::MakeProvider<RasterProvider>();
+                extra->Init(3, 2); // registers and, when it goes, unregisters: two writes
+            }
+        });
+    zp::vector<zp::StringW> names;
+    for (int i = 0; i < 2000; ++i)
+        m_Controller->GetStorageNames(names);
+    stop = true;
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_GE(asked, 2000); // the raster providers of the writers may be met too
+    // The held tile keeps its zone whether the registry could be asked or not.
+    EXPECT_FALSE(everRemovable);
+    held.m_tile.reset();
 }
 
 } // namespace
