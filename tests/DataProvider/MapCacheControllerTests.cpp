@@ -63,9 +63,9 @@ TEST_F(MapCacheOwned, OnlineAccessAndAddressAreTheDataLocationsForMapData)
     dp::CControllerMapEnvironment env;
     struct Case
     {
-        const char* service1;  // the services list's address of service 1, "" none
+        const char* service1;   // the services list's address of service 1, "" none
         const char* registered; // the application's address for (1, 0), "" none
-        bool refused;          // service 1 refused
+        bool refused;           // service 1 refused
         const char* address;
     };
     const Case cases[] = {
@@ -127,8 +127,8 @@ TEST_F(MapCacheOwned, ZoneRemovalAsksTheFirstMapProviderOnTheMainThreadOnly)
     auto provider = m_Controller->GetDataProvider(1, 8);
     ASSERT_TRUE(provider);
     EXPECT_TRUE(m_Map->CanRemoveZone(zone));
-    dp::CDataProvider::TRequest held = provider->RequestTile(
-        absent, dp::CDataProvider::TOnLoaded(), dp::CDataProvider::TOnCreated());
+    dp::CDataProvider::TRequest held = provider->RequestTile(absent, dp::CDataProvider::TOnLoaded(),
+                                                             dp::CDataProvider::TOnCreated());
     ASSERT_TRUE(held.m_tile);
     EXPECT_FALSE(m_Map->CanRemoveZone(zone));
     // Released (once its load has settled), the zone may go again; off the main thread the
@@ -147,7 +147,8 @@ public:
     explicit Watchdog(int seconds)
         : m_Thread([this, seconds]() {
               std::unique_lock<std::mutex> lock(m_Lock);
-              if (!m_Done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Over; })) {
+              if (!m_Done.wait_for(lock, std::chrono::seconds(seconds),
+                                   [this] { return m_Over; })) {
                   std::fprintf(stderr, "zone removal: no progress for %d s (deadlock)\n", seconds);
                   std::abort();
               }
@@ -238,8 +239,8 @@ TEST_F(MapCacheOwnerTest, ZoneRemovalInsideABroadcastNeverWaitsForTheRegistry)
     raster->Init(3, 1);
     auto country = m_Controller->GetDataProvider(1, 8);
     ASSERT_TRUE(country);
-    dp::CDataProvider::TRequest held = country->RequestTile(
-        absent, dp::CDataProvider::TOnLoaded(), dp::CDataProvider::TOnCreated());
+    dp::CDataProvider::TRequest held = country->RequestTile(absent, dp::CDataProvider::TOnLoaded(),
+                                                            dp::CDataProvider::TOnCreated());
     ASSERT_TRUE(held.m_tile);
     int asked = 0;
     bool everRemovable = false;

@@ -139,7 +139,8 @@ TEST_F(WorldMapCache, EveryStorageChangeClearsTheCacheAndReloadsResetTheProvider
         {"Reopen", [](tevImpl::CWorldMapDB& w) { EXPECT_TRUE(w.Reopen()); }, true, true},
         {"NewMapStorage", [](tevImpl::CWorldMapDB& w) { w.NewMapStorage(1, false); }, true, true},
         {"DeleteFromDBStorage unknown",
-         [](tevImpl::CWorldMapDB& w) { EXPECT_FALSE(w.DeleteFromDBStorage(987654)); }, false, false},
+         [](tevImpl::CWorldMapDB& w) { EXPECT_FALSE(w.DeleteFromDBStorage(987654)); }, false,
+         false},
         {"DeleteFromDBStorage",
          [](tevImpl::CWorldMapDB& w) {
              DBReader::CInstalledMapsList* list = w.GetStorage()->GetInstalledMaps();

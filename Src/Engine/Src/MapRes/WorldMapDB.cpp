@@ -108,8 +108,7 @@ int32_t CWorldMapDB::InitMap(bool afterUpdate)
     // goes only after the new one is taken, so a live controller is never dropped in between.
     m_Controller = dp::CDataProviderController::Create();
     if (!m_Controller)
-        WM_LOG(Log::Error, fn, "<%s><%s> No data provider controller: the map runs without its "
-                               "tile cache");
+        WM_LOG(Log::Error, fn, "<%s><%s> No data provider controller");
     StringW pattern(u"Data\\Res\\WM_*.map");
     Path::MakeSlashes(pattern);
     const StringW folder = Path::WithoutFileName(pattern.GetPtr());
