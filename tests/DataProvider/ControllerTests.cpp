@@ -19,12 +19,18 @@ TEST_F(ProviderTest, TheControllerIsPublishedOnlyWhenItsMapCacheExists)
                                     "create app world map cache")
                       .size());
     m_controller.reset();
-    // The built-in map cache is not linked in yet: the default creation fails the same way.
+    // The default creation makes the map tile cache (here without a world map, so without a
+    // reader) and is published.
     zp::shared_ptr<dp::CDataProviderController> builtIn = dp::CDataProviderController::Create();
     ASSERT_TRUE(builtIn);
-    EXPECT_FALSE(dp::CDataProviderController::GetInstance());
+    EXPECT_EQ(builtIn, dp::CDataProviderController::GetInstance());
+    EXPECT_TRUE(builtIn->GetMapTileCache());
     builtIn.reset();
+    EXPECT_FALSE(dp::CDataProviderController::GetInstance());
     MakeController();
+    // A map cache of another kind is no map tile cache: clearing it does nothing.
+    EXPECT_FALSE(m_controller->GetMapTileCache());
+    m_controller->ClearMapCache();
     EXPECT_EQ(m_controller, dp::CDataProviderController::GetInstance());
     // While one lives, Create answers it.
     EXPECT_EQ(m_controller, dp::CDataProviderController::Create());

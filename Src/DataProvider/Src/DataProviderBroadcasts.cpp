@@ -3,6 +3,7 @@
 // so a provider whose last reference was the broadcast's unregisters without deadlock.
 
 #include "DataProvider/DataProviderController.h"
+#include "DataProvider/MapTileCache.h"
 
 #include "ProviderLog.h"
 
@@ -30,8 +31,36 @@ void CDataProviderController::ResetAll()
             provider->ResetTiles();
     }
     live.clear();
-    // The map cache has no tile headers of its own to drop through this interface; its
-    // listeners were told through ResetTiles.
+    // The map data was reloaded: headers read before it are stale.
+    ClearMapCache();
+}
+
+cache::CMapCache* CDataProviderController::GetMapTileCache() const
+{
+    return dynamic_cast<cache::CMapCache*>(m_mapCache.get());
+}
+
+void CDataProviderController::ClearMapCache()
+{
+    if (cache::CMapCache* mapCache = GetMapTileCache())
+        mapCache->Clear();
+}
+
+bool CDataProviderController::TryFindProvider(zp::uint8 type, zp::shared_ptr<CDataProvider>& found)
+{
+    found.reset();
+    if (!m_lock.TryLockRead())
+        return false;
+    for (auto it = m_providers.lower_bound(MakeKey(type, 0, 0)); it != m_providers.end(); ++it) {
+        if (zp::uint8(it->first >> 32) != type)
+            break;
+        if (zp::shared_ptr<CDataProvider> provider = it->second.m_provider.Lock()) {
+            found = provider;
+            break;
+        }
+    }
+    m_lock.Unlock();
+    return true;
 }
 
 void CDataProviderController::StopCaches(zp::uint8 type)

@@ -44,6 +44,10 @@ namespace dp {
 // The SDK's HTTP request group of an online service (opaque here).
 class IRequestGroup;
 
+namespace cache {
+class CMapCache;
+}
+
 // The built-in cache makers (WorldMapCacheFactory.cpp): the app world map cache, and the online
 // tile cache of (type, param) with its page size, version and level limit.
 zp::shared_ptr<cache::ICache> CreateMapTileCache();
@@ -115,6 +119,18 @@ public:
                                            zp::uint32 version, zp::uint32 levelLimit);
     // The app world map cache (shared by the type-1 providers), or none.
     zp::shared_ptr<cache::ICache> GetMapCache() const { return m_mapCache; }
+    // The app world map cache when it is the map tile cache (CMapCache), else null (a maker of
+    // another kind, as in tests). The controller keeps it alive.
+    cache::CMapCache* GetMapTileCache() const;
+    // The world-map service opened, reopened or changed the installed map storage: the map tile
+    // cache forgets its headers and pending downloads (CMapCache::Clear). Main thread.
+    void ClearMapCache();
+    // Without waiting for the registry lock: the first live provider of the type in key order
+    // (empty when none). False when a writer holds or waits for the lock, so the answer cannot be
+    // had now. For callers that may run under a broadcast or under locks a registration waits
+    // behind (the online tile store's zone removal). Release found after any lock of your own
+    // that a provider's unregistration could need.
+    bool TryFindProvider(zp::uint8 type, zp::shared_ptr<CDataProvider>& found);
 
     static zp::uint8 GetReduceLevel(zp::uint8 type);
     // Pixel format of raster tiles: 1, 2, 3 (16, 24, 32 bits per pixel); 0 for none.

@@ -8,6 +8,8 @@
 #include "Engine/Sdk/Sdk.h"
 #include "../Sdk/SdkPrivateData.h"
 
+#include "DataProvider/MapTileCache.h"
+
 #include "DBReader/Storage/Client/DBStorage.h"
 #include "DBReader/Storage/Client/ListInstalledMaps.h"
 #include "DBTools/MapScheme.h"
@@ -71,6 +73,15 @@ CWorldMapDB::~CWorldMapDB()
 {
     if (HasStorage())
         NotifyListeners(IUpdateListener::KUpd2);
+    // The storage reports to the controller's map tile cache through a plain pointer: it goes
+    // first, so that no report can reach a cache the controller's release destroyed.
+    ReleaseStorage();
+    m_Controller.reset();
+}
+
+DBReader::IDBStorageListener* CWorldMapDB::GetStorageListener() const
+{
+    return m_Controller ? m_Controller->GetMapTileCache() : nullptr;
 }
 
 bool CWorldMapDB::DeleteInsideDataRoot(const wchar16* path)
@@ -93,6 +104,11 @@ bool CWorldMapDB::DeleteInsideDataRoot(const wchar16* path)
 int32_t CWorldMapDB::InitMap(bool afterUpdate)
 {
     static const char* const fn = "CWorldMapDB::InitMap";
+    // The live controller (made with its map tile cache on first use); the previous reference
+    // goes only after the new one is taken, so a live controller is never dropped in between.
+    m_Controller = dp::CDataProviderController::Create();
+    if (!m_Controller)
+        WM_LOG(Log::Error, fn, "<%s><%s> No data provider controller");
     StringW pattern(u"Data\\Res\\WM_*.map");
     Path::MakeSlashes(pattern);
     const StringW folder = Path::WithoutFileName(pattern.GetPtr());
@@ -104,10 +120,13 @@ int32_t CWorldMapDB::InitMap(bool afterUpdate)
         return -36;
     }
     list->Sort(0, 2, afterUpdate ? SortByDate : SortByNameDate, false);
+    // The storage hears its reports when it is created here (a storage that is still open
+    // keeps the listener it was created with: the same cache while the controller lives).
+    DBReader::IDBStorageListener* listener = GetStorageListener();
     const wchar16* opened = nullptr;
     for (int32 i = 0; i < int32(list->GetEntryCount()); ++i) {
         const wchar16* candidate = list->GetPathAt(i);
-        if (candidate && Create(candidate, nullptr)) {
+        if (candidate && Create(candidate, listener)) {
             opened = candidate;
             break;
         }
@@ -135,6 +154,10 @@ bool CWorldMapDB::RefreshStorage(const wchar16* path, bool versionCheck)
         before = storage->GetInstalledMaps()->GetUnsupportedVerMaps(false);
     if (!OpenMaps(path))
         return false;
+    // The map data was reloaded: the providers drop their tiles and the map tile cache its
+    // headers and pending downloads.
+    if (m_Controller)
+        m_Controller->ResetAll();
     storage = GetStorage();
     DBReader::CInstalledMapsList* maps = storage ? storage->GetInstalledMaps() : nullptr;
     m_Expired.clear();
@@ -160,7 +183,10 @@ bool CWorldMapDB::RefreshStorage(const wchar16* path, bool versionCheck)
 void CWorldMapDB::NotifyListeners(IUpdateListener::TUpdType type)
 {
     CDBReader::NotifyListeners(type);
-    // Type 3 is also announced to the data provider controller, which does not exist yet.
+    // Before a world-map update the storage closes: the map tile cache forgets what it read
+    // from it and the tiles it waits for (its providers are reset by the refresh that follows).
+    if (type == IUpdateListener::KUpd3 && m_Controller)
+        m_Controller->ClearMapCache();
 }
 
 bool CWorldMapDB::Reopen()
@@ -172,7 +198,7 @@ bool CWorldMapDB::Reopen()
     return ok;
 }
 
-void CWorldMapDB::NewMapStorage(uint32 /*mapId*/, bool skipRefresh)
+void CWorldMapDB::NewMapStorage(uint32 mapId, bool skipRefresh)
 {
     if (skipRefresh)
         return;
@@ -180,6 +206,24 @@ void CWorldMapDB::NewMapStorage(uint32 /*mapId*/, bool skipRefresh)
     if (!RefreshStorage(nullptr, false))
         WM_LOG(Log::Error, "CWorldMapDB::NewMapStorage",
                "<%s><%s> Error refreshing DB reader storage");
+    // The new map's area is grabbed into the providers' caches.
+    dp::TRect area;
+    bool installed = false;
+    {
+        DBReader::TStorageLock lock(*this);
+        DBReader::IDBStorage* storage = GetStorage();
+        DBReader::CInstalledMapsList* maps = storage ? storage->GetInstalledMaps() : nullptr;
+        if (const DBReader::TInstalledRegion* region =
+                maps ? maps->FindRegionById(int32(mapId)) : nullptr) {
+            area.x0 = region->m_MinX;
+            area.y0 = region->m_MinY;
+            area.x1 = region->m_MaxX;
+            area.y1 = region->m_MaxY;
+            installed = true;
+        }
+    }
+    if (installed && m_Controller)
+        m_Controller->GrabOfflineData(area);
 }
 
 bool CWorldMapDB::DeleteFromDBStorage(uint32 mapId)

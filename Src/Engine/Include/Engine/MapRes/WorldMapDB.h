@@ -11,9 +11,14 @@
 // a deletion that found nothing), 2 destruction with an open storage, 3 before a world-map
 // update, 4 refresh with the version check, 5 before a new map's refresh, 6 before a deletion.
 //
-// The data provider controller (map tile cache, offline grabbing), the content store and the
-// client's offboard listener are not part of this system yet: the reader runs without a tile
-// access or storage listener, and what would be told to them is not sent.
+// The data provider controller: InitMap takes the live one (creating it with its map tile cache)
+// and keeps it; its map tile cache is the storage's listener, so downloaded, abandoned and
+// corrupted online tiles reach the cache. Every storage refresh resets the providers and clears
+// the cache (ResetAll); the announcement before a world-map update clears the cache; an
+// installed map's area is grabbed (GrabOfflineData). The reader does not use the cache as its
+// tile access (the cache reads its headers through this reader). The content store and the
+// client's offboard listener are not part of this system yet: what would be told to them is
+// not sent.
 //
 // Files: an old world map is deleted after an update only when it is a regular file (no link)
 // inside the data root and outside the resources root; the same holds for the traffic caches
@@ -26,6 +31,8 @@
 #include "DBReader/MapDBReader.h"
 #include "DBReader/Storage/Client/ListInstalledMaps.h"
 #include "DBTools/CountryDataResource.h"
+
+#include "DataProvider/DataProviderController.h"
 
 #include "Platform/STL/stl_shared_ptr.h"
 #include "Platform/Strings/StringW.h"
@@ -45,7 +52,7 @@ public:
     int32_t InitMap(bool afterUpdate);
     bool RefreshStorage(const zp::wchar16* path, bool versionCheck);
     bool Reopen();
-    // A map was installed: update type 5, a refresh (unless skipped).
+    // A map was installed: update type 5, a refresh and the grab of its area (unless skipped).
     void NewMapStorage(zp::uint32 mapId, bool skipRefresh);
     // Before a map is deleted: update type 6, then the map leaves the storage (true), or update
     // type 1 when it was not installed (false).
@@ -59,6 +66,11 @@ public:
     const zp::StringW& GetTileFolder() const { return m_TileFolder; }
     // The unsupported-version maps reported by the last version-checked refresh.
     const zp::deque<DBReader::TUnsupportedMap>& GetExpiredMaps() const { return m_Expired; }
+    // The controller InitMap took (null before it, or when none could be made).
+    const zp::shared_ptr<dp::CDataProviderController>& GetController() const
+    {
+        return m_Controller;
+    }
 
     // --- CDBReader ---
     void NotifyListeners(DBReader::IUpdateListener::TUpdType type) override;
@@ -85,6 +97,10 @@ public:
     static bool DeleteInsideDataRoot(const zp::wchar16* path);
 
 private:
+    // The controller's map tile cache, or null.
+    DBReader::IDBStorageListener* GetStorageListener() const;
+
+    zp::shared_ptr<dp::CDataProviderController> m_Controller;
     SearchUtils::CountryNameTranslationsTokensCache m_CountryNameTokens;
     zp::StringW m_WorldMapPath;
     zp::StringW m_TileFolder;
