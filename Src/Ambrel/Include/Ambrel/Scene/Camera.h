@@ -440,11 +440,15 @@ public:
     int64 NowMs() const;
 
 private:
+    // The clock is read once per pose update, and only when a change time, a history sample or
+    // the statistics take it: now starts as KClockUnread and ReadClock fills it on first use.
+    static constexpr int64 KClockUnread = -0x7FFFFFFFFFFFFFFF - 1;
+    int64 ReadClock(int64& now) const;
     // Store the pose part and record a sample without notifying: -1 refused (NaN), 0 unchanged,
     // 1 changed.
-    int32 ApplyPosition(const Vec3<double>& position, int64 now);
-    int32 ApplyOrientation(const Quat<double>& orientation, int64 now);
-    void Record(int64 now);
+    int32 ApplyPosition(const Vec3<double>& position, int64& now);
+    int32 ApplyOrientation(const Quat<double>& orientation, int64& now);
+    void Record(int64& now);
     void PruneHistory(int64 now);
     void UpdateStatistics(int64 now);
     void OrbitAroundOriented(const Vec3<double>& target, const Quat<double>& targetOrientation,
