@@ -82,6 +82,17 @@ struct TFlyOver
     bool referenceOrbit = false;
 };
 
+// The part of a slerp between two orientations that does not depend on the fraction, kept for
+// a flight's per-frame steps (CameraFlight.cpp); it belongs to the pair (a, b) it was made for,
+// compared bit for bit.
+struct TSlerpPrepared
+{
+    Quat<double> a, b;
+    Quat<double> from; // a, or -a for the shorter path
+    double theta = 0.0, sine = 0.0;
+    bool valid = false;
+};
+
 struct TCameraFlight
 {
     uint32 easing = 0;
@@ -131,6 +142,7 @@ struct TCameraFlight
     Vec3<double> arcStart, arcAxis;
     double arcAngle = 0.0;
     double arcStartRadius = 0.0, arcEndRadius = 0.0; // |startPosition|, |endPosition|
+    TSlerpPrepared slerp; // of startOrientation to endOrientation
 };
 
 // The map view's observer of the follow mode, kept in the camera's observer list (not owned).
