@@ -4,6 +4,11 @@
 
 namespace zp {
 
+namespace {
+// One per thread: its address tells the threads apart.
+thread_local char t_threadTag;
+} // namespace
+
 void ThreadSync::Init()
 {
     if (!m_ready)
@@ -15,22 +20,39 @@ void ThreadSync::Delete()
     if (m_ready)
         os::CriticalSectionDelete(m_cs);
     m_ready = false;
+    m_owner.store(nullptr, std::memory_order_relaxed);
+    m_depth = 0;
 }
 
 bool ThreadSync::Lock(bool wait)
 {
     if (!m_ready)
         return false;
-    if (!wait)
-        return os::CriticalSectionTryEnter(m_cs);
-    os::CriticalSectionEnter(m_cs);
+    const void* self = &t_threadTag;
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        ++m_depth;
+        return true;
+    }
+    if (!wait) {
+        if (!os::CriticalSectionTryEnter(m_cs))
+            return false;
+    } else {
+        os::CriticalSectionEnter(m_cs);
+    }
+    m_owner.store(self, std::memory_order_relaxed);
+    m_depth = 1;
     return true;
 }
 
 bool ThreadSync::Unlock()
 {
-    if (m_ready)
+    // A thread that does not hold the section leaves it untouched (as the mutex refuses it).
+    if (!m_ready || m_owner.load(std::memory_order_relaxed) != &t_threadTag)
+        return true;
+    if (--m_depth == 0) {
+        m_owner.store(nullptr, std::memory_order_relaxed);
         os::CriticalSectionLeave(m_cs);
+    }
     return true;
 }
 

@@ -30,6 +30,11 @@ public:
 private:
     pthread_mutex_t m_cs;
     bool m_ready = false;
+    // The holding thread (its tag) and its depth: a thread entering again only counts, without
+    // a call into the mutex. Only the holder writes the owner while it holds the section, so no
+    // other thread ever reads its own tag there.
+    std::atomic<const void*> m_owner{nullptr};
+    uint32 m_depth = 0;
 };
 
 class ScopedLock
