@@ -4,10 +4,7 @@
 
 namespace zp {
 
-namespace {
-// One per thread: its address tells the threads apart.
-thread_local char t_threadTag;
-} // namespace
+__thread char ThreadSync::t_zpThreadTag;
 
 void ThreadSync::Init()
 {
@@ -24,36 +21,25 @@ void ThreadSync::Delete()
     m_depth = 0;
 }
 
-bool ThreadSync::Lock(bool wait)
+bool ThreadSync::Enter(bool wait)
 {
     if (!m_ready)
         return false;
-    const void* self = &t_threadTag;
-    if (m_owner.load(std::memory_order_relaxed) == self) {
-        ++m_depth;
-        return true;
-    }
     if (!wait) {
         if (!os::CriticalSectionTryEnter(m_cs))
             return false;
     } else {
         os::CriticalSectionEnter(m_cs);
     }
-    m_owner.store(self, std::memory_order_relaxed);
+    m_owner.store(&t_zpThreadTag, std::memory_order_relaxed);
     m_depth = 1;
     return true;
 }
 
-bool ThreadSync::Unlock()
+void ThreadSync::Leave()
 {
-    // A thread that does not hold the section leaves it untouched (as the mutex refuses it).
-    if (!m_ready || m_owner.load(std::memory_order_relaxed) != &t_threadTag)
-        return true;
-    if (--m_depth == 0) {
-        m_owner.store(nullptr, std::memory_order_relaxed);
-        os::CriticalSectionLeave(m_cs);
-    }
-    return true;
+    m_owner.store(nullptr, std::memory_order_relaxed);
+    os::CriticalSectionLeave(m_cs);
 }
 
 bool ThreadSync::IsLocked()
