@@ -152,6 +152,54 @@ TEST_F(CameraRecordTest, DecoderCases)
     EXPECT_FALSE(Decode(camera, {0x05}));
 }
 
+// Several messages in one block: each completed one moves the camera, and (as one decode runs
+// over the block) a field a later message lacks keeps the value of the one before it.
+TEST_F(CameraRecordTest, MessagesInOneBlock)
+{
+    const double a[7] = {1.5, 2.0, -0.5, 0.0, std::sqrt(0.5), 0.0, std::sqrt(0.5)};
+    const double b[7] = {-3.0, 0.25, 4.0, 0.5, 0.5, 0.5, 0.5};
+    const std::vector<int> all{1, 2, 3, 4, 5, 6, 7};
+    std::vector<zp::uint8> cut = Record(b, all);
+    cut.resize(30);
+    const struct
+    {
+        const char* name;
+        std::vector<std::vector<zp::uint8>> messages;
+        bool complete;
+        const double* position;
+        const double* orientation;
+    } cases[] = {
+        {"two records: the last pose", {Record(a, all), Record(b, all)}, true, b, b},
+        {"then the position only: the orientation carries over",
+         {Record(a, all), Record(b, {1, 2, 3})},
+         true,
+         b,
+         a},
+        {"reordered, then in order",
+         {Record(a, {7, 6, 5, 4, 3, 2, 1}), Record(b, all)},
+         true,
+         b,
+         b},
+        {"then a cut message: incomplete, the first pose stays",
+         {Record(a, all), cut},
+         false,
+         a,
+         a},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<zp::uint8> block;
+        for (const std::vector<zp::uint8>& m : c.messages)
+            block.insert(block.end(), m.begin(), m.end());
+        zp::Camera camera(&clock);
+        EXPECT_EQ(Decode(camera, block), c.complete);
+        EXPECT_TRUE(camera.GetPosition() ==
+                    Vec3<double>(c.position[0], c.position[1], c.position[2]));
+        EXPECT_TRUE(camera.GetOrientation() == Quat<double>(c.orientation[3], c.orientation[4],
+                                                            c.orientation[5], c.orientation[6]));
+    }
+}
+
 TEST_F(CameraRecordTest, StateFiles)
 {
     zp::Camera source(&clock);

@@ -156,6 +156,39 @@ TEST_F(MatchHelpers, EditDistanceAgainstAnIndependentComputation)
     EXPECT_EQ(pairs, 4000);
 }
 
+// Every word of one to five letters over three letters against every other: at bounds 0 to 2
+// (answered from the shapes of the small distances) the results agree with the table's at a
+// wide bound.
+TEST_F(MatchHelpers, EditDistanceSmallBoundsOverEveryShortWord)
+{
+    std::vector<std::u16string> words;
+    for (size_t length = 1; length <= 5; ++length) {
+        size_t count = 1;
+        for (size_t i = 0; i < length; ++i)
+            count *= 3;
+        for (size_t c = 0; c < count; ++c) {
+            std::u16string w;
+            for (size_t i = 0, x = c; i < length; ++i, x /= 3)
+                w += static_cast<char16_t>(u'a' + x % 3);
+            words.push_back(w);
+        }
+    }
+    int mismatches = 0;
+    for (const std::u16string& a : words)
+        for (const std::u16string& b : words) {
+            const int full = Distance(a, b, 254);
+            for (int bound = 0; bound <= 2; ++bound) {
+                const int got = Distance(a, b, static_cast<zp::uint8>(bound));
+                const bool ok = full <= bound ? got == full : got == bound + 1 || got == full;
+                if (!ok && ++mismatches <= 5)
+                    ADD_FAILURE() << std::string(a.begin(), a.end()) << " "
+                                  << std::string(b.begin(), b.end()) << " bound " << bound << ": "
+                                  << got << ", full " << full;
+            }
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(MatchHelpers, EditDistanceEdgeCases)
 {
     EXPECT_EQ(Distance(u"", u"abc", 5), 255);

@@ -220,10 +220,7 @@ bool CDBTools::CollectLinksMemo(const WgsPoint& position, const TLinkCallback& c
     if (!m_Reader->GetTilesInRect(r, m_TileIds, m_Customization, false,
                                   m_Reader->GetBaseValues()->m_MaxLevel))
         return false;
-    TLinkHolder holder(m_Reader);
-    if (!holder.IsBound())
-        return false;
-    TLinkAllData view; // ids, flags, draw type and points of a remembered link
+    TLinkAllData& view = memo.view;
     for (uint64 i = 0; i < m_TileIds.size(); ++i) {
         const uint32 tile = m_TileIds[i];
         auto it = memo.tiles.find(tile);
@@ -240,12 +237,17 @@ bool CDBTools::CollectLinksMemo(const WgsPoint& position, const TLinkCallback& c
             if (!HeaderOf(tile, header, found) || !header.HasSection(6)) {
                 t->missing = true;
             } else {
+                if (!memo.decoded) {
+                    memo.decoded = new DBReader::TLinkAllDataEx(m_Reader);
+                    if (!memo.decoded || !memo.decoded->IsBound())
+                        return false;
+                }
                 TLinkSection section(*m_Reader, GetRouteScratch());
                 if (!section.Read(tile, header, m_Customization)) {
                     ZP_LOG(Log::Error, "<%s><%s> Tile %u could not be read! ", "DBTools", fn, tile);
                     return false;
                 }
-                TLinkAllData& link = holder.Get();
+                TLinkAllData& link = *memo.decoded;
                 uint32 offset = 0;
                 for (uint64 k = 0; k < section.Count(); ++k) {
                     const int32 bytes =

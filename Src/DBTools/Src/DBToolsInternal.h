@@ -73,10 +73,19 @@ struct CDBTools::TLinkMemo
         zp::vector<zp::WgsPoint> points;
     };
     zp::map<uint32, TTile*> tiles;
+    // The record the walks hand out (ids, flags, draw type and points of a remembered link), and
+    // the holder tiles are decoded into, made when a first tile needs decoding: one of each per
+    // query, not per walk.
+    TLinkAllData view;
+    DBReader::TLinkAllDataEx* decoded = nullptr;
+    TLinkMemo() = default;
+    TLinkMemo(const TLinkMemo&) = delete;
+    TLinkMemo& operator=(const TLinkMemo&) = delete;
     ~TLinkMemo()
     {
         for (auto it = tiles.begin(); it != tiles.end(); ++it)
             delete it->second;
+        delete decoded;
     }
 };
 

@@ -6,6 +6,8 @@
 #include "Platform/Strings/StrOps.h"
 #include "Platform/Strings/TextConv.h"
 
+#include <cstring>
+
 namespace DBTools {
 
 using zp::int32;
@@ -103,6 +105,51 @@ void SplitSearchWords(const zp::StringW& text, zp::vector<zp::StringW>& words)
     }
 }
 
+namespace {
+
+bool SameUnits(const wchar16* x, const wchar16* y, uint32 count)
+{
+    for (uint32 i = 0; i < count; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
+// The edit distance of two words whose first units differ and whose last units differ (what
+// is left after the common prefix and suffix), when it is 1 or 2; else 3. The only edits that
+// cost at most 2 and change both ends: one replacement of a one-unit word; a swap of a two-unit
+// word; a deletion at one end and an insertion at the other; swaps at both ends; a swap at one
+// end and a deletion or insertion at the other; deletions (or insertions) at both ends.
+uint32 SmallDistance(const wchar16* a, uint32 n, const wchar16* b, uint32 m)
+{
+    if (n == m) {
+        if (n == 1)
+            return 2;
+        if (a[0] == b[1] && a[1] == b[0]) {
+            if (n == 2)
+                return 1;
+            if (n >= 4 && a[n - 2] == b[n - 1] && a[n - 1] == b[n - 2] &&
+                SameUnits(a + 2, b + 2, n - 4))
+                return 2;
+        }
+        return SameUnits(a + 1, b, n - 1) || SameUnits(a, b + 1, n - 1) ? 2 : 3;
+    }
+    const wchar16* l = n > m ? a : b; // the longer word
+    const wchar16* s = n > m ? b : a;
+    const uint32 k = n > m ? m : n; // the shorter one's length
+    if (n > m + 1 || m > n + 1)     // two units longer
+        return SameUnits(l + 1, s, k) ? 2 : 3;
+    if (k < 2)
+        return 3;
+    if (l[0] == s[1] && l[1] == s[0] && SameUnits(l + 2, s + 2, k - 2))
+        return 2; // a swap in front, one more unit at the end
+    if (l[k - 1] == s[k - 1] && l[k] == s[k - 2] && SameUnits(l + 1, s, k - 2))
+        return 2; // one more unit in front, a swap at the end
+    return 3;
+}
+
+} // namespace
+
 void GetEditDistance(uint8& result, const wchar16* a, uint32 n, const wchar16* b, uint32 m,
                      uint8 bound, int32* work)
 {
@@ -110,12 +157,48 @@ void GetEditDistance(uint8& result, const wchar16* a, uint32 n, const wchar16* b
         result = 255;
         return;
     }
-    // The common prefix (up to a NUL in either word) and suffix cost nothing.
+    // The common prefix (up to a NUL in either word) and suffix cost nothing. Four units at a
+    // time while both words have them: the lowest lane that differs or holds a NUL in a (a NUL
+    // in b alone differs) ends the prefix; the highest lane that differs ends the suffix.
+    constexpr uint64 kHigh = 0x8000800080008000ull, kRest = ~kHigh;
+    // the top bit of each 16-bit lane set when the lane is not 0 (no carry leaves a lane)
+    auto nonZero = [](uint64 v) { return (((v & kRest) + kRest) | v) & kHigh; };
+    while (n >= 4 && m >= 4) {
+        uint64 x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        const uint64 stop = nonZero(x ^ y) | (~nonZero(x) & kHigh);
+        if (stop) {
+            const uint32 k = static_cast<uint32>(__builtin_ctzll(stop)) / 16;
+            a += k;
+            b += k;
+            n -= k;
+            m -= k;
+            break;
+        }
+        a += 4;
+        b += 4;
+        n -= 4;
+        m -= 4;
+    }
     while (n && m && *a && *b && *a == *b) {
         ++a;
         ++b;
         --n;
         --m;
+    }
+    while (n >= 4 && m >= 4) {
+        uint64 x, y;
+        std::memcpy(&x, a + n - 4, 8);
+        std::memcpy(&y, b + m - 4, 8);
+        if (x != y) {
+            const uint32 k = static_cast<uint32>(__builtin_clzll(x ^ y)) / 16;
+            n -= k;
+            m -= k;
+            break;
+        }
+        n -= 4;
+        m -= 4;
     }
     while (n && m && a[n - 1] == b[m - 1]) {
         --n;
@@ -132,6 +215,16 @@ void GetEditDistance(uint8& result, const wchar16* a, uint32 n, const wchar16* b
     auto over = [&]() { result = static_cast<uint8>(inf > 255 ? 255 : inf); };
     if ((n > m ? n - m : m - n) > bandWidth) {
         over();
+        return;
+    }
+    // Small bounds (the usual ones) without the table: the distances up to 2 are few shapes.
+    // (Words with a NUL may still share their first unit here: those take the table.)
+    if (bound <= 2 && a[0] != b[0]) {
+        const uint32 d = SmallDistance(a, n, b, m);
+        if (d <= bound)
+            result = static_cast<uint8>(d);
+        else
+            over();
         return;
     }
     // Three rows over the first word: two rows back (for swaps), the previous and the current.

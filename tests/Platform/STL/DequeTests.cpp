@@ -56,6 +56,39 @@ TEST_F(DequeTest, PopFreesBlocksAsSoonAsTheyEmpty)
     EXPECT_EQ(d._block_count(), 0u);
 }
 
+// Used as a queue (in at one end, out at the other) through many blocks: once the map has room,
+// the block emptied at the front serves the next block, so nothing more is allocated, and the
+// elements and their order survive the map entries moving within the map.
+TEST_F(DequeTest, QueueInSteadyStateAllocatesNothing)
+{
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "back in, front out" : "front in, back out");
+        zp::deque<zp::uint64> d; // 64 per block
+        zp::uint64 in = 0, out = 0;
+        auto push = [&] { return forward ? d.push_back(in++) : d.push_front(in++); };
+        auto pop = [&] {
+            const zp::uint64 v = forward ? d.front() : d.back();
+            forward ? d.pop_front() : d.pop_back();
+            return v;
+        };
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_TRUE(push());
+        for (int i = 0; i < 20000; ++i) { // warm: the map reaches its size
+            ASSERT_TRUE(push());
+            ASSERT_EQ(pop(), out++);
+        }
+        FailAllocScope fail(0);
+        for (int i = 0; i < 50000; ++i) {
+            ASSERT_TRUE(push()) << i;
+            ASSERT_EQ(pop(), out++);
+        }
+        EXPECT_FALSE(d.alloc_failed());
+        ASSERT_EQ(d.size(), 1000u);
+        for (zp::uint64 i = 0; i < 1000; ++i)
+            EXPECT_EQ(forward ? d[i] : d[999 - i], out + i);
+    }
+}
+
 TEST_F(DequeTest, EndsAndMiddleMatchStdDeque)
 {
     std::mt19937 rng(11);

@@ -7,6 +7,7 @@
 
 #include <random>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,39 @@ TEST_F(ShashTest, InitChoosesPrimeAndChecksLoadFactor)
     EXPECT_EQ(m.GetSlotCount(), 1009u); // unchanged by a refused Init
     EXPECT_TRUE(m.Init(0, 1.0f));
     EXPECT_EQ(m.GetSlotCount(), 0u);
+}
+
+// The probe sequence's remainders are taken by multiplication: the same as the division for
+// any hash and divisor (table primes, the smallest, the largest 32-bit ones) at the edges of
+// the ranges and at multiples of the divisor.
+TEST_F(ShashTest, RemaindersByMultiplicationMatchDivision)
+{
+    const zp::uint32 divisors[] = {1,     2,     3,       5,           7,           101,
+                                   65521, 65537, 1000003, 2147483647u, 4294967291u, 4294967295u};
+    std::mt19937_64 rng(11);
+    for (zp::uint32 d : divisors) {
+        const auto m64 = zp::_shash_magic64(d);
+        const zp::uint64 m32 = zp::_shash_magic32(d);
+        std::vector<zp::uint64> values = {0,
+                                          1,
+                                          d - 1ull,
+                                          d,
+                                          d + 1ull,
+                                          2ull * d - 1,
+                                          0xFFFFFFFFull,
+                                          0x100000000ull,
+                                          ~0ull,
+                                          ~0ull - 1,
+                                          (~0ull / d) * d,
+                                          (~0ull / d) * d - 1};
+        for (int i = 0; i < 20000; ++i)
+            values.push_back(rng() >> (i % 64));
+        for (zp::uint64 v : values) {
+            ASSERT_EQ(zp::_shash_mod64(v, m64, d), v % d) << v << " mod " << d;
+            const zp::uint32 w = static_cast<zp::uint32>(v);
+            ASSERT_EQ(zp::_shash_mod32(w, m32, d), w % d) << w << " mod " << d;
+        }
+    }
 }
 
 TEST_F(ShashTest, EmptyKeyIsNeverInserted)

@@ -365,6 +365,12 @@ TEST(PlatformLocks, ThreadSyncIsReentrantAndSeesOtherHolders)
         EXPECT_FALSE(sync.Lock(false));
     }).join();
     sync.Unlock();
+    // Entered twice, left once: still held. Another thread's Unlock does not release it.
+    std::thread([&] {
+        EXPECT_FALSE(sync.Lock(false));
+        sync.Unlock();
+    }).join();
+    std::thread([&] { EXPECT_TRUE(sync.IsLocked()); }).join();
     sync.Unlock();
     std::thread([&] {
         EXPECT_FALSE(sync.IsLocked());

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace zp {
 
@@ -81,7 +82,8 @@ ISceneNode* Camera::GetRoot()
 
 bool Camera::SetPosition(const Vec3<double>& position, bool notify)
 {
-    const int32 r = ApplyPosition(position, NowMs());
+    int64 now = KClockUnread;
+    const int32 r = ApplyPosition(position, now);
     if (r > 0 && notify)
         Notify(0, 0, -1);
     return r >= 0;
@@ -89,7 +91,8 @@ bool Camera::SetPosition(const Vec3<double>& position, bool notify)
 
 bool Camera::SetOrientation(const Quat<double>& orientation, bool notify)
 {
-    const int32 r = ApplyOrientation(orientation, NowMs());
+    int64 now = KClockUnread;
+    const int32 r = ApplyOrientation(orientation, now);
     if (r > 0 && notify)
         Notify(0, 0, -1);
     return r >= 0;
@@ -97,34 +100,46 @@ bool Camera::SetOrientation(const Quat<double>& orientation, bool notify)
 
 void Camera::SetPose(const Vec3<double>& position, const Quat<double>& orientation)
 {
-    const int64 now = NowMs();
+    int64 now = KClockUnread; // one reading for both parts
     const int32 moved = ApplyPosition(position, now);
     const int32 turned = ApplyOrientation(orientation, now);
     if (moved > 0 || turned > 0)
         Notify(0, 0, -1);
 }
 
-int32 Camera::ApplyPosition(const Vec3<double>& position, int64 now)
+int64 Camera::ReadClock(int64& now) const
+{
+    if (now == KClockUnread)
+        now = NowMs();
+    return now;
+}
+
+int32 Camera::ApplyPosition(const Vec3<double>& position, int64& now)
 {
     if (HasNaN(position))
         return -1;
     const bool changed = !(position == GetPosition());
     if (changed)
-        m_lastPositionChangeMs = now;
+        m_lastPositionChangeMs = ReadClock(now);
     m_node.SetPosition(position);
     Record(now);
     return changed ? 1 : 0;
 }
 
-int32 Camera::ApplyOrientation(const Quat<double>& orientation, int64 now)
+int32 Camera::ApplyOrientation(const Quat<double>& orientation, int64& now)
 {
     if (HasNaN(orientation))
         return -1;
-    const bool changed = !Same(orientation, GetOrientation());
+    const Quat<double>& current = GetOrientation();
+    const bool changed = !Same(orientation, current);
     if (changed)
-        m_lastOrientationChangeMs = now;
+        m_lastOrientationChangeMs = ReadClock(now);
+    // The rotation follows the stored quaternion: bit for bit the same one gives the same
+    // matrix, which then needs no rebuilding.
+    const bool identical = std::memcmp(&orientation, &current, sizeof(Quat<double>)) == 0;
     m_node.SetOrientation(orientation);
-    orientation.ToMatrix(m_rotation, false);
+    if (!identical)
+        orientation.ToMatrix(m_rotation, false);
     Record(now);
     return changed ? 1 : 0;
 }
@@ -298,20 +313,20 @@ double Camera::GetHeading(const Vec3<double>& position, const Quat<double>& orie
 
 // ---- history and statistics ----
 
-void Camera::Record(int64 now)
+void Camera::Record(int64& now)
 {
-    TCameraPoseSample sample;
-    sample.position = GetPosition();
-    sample.orientation = GetOrientation();
-    sample.timeMs = now;
     // With a window of 0 or less, a sample added to an empty history is pruned at once: it is
     // not stored (the history ends the same, without a deque block made and freed per sample).
     if (!m_history.empty() || m_historyWindowMs > 0) {
+        TCameraPoseSample sample;
+        sample.position = GetPosition();
+        sample.orientation = GetOrientation();
+        sample.timeMs = ReadClock(now);
         m_history.push_back(sample);
         PruneHistory(now);
     }
     if (m_statistics.enabled)
-        UpdateStatistics(now);
+        UpdateStatistics(ReadClock(now));
 }
 
 void Camera::PruneHistory()

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zp {
 
@@ -31,6 +32,30 @@ Vec3<double> Normalised(const Vec3<double>& v)
     return n;
 }
 
+// v turned by angle (radians) about the unit axis: what Quat::FromAxisAngle, Normalize and
+// RotateVector give, step by step in the same operations (so to the bit; floating contraction is
+// off), kept inline for the arc's per-frame step.
+Vec3<double> TurnedAbout(const Vec3<double>& v, const Vec3<double>& axis, double angle)
+{
+    const double half = angle * 0.5;
+    const double s = std::sin(half);
+    double x = axis.x * s, y = axis.y * s, z = axis.z * s, w = std::cos(half);
+    const double length = std::sqrt(x * x + y * y + z * z + w * w);
+    if (length != 0.0) {
+        x = x / length;
+        y = y / length;
+        z = z / length;
+        w = w / length;
+    }
+    const double m[9] = {1.0 - 2.0 * y * y - 2.0 * z * z, 2.0 * x * y - 2.0 * w * z,
+                         2.0 * x * z + 2.0 * w * y,       2.0 * x * y + 2.0 * w * z,
+                         1.0 - 2.0 * x * x - 2.0 * z * z, 2.0 * y * z - 2.0 * w * x,
+                         2.0 * x * z - 2.0 * w * y,       2.0 * y * z + 2.0 * w * x,
+                         1.0 - 2.0 * x * x - 2.0 * y * y};
+    return Vec3<double>(m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+                        m[6] * v.x + m[7] * v.y + m[8] * v.z);
+}
+
 Quat<double> SlerpD(const Quat<double>& a, const Quat<double>& b, double t)
 {
     if (t >= 1.0)
@@ -40,6 +65,38 @@ Quat<double> SlerpD(const Quat<double>& a, const Quat<double>& b, double t)
     Quat<double> out;
     Quat<double>::Slerp(static_cast<float>(t), a, b, out, true);
     return out;
+}
+// SlerpD with the fraction-free part (the angle of the pair and its sine) taken from p, made
+// again when the pair differs from the one p holds. The same operations as Quat::Slerp, so the
+// same result to the bit.
+Quat<double> SlerpD(TSlerpPrepared& p, const Quat<double>& a, const Quat<double>& b, double t)
+{
+    if (t >= 1.0)
+        return b;
+    if (t <= 0.0)
+        return a;
+    if (!p.valid || std::memcmp(&p.a, &a, sizeof a) != 0 || std::memcmp(&p.b, &b, sizeof b) != 0) {
+        double c = a.Dot(b);
+        c = c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c);
+        p.from = a;
+        if (c < 0.0) {
+            p.from = -a;
+            p.theta = std::acos(-c);
+        } else {
+            p.theta = std::acos(c);
+        }
+        p.sine = std::fabs(p.theta) < 0.001 ? 0.0 : std::sin(p.theta);
+        p.a = a;
+        p.b = b;
+        p.valid = true;
+    }
+    if (std::fabs(p.theta) < 0.001)
+        return p.from;
+    if (std::fabs(p.sine) < 1e-6)
+        return SlerpD(a, b, t); // opposite orientations: the blend Quat::Slerp makes
+    const double td = static_cast<float>(t);
+    return Quat<double>(Vec4<double>(p.from) * (std::sin((1.0 - td) * p.theta) / p.sine) +
+                        Vec4<double>(b) * (std::sin(td * p.theta) / p.sine));
 }
 } // namespace
 
@@ -244,12 +301,8 @@ bool Camera::StepArc(double fraction, Vec3<double>& position, Quat<double>& orie
         return true; // no frame yet: computing stays set, so nothing is applied
 
     Vec3<double> direction = f.arcStart;
-    if (f.arcAngle > 0.0) {
-        Quat<double> r;
-        r.FromAxisAngle(f.arcAngle * d, f.arcAxis);
-        r.Normalize();
-        r.RotateVector(f.arcStart, direction, false);
-    }
+    if (f.arcAngle > 0.0)
+        direction = TurnedAbout(f.arcStart, f.arcAxis, f.arcAngle * d);
     const double h = f.arcStartRadius;
     const double t = f.arcEndRadius;
     const double u = MetersToGlobeUnits(f.apexAltitude);
@@ -286,7 +339,7 @@ bool Camera::StepArc(double fraction, Vec3<double>& position, Quat<double>& orie
         else
             orientation = cruise;
     } else {
-        orientation = SlerpD(f.startOrientation, f.endOrientation, d);
+        orientation = SlerpD(f.slerp, f.startOrientation, f.endOrientation, d);
     }
 
     f.lastProgress = d;
@@ -324,7 +377,7 @@ bool Camera::StepStraight(double fraction, Vec3<double>& position, Quat<double>&
         return true;
     f.computing = false;
     position = f.startPosition + (f.endPosition - f.startPosition) * d;
-    orientation = SlerpD(f.startOrientation, f.endOrientation, d);
+    orientation = SlerpD(f.slerp, f.startOrientation, f.endOrientation, d);
     f.lastProgress = d;
     // Ends like the arc flight once the time is up, instead of holding the end pose until
     // someone cancels.

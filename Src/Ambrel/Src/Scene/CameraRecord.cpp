@@ -8,6 +8,8 @@
 #include "Platform/IO/FileStream.h"
 #include "Platform/Internet/StructEncoder.h"
 
+#include <cstring>
+
 namespace zp {
 
 bool TCameraDeserializer::RegisterFieldDecoders(StructDecoder& decoder)
@@ -42,6 +44,24 @@ bool Camera::Serialize(BinMem& stream)
     return ok && encoder.Finish();
 }
 
+namespace {
+
+// The record as Serialize writes it: the start-group byte, fields 1 to 7 in order, each a
+// one-byte tag of wire type fixed64 and its 8 bytes, then the end-group byte.
+bool ReadCanonicalRecord(const uint8* p, double values[7])
+{
+    if (p[0] != CBWireStartGroup || p[KCameraRecordSize - 1] != CBWireEndGroup)
+        return false;
+    for (uint32 i = 0; i < 7; ++i)
+        if (p[1 + 9 * i] != ((i + 1) << 3 | CBWireFixed64))
+            return false;
+    for (uint32 i = 0; i < 7; ++i)
+        std::memcpy(&values[i], p + 2 + 9 * i, 8);
+    return true;
+}
+
+} // namespace
+
 bool Camera::Deserialize(BinMem& stream)
 {
     if (!m_decoder) {
@@ -51,8 +71,28 @@ bool Camera::Deserialize(BinMem& stream)
     }
     if (!m_decoder->IsReady())
         return false;
-    // Every message starts from the position (0, 0, 0) and the identity orientation.
+    // The decoder is between messages here (a message that did not complete reset it). Records
+    // in the form Serialize writes are read straight from memory, with the same result as the
+    // decoder's; anything else (other field order, unknown fields, a short block) goes to it.
+    // Every message starts from the position (0, 0, 0) and the identity orientation (a canonical
+    // record sets all seven values).
     m_restore = TCameraDeserializer(this);
+    for (;;) {
+        const int64 left = stream.GetSize() - stream.Tell();
+        if (left < int64(KCameraRecordSize))
+            break;
+        double v[7];
+        if (!ReadCanonicalRecord(stream.GetCursor(), v))
+            break;
+        stream.AdvanceCursor(KCameraRecordSize);
+        // The record keeps the values as the decoder would leave them; the pose is set from the
+        // values read (not read back from the record just written).
+        std::memcpy(m_restore.position, v, sizeof m_restore.position);
+        std::memcpy(m_restore.orientation, v + 3, sizeof m_restore.orientation);
+        SetPose(Vec3<double>(v[0], v[1], v[2]), Quat<double>(v[3], v[4], v[5], v[6]));
+        if (left == int64(KCameraRecordSize))
+            return true;
+    }
     const bool complete = StructDecoder::DecodeAll(*m_decoder, stream) == CBDone;
     if (!complete)
         m_decoder->Reset(); // no half-read message carries over to the next call

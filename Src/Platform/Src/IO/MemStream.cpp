@@ -32,11 +32,6 @@ BinMem::BinMem(uint64 capacity, int32 step) : m_step(StepOf(step))
         EnsureCapacity(capacity);
 }
 
-BinMem::BinMem(const void* data, uint64 size, bool empty)
-{
-    Attach(const_cast<void*>(data), size, empty);
-}
-
 BinMem::BinMem(const BinMem& other) : Stream(other), m_step(other.m_step)
 {
     uint64 size = static_cast<uint64>(other.m_pEnd - other.m_pMem);
@@ -57,27 +52,14 @@ BinMem::BinMem(BinMem&& other) noexcept
     other.Detach();
 }
 
-BinMem::~BinMem()
-{
-    Release();
-}
-
 void BinMem::Close()
 {
     Release();
 }
 
-void BinMem::Release()
+void BinMem::FreeBlock()
 {
-    if (m_owned && m_pMem)
-        CoreFree(m_pMem);
-    Detach();
-}
-
-void BinMem::Detach()
-{
-    m_pMem = m_pEnd = m_pCapEnd = m_pCursor = nullptr;
-    m_owned = true;
+    CoreFree(m_pMem);
 }
 
 bool BinMem::Attach(void* data, uint64 size, bool empty)

@@ -239,6 +239,7 @@ void StructDecoder::DestroyFields()
     m_recordHooks = 0;
     m_prepared = false;
     std::memset(m_direct, 0, sizeof(m_direct));
+    std::memset(m_directDecoders, 0, sizeof(m_directDecoders));
     std::memset(m_fixedTags, 0, sizeof(m_fixedTags));
 }
 
@@ -310,6 +311,7 @@ bool StructDecoder::Insert(uint32 number, uint32 size, uint32 hooks, const void*
         --at;
     std::memmove(m_entries + at + 1, m_entries + at, (m_count - at) * sizeof(Entry));
     m_entries[at] = Entry{number, size, hooks, kind, decoder};
+    NoteDecoder(number, decoder);
     ++m_count;
     // Entries from at on moved up by one: refresh their direct indexes.
     for (uint32 i = at; i < m_count && i < 255; ++i)
@@ -425,8 +427,14 @@ int32 StructDecoder::ReadFields(CBInput& in)
             if (tag - 1 < 0x7F && m_fixedTags[tag >> 3] == tag &&
                 ReadFixedRun(in, static_cast<uint32>(tag)))
                 continue;
-            Entry* e = Find(static_cast<uint32>(tag >> 3));
-            m_current = e ? e->m_decoder : &m_skip;
+            const uint32 number = static_cast<uint32>(tag >> 3);
+            _CBFieldDecoderBase* d = nullptr;
+            if (number < kDirect) {
+                d = m_directDecoders[number];
+            } else if (Entry* e = FindSorted(number)) {
+                d = e->m_decoder;
+            }
+            m_current = d ? d : &m_skip;
         }
         int32 r = m_current->decode(in, m_wireType);
         if (r != CBDone) {

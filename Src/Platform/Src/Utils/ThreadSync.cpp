@@ -4,6 +4,8 @@
 
 namespace zp {
 
+__thread char ThreadSync::t_zpThreadTag;
+
 void ThreadSync::Init()
 {
     if (!m_ready)
@@ -15,23 +17,29 @@ void ThreadSync::Delete()
     if (m_ready)
         os::CriticalSectionDelete(m_cs);
     m_ready = false;
+    m_owner.store(nullptr, std::memory_order_relaxed);
+    m_depth = 0;
 }
 
-bool ThreadSync::Lock(bool wait)
+bool ThreadSync::Enter(bool wait)
 {
     if (!m_ready)
         return false;
-    if (!wait)
-        return os::CriticalSectionTryEnter(m_cs);
-    os::CriticalSectionEnter(m_cs);
+    if (!wait) {
+        if (!os::CriticalSectionTryEnter(m_cs))
+            return false;
+    } else {
+        os::CriticalSectionEnter(m_cs);
+    }
+    m_owner.store(&t_zpThreadTag, std::memory_order_relaxed);
+    m_depth = 1;
     return true;
 }
 
-bool ThreadSync::Unlock()
+void ThreadSync::Leave()
 {
-    if (m_ready)
-        os::CriticalSectionLeave(m_cs);
-    return true;
+    m_owner.store(nullptr, std::memory_order_relaxed);
+    os::CriticalSectionLeave(m_cs);
 }
 
 bool ThreadSync::IsLocked()

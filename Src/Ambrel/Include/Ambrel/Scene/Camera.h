@@ -82,6 +82,17 @@ struct TFlyOver
     bool referenceOrbit = false;
 };
 
+// The part of a slerp between two orientations that does not depend on the fraction, kept for
+// a flight's per-frame steps (CameraFlight.cpp); it belongs to the pair (a, b) it was made for,
+// compared bit for bit.
+struct TSlerpPrepared
+{
+    Quat<double> a, b;
+    Quat<double> from; // a, or -a for the shorter path
+    double theta = 0.0, sine = 0.0;
+    bool valid = false;
+};
+
 struct TCameraFlight
 {
     uint32 easing = 0;
@@ -131,6 +142,7 @@ struct TCameraFlight
     Vec3<double> arcStart, arcAxis;
     double arcAngle = 0.0;
     double arcStartRadius = 0.0, arcEndRadius = 0.0; // |startPosition|, |endPosition|
+    TSlerpPrepared slerp; // of startOrientation to endOrientation
 };
 
 // The map view's observer of the follow mode, kept in the camera's observer list (not owned).
@@ -440,11 +452,15 @@ public:
     int64 NowMs() const;
 
 private:
+    // The clock is read once per pose update, and only when a change time, a history sample or
+    // the statistics take it: now starts as KClockUnread and ReadClock fills it on first use.
+    static constexpr int64 KClockUnread = -0x7FFFFFFFFFFFFFFF - 1;
+    int64 ReadClock(int64& now) const;
     // Store the pose part and record a sample without notifying: -1 refused (NaN), 0 unchanged,
     // 1 changed.
-    int32 ApplyPosition(const Vec3<double>& position, int64 now);
-    int32 ApplyOrientation(const Quat<double>& orientation, int64 now);
-    void Record(int64 now);
+    int32 ApplyPosition(const Vec3<double>& position, int64& now);
+    int32 ApplyOrientation(const Quat<double>& orientation, int64& now);
+    void Record(int64& now);
     void PruneHistory(int64 now);
     void UpdateStatistics(int64 now);
     void OrbitAroundOriented(const Vec3<double>& target, const Quat<double>& targetOrientation,

@@ -30,13 +30,22 @@ public:
     // Owned, empty, with room for capacity bytes allocated at once.
     BinMem(uint64 capacity, int32 step);
     // Attached to the caller's block of size bytes; empty content (for writing) or the whole
-    // block (for reading).
-    BinMem(const void* data, uint64 size, bool empty);
+    // block (for reading). Inline, as the destructor: readers make one per message.
+    BinMem(const void* data, uint64 size, bool empty)
+    {
+        if (!data)
+            return;
+        m_pMem = static_cast<uint8*>(const_cast<void*>(data));
+        m_pCapEnd = m_pMem + size;
+        m_pEnd = empty ? m_pMem : m_pCapEnd;
+        m_pCursor = m_pMem;
+        m_owned = false;
+    }
     // An owned copy of the whole content, positioned at its end.
     BinMem(const BinMem& other);
     // Takes over the block; the other becomes empty and owned. The step becomes the default.
     BinMem(BinMem&& other) noexcept;
-    ~BinMem() override;
+    ~BinMem() override { Release(); }
     BinMem& operator=(const BinMem&) = delete;
     BinMem& operator=(BinMem&&) = delete;
 
@@ -101,9 +110,18 @@ public:
     virtual bool Create(uint64 size, bool empty);
 
     // Close without the virtual call.
-    void Release();
+    void Release()
+    {
+        if (m_owned && m_pMem)
+            FreeBlock();
+        Detach();
+    }
     // Forgets the block without freeing it; the caller took m_pMem and the size first.
-    void Detach();
+    void Detach()
+    {
+        m_pMem = m_pEnd = m_pCapEnd = m_pCursor = nullptr;
+        m_owned = true;
+    }
     // Zeroes the content; size and position stay.
     void Reset();
     // Room for n bytes after the position.
@@ -140,6 +158,8 @@ protected:
     bool m_owned = true;
 
 private:
+    // Gives the owned block back to the memory manager (Release clears the pointers).
+    void FreeBlock();
     // Moves the cursor over n bytes to be transferred; the place to copy to, or null. With
     // partial, an attached block cuts n to what fits.
     uint8* MakeRoom(uint64& n, bool partial);

@@ -269,6 +269,12 @@ protected:
         return FindSorted(number);
     }
     Entry* FindSorted(uint32 number);
+    // The decoder of a field number below kDirect, kept beside its entry for the field loop.
+    void NoteDecoder(uint32 number, _CBFieldDecoderBase* decoder)
+    {
+        if (number < kDirect)
+            m_directDecoders[number] = decoder;
+    }
     void* AllocDecoder(uint32 size);
     bool Insert(uint32 number, uint32 size, uint32 hooks, const void* kind,
                 _CBFieldDecoderBase* decoder);
@@ -305,6 +311,8 @@ private:
     int32 m_state = StateStart;
     Entry* m_entries = nullptr;   // sorted by field number, in the arena
     uint8 m_direct[kDirect] = {}; // entry index + 1 of field numbers below kDirect, 0 for none
+    // Their decoders (null for none).
+    _CBFieldDecoderBase* m_directDecoders[kDirect] = {};
     uint32 m_count = 0;
     uint32 m_capacity = 0;
     BlockAllocMgr::PAllocator* m_allocator = nullptr;
@@ -346,8 +354,7 @@ __attribute__((always_inline)) inline bool StructDecoder::Add(uint32 number, A&&
         // Field numbers from 16 on have longer tags: they take the general path.
         if (number < kFixed) {
             m_fixedTags[number] = static_cast<uint8>(
-                number << 3 |
-                (_CBFixedBytes<D>::value == 8 ? CBWireFixed64 : CBWireFixed32));
+                number << 3 | (_CBFixedBytes<D>::value == 8 ? CBWireFixed64 : CBWireFixed32));
             m_fixedTargets[number] = FixedTargetOf(args...);
         }
     }
@@ -360,6 +367,7 @@ template <class D, class... A> bool StructDecoder::AddOther(Entry* e, uint32 num
     if (e && e->m_size >= sizeof(D)) {
         e->m_decoder->~_CBFieldDecoderBase();
         e->m_decoder = new (static_cast<void*>(e->m_decoder)) D(std::forward<A>(args)...);
+        NoteDecoder(number, e->m_decoder);
         e->m_kind = KindOf<D>();
         e->m_hooks = hooks;
         if (number < kFixed)
@@ -374,6 +382,7 @@ template <class D, class... A> bool StructDecoder::AddOther(Entry* e, uint32 num
     if (e) {
         e->m_decoder->~_CBFieldDecoderBase();
         e->m_decoder = decoder;
+        NoteDecoder(number, decoder);
         e->m_size = sizeof(D);
         e->m_hooks = hooks;
         if (number < kFixed)

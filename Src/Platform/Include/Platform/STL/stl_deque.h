@@ -2,13 +2,15 @@
 
 // deque: a sequence in 512-byte blocks (at least 10 elements each) reached through a map of
 // block pointers. Pushing at either end never moves an element, so pointers to elements stay
-// valid until that element is erased. A block is freed as soon as it holds no element.
+// valid until that element is erased. A block is freed as soon as it holds no element, except
+// that the last block emptied by a pop is kept for the next block needed (so a deque used as a
+// queue allocates nothing in its steady state); clear and release free it too.
 //
 // Layout: map[m_firstNode .. m_firstNode + m_blocks) are allocated blocks; the elements occupy
 // the positions [m_firstOff, m_firstOff + m_size) counted from the start of block m_firstNode.
 // The map grows by max(needed, min(map size, 100)) entries, keeping the used entries at the
 // same positions when growing at the back and shifting them up when growing at the front; it
-// first tries to shift the used entries within the map.
+// first tries to move the used entries within the map, to the middle of its spare entries.
 // Allocation failure: false, flag set, contents unchanged. No operation throws.
 
 #include "Platform/STL/stl_allocator.h"
@@ -193,7 +195,7 @@ public:
         if (m_size == 0) {
             _free_all_blocks();
         } else if (m_firstOff == kPerBlock) {
-            _free_block(m_firstNode);
+            _spare_block(m_firstNode);
             ++m_firstNode;
             --m_blocks;
             m_firstOff = 0;
@@ -315,6 +317,7 @@ public:
         std::swap(m_firstOff, other.m_firstOff);
         std::swap(m_size, other.m_size);
         std::swap(m_allocFailed, other.m_allocFailed);
+        std::swap(m_spare, other.m_spare);
     }
 
 private:
@@ -334,6 +337,8 @@ private:
         m_firstOff = o.m_firstOff;
         m_size = o.m_size;
         m_allocFailed = o.m_allocFailed;
+        m_spare = o.m_spare;
+        o.m_spare = nullptr;
         o.m_map = nullptr;
         o.m_mapSize = o.m_firstNode = o.m_blocks = o.m_firstOff = o.m_size = 0;
     }
@@ -344,12 +349,31 @@ private:
         m_map[node] = nullptr;
     }
 
+    // A block emptied at either end is kept for the next block needed (one at most): a deque
+    // used as a queue then takes no allocation per block passed through.
+    void _spare_block(uint64 node)
+    {
+        if (m_spare)
+            m_alloc.deallocate(m_spare);
+        m_spare = m_map[node];
+        m_map[node] = nullptr;
+    }
+
+    T* _new_block()
+    {
+        T* block = m_spare;
+        m_spare = nullptr;
+        return block ? block : m_alloc.template allocate<T>(kPerBlock);
+    }
+
     void _free_all_blocks()
     {
         for (uint64 i = 0; i < m_blocks; ++i)
             _free_block(m_firstNode + i);
         m_blocks = 0;
         m_firstOff = 0;
+        m_alloc.deallocate(m_spare);
+        m_spare = nullptr;
     }
 
     // Frees blocks at the back that hold no element.
@@ -358,8 +382,23 @@ private:
         uint64 needed = (m_firstOff + m_size + kPerBlock - 1) / kPerBlock;
         while (m_blocks > needed) {
             --m_blocks;
-            _free_block(m_firstNode + m_blocks);
+            _spare_block(m_firstNode + m_blocks);
         }
+    }
+
+    // Moves the used map entries to start at first (within the map); the entries they leave
+    // are cleared, as a freed block's entry is.
+    void _map_move(uint64 first)
+    {
+        const uint64 from = m_firstNode, end = m_firstNode + m_blocks;
+        if (first == from)
+            return;
+        std::memmove(m_map + first, m_map + from, m_blocks * sizeof(T*));
+        const uint64 lo = first < from ? _stl_max(first + m_blocks, from) : from;
+        const uint64 hi = first < from ? end : _stl_min(first, end);
+        if (hi > lo)
+            std::memset(static_cast<void*>(m_map + lo), 0, (hi - lo) * sizeof(T*));
+        m_firstNode = first;
     }
 
     // Makes n map entries free after the last used one (none allocated on failure).
@@ -368,9 +407,11 @@ private:
         uint64 usedEnd = m_firstNode + m_blocks;
         if (m_map && m_mapSize - usedEnd >= n)
             return true;
-        if (m_map && m_firstNode >= n) {
-            std::memmove(m_map + m_firstNode - n, m_map + m_firstNode, m_blocks * sizeof(T*));
-            m_firstNode -= n;
+        if (m_map && m_mapSize - m_blocks >= n) {
+            // Room enough in the map: the used entries move to leave half the spare entries on
+            // each side, so that a deque used as a queue (back in, front out) moves them once
+            // per many blocks, not at every block.
+            _map_move((m_mapSize - m_blocks - n) / 2);
             return true;
         }
         uint64 grow = _stl_max(n, _stl_min(m_mapSize, kMapStep));
@@ -399,8 +440,8 @@ private:
             return true;
         uint64 usedEnd = m_firstNode + m_blocks;
         if (m_mapSize - usedEnd >= 1) {
-            std::memmove(m_map + 1, m_map, m_blocks * sizeof(T*));
-            m_firstNode = 1;
+            // Half the spare entries in front (see _map_room_back).
+            _map_move((m_mapSize - m_blocks + 1) / 2);
             return true;
         }
         uint64 grow = _stl_max<uint64>(1, _stl_min(m_mapSize, kMapStep));
@@ -426,7 +467,7 @@ private:
             return false;
         uint64 start = m_firstNode + m_blocks;
         for (uint64 i = 0; i < n; ++i) {
-            T* block = m_alloc.template allocate<T>(kPerBlock);
+            T* block = _new_block();
             if (!block) {
                 for (uint64 j = 0; j < i; ++j)
                     _free_block(start + j);
@@ -442,7 +483,7 @@ private:
     {
         if (!_map_room_front())
             return false;
-        T* block = m_alloc.template allocate<T>(kPerBlock);
+        T* block = _new_block();
         if (!block)
             return false;
         --m_firstNode;
@@ -460,6 +501,7 @@ private:
     uint64 m_firstOff = 0;
     uint64 m_size = 0;
     uint8 m_allocFailed = 0;
+    T* m_spare = nullptr; // an empty block kept by a pop (_spare_block)
 };
 
 } // namespace zp

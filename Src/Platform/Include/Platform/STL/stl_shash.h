@@ -8,6 +8,9 @@
 // s = P - 2 - (h mod (P - 2)); s is in [1, P - 2], so the sequence visits every slot. Once a key
 // has been erased, chains may have gaps, so lookups scan as many positions as the longest probe
 // sequence so far instead of stopping at the first empty slot.
+//
+// Both remainders are taken by multiplication with constants made when P is chosen (exact for
+// every 64-bit hash and 32-bit home, as a division gives), not by a division per look-up.
 
 #include "Platform/STL/stl_allocator.h"
 
@@ -33,6 +36,31 @@ template <class K> inline K _shash_all_ones()
         return reinterpret_cast<K>(~uintptr_t(0));
     else
         return K(~std::make_unsigned_t<K>(0));
+}
+
+__extension__ typedef unsigned __int128 _shash_u128;
+
+// Remainders by a fixed divisor d (1 <= d < 2^32) through multiplication: with
+// m = floor((2^F - 1) / d) + 1, a mod d = ((m a mod 2^F) d) >> F, exact for every a of F / 2
+// bits (F = 128 for 64-bit a, 64 for 32-bit a; for d = 1, m wraps to 0 and so does the result).
+inline _shash_u128 _shash_magic64(uint32 d)
+{
+    return ~_shash_u128(0) / d + 1;
+}
+inline uint64 _shash_magic32(uint32 d)
+{
+    return ~uint64(0) / d + 1;
+}
+inline uint32 _shash_mod64(uint64 a, _shash_u128 m, uint32 d)
+{
+    const _shash_u128 low = m * a;
+    const _shash_u128 bottom = _shash_u128(uint64(low)) * d;
+    const _shash_u128 top = _shash_u128(uint64(low >> 64)) * d;
+    return uint32((top + (bottom >> 64)) >> 64);
+}
+inline uint32 _shash_mod32(uint32 a, uint64 m, uint32 d)
+{
+    return uint32((_shash_u128(m * a) * d) >> 64);
 }
 
 template <class K, class V> struct _shash_map_element
@@ -92,6 +120,8 @@ public:
         _free_slots();
         m_slots = slots;
         m_slotCount = p;
+        m_homeMagic = _shash_magic64(p);
+        m_stepMagic = _shash_magic32(p - 2);
         for (uint32 i = 0; i < p; ++i) {
             new (static_cast<void*>(&slots[i])) E();
             slots[i].first = m_emptyKey;
@@ -202,13 +232,15 @@ protected:
     K m_emptyKey;
     float m_maxLoad = 1.0f;
     uint8 m_erased = 0;
+    _shash_u128 m_homeMagic = 0; // _shash_magic64(P)
+    uint64 m_stepMagic = 0;      // _shash_magic32(P - 2)
 
 private:
-    uint32 _home(const K& k) const { return uint32(H()(k) % m_slotCount); }
+    uint32 _home(const K& k) const { return _shash_mod64(H()(k), m_homeMagic, m_slotCount); }
     uint32 _step(uint32 h) const
     {
-        // P - 2 is at least 1 for P >= 3.
-        return m_slotCount - 2 - (h % (m_slotCount - 2));
+        // P - 2 is at least 1 for P >= 3 (its constant is then 0, and so is the remainder).
+        return m_slotCount - 2 - _shash_mod32(h, m_stepMagic, m_slotCount - 2);
     }
     uint32 _next(uint32 pos, uint32 s) const
     {

@@ -22,14 +22,40 @@ public:
     void Init();
     void Delete();
     // With wait: enters (blocking) and answers true; without: one attempt.
-    bool Lock(bool wait = true);
-    bool Unlock();
+    bool Lock(bool wait = true)
+    {
+        // The holder entering again only counts (inline: the common case of nested locks).
+        if (m_ready && m_owner.load(std::memory_order_relaxed) == &t_zpThreadTag) {
+            ++m_depth;
+            return true;
+        }
+        return Enter(wait);
+    }
+    bool Unlock()
+    {
+        // A thread that does not hold the section leaves it untouched (as the mutex refuses it).
+        if (!m_ready || m_owner.load(std::memory_order_relaxed) != &t_zpThreadTag)
+            return true;
+        if (--m_depth == 0)
+            Leave();
+        return true;
+    }
     // True when another thread holds it.
     bool IsLocked();
 
 private:
+    // One per thread: its address tells the threads apart (no constructor, so no wrapper call).
+    static __thread char t_zpThreadTag;
+    bool Enter(bool wait);
+    void Leave();
+
     pthread_mutex_t m_cs;
     bool m_ready = false;
+    // The holding thread (its tag) and its depth: a thread entering again only counts, without
+    // a call into the mutex. Only the holder writes the owner while it holds the section, so no
+    // other thread ever reads its own tag there.
+    std::atomic<const void*> m_owner{nullptr};
+    uint32 m_depth = 0;
 };
 
 class ScopedLock
