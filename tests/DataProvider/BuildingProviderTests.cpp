@@ -12,6 +12,9 @@ using Building = DBReader::TOutlineDrawBuilding;
 using BuildingTile = dp::CBuildingDataProvider::CBuildingTile;
 using Strip = std::vector<int>;
 
+// MapProviderWriterTests.cpp: walls and roof of the strip drawn as triangles.
+void CheckStripCoverage(const Building& b);
+
 namespace {
 
 class BuildingProviderTest : public MapProviderTest
@@ -73,6 +76,12 @@ TEST_F(BuildingProviderTest, StripsWithoutRoofTriangulation)
     // The reader's form repeats the first point: the same strip.
     EXPECT_EQ(Built(Add(kClosedSquare)), square);
     EXPECT_EQ(Built(Add(kTriangle)), (Strip{1, 1, 0, 3, 2, 5, 4, 1, 0, 1, 1, 5, 3, 3}));
+    for (const Building& b : m_Tile->GetBuildings())
+        CheckStripCoverage(b);
+    // A convex hexagon: the zigzag roof covers it.
+    Building& hexagon = Add({{4, 0}, {8, 0}, {12, 4}, {8, 8}, {4, 8}, {0, 4}});
+    EXPECT_EQ(Built(hexagon).size(), 3u * 8);
+    CheckStripCoverage(hexagon);
 }
 
 TEST_F(BuildingProviderTest, HiddenWallsBecomeDegenerate)
@@ -93,6 +102,7 @@ TEST_F(BuildingProviderTest, HiddenWallsBecomeDegenerate)
         m_Tile = zp::make_shared<BuildingTile>(0x1234);
         ASSERT_TRUE(m_Tile->Reserve(1));
         EXPECT_EQ(Built(Add(kSquare, 0, 0, {}, c.hidden)), c.strip) << c.hidden[0];
+        CheckStripCoverage(m_Tile->GetBuildings()[0]);
     }
 }
 
