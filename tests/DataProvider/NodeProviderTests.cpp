@@ -135,6 +135,14 @@ TEST_F(NodeProviderTest, TypeFourteenReferencesAreTagged)
     EXPECT_EQ(Narrow(Add(11, 0, {25}).GetName(false, false)), "Plain");
 }
 
+TEST_F(NodeProviderTest, AReferenceOfOffsetZeroIsARealName)
+{
+    // Offset 0 is the string section's first text: a reference below the count is read.
+    m_Strings->Put(77, 0, "Erste");
+    EXPECT_EQ(Narrow(Add(3, 0, {0}).GetName(false, false)), "Erste");
+    EXPECT_EQ(Narrow(Add(3, 0, {0, 0}).GetName(false, true)), "Erste Erste");
+}
+
 TEST_F(NodeProviderTest, MissingTextsAreAskedAgain)
 {
     Node& node = Add(3, 0, {40});

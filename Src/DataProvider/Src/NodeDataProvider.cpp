@@ -81,12 +81,15 @@ Node::CNodeData(CNodeData&& other) noexcept
     std::memcpy(m_names, other.m_names, sizeof(m_names));
 }
 
-uint32 Node::NameReference(uint32 i) const
+bool Node::NameReference(uint32 i, uint32& ref) const
 {
-    // Below 4,096 the name word holds no reference count.
-    if (m_record.flags < 0x1000)
-        return 0;
-    return uint32(m_record.GetNameId(i));
+    // Below 4,096 the name word holds no reference count. A position below the count holds a
+    // reference even when it is 0: offset 0 is the string section's first text.
+    ref = 0;
+    if (m_record.flags < 0x1000 || i >= m_record.GetNameCount())
+        return false;
+    ref = uint32(m_record.GetNameId(i));
+    return true;
 }
 
 const wchar16* Node::GetName(bool alternative, bool full)
@@ -99,8 +102,8 @@ const wchar16* Node::GetName(bool alternative, bool full)
     TJoined joined;
     static const wchar16 KSeparators[3] = {0, u' ', u'\r'};
     for (uint32 i = 0; strings && i < count && i < 3 && m_record.flags >= 0x1000; ++i) {
-        const uint32 ref = NameReference(i);
-        if (ref == 0)
+        uint32 ref = 0;
+        if (!NameReference(i, ref))
             continue;
         const wchar16* text = nullptr;
         wchar16 number[11];
@@ -129,9 +132,9 @@ const wchar16* Node::GetTwoLanguageName(bool localFirst)
     const uint32 slot = localFirst ? 4 : 5;
     if (m_names[slot] && m_names[slot][0])
         return m_names[slot];
-    const uint32 ref = NameReference(0);
+    uint32 ref = 0;
     IMapStrings* strings = m_owner->GetStrings();
-    if (ref == 0 || !strings)
+    if (!NameReference(0, ref) || !strings)
         return KEmpty;
     zp::TLanguageCode qaa("qaa");
     qaa.NormalizeLanguage(0);

@@ -70,8 +70,8 @@ public:
         DBReader::TDrawNode& GetRecord() { return m_record; }
 
     private:
-        // The i-th name reference, 0 when there is none.
-        zp::uint32 NameReference(zp::uint32 i) const;
+        // The i-th name reference; false when the node has none at that position.
+        bool NameReference(zp::uint32 i, zp::uint32& ref) const;
 
         DBReader::TDrawNode m_record;
         CNodeTile* m_owner;
