@@ -156,7 +156,7 @@ TEST_F(LinkProviderTest, NamePiecesSplitIntoKindAndText)
     };
     dp::CTileArena arena;
     for (const Case& c : cases) {
-        Link::TNames names(arena.GetAllocator());
+        Link::TNames names;
         std::u16string text = U16(c.text);
         ASSERT_TRUE(Link::SplitNames(text.c_str(), arena, names));
         ASSERT_EQ(names.size(), c.names.size()) << c.text;

@@ -165,6 +165,41 @@ TEST_F(WriterSectionsTest, EveryBuildingStripCoversItsWallsAndRoof)
     EXPECT_EQ(buildings, 50000u);
 }
 
+TEST_F(WriterSectionsTest, AFailurePartWayKeepsWhatCameAndMarksTheTile)
+{
+    const Tile& t = m_Tiles[0];
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        uint32 size;
+    } cases[] = {
+        {"buildings", t.buildingAt, t.header.m_Sizes[4]},
+        {"areas", t.areaAt, t.header.m_Sizes[1]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The second half of the section overwritten: the records there do not decode.
+        zp::BinMem data = Bytes(c.at, c.size);
+        std::fill(data.GetData() + c.size / 2, data.GetData() + c.size, 0xFF);
+        if (std::string(c.what) == "buildings") {
+            CBuildingDataProvider::CBuildingTile tile(t.header.m_uiID);
+            CBuildingDataProvider::LoadBuildings(tile, t.header, data);
+            EXPECT_TRUE(tile.IsPartial());
+            ASSERT_GT(tile.GetBuildings().size(), 0u);
+            EXPECT_LT(tile.GetBuildings().size(), 1000u);
+            // Every complete building still got its strip.
+            for (size_t i = 0; i + 1 < tile.GetBuildings().size(); ++i)
+                CheckStripCoverage(tile.GetBuildings()[i]);
+        } else {
+            CAreaDataProvider::CAreaTile tile(t.header.m_uiID, Strings());
+            CAreaDataProvider::LoadAreas(tile, t.header, data);
+            EXPECT_TRUE(tile.IsPartial());
+            EXPECT_LT(tile.GetObjectCount(), 1000u);
+        }
+    }
+}
+
 TEST_F(WriterSectionsTest, EveryAreaIsIndexedOnceUnderItsType)
 {
     for (const Tile& t : m_Tiles) {

@@ -14,16 +14,6 @@ using LinkTile = CLinkDataProvider::CLinkTile;
 
 // --- the link ---
 
-Link::CLinkData(CLinkTile* owner)
-    : m_owner(owner), m_names(owner->GetArena().GetAllocator())
-{
-}
-
-Link::CLinkData(CLinkData&& other) noexcept
-    : m_record(other.m_record), m_owner(other.m_owner), m_names(std::move(other.m_names))
-{
-}
-
 uint16 Link::GetPointCount() const
 {
     return HasDrawRun() ? m_record.m_uiChainPoints : m_record.m_uiNumPoints;
@@ -44,10 +34,27 @@ CTileArena& Link::GetAllocator()
 
 bool Link::SplitNames(const wchar16* text, CTileArena& arena, TNames& out)
 {
+    out = TNames();
     if (!text)
         return true;
-    const wchar16* p = text;
-    while (*p) {
+    // Two passes: count the pieces, then fill one array of entries.
+    uint32 pieces = 0;
+    for (const wchar16* p = text; *p;) {
+        while (*p == u',')
+            ++p;
+        if (!*p)
+            break;
+        ++pieces;
+        while (*p && *p != u',')
+            ++p;
+    }
+    if (pieces == 0)
+        return true;
+    TName* items = static_cast<TName*>(arena.Alloc(uint64(pieces) * sizeof(TName)));
+    if (!items)
+        return false;
+    uint32 n = 0;
+    for (const wchar16* p = text; *p && n < pieces;) {
         while (*p == u',')
             ++p;
         if (!*p)
@@ -55,15 +62,19 @@ bool Link::SplitNames(const wchar16* text, CTileArena& arena, TNames& out)
         const wchar16* start = p;
         while (*p && *p != u',')
             ++p;
-        TName name;
+        TName& name = items[n];
+        name.m_kind = 0;
         if (*start >= u'0' && *start <= u'9') {
             name.m_kind = *start - u'0';
             ++start;
         }
         name.m_text = arena.CopyText(start, uint32(p - start));
-        if (!name.m_text || !out.push_back(name))
+        if (!name.m_text)
             return false;
+        ++n;
     }
+    out.m_items = items;
+    out.m_count = n;
     return true;
 }
 
@@ -88,6 +99,7 @@ LinkTile::CLinkTile(uint64 tileId, const zp::shared_ptr<IMapStrings>& strings)
 
 LinkTile::~CLinkTile()
 {
+    m_lastList = nullptr;
     m_classIndex.clear();
     m_groups.clear();
     m_links.clear();
@@ -133,7 +145,17 @@ void LinkTile::LinkDone(DBReader::TDrawLink* link)
 {
     if (!link || m_links.empty())
         return;
-    maptile::AppendIndex(m_classIndex, int32(link->m_nbDrawType), uint32(m_links.size() - 1));
+    const int32 linkClass = link->m_nbDrawType;
+    const uint32 index = uint32(m_links.size() - 1);
+    if (m_lastList && m_lastClass == linkClass) {
+        m_lastList->push_back(index);
+        return;
+    }
+    if (!maptile::AppendIndex(m_classIndex, linkClass, index))
+        return;
+    // Tree nodes do not move: the list stays where it is while the tile lives.
+    m_lastClass = linkClass;
+    m_lastList = &m_classIndex.find(linkClass)->second;
 }
 
 const LinkTile::TIndexes* LinkTile::FindClass(int32 linkClass) const

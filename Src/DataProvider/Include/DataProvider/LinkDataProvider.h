@@ -36,10 +36,21 @@ public:
             zp::int32 m_kind = 0;
             const zp::wchar16* m_text = nullptr; // in the tile's arena, never null in a stored entry
         };
-        using TNames = zp::vector<TName, zp::block_allocator>;
+        // The entries in the tile's arena; empty until read.
+        struct TNames
+        {
+            TName* m_items = nullptr;
+            zp::uint32 m_count = 0;
 
-        explicit CLinkData(CLinkTile* owner);
-        CLinkData(CLinkData&& other) noexcept;
+            zp::uint32 size() const { return m_count; }
+            bool empty() const { return m_count == 0; }
+            const TName& operator[](zp::uint32 i) const { return m_items[i]; }
+            const TName* begin() const { return m_items; }
+            const TName* end() const { return m_items + m_count; }
+        };
+
+        explicit CLinkData(CLinkTile* owner) : m_owner(owner) {}
+        CLinkData(CLinkData&& other) noexcept = default;
         CLinkData(const CLinkData&) = delete;
         CLinkData& operator=(const CLinkData&) = delete;
 
@@ -67,9 +78,9 @@ public:
         DBReader::TDrawLink& GetRecord() { return m_record; }
         const DBReader::TDrawLink& GetRecord() const { return m_record; }
 
-        // Splits a name string at commas into entries (kind, text) whose texts are copied into
-        // arena; a piece that starts with a digit has that digit as its kind. False when the
-        // arena or the vector ran out (the entries made so far stay).
+        // Splits a name string at commas into entries (kind, text) copied into arena; a piece
+        // that starts with a digit has that digit as its kind. False when the arena ran out
+        // (out is then left empty).
         static bool SplitNames(const zp::wchar16* text, CTileArena& arena, TNames& out);
 
     private:
@@ -131,6 +142,9 @@ public:
         TGroups m_groups;
         zp::uint32 m_stringTile = 0;
         zp::map<zp::int32, TIndexes> m_classIndex;
+        // The list of the class met last: links of one class tend to come together.
+        zp::int32 m_lastClass = -1;
+        TIndexes* m_lastList = nullptr;
         zp::shared_ptr<IMapStrings> m_strings;
         bool m_partial = false;
     };
