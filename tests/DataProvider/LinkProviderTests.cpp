@@ -5,7 +5,10 @@
 
 #include "MapProviderTestSupport.h"
 
+#include "DataProvider/AreaDataProvider.h"
+#include "DataProvider/BuildingDataProvider.h"
 #include "DataProvider/LinkDataProvider.h"
+#include "DataProvider/NodeDataProvider.h"
 
 using namespace mptest;
 using dp::CLinkDataProvider;
@@ -283,6 +286,30 @@ TEST_F(LinkProviderTest, ShortSectionBytesAreNotRead)
     EXPECT_TRUE(tile.IsPartial());
     EXPECT_EQ(tile.GetObjectCount(), 0u);
     EXPECT_FALSE(Logged("Error parsing"));
+}
+
+TEST_F(LinkProviderTest, MapDataTypesChooseTheirProvider)
+{
+    struct Case
+    {
+        uint32 param;
+        int kind; // 0 none, 1 links, 2 areas, 3 nodes, 4 buildings
+    } cases[] = {{1, 1}, {5, 1}, {6, 1}, {9, 1}, {2, 2}, {7, 2}, {3, 3}, {4, 4}, {0, 0}, {8, 0},
+                 {10, 0}};
+    for (const Case& c : cases) {
+        zp::shared_ptr<dp::CDataProvider> p = dp::CreateMapDataProvider(c.param);
+        EXPECT_EQ(bool(p), c.kind != 0) << c.param;
+        if (!p)
+            continue;
+        EXPECT_EQ(p->GetShared().get(), p.get()) << c.param; // made with its weak self
+        dp::CDataProvider* raw = p.get();
+        const int kind = dynamic_cast<dp::CLinkDataProvider*>(raw)       ? 1
+                         : dynamic_cast<dp::CAreaDataProvider*>(raw)     ? 2
+                         : dynamic_cast<dp::CNodeDataProvider*>(raw)     ? 3
+                         : dynamic_cast<dp::CBuildingDataProvider*>(raw) ? 4
+                                                                         : 0;
+        EXPECT_EQ(kind, c.kind) << c.param;
+    }
 }
 
 } // namespace

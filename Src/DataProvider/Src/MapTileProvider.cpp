@@ -1,5 +1,10 @@
 #include "DataProvider/MapTileProvider.h"
 
+#include "DataProvider/AreaDataProvider.h"
+#include "DataProvider/BuildingDataProvider.h"
+#include "DataProvider/LinkDataProvider.h"
+#include "DataProvider/NodeDataProvider.h"
+
 #include "Platform/Math/DoubleToInt.h"
 #include "Platform/Math/Geometry2D.h"
 
@@ -91,8 +96,9 @@ const zp::shared_ptr<IMapStrings>& CMapTileProvider::GetMapStrings()
 bool CMapTileProvider::GetTileHeader(uint64 tileId, DBReader::TTileHeader& out)
 {
     cache::CMapCache* mapCache = m_mapCache.get();
+    // The controller's cache of type 1 is the map tile cache; anything else has no headers.
     if (!mapCache && GetType() == 1)
-        mapCache = static_cast<cache::CMapCache*>(GetCache().get());
+        mapCache = dynamic_cast<cache::CMapCache*>(GetCache().get());
     if (!mapCache)
         return false;
     // Selector 3: the shared header cache (the providers' loads run on pool workers).
@@ -101,6 +107,26 @@ bool CMapTileProvider::GetTileHeader(uint64 tileId, DBReader::TTileHeader& out)
         return false;
     out = *header;
     return true;
+}
+
+zp::shared_ptr<CDataProvider> CreateMapDataProvider(uint32 param)
+{
+    switch (param) {
+    case 1:
+    case 5:
+    case 6:
+    case 9:
+        return MakeProvider<CLinkDataProvider>();
+    case 2:
+    case 7:
+        return MakeProvider<CAreaDataProvider>();
+    case 3:
+        return MakeProvider<CNodeDataProvider>();
+    case 4:
+        return MakeProvider<CBuildingDataProvider>();
+    default:
+        return zp::shared_ptr<CDataProvider>();
+    }
 }
 
 // --- geometry ---

@@ -78,6 +78,10 @@ private:
     zp::shared_ptr<cache::CMapCache> m_mapCache;
 };
 
+// The offline map provider of a map data type (the provider type 1 params): 1, 5, 6, 9 links,
+// 2, 7 areas, 3 nodes, 4 buildings; none for any other. Made by MakeProvider; Init comes next.
+zp::shared_ptr<CDataProvider> CreateMapDataProvider(zp::uint32 param);
+
 namespace maptile {
 
 using zp::int32;
