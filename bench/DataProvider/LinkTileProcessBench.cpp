@@ -219,8 +219,8 @@ bool SetUp()
     zp::StringW paths(slash.c_str());
     if (!zp::System::SetPaths(paths.GetPtr(), false, paths.GetPtr(), false))
         return false;
-    d.cache = zp::make_shared<dp::cache::CMapCache>(
-        zp::shared_ptr<dp::cache::CMapCache::IEnvironment>());
+    d.cache =
+        zp::make_shared<dp::cache::CMapCache>(zp::shared_ptr<dp::cache::CMapCache::IEnvironment>());
     d.cache->SetWeakSelf(d.cache);
     if (!d.cache->Init() || !DBReader::CDBReader::GetInstance())
         return false;

@@ -114,8 +114,8 @@ TEST_F(BuildingProviderTest, RoofTrianglesJoinByTheStripsParity)
         std::vector<uint16> second;
         Strip tail;
     } cases[] = {
-        {{}, {5}},                  // one triangle: the last entry repeated once
-        {{5, 3, 7}, {7, 7, 7}},     // shares the last edge as the parity wants: appended
+        {{}, {5}},                    // one triangle: the last entry repeated once
+        {{5, 3, 7}, {7, 7, 7}},       // shares the last edge as the parity wants: appended
         {{3, 5, 7}, {5, 3, 7, 7, 7}}, // the same edge turned the wrong way: joined
         // No shared vertex: y, b, b, a, c restarts the strip (roof index 9 fits n = 5).
         {{9, 9, 9}, {5, 9, 9, 9, 9, 9, 9}},
@@ -164,7 +164,7 @@ TEST_F(BuildingProviderTest, HitTestIgnoresItsFlags)
         int32 x, y;
         bool hit;
     } cases[] = {
-        {1005, 2005, true}, {1000, 2000, true}, {1010, 2010, false},
+        {1005, 2005, true},  {1000, 2000, true}, {1010, 2010, false},
         {1010, 2005, false}, {995, 2005, false},
     };
     for (const Case& c : cases)

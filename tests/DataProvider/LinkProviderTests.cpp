@@ -27,8 +27,7 @@ protected:
         m_Tile->SetStringTile(77);
     }
     // A link of class cls at record offset with the points given.
-    DBReader::TDrawLink* Add(uint8 cls, uint32 offset,
-                             const std::vector<std::pair<int, int>>& xy)
+    DBReader::TDrawLink* Add(uint8 cls, uint32 offset, const std::vector<std::pair<int, int>>& xy)
     {
         DBReader::TDrawLink* r = m_Tile->NewLink();
         if (!r)
@@ -203,13 +202,13 @@ TEST_F(LinkProviderTest, HitRadiusIsTheAreasFullWidth)
         uint32 cls;
         bool hit;
     } cases[] = {
-        {Rect(45, 4, 55, 14), 3, true},     // centre (50, 9): 9 from the line
-        {Rect(45, 5, 55, 15), 3, false},    // centre (50, 10): 10 is not less than 10
-        {Rect(45, 4, 55, 14), 5, false},    // no link of the class
-        {Rect(200, 0, 210, 10), 3, false},  // boxes apart
-        {Rect(-10, -10, 0, 0), 3, true},    // touching corners overlap; centre (-5, -5)
-        {Rect(45, 4, 55, 14), 4, true},     // on the point
-        {Rect(-9, -9, 1, 1), 4, false},     // boxes apart
+        {Rect(45, 4, 55, 14), 3, true},    // centre (50, 9): 9 from the line
+        {Rect(45, 5, 55, 15), 3, false},   // centre (50, 10): 10 is not less than 10
+        {Rect(45, 4, 55, 14), 5, false},   // no link of the class
+        {Rect(200, 0, 210, 10), 3, false}, // boxes apart
+        {Rect(-10, -10, 0, 0), 3, true},   // touching corners overlap; centre (-5, -5)
+        {Rect(45, 4, 55, 14), 4, true},    // on the point
+        {Rect(-9, -9, 1, 1), 4, false},    // boxes apart
     };
     for (const Case& c : cases)
         EXPECT_EQ(m_Tile->HitTest(c.area, c.cls), c.hit)
@@ -294,8 +293,8 @@ TEST_F(LinkProviderTest, MapDataTypesChooseTheirProvider)
     {
         uint32 param;
         int kind; // 0 none, 1 links, 2 areas, 3 nodes, 4 buildings
-    } cases[] = {{1, 1}, {5, 1}, {6, 1}, {9, 1}, {2, 2}, {7, 2}, {3, 3}, {4, 4}, {0, 0}, {8, 0},
-                 {10, 0}};
+    } cases[] = {{1, 1}, {5, 1}, {6, 1}, {9, 1}, {2, 2}, {7, 2},
+                 {3, 3}, {4, 4}, {0, 0}, {8, 0}, {10, 0}};
     for (const Case& c : cases) {
         zp::shared_ptr<dp::CDataProvider> p = dp::CreateMapDataProvider(c.param);
         EXPECT_EQ(bool(p), c.kind != 0) << c.param;

@@ -4,8 +4,8 @@
 // the writer's grid world map behind a map tile cache on demand), a name table that stands in
 // for the map's strings and counts its reads, and records built by hand in a tile's arena.
 
-#include "MapCacheTestSupport.h"
 #include "../Platform/Utils/LogCapture.h"
+#include "MapCacheTestSupport.h"
 
 #include "DataProvider/MapTileProvider.h"
 

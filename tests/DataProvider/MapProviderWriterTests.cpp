@@ -45,7 +45,7 @@ int64_t OutlineArea2(const std::vector<zp::WgsPoint>& p)
     return std::llabs(s);
 }
 
-}
+} // namespace
 
 // The strip of a building drawn as triangles: the walls' and the roof's coverage. Shared with
 // the unit tests' shapes below.

@@ -44,8 +44,8 @@ protected:
             refs[i] = names[i];
         DBReader::TReaderCustomization context;
         context.m_pAllocator = m_Tile.get();
-        EXPECT_TRUE(r->Init(type, zp::WgsPoint{10, 20}, 3, category, uint32(names.size()), refs,
-                            -1, 4, 0, -1, -1, 0, 0, zp::WgsPoint(), context, 0, nullptr));
+        EXPECT_TRUE(r->Init(type, zp::WgsPoint{10, 20}, 3, category, uint32(names.size()), refs, -1,
+                            4, 0, -1, -1, 0, 0, zp::WgsPoint(), context, 0, nullptr));
         r->stringTile = 77;
         m_Tile->AddNode(r);
         return m_Tile->GetNodes().back();

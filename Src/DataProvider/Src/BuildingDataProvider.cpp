@@ -6,11 +6,11 @@
 
 namespace dp {
 
+using DBReader::TOutlineDrawBuilding;
 using zp::int32;
 using zp::uint16;
 using zp::uint32;
 using zp::uint64;
-using DBReader::TOutlineDrawBuilding;
 using BuildingTile = CBuildingDataProvider::CBuildingTile;
 
 namespace {
@@ -20,8 +20,7 @@ namespace {
 // of the strip's parity: the strip's next triangle keeps the orientation of (x, y, z) when the
 // position of its last entry is odd, and reverses it when even; a triangle that does not share
 // the last edge in that orientation is reached through repeated (degenerate) vertices.
-uint64 JoinRoof(const uint16* tri, uint32 triangles, uint16 x, uint16 y, uint64 length,
-                uint16* out)
+uint64 JoinRoof(const uint16* tri, uint32 triangles, uint16 x, uint16 y, uint64 length, uint16* out)
 {
     auto put = [&](uint16 v) {
         if (out)
@@ -140,8 +139,8 @@ bool CBuildingDataProvider::BuildStrip(TOutlineDrawBuilding& b, CTileArena& aren
     if (!triangles) {
         size = 3 * (uint64(n) + 2) + 2 * uint64(h) - (n % 2);
     } else {
-        const uint64 length = JoinRoof(roof, triangles, roof0[1], roof0[2], 2 * uint64(n) + 9,
-                                       nullptr);
+        const uint64 length =
+            JoinRoof(roof, triangles, roof0[1], roof0[2], 2 * uint64(n) + 9, nullptr);
         size = ((length + 1 + 1) & ~uint64(1)) + 2 * uint64(h);
     }
     if (size > 0xFFFF)

@@ -23,7 +23,8 @@ const zp::WgsPoint* Link::GetPoints() const
 {
     const uint32 tail = DBReader::TDrawLink::KMaster | 0x20;
     if (m_record.m_pPoints && (m_record.m_uiFlags & tail) == tail)
-        return m_record.m_pPoints + (int32(m_record.m_uiNumPoints) - int32(m_record.m_uiChainPoints));
+        return m_record.m_pPoints +
+               (int32(m_record.m_uiNumPoints) - int32(m_record.m_uiChainPoints));
     return m_record.m_pPoints;
 }
 

@@ -34,7 +34,8 @@ public:
         struct TName
         {
             zp::int32 m_kind = 0;
-            const zp::wchar16* m_text = nullptr; // in the tile's arena, never null in a stored entry
+            const zp::wchar16* m_text =
+                nullptr; // in the tile's arena, never null in a stored entry
         };
         // The entries in the tile's arena; empty until read.
         struct TNames
@@ -154,8 +155,7 @@ public:
     void Process(const TTilePtr& tile, zp::BinMem& data) override;
     // The reader's part of Process for a tile whose header was found: the detailed links of a
     // level-12 tile without upper links (header flag bit 2, section 2), else the upper links.
-    static void LoadLinks(CLinkTile& tile, const DBReader::TTileHeader& header,
-                          zp::BinMem& data);
+    static void LoadLinks(CLinkTile& tile, const DBReader::TTileHeader& header, zp::BinMem& data);
 };
 
 } // namespace dp

@@ -33,11 +33,11 @@ public:
     // map language, 2: the alternative reading); null or empty when there is none. The text
     // stays valid until the calling thread's next read.
     virtual const zp::wchar16* ReadString(zp::uint32 offset, zp::uint32 stringTile,
-                                      zp::int32 selector) = 0;
+                                          zp::int32 selector) = 0;
     // The texts in both languages joined by format (two "%s"); null when there is none.
     virtual const zp::wchar16* ReadString2Langs(zp::uint32 offset, zp::uint32 stringTile,
-                                            const zp::TLanguageCode languages[2],
-                                            const zp::wchar16* format) = 0;
+                                                const zp::TLanguageCode languages[2],
+                                                const zp::wchar16* format) = 0;
     // The reader's current map language.
     virtual zp::TLanguageCode GetMapLanguage() = 0;
 };
