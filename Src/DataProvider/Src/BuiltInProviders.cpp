@@ -2,6 +2,7 @@
 
 #include "DataProvider/CountryDataProvider.h"
 #include "DataProvider/DataProviderController.h"
+#include "DataProvider/MapTileProvider.h"
 
 namespace dp {
 
@@ -26,6 +27,8 @@ zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController&, zp
 {
     if (type == 1 && param == 8)
         return MakeProvider<CCountryDataProvider>();
+    if (type == 1)
+        return CreateMapDataProvider(param); // links, nodes, areas, buildings; none otherwise
     return zp::shared_ptr<CDataProvider>();
 }
 

@@ -353,6 +353,8 @@ public:
     bool IsTileCovered(uint32 tileId) const;
     uint8 GetDataProvider(uint32 key) const;
 
+    // The service that owns the reader's language answers (the current map language).
+    ILanguageUtils* GetLanguageUtils() const { return m_pLanguageUtils; }
     uint32 GetLanguageCount() const;
     uint32 GetBestLanguage(const zp::TLanguageCode& wanted, const uint8* mask) const;
     uint32 GetPreferredLanguage(int32 arg, const uint8* mask) const;
