@@ -157,14 +157,18 @@ TEST_F(ProviderTest, CachesPerType)
     EXPECT_EQ(Id(1, 1, 5), found);
 }
 
-TEST_F(ProviderTest, TheBuiltInMakerMakesTheCountryProvider)
+TEST_F(ProviderTest, TheBuiltInMakerMakesTheCountryAndTheOfflineMapProviders)
 {
     MakeController();
     zp::shared_ptr<dp::CDataProvider> country = dp::CreateBuiltInProvider(*m_controller, 1, 8);
     ASSERT_TRUE(country);
     country->Init(1, 8);
     EXPECT_EQ(country, m_controller->GetDataProvider(1, 8));
-    EXPECT_FALSE(dp::CreateBuiltInProvider(*m_controller, 1, 2)); // not built yet
+    // The offline map's data types: links, areas, nodes, buildings; none for others.
+    for (zp::uint32 param : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u})
+        EXPECT_TRUE(dp::CreateBuiltInProvider(*m_controller, 1, param)) << param;
+    EXPECT_FALSE(dp::CreateBuiltInProvider(*m_controller, 1, 10));
+    EXPECT_FALSE(dp::CreateBuiltInProvider(*m_controller, 2, 0)); // online kinds come later
 }
 
 TEST_F(ProviderTest, GrabsAreCountedAndStopIsLoggedWhenTheLastEnds)
