@@ -9,6 +9,7 @@
 // Anchor (no goal): the frame time of glmark2's "build" scene in the same session.
 
 #include "BenchMain.h"
+#include "GlBenchContext.h"
 
 #include "Renderer/OpenGLRenderer.h"
 
@@ -80,12 +81,8 @@ private:
     GLuint m_vbo, m_pos, m_col;
 };
 
-struct Scene
+struct Scene : bench::GlBenchContext
 {
-    QGuiApplication* app = nullptr;
-    std::unique_ptr<QOffscreenSurface> surface;
-    std::unique_ptr<QOpenGLContext> context;
-    GlApi gl;
     GLuint program = 0, vbo = 0;
     GLuint posLocation = 0, colLocation = 0;
     std::unique_ptr<BenchRenderer> rnd;
@@ -110,19 +107,9 @@ bool WarmUp(Scene& s);
 
 bool SetUp()
 {
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "RendererBench";
-    static char* argv[] = {name, nullptr};
     Scene* s = new Scene;
     g_scene = s;
-    s->app = new QGuiApplication(argc, argv);
-    s->surface.reset(new QOffscreenSurface);
-    s->surface->create();
-    s->context.reset(new QOpenGLContext);
-    if (!s->context->create() || !s->context->makeCurrent(s->surface.get()) ||
-        !s->gl.FromCurrentContext())
+    if (!s->Start("RendererBench"))
         return false;
     const GlApi& gl = s->gl;
     GLuint vs = Compile(gl, GL_VERTEX_SHADER, KVertexShader);
@@ -255,33 +242,12 @@ bool WarmUp(Scene& s)
     return ours == raw;
 }
 
-// glmark2's "build" scene at the same size, off screen; prints its frame time (the anchor).
-void PrintAnchor()
-{
-    const char* const KGlmark = "/usr/bin/glmark2";
-    if (access(KGlmark, X_OK) != 0) {
-        std::printf("anchor: glmark2-x11 not installed, skipped\n");
-        return;
-    }
-    FILE* pipe = popen("/usr/bin/glmark2 --off-screen -s 1280x720 -b build:duration=3 2>&1", "r");
-    if (!pipe)
-        return;
-    char line[512];
-    while (fgets(line, sizeof line, pipe)) {
-        const std::string text(line);
-        const size_t at = text.find("FrameTime:");
-        if (text.find("[build]") != std::string::npos && at != std::string::npos)
-            std::printf("anchor: glmark2 build %s", text.c_str() + at);
-    }
-    pclose(pipe);
-}
-
 void TearDown()
 {
-    PrintAnchor();
+    bench::PrintGlmarkAnchor();
     if (g_scene) {
         g_scene->rnd.reset();
-        g_scene->context->doneCurrent();
+        g_scene->Stop();
     }
 }
 

@@ -11,6 +11,7 @@
 // Each GL frame ends with glFinish.
 
 #include "BenchMain.h"
+#include "GlBenchContext.h"
 
 #include "Renderer/OpenGLRenderer.h"
 
@@ -43,11 +44,8 @@ struct Program
     GLint position = -1, texCoord = -1, color = -1;
 };
 
-struct Scene
+struct Scene : bench::GlBenchContext
 {
-    std::unique_ptr<QOffscreenSurface> surface;
-    std::unique_ptr<QOpenGLContext> context;
-    GlApi gl;
     std::unique_ptr<COpenGLRenderer> rnd;
     uint32 framebuffer = KNone, texture = KNone;
     float transform[16];
@@ -208,19 +206,9 @@ void CairoLines(Scene& s)
 
 bool SetUp()
 {
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "RendererDrawBench";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
     Scene* s = new Scene;
     g_scene = s;
-    s->surface.reset(new QOffscreenSurface);
-    s->surface->create();
-    s->context.reset(new QOpenGLContext);
-    if (!s->context->create() || !s->context->makeCurrent(s->surface.get()) ||
-        !s->gl.FromCurrentContext())
+    if (!s->Start("RendererDrawBench"))
         return false;
     s->rnd.reset(new COpenGLRenderer(s->gl));
     if (!s->rnd->Init(TContextPredicate()))
@@ -292,7 +280,7 @@ void TearDown()
     if (g_scene) {
         cairo_surface_destroy(g_scene->image);
         g_scene->rnd.reset();
-        g_scene->context->doneCurrent();
+        g_scene->Stop();
     }
 }
 

@@ -12,6 +12,7 @@
 // Anchor (no goal): the frame time of glmark2's "build" scene in the same session.
 
 #include "BenchMain.h"
+#include "GlBenchContext.h"
 
 #include "Platform/Graphics/FontRenderer.h"
 #include "Platform/Utils/System.h"
@@ -63,11 +64,8 @@ struct Image
     std::vector<uint8> pixels; // rows padded to 4 bytes
 };
 
-struct Scene
+struct Scene : bench::GlBenchContext
 {
-    std::unique_ptr<QOffscreenSurface> surface;
-    std::unique_ptr<QOpenGLContext> context;
-    GlApi gl;
     std::unique_ptr<COpenGLRenderer> rnd;
     std::unique_ptr<CFontRenderer> text;
     ITextureAtlas* atlas = nullptr;
@@ -169,21 +167,11 @@ bool MakeFontRoot(Scene& s)
 
 bool SetUp()
 {
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "RendererTextBench";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
     Scene* s = new Scene;
     g_scene = s;
     if (!MakeFontRoot(*s))
         return false;
-    s->surface.reset(new QOffscreenSurface);
-    s->surface->create();
-    s->context.reset(new QOpenGLContext);
-    if (!s->context->create() || !s->context->makeCurrent(s->surface.get()) ||
-        !s->gl.FromCurrentContext())
+    if (!s->Start("RendererTextBench"))
         return false;
     s->rnd.reset(new COpenGLRenderer(s->gl));
     if (!s->rnd->Init(TContextPredicate()))
@@ -263,30 +251,9 @@ bool SetUp()
     return true;
 }
 
-// glmark2's "build" scene at the same size, off screen; prints its frame time (the anchor).
-void PrintAnchor()
-{
-    const char* const KGlmark = "/usr/bin/glmark2";
-    if (access(KGlmark, X_OK) != 0) {
-        std::printf("anchor: glmark2-x11 not installed, skipped\n");
-        return;
-    }
-    FILE* pipe = popen("/usr/bin/glmark2 --off-screen -s 1280x720 -b build:duration=3 2>&1", "r");
-    if (!pipe)
-        return;
-    char line[512];
-    while (fgets(line, sizeof line, pipe)) {
-        const std::string text(line);
-        const size_t at = text.find("FrameTime:");
-        if (text.find("[build]") != std::string::npos && at != std::string::npos)
-            std::printf("anchor: glmark2 build %s", text.c_str() + at);
-    }
-    pclose(pipe);
-}
-
 void TearDown()
 {
-    PrintAnchor();
+    bench::PrintGlmarkAnchor();
     if (g_scene) {
         if (g_scene->atlas)
             g_scene->atlas->Release();
@@ -294,7 +261,7 @@ void TearDown()
         g_scene->device.reset();
         g_scene->qtTarget.reset();
         g_scene->rnd.reset();
-        g_scene->context->doneCurrent();
+        g_scene->Stop();
         std::error_code ec;
         if (!g_scene->fontRoot.empty())
             std::filesystem::remove_all(g_scene->fontRoot, ec);

@@ -7,7 +7,8 @@
 class TarvunePlugin : public QQmlExtensionPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QQmlExtensionInterface" URI "Tarvune")
+    // The build adds "uri": ["Tarvune"] to the metadata (moc -Muri=Tarvune).
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QQmlExtensionInterface")
 
 public:
     void registerTypes(const char *uri) override;

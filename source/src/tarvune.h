@@ -56,3 +56,11 @@ static_assert(static_cast<int>(Result::EngineNotInitialized) == -963,
               "the named range ends at -963");
 
 } // namespace Tarvune
+
+namespace Tarvune {
+
+// The engine's 32-bit result code as a Result: 0 is Ok and positive codes pass unchanged; the
+// engine's named negative codes map to their Result values; every other code is General.
+Result ToResult(int code);
+
+} // namespace Tarvune

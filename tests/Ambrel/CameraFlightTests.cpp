@@ -114,13 +114,16 @@ TEST_F(CameraFlight, EasedProgressTable)
                                              : Camera::EaseOut(1.0 - k.c, kind);
         EXPECT_NEAR(d, expected, 1e-12) << k.easing << " " << k.c;
         // Both directions start at 0 and reach 1 (a c of 1 is clamped like any c at or above 1).
-        if (k.c == 0.0)
+        if (k.c == 0.0) {
             EXPECT_NEAR(d, 0.0, 1e-12);
-        if (k.c == 1.0)
+        }
+        if (k.c == 1.0) {
             EXPECT_NEAR(d, 1.0, 1e-12);
+        }
         // The reversed curve is the point mirror of the forward one.
-        if (k.easing < 0)
+        if (k.easing < 0) {
             EXPECT_NEAR(expected, 1.0 - Camera::EaseOut(k.c, kind), 1e-15);
+        }
     }
     // NaN progress is taken as 1.
     zptest::ManualClock clock;
@@ -325,8 +328,9 @@ TEST_F(CameraFlight, TerrainElevationTable)
         EXPECT_EQ(camera.GetTerrainElevation(V2(k.lon, 0.0), available, false, false), k.metres)
             << k.raw;
         EXPECT_EQ(available, k.reported);
-        if (k.lon > 180.0)
+        if (k.lon > 180.0) {
             EXPECT_EQ(terrain.lastHeight.x, k.lon - 360.0);
+        }
     }
 }
 

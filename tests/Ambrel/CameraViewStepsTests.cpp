@@ -397,9 +397,10 @@ TEST_F(CameraViewAnchoredZoom, PickedPointStaysUnderThePixel)
                       turned.z == orientation.z && turned.w == orientation.w,
                   !k.anchored)
             << k.value;
-        if (k.anchored) // the orbit about the centre keeps the altitude of the radial move
+        if (k.anchored) { // the orbit about the centre keeps the altitude of the radial move
             EXPECT_NEAR(camera->GetAltitude(),
                         k.value > 1.0 ? (2.0 - k.value) * altitude : altitude / k.value, 1e-3);
+        }
         EXPECT_EQ(camera->GetFlight().zoomScreenX, 620);
         EXPECT_EQ(camera->GetFlight().zoomScreenY, 200);
     }

@@ -507,8 +507,9 @@ TEST_F(RegionHeaders, TableAndCoveredCountries)
     ASSERT_TRUE(reader->LoadMapHeaders(list, 3, true));
     ASSERT_EQ(reader->GetMapHeaderCount(), 3u);
     for (uint32 i = 0; i < 3; ++i)
-        if (list.GetRegion(i)->m_RegionId == 4)
+        if (list.GetRegion(i)->m_RegionId == 4) {
             EXPECT_EQ(reader->GetMapHeader(i).m_Parts, 0u);
+        }
 
     // A region whose header does not parse fails the table.
     RegionFile c;

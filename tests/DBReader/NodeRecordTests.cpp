@@ -470,8 +470,9 @@ TEST_F(NodeLookups, WriterPointsFoundAgain)
         EXPECT_EQ(again.pos.x, n.pos.x);
         EXPECT_EQ(again.pos.y, n.pos.y);
         EXPECT_EQ(again.GetNameCount(), n.GetNameCount());
-        if (n.GetNameCount())
+        if (n.GetNameCount()) {
             EXPECT_EQ(again.GetNameId(0), n.GetNameId(0));
+        }
         // by name only places (kinds 0-7) and kinds 11 and 12: the extract's points of interest
         // (kinds 13-15) are not among them
         if (!n.GetNameCount() || n.kind > 7)

@@ -161,6 +161,23 @@ TEST_F(OnlineTiles, UpdatesReplaceSectionFour)
     EXPECT_EQ(zptest::LinesWith("NewTileData failed: err 4").size(), 1u);
 }
 
+TEST_F(OnlineTiles, AbortingATileThatNeverStartedLeavesTheZoneWriterOpen)
+{
+    uint32 a = Tile(0, 2), never = Tile(1, 2);
+    uint32 sa = update->NewTileStart(a, 20, false);
+    ASSERT_NE(sa, 0xFFFFFFFFu);
+    // Another downloader gives up a tile of the same zone it never started, twice.
+    update->AbortTile(never, false);
+    update->AbortTile(never, true);
+    Bytes tile = MakeTile(a, {{0, Bytes(15, 1)}});
+    tile.resize(20);
+    uint32 length = 20;
+    EXPECT_TRUE(update->NewTileData(a, sa, tile.data(), length, false, sa));
+    // A settled tile abandoned afterwards changes nothing either.
+    update->AbortTile(a, false);
+    EXPECT_EQ(Read(a, KMapDataTile, 0, 20), tile);
+}
+
 TEST_F(OnlineTiles, AbortsRemovalsAndTwoTilesInOneZone)
 {
     uint32 a = Tile(0, 1), b = Tile(1, 1);

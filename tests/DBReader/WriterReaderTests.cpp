@@ -218,8 +218,9 @@ TEST_P(RoadGridComposed, OneComposedLinkOverThePrimaryColumn)
     uint32 length = 0;
     for (size_t i = 0; i < primary.size(); ++i) {
         EXPECT_EQ(primary[i].start.x, primary[0].start.x);
-        if (i)
+        if (i) {
             EXPECT_EQ(primary[i].start, primary[i - 1].end);
+        }
         length += primary[i].length;
     }
 

@@ -72,10 +72,12 @@ TEST_F(Around, LinksAroundAPositionAreTheOraclesSet)
             for (const OracleLink& l : links) {
                 const double d = LinkDistance(l, p);
                 const uint64 id = (uint64(l.tile) << 32) | l.offset;
-                if (d <= 2.0 * radius - 2)
+                if (d <= 2.0 * radius - 2) {
                     EXPECT_TRUE(got.count(id)) << "missing link " << l.offset;
-                if (got.count(id)) // nothing beyond the radius
+                }
+                if (got.count(id)) { // nothing beyond the radius
                     EXPECT_LE(d, 2.0 * radius + 2);
+                }
             }
         }
         // radius 0: nothing
@@ -130,10 +132,12 @@ TEST_F(Around, CorridorHoldsTheLinksNearThePath)
                 double nearestPoint = std::numeric_limits<double>::infinity();
                 for (const auto& q : l.points)
                     nearestPoint = std::min(nearestPoint, PackedDistance(section, q));
-                if (nearestPoint < J - 2)
+                if (nearestPoint < J - 2) {
                     EXPECT_TRUE(listed.count(id)) << "section " << s << " link " << l.offset;
-                if (listed.count(id))
+                }
+                if (listed.count(id)) {
                     EXPECT_LT(LineToLine(l.points, section), J + 2);
+                }
             }
         }
     }
@@ -259,8 +263,9 @@ TEST_F(Around, NearestAddressLinksAndStartLinks)
                 std::set<uint32> linkTiles;
                 for (const OracleLink& l : links)
                     linkTiles.insert(l.tile);
-                if (linkTiles.size() == 1)
+                if (linkTiles.size() == 1) {
                     EXPECT_NEAR(start.back().distance, nearest, 1.01);
+                }
             }
         }
     }

@@ -133,8 +133,9 @@ TEST_F(MapReaderTest, CachedHeadersEqualTheStoragePath)
                                                  DBReader::TMapDataTypes(type),
                                                  reader->GetReaderCustomization(4));
             ASSERT_EQ(na, nb) << tile << " type " << type;
-            if (na > 0)
+            if (na > 0) {
                 EXPECT_EQ(std::memcmp(a.data(), b.data(), size_t(na)), 0);
+            }
         }
     }
     EXPECT_GT(cache->GetCachedCount(), 0u);

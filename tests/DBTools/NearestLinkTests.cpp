@@ -93,8 +93,9 @@ TEST_F(NearestLink, PositionOnALinkAndExcludedDrawTypes)
     for (const zp::WgsPoint& p : RandomPositions(200, 2000, 9)) {
         int32 distance = 0, segment = 0;
         ASSERT_TRUE(tools->FindNearestMapObjects(p, &out, distance, segment, 0x402, -1, 0, filter));
-        if (distance != 2147483647)
+        if (distance != 2147483647) {
             EXPECT_NE(out.nbLinkDrawType, refused);
+        }
     }
 }
 
@@ -207,10 +208,11 @@ TEST_F(NearestLink, ComposedLinksAndCountries)
             length += member.dwLength;
         }
         EXPECT_EQ(route.dwLength, length);
-        if (route.nbConnExtra == 0)
+        if (route.nbConnExtra == 0) {
             EXPECT_EQ(tools->VerifyUFLink(route, ufLink), route.nbMaster == 0                  ? 0
                                                           : reader->HasNextUFHeader(0, ufTile) ? 2
                                                                                                : 1);
+        }
         // its components in travel order, each entered at its start
         std::vector<uint64> out(v.m_UFDataLimit);
         ASSERT_EQ(tools->GetUFComponentLinks(ufLink, header[2], ufTile, 0, out.data()), 4u);

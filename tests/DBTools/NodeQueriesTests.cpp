@@ -194,17 +194,19 @@ TEST_F(NodeQueries, NearestAddressesMatchTheBruteForceScan)
             found += want.size();
             for (size_t i = 0; i < want.size(); ++i) {
                 EXPECT_NEAR(double(out[i].distance), double(want[i]), 1.0);
-                if (i)
+                if (i) {
                     EXPECT_LE(out[i - 1].distance, out[i].distance);
+                }
                 EXPECT_EQ(out[i].kind, 1u);
             }
         }
         EXPECT_EQ(tools->GetCustomization().m_pAllocator, nullptr);
         // The writer gives links no administrative area yet, and streets without one are never
         // returned: the oracle's lists are empty too until it does.
-        if (found == 0)
+        if (found == 0) {
             for (const OracleLink& l : links)
                 EXPECT_EQ(l.adminRef, 0xFFFFFFFFu);
+        }
     }
 }
 

@@ -442,8 +442,9 @@ TEST_F(PathMatch, WaypointAtASharedVertexMatchesTheEarlierSegment)
             (l.points[0].y + l.points[1].y) / 2 + (l.points[1].x - l.points[0].x) / 8};
         ASSERT_TRUE(tools->GetWaypointMatchInfo(left, int32(l.offset), int32(l.tile), fraction,
                                                 bearing, matched, side));
-        if (std::abs(l.points[1].x - l.points[0].x) + std::abs(l.points[1].y - l.points[0].y) > 64)
+        if (std::abs(l.points[1].x - l.points[0].x) + std::abs(l.points[1].y - l.points[0].y) > 64) {
             EXPECT_EQ(side, 1);
+        }
         if (++tested == 20)
             break;
     }

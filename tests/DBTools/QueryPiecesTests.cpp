@@ -81,8 +81,9 @@ TEST_F(QueryPieces, PushNearestResultKeepsTheNNearest)
             EXPECT_EQ(got, c.kept);
         }
         // an equally near newcomer never displaces a kept record
-        if (c.n == 1)
+        if (c.n == 1) {
             EXPECT_EQ(list[0].linkId, 1u);
+        }
         SortByDistance(list);
         for (uint64 i = 1; i < list.size(); ++i)
             EXPECT_LE(list[i - 1].distance, list[i].distance);

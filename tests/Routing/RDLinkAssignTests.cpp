@@ -358,8 +358,9 @@ TEST_F(RDLinkAssignTest, ShieldsOfTheLinksCountryRankRouteNumbers)
             // Each name carries the priority it was ranked by; a plain name has none.
             EXPECT_GE(n.nbPriority, previous);
             previous = n.nbPriority;
-            if (n.nKind == 0)
+            if (n.nKind == 0) {
                 EXPECT_EQ(n.nbPriority, 255u);
+            }
         }
         EXPECT_EQ(order, c.order);
     }

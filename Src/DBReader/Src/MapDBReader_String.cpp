@@ -27,6 +27,20 @@ wchar16* Empty()
 
 } // namespace
 
+int32 CDBReader::ReadStringRecord(uint32 tileId, uint32 offset, TMapDataTypes dataType,
+                                  const TReaderCustomization& customization, const char* function)
+{
+    CStringReader& sr = *m_pStringReader;
+    const int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2,
+                                  dataType, customization);
+    if (got <= 0) {
+        ZP_LOG(Log::Error, "<%s><%s> Fail read string from (%d) in tile (%u)!", "DBReader",
+               function, static_cast<int32>(offset), tileId);
+        RemoveOnlineTile(tileId);
+    }
+    return got;
+}
+
 uint32 CDBReader::GetStringCapacity() const
 {
     return m_pStringReader ? m_pStringReader->GetMaxStringLength() * 2 + 2 : 0;
@@ -102,14 +116,10 @@ const wchar16* CDBReader::ReadString(uint32 offset, uint32 tileId,
         return Empty();
     out[0] = 0;
     CStringReader& sr = *m_pStringReader;
-    int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2, dataType,
-                            customization);
-    if (got <= 0) {
-        ZP_LOG(Log::Error, "<%s><%s> Fail read string from (%d) in tile (%u)!", "DBReader",
-               "DBReader::CDBReader::ReadString", static_cast<int32>(offset), tileId);
-        RemoveOnlineTile(tileId);
+    const int32 got = ReadStringRecord(tileId, offset, dataType, customization,
+                                       "DBReader::CDBReader::ReadString");
+    if (got <= 0)
         return out;
-    }
     // The bits are bounded by what was read: a record cut short fails instead of reading on.
     TBitSpan span(sr.GetRawBuffer(), static_cast<uint64>(got));
     if (!sr.DecompressString(span, WantedLanguage(languageSelector), CStringReader::KModeSingle,
@@ -161,14 +171,10 @@ const wchar16* CDBReader::ReadStringAllLanguages(uint32 offset, uint32 tileId, u
     out[0] = 0;
     if (units > 1)
         out[1] = 0;
-    int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2, dataType,
-                            customization);
-    if (got <= 0) {
-        ZP_LOG(Log::Error, "<%s><%s> Fail read string from (%d) in tile (%u)!", "DBReader",
-               "DBReader::CDBReader::ReadStringAllLanguages", static_cast<int32>(offset), tileId);
-        RemoveOnlineTile(tileId);
+    const int32 got = ReadStringRecord(tileId, offset, dataType, customization,
+                                       "DBReader::CDBReader::ReadStringAllLanguages");
+    if (got <= 0)
         return out;
-    }
     uint32 extra = 0;
     TBitSpan span(sr.GetRawBuffer(), static_cast<uint64>(got));
     if (!sr.DecompressString(span, sr.GetCurrentLanguage(), CStringReader::KModeAllLanguages,
@@ -239,14 +245,10 @@ const wchar16* CDBReader::ReadStringAndPhoneme(uint32 offset, uint32 tileId, uin
         return Empty();
     out[0] = 0;
     CStringReader& sr = *m_pStringReader;
-    int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2, dataType,
-                            customization);
-    if (got <= 0) {
-        ZP_LOG(Log::Error, "<%s><%s> Fail read string from (%d) in tile (%u)!", "DBReader",
-               "DBReader::CDBReader::ReadStringAndPhoneme", static_cast<int32>(offset), tileId);
-        RemoveOnlineTile(tileId);
+    const int32 got = ReadStringRecord(tileId, offset, dataType, customization,
+                                       "DBReader::CDBReader::ReadStringAndPhoneme");
+    if (got <= 0)
         return out;
-    }
     TBitSpan span(sr.GetRawBuffer(), static_cast<uint64>(got));
     if (!sr.DecompressString(span, sr.GetCurrentLanguage(), CStringReader::KModePhoneme, out,
                              mode * capacity / 2, nullptr, countryId)) {
@@ -311,14 +313,10 @@ const wchar16* CDBReader::ReadString_2Langs(uint32 offset, uint32 tileId,
         return Empty();
     out[0] = 0;
     CStringReader& sr = *m_pStringReader;
-    int32 got = ReadMapData(tileId, offset, sr.GetRawBuffer(), sr.GetRawStringSize() + 2,
-                            KMapDataStrings, customization);
-    if (got <= 0) {
-        ZP_LOG(Log::Error, "<%s><%s> Fail read string from (%d) in tile (%u)!", "DBReader",
-               "DBReader::CDBReader::ReadString_2Langs", static_cast<int32>(offset), tileId);
-        RemoveOnlineTile(tileId);
+    const int32 got = ReadStringRecord(tileId, offset, KMapDataStrings, customization,
+                                       "DBReader::CDBReader::ReadString_2Langs");
+    if (got <= 0)
         return out;
-    }
     const uint32 units = GetStringCapacity() / 2;
     TReadBuffer first(*this), second(*this);
     if (!first.Resize(GetStringCapacity()) || !second.Resize(GetStringCapacity()))

@@ -10,7 +10,7 @@
 #include "Engine/Sdk/Online/WorldMapPoints.h"
 #include "Engine/Searching/LocationEngine.h"
 
-#include "DataProvider/MapCache.h"
+#include "DataProvider/DataProviderController.h"
 
 #include <gtest/gtest.h>
 
@@ -464,20 +464,39 @@ TEST_F(WorldMapPointTest, WithoutAWorldMapNothingIsFilledOrSent)
     EXPECT_EQ(0u, l.store);
 }
 
-class FakeCache : public dp::IMapCache, public dp::IDataProviderController
+// A map tile cache that records the grab and answers at once: a progress, then the finish.
+class FakeCache : public dp::cache::ICache
 {
 public:
-    void FetchTiles(zp::vector<zp::uint64>& ids,
-                    const zp::function<void, zp::int32, zp::int32>& done) override
+    void AddListener(const zp::weak_ptr<IListener>&, uint32) override {}
+    void RemoveListeners(uint32) override {}
+    uint64 GetAvailableTile(uint64, uint32, int32&, uint32) override { return 0; }
+    bool IsTileAvailable(uint64, bool, bool, int32&) override { return false; }
+    bool CanDownloadTile(uint64) override { return false; }
+    bool GetTileInfo(uint64, uint32&, int32*) override { return false; }
+    bool GetZoneTile(uint64, uint64&, uint32&) override { return false; }
+    bool IsTileUpToDate(uint64) override { return false; }
+    bool GetTile(uint64, uint32, zp::BinMem&, bool) override { return false; }
+    dp::cache::TStoreFileAnswer QueryStoreFile(const zp::StringW&, double, uint32) override
     {
-        m_Ids.assign(ids.begin(), ids.end());
-        done(1, -7); // progress: ignored
-        done(dp::KMapCacheFinished, m_Code);
+        return {};
     }
-    dp::IMapCache* GetMapCache() override { return m_Has ? this : nullptr; }
+    zp::StringW GetStoreName() override { return zp::StringW(); }
+    int64 GetStoreUsage(const zp::StringW&) override { return -1; }
+    bool GrabTiles(const zp::vector<uint64>& tiles,
+                   const zp::function<void, dp::TAsyncOpStatus, int32>& done,
+                   const zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>&) override
+    {
+        m_Ids.assign(tiles.begin(), tiles.end());
+        done(dp::KAsyncOpProgress, -7); // ignored
+        done(dp::KAsyncOpFinished, m_Code);
+        return true;
+    }
+    void CancelDownloads() override {}
+    bool HasPendingDownloads() override { return false; }
+
     std::vector<uint64_t> m_Ids;
     int32_t m_Code = 0;
-    bool m_Has = true;
 };
 
 TEST_F(WorldMapPointTest, MapTilesGoToTheMapCache)
@@ -489,18 +508,30 @@ TEST_F(WorldMapPointTest, MapTilesGoToTheMapCache)
     callbacks.result = zp::make_shared<int32_t>(1);
     EXPECT_FALSE(tevImpl::RequestMapTiles(ids, callbacks)); // no controller
     auto cache = zp::make_shared<FakeCache>();
-    dp::IDataProviderController::SetInstance(cache);
-    cache->m_Has = false;
-    EXPECT_FALSE(tevImpl::RequestMapTiles(ids, callbacks));
-    EXPECT_EQ(1, *callbacks.result);
-    cache->m_Has = true;
+    auto noProviders = dp::CDataProviderController::TProviderFactory(
+        [](dp::CDataProviderController&, uint8, uint32) {
+            return zp::shared_ptr<dp::CDataProvider>();
+        });
+    {
+        // A controller without its map cache is never published.
+        auto failed = dp::CDataProviderController::Create(
+            dp::CDataProviderController::TMapCacheFactory(
+                []() { return zp::shared_ptr<dp::cache::ICache>(); }),
+            noProviders);
+        EXPECT_FALSE(tevImpl::RequestMapTiles(ids, callbacks));
+        EXPECT_EQ(1, *callbacks.result);
+    }
+    auto controller = dp::CDataProviderController::Create(
+        dp::CDataProviderController::TMapCacheFactory(
+            [cache]() { return zp::shared_ptr<dp::cache::ICache>(cache); }),
+        noProviders);
+    ASSERT_EQ(controller, dp::CDataProviderController::GetInstance());
     for (int32_t code : {0, -9}) {
         cache->m_Code = code;
         EXPECT_TRUE(tevImpl::RequestMapTiles(ids, callbacks));
         EXPECT_EQ(code, *callbacks.result);
         EXPECT_EQ((std::vector<uint64_t>{5, 3}), cache->m_Ids);
     }
-    dp::IDataProviderController::SetInstance(zp::shared_ptr<dp::IDataProviderController>());
 }
 
 } // namespace

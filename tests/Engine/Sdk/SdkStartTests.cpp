@@ -582,8 +582,9 @@ TEST_F(SdkTest, InstalledMapsFollowTheStorage)
     EXPECT_TRUE(world->DeleteFromDBStorage(zp::uint32(id)));
     EXPECT_EQ(listener.types, (std::vector<int>{6, 1}));
     EXPECT_EQ(world->GetStorage()->GetInstalledMaps()->GetCount(), installed - 1);
-    if (installed == 1)
+    if (installed == 1) {
         EXPECT_FALSE(hasTile());
+    }
     listener.types.clear();
     EXPECT_FALSE(world->DeleteFromDBStorage(987654));
     EXPECT_EQ(listener.types, (std::vector<int>{6, 1}));

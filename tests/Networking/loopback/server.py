@@ -36,6 +36,15 @@ Routes (GET and POST alike unless noted; the query string carries options):
                           the last one again and again; each request's headers and body are logged
   /script/log?path=P      one line per request to P so far: the body and the header block
                           ("name: value" lines, names lower-case), each base64 ("-" for an empty body), space-separated
+  /tilemap_maps7/config (POST)  JSON {"tiles": {id: base64 part}, "s4": {id: base64 part},
+                          "before": [base64 part], "after": [base64 part], "status": N,
+                          "hold": bool}; replaces the map tile service's tiles and empties its log
+  /tilemap_maps7 (POST)   the map tile service: reads the request (0x03, field 1 version, packed
+                          fields 2 and 3 of tile ids, 0x04) and answers, in the chunk container,
+                          "before", the part of every field-2 id it holds, the section-4 part of
+                          every field-3 id it holds, then "after"; "status" other than 200 answers
+                          that status, "hold" answers nothing until the client goes away
+  /tilemap_maps7/log      one base64 line per request body so far
   CONNECT 127.0.0.1:port  (any server, used on the plain one) an HTTP proxy tunnel to a loopback
                           port; other hosts are refused with 403
 """
@@ -118,6 +127,39 @@ def container_chunk(payload, mode):
     return b"VENUS" + varint(len(payload)) + varint(mode) + payload
 
 
+def read_varint(data, pos):
+    value = shift = 0
+    while True:
+        b = data[pos]
+        pos += 1
+        value |= (b & 0x7F) << shift
+        shift += 7
+        if not b & 0x80:
+            return value, pos
+
+
+def tilemap_request(body):
+    """(version, tile ids, level-12 ids) of a map tile request body; ValueError when it is not
+    one."""
+    if len(body) < 2 or body[0] != 0x03 or body[-1] != 0x04:
+        raise ValueError("not a framed record")
+    pos, end, version, fields = 1, len(body) - 1, 0, {2: [], 3: []}
+    while pos < end:
+        tag, pos = read_varint(body, pos)
+        if tag == 0x08:
+            version, pos = read_varint(body, pos)
+        elif tag in (0x12, 0x1A):
+            n, pos = read_varint(body, pos)
+            stop, values = pos + n, []
+            while pos < stop:
+                v, pos = read_varint(body, pos)
+                values.append(v)
+            fields[tag >> 3] = values
+        else:
+            raise ValueError("unknown field")
+    return version, fields[2], fields[3]
+
+
 def text_digest(data):
     """MD5 of the data with the CR of each CR LF dropped inside 64 KiB blocks, lower-case hex."""
     md5 = hashlib.md5()
@@ -135,6 +177,8 @@ class State:
         self.resupd_last = b""
         self.scripts = {}
         self.script_log = {}
+        self.tilemap = {}
+        self.tilemap_log = []
         self.done = threading.Event()
 
 
@@ -296,6 +340,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 out += container_chunk(pattern(length, seed), 0 if spec[0] == "s" else 1)
                 seed += 7
             self.send_body(200, bytes(out), [("X-T39-ENCODING", "Chunked")])
+        elif name == "tilemap_maps7":
+            self.tilemap(parts[1] if len(parts) > 1 else "", body)
         elif name == "stats":
             self.send_body(200, json.dumps({"connections": self.server.connections,
                                             "requests": self.server.requests,
@@ -305,6 +351,45 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.resupd(parts[1], body)
         else:
             self.send_body(404, b"not found")
+
+    def tilemap(self, what, body):
+        state = self.server.state
+        if what == "config":
+            with state.lock:
+                state.tilemap = json.loads(body or b"{}")
+                state.tilemap_log = []
+            self.send_body(200, b"ok")
+            return
+        if what == "log":
+            with state.lock:
+                log = list(state.tilemap_log)
+            self.send_body(200, "".join(line + "\n" for line in log).encode())
+            return
+        with state.lock:
+            config = dict(state.tilemap)
+            state.tilemap_log.append(base64.b64encode(body).decode() or "-")
+        if config.get("hold"):
+            self.wait_for_client_gone(30)
+            self.close_connection = True
+            return
+        status = int(config.get("status", 200))
+        if status != 200:
+            self.send_body(status, b"status %d" % status)
+            return
+        try:
+            _, ids, level12 = tilemap_request(body)
+        except (ValueError, IndexError):
+            self.send_body(400, b"bad request")
+            return
+        tiles, s4 = config.get("tiles", {}), config.get("s4", {})
+        out = bytearray()
+        parts = list(config.get("before", []))
+        parts += [tiles[str(i)] for i in ids if str(i) in tiles]
+        parts += [s4[str(i)] for i in level12 if str(i) in s4]
+        parts += config.get("after", [])
+        for part in parts:
+            out += container_chunk(base64.b64decode(part), 0)
+        self.send_body(200, bytes(out), [("X-T39-ENCODING", "Chunked")])
 
     def scripted(self, path, body):
         state = self.server.state

@@ -1,5 +1,6 @@
 """mapwriter CLI:
-    python3 -m mapwriter --source osm:FILE | osm12:FILE | grid:W,H,SEED | roadgrid:W,H,SEED | replicate:FILE,N,M
+    python3 -m mapwriter --source osm:FILE | osm12:FILE | grid:W,H,SEED | roadgrid:W,H,SEED | evalgrid:W,H,SEED |
+                                  replicate:FILE,N,M
                          [--profile byte|bit] [--revision R] [--locations NAMES] [--region] --out DIR
     python3 -m mapwriter --world [--profile byte|bit] [--revision R] --out DIR
 
@@ -52,12 +53,12 @@ def parse_source(text):
     if kind == "grid":
         w, h, seed = (int(v) for v in arg.split(","))
         return sources.grid(w, h, seed)
-    if kind == "roadgrid":
+    if kind in ("roadgrid", "evalgrid"):
         w, h, seed = (int(v) for v in arg.split(","))
         source = sources.grid(w, h, seed)
         left, right, origin = roads.grid_placement(source.box, w)
-        source.roads = roads.grid_roads(w, h, [next(iter(e.values())) for e in source.names],
-                                        origin=origin)
+        make = roads.grid_roads if kind == "roadgrid" else roads.eval_roads
+        source.roads = make(w, h, [next(iter(e.values())) for e in source.names], origin=origin)
         source.road_tiles = [left, right]  # the middle column runs along their border
         return source
     if kind == "replicate":

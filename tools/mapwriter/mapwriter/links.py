@@ -216,7 +216,7 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
     if inverted:
         content |= 0x80  # the chain is stored against the link direction
     f.small(content)
-    w = link.oneway  # 1 start to end, 2 end to start
+    w = link.oneway | link.flags  # 1 start to end, 2 end to start; further route flags
     if link.restrictions:
         w |= 4  # CDMs follow
     f.word(w)
@@ -243,10 +243,17 @@ def record(link, groups, offsets, classes, rect, name_offset, opts, bits=None, r
             f.avarint(packed if previous is None else packed - previous)
             previous = packed
     if link.restrictions:
-        # turn restrictions: kind 0, value = the forbidden link's record offset + 1 (own tile)
+        # turn restrictions: the link's restriction kind (0 unless set), value = the forbidden
+        # link's record offset + 1 (own tile)
         f.small(len(link.restrictions))
+        kind = link.restriction_kind
         for j in link.restrictions:
-            golomb(0, f.p, f.n, f.w) if opts.bit else f.raw(0, 16)
+            if opts.bit:
+                golomb(kind, f.p, f.n, f.w)
+            elif kind:
+                f.word(kind)
+            else:
+                f.raw(0, 16)
             # with a border flag the to-link's tile bits sit below the value
             f.avarint((offsets[j] + 1) << 4 | bits.get(j, 0) if border else offsets[j] + 1)
     if opts.profile_speeds:

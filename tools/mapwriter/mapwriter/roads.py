@@ -43,6 +43,11 @@ class Link:
         self.speed = int(digits) if digits.isdigit() and 0 < int(digits) < 255 else speed
         self.surface = SURFACES.get(tags.get("surface"))
         self.restrictions = []  # links that may not be entered from this link's end node
+        # the CDM kind word of the restrictions (0: no vehicle, no search direction) and further
+        # route flag bits of the record's flag word (kLRF_ values below 0x2000 but the one-way
+        # and CDM bits, e.g. 0x1000 toll, 0x400 destination-only for cars)
+        self.restriction_kind = 0
+        self.flags = 0
         # house numbers (bit profile only): points [(dx, dy, number or None for the link's
         # name)] and ranges [(dx, dy, dx2, dy2, first 1, last 1, first 2, last 2)], offsets
         # from the link's first point (a range's second point from its first)
@@ -212,3 +217,33 @@ def replicate_roads(links, n, m):
                 out.append(Link(["%d:%s" % (k, a), "%d:%s" % (other, b)], [pa, pb],
                                 {"highway": "unclassified"}))
     return out
+
+
+# CDM kind of a turn restriction that binds cars, lorries and bicycles in both search directions
+TURN_KIND_ALL = 0x3E
+
+
+def eval_roads(width, height, names, origin=(0, 0)):
+    """The road grid of grid_roads with what the link evaluators tell apart: the top row a
+    motorway (110 km/h), row 2 a toll road, column 0 a ferry (draw type 25, 20 km/h), the last
+    column but one unpaved (track, surface class 4), the last column destination-only for cars;
+    its turn restrictions bind every vehicle in both search directions. Needs width >= 6 and
+    height >= 5."""
+    links = grid_roads(width, height, names, origin=origin)
+    for link in links:
+        (c, r), (c2, r2) = (tuple(int(v) for v in n.split("_")) for n in
+                            (link.nodes[0], link.nodes[-1]))
+        if link.restrictions:
+            link.restriction_kind = TURN_KIND_ALL
+        if r == r2 == height - 1:
+            link.draw_type, link.route_class, link.speed = CLASSES["motorway"]
+        elif r == r2 == 2:
+            link.flags |= 0x1000
+        elif c == c2 == 0:
+            link.draw_type, link.route_class, link.speed = 25, 6, 20
+        elif c == c2 == width - 2:
+            link.draw_type, link.route_class, link.speed = CLASSES["track"]
+            link.surface = SURFACES["gravel"]
+        elif c == c2 == width - 1:
+            link.flags |= 0x400
+    return links

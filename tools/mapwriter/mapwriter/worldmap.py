@@ -343,6 +343,8 @@ class WorldMap:
                     "end_links": [where[j] for j in groups[i][1]],
                     "turns": turns,
                     "restrictions": [where[j] for j in link.restrictions],
+                    "restriction_kind": link.restriction_kind, "flags": link.flags,
+                    "draw_type": link.draw_type,
                 }, ensure_ascii=False) + "\n")
 
     def file_name(self):

@@ -86,6 +86,21 @@ class Roads(unittest.TestCase):
                            None, opts, None, None, 0, links.turn_values(net, 0, groups[0]))
         self.assertIn(bytes([0x40, 0x0C]), rec)
 
+    def test_evaluator_grid_marks_its_features(self):
+        net = roads.eval_roads(6, 5, ["N"])
+        ends = {(l.nodes[0], l.nodes[-1]): l for l in net}
+        self.assertEqual(ends[("0_4", "1_4")].draw_type, 0)          # motorway row
+        self.assertEqual(ends[("0_2", "1_2")].flags, 0x1000)         # toll row
+        self.assertEqual(ends[("0_0", "0_1")].draw_type, 25)         # ferry column
+        self.assertEqual(ends[("4_0", "4_1")].surface, 4)            # unpaved column
+        self.assertEqual(ends[("5_0", "5_1")].flags, 0x400)          # destination-only
+        restricted = [l for l in net if l.restrictions]
+        self.assertEqual(len(restricted), 2)
+        self.assertTrue(all(l.restriction_kind == roads.TURN_KIND_ALL for l in restricted))
+        # the plain road grid keeps kind 0 and no extra flags
+        plain = roads.grid_roads(6, 5, ["N"])
+        self.assertTrue(all(l.restriction_kind == 0 and l.flags == 0 for l in plain))
+
     def test_replicas_are_moved_renamed_and_stitched(self):
         net = ways_t()
         copies = roads.replicate_roads(net, 2, 3)

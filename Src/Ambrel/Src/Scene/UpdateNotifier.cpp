@@ -35,4 +35,14 @@ void UpdateNotifier::Notify(int32 eventId, int32 a, int32 b)
         m_callback();
 }
 
+void UpdateNotifier::NotifyObjectMoved(ISceneNode* object, int32 eventId, int32 value)
+{
+    auto slot = m_listeners.insert(eventId, vector<IUpdateListener*>());
+    const vector<IUpdateListener*> list = slot.first->second;
+    for (uint64 i = 0; i < list.size(); ++i)
+        list[i]->OnObjectMoved(object, eventId, value);
+    if (!m_callback.empty())
+        m_callback();
+}
+
 } // namespace zp

@@ -395,6 +395,11 @@ public:
     // Slots 0 and 1 are shared by all threads, slots from 2 one buffer per thread. mode 0: the
     // all-languages size, 1: one text, m > 1: m texts. Under the string lock.
     wchar16* GetStringBuffer(uint32 slot, uint32 mode);
+    // Reads a string record's raw bytes at offset into the string reader's raw buffer; answers
+    // the bytes read. A failed read is logged under function's name and reported to the storage
+    // (RemoveOnlineTile), and answers 0 or less. Under the string lock.
+    int32 ReadStringRecord(uint32 tileId, uint32 offset, TMapDataTypes dataType,
+                           const TReaderCustomization& customization, const char* function);
     void FreeStringBuffers();
 
     // --- administrative areas ---

@@ -11,6 +11,7 @@
 #include "Engine/ApiImpl/PostToMain.h"
 #include "Engine/Sdk/Online/CrashLogs.h"
 #include "Engine/Sdk/Online/DataProviderCustomization.h"
+#include "Engine/Sdk/Online/StorageProviders.h"
 #include "Engine/Sdk/Online/OnlineDataStorage.h"
 #include "Engine/Sdk/Online/SdkHttpEntryPoints.h"
 #include "Engine/Sdk/Online/SdkHttpFrame.h"
@@ -181,6 +182,7 @@ int32_t SDK::Startup(const char* uiLanguage, const char* voiceLanguage, int32_t 
         TStorageHooks hooks;
         CSdkSettings* settings = d.m_sdkSettings;
         hooks.m_Controller = settings->GetOnlineServicesController();
+        hooks.m_Providers = GetDataProvidersStorage();
         hooks.m_LimitKiB = [settings]() { return settings->GetOnlineStorageLimit(); };
         d.m_onlineStorage = new COnlineDataStorage(hooks);
         // Save policies 2, 3 and 4 let the storage move to the other root.

@@ -86,64 +86,47 @@ bool Fail(int32 line)
 
 } // namespace
 
+namespace {
+
+// Cuts one axis of a blit to [0, limit): a start p before 0 moves the source start by shift(p).
+template <class Shift>
+bool ClipAxis(int32 limit, int32& p, int32& len, int32& src, Shift shift)
+{
+    if (p < 0) {
+        len += p;
+        if (len <= 0)
+            return false;
+        src -= shift(p);
+        p = 0;
+    }
+    if (static_cast<int64>(p) + len > limit) {
+        if (p >= limit)
+            return false;
+        len = limit - p;
+    }
+    return true;
+}
+
+} // namespace
+
 bool Offscreen::ClipBlitRect(int32 width, int32 height, int32& x, int32& y, int32& w, int32& h,
                              int32& sx, int32& sy)
 {
-    if (x < 0) {
-        w += x;
-        if (w <= 0)
-            return false;
-        sx -= x;
-        x = 0;
-    }
-    if (static_cast<int64>(x) + w > width) {
-        if (x >= width)
-            return false;
-        w = width - x;
-    }
-    if (y < 0) {
-        h += y;
-        if (h <= 0)
-            return false;
-        sy -= y;
-        y = 0;
-    }
-    if (static_cast<int64>(y) + h > height) {
-        if (y >= height)
-            return false;
-        h = height - y;
-    }
-    return w > 0 && h > 0;
+    const auto same = [](int32 p) { return p; };
+    return ClipAxis(width, x, w, sx, same) && ClipAxis(height, y, h, sy, same) && w > 0 && h > 0;
 }
 
 bool Offscreen::ClipBlitRect(int32 width, int32 height, int32& x, int32& y, int32& w, int32& h,
                              int32& sx, int32& sy, float fx, float fy)
 {
-    if (x < 0) {
-        w += x;
-        if (w <= 0)
-            return false;
-        sx -= DoubleToInt<int32>(static_cast<double>(static_cast<float>(x) * fx));
-        x = 0;
-    }
-    if (static_cast<int64>(x) + w > width) {
-        if (x >= width)
-            return false;
-        w = width - x;
-    }
-    if (y < 0) {
-        h += y;
-        if (h <= 0)
-            return false;
-        sy -= DoubleToInt<int32>(static_cast<double>(static_cast<float>(y) * fy));
-        y = 0;
-    }
-    if (static_cast<int64>(y) + h > height) {
-        if (y >= height)
-            return false;
-        h = height - y;
-    }
-    return w > 0 && h > 0;
+    // The source moves by the scaled amount of the cut.
+    const auto byX = [fx](int32 p) {
+        return DoubleToInt<int32>(static_cast<double>(static_cast<float>(p) * fx));
+    };
+    const auto byY = [fy](int32 p) {
+        return DoubleToInt<int32>(static_cast<double>(static_cast<float>(p) * fy));
+    };
+    return ClipAxis(width, x, w, sx, byX) && ClipAxis(height, y, h, sy, byY) && w > 0 && h > 0;
 }
 
 bool Offscreen::ClipBlitRect(int32 width, int32 height, int32& x, int32& y, int32& w, int32& h)

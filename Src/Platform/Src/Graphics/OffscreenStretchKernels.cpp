@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -71,6 +72,49 @@ CubicTaps CubicAt(float p, int32 size)
     for (int32 k = 0; k < 4; ++k)
         t.index[k] = ClampIndex(i0 - 1 + k, size);
     return t;
+}
+
+// The cubic B-spline pass over the destination rectangle. For each destination pixel, N
+// channel sums are taken over the 4 x 4 source neighbourhood: fetch(row, column, channels)
+// reads one source pixel's N channels, put(destination row, i, sums) stores the result.
+template <int32 N, class Fetch, class Put>
+void BicubicRows(const Offscreen::StretchArgs& a, const Offscreen& src, Offscreen& dst,
+                 Fetch fetch, Put put)
+{
+    const int32 W = src.GetWidth(), H = src.GetHeight();
+    for (int32 j = a.j0; j < a.j1; ++j) {
+        const CubicTaps ty = CubicAt(FloatPos(a.sy, a.fy, j), H);
+        const uint8* rows[4];
+        for (int32 k = 0; k < 4; ++k)
+            rows[k] = PixelAddress(src, 0, ty.index[k]);
+        uint8* d = PixelAddress(dst, a.dx, a.dy + j);
+        for (int32 i = a.i0; i < a.i1; ++i) {
+            const CubicTaps tx = CubicAt(FloatPos(a.sx, a.fx, i), W);
+            float sum[N] = {};
+            for (int32 r = 0; r < 4; ++r)
+                for (int32 c = 0; c < 4; ++c) {
+                    int32 ch[N];
+                    fetch(rows[r], tx.index[c], ch);
+                    const float wgt = ty.weight[r] * tx.weight[c];
+                    for (int32 k = 0; k < N; ++k)
+                        sum[k] += wgt * static_cast<float>(ch[k]);
+                }
+            put(d, i, sum);
+        }
+    }
+}
+
+// The 16.16 bilinear blend of four 5-6-5 pixels: x0/x1 columns of rows r0 (upper) and r1.
+inline uint32 Bilinear565(const uint8* r0, const uint8* r1, int32 x0, int32 x1, uint32 u, uint32 v)
+{
+    int32 c00[3], c10[3], c01[3], c11[3], out[3];
+    Unpack565(Get16(r0 + 2 * x0), c00);
+    Unpack565(Get16(r0 + 2 * x1), c10);
+    Unpack565(Get16(r1 + 2 * x0), c01);
+    Unpack565(Get16(r1 + 2 * x1), c11);
+    for (int32 k = 0; k < 3; ++k)
+        out[k] = Lerp16(Lerp16(c00[k], c01[k], v), Lerp16(c10[k], c11[k], v), u);
+    return Pack565(out[0], out[1], out[2]);
 }
 
 #ifdef __SSE2__
@@ -327,15 +371,7 @@ void Offscreen::StretchBlit_Bilinear16(const StretchArgs& a, const Offscreen& sr
         for (int32 i = a.i0; i < a.i1; ++i) {
             const FixedPos X = FixedAt(a.sx, sx16, i);
             const int32 x1 = X.index < W - 1 ? X.index + 1 : X.index;
-            int32 c00[3], c10[3], c01[3], c11[3], out[3];
-            Unpack565(Get16(r0 + 2 * X.index), c00);
-            Unpack565(Get16(r0 + 2 * x1), c10);
-            Unpack565(Get16(r1 + 2 * X.index), c01);
-            Unpack565(Get16(r1 + 2 * x1), c11);
-            for (int32 k = 0; k < 3; ++k)
-                out[k] =
-                    Lerp16(Lerp16(c00[k], c01[k], Y.frac), Lerp16(c10[k], c11[k], Y.frac), X.frac);
-            Put16(d + 2 * i, Pack565(out[0], out[1], out[2]));
+            Put16(d + 2 * i, Bilinear565(r0, r1, X.index, x1, X.frac, Y.frac));
         }
     }
 }
@@ -424,84 +460,52 @@ void Offscreen::StretchBlit_Bilinear24(const StretchArgs& a, const Offscreen& sr
 void Offscreen::StretchBlit_Bicubic8(const StretchArgs& a, const Offscreen& src)
 {
     LockGuard ls(src), ld(*this);
-    const int32 W = src.GetWidth(), H = src.GetHeight();
-    for (int32 j = a.j0; j < a.j1; ++j) {
-        const CubicTaps ty = CubicAt(FloatPos(a.sy, a.fy, j), H);
-        const uint8* rows[4];
-        for (int32 k = 0; k < 4; ++k)
-            rows[k] = PixelAddress(src, 0, ty.index[k]);
-        uint8* d = PixelAddress(*this, a.dx, a.dy + j);
-        for (int32 i = a.i0; i < a.i1; ++i) {
-            const CubicTaps tx = CubicAt(FloatPos(a.sx, a.fx, i), W);
-            float sum[3] = {0, 0, 0};
-            for (int32 r = 0; r < 4; ++r)
-                for (int32 c = 0; c < 4; ++c) {
-                    const uint32 e = TableEntry(src.m_Info, rows[r][tx.index[c]]);
-                    const float wgt = ty.weight[r] * tx.weight[c];
-                    for (int32 k = 0; k < 3; ++k)
-                        sum[k] += wgt * static_cast<float>((e >> (8 * k)) & 0xFF);
-                }
-            d[i] =
-                static_cast<uint8>(IndexOf(*this, static_cast<uint32>(DoubleToInt<int32>(sum[0])),
-                                           static_cast<uint32>(DoubleToInt<int32>(sum[1])),
-                                           static_cast<uint32>(DoubleToInt<int32>(sum[2]))));
-        }
-    }
+    BicubicRows<3>(
+        a, src, *this,
+        [&src](const uint8* row, int32 x, int32* ch) {
+            const uint32 e = TableEntry(src.m_Info, row[x]);
+            for (int32 k = 0; k < 3; ++k)
+                ch[k] = static_cast<int32>((e >> (8 * k)) & 0xFF);
+        },
+        [this](uint8* d, int32 i, const float* sum) {
+            d[i] = static_cast<uint8>(IndexOf(*this, static_cast<uint32>(DoubleToInt<int32>(sum[0])),
+                                              static_cast<uint32>(DoubleToInt<int32>(sum[1])),
+                                              static_cast<uint32>(DoubleToInt<int32>(sum[2]))));
+        });
 }
 
 void Offscreen::StretchBlit_Bicubic16(const StretchArgs& a, const Offscreen& src)
 {
     LockGuard ls(src), ld(*this);
-    const int32 W = src.GetWidth(), H = src.GetHeight();
-    for (int32 j = a.j0; j < a.j1; ++j) {
-        const CubicTaps ty = CubicAt(FloatPos(a.sy, a.fy, j), H);
-        const uint8* rows[4];
-        for (int32 k = 0; k < 4; ++k)
-            rows[k] = PixelAddress(src, 0, ty.index[k]);
-        uint8* d = PixelAddress(*this, a.dx, a.dy + j);
-        for (int32 i = a.i0; i < a.i1; ++i) {
-            const CubicTaps tx = CubicAt(FloatPos(a.sx, a.fx, i), W);
-            float sum[3] = {0, 0, 0};
-            for (int32 r = 0; r < 4; ++r)
-                for (int32 c = 0; c < 4; ++c) {
-                    int32 ch[3];
-                    Unpack565(Get16(rows[r] + 2 * tx.index[c]), ch);
-                    const float wgt = ty.weight[r] * tx.weight[c];
-                    for (int32 k = 0; k < 3; ++k)
-                        sum[k] += wgt * static_cast<float>(ch[k]);
-                }
+    BicubicRows<3>(
+        a, src, *this, [](const uint8* row, int32 x, int32* ch) { Unpack565(Get16(row + 2 * x), ch); },
+        [](uint8* d, int32 i, const float* sum) {
             Put16(d + 2 * i, Pack565(DoubleToInt<int32>(sum[0]), DoubleToInt<int32>(sum[1]),
                                      DoubleToInt<int32>(sum[2])));
-        }
-    }
+        });
 }
 
 void Offscreen::StretchBlit_Bicubic24(const StretchArgs& a, const Offscreen& src)
 {
     LockGuard ls(src), ld(*this);
-    const int32 W = src.GetWidth(), H = src.GetHeight();
     const int32 db = GetColorDepth() / 8, sb = src.GetColorDepth() / 8;
-    const int32 n = (db == 4 && sb == 4) ? 4 : 3;
-    for (int32 j = a.j0; j < a.j1; ++j) {
-        const CubicTaps ty = CubicAt(FloatPos(a.sy, a.fy, j), H);
-        const uint8* rows[4];
-        for (int32 k = 0; k < 4; ++k)
-            rows[k] = PixelAddress(src, 0, ty.index[k]);
-        uint8* d = PixelAddress(*this, a.dx, a.dy + j);
-        for (int32 i = a.i0; i < a.i1; ++i) {
-            const CubicTaps tx = CubicAt(FloatPos(a.sx, a.fx, i), W);
-            float sum[4] = {0, 0, 0, 0};
-            for (int32 r = 0; r < 4; ++r)
-                for (int32 c = 0; c < 4; ++c) {
-                    const uint8* p = rows[r] + sb * tx.index[c];
-                    const float wgt = ty.weight[r] * tx.weight[c];
-                    for (int32 k = 0; k < n; ++k)
-                        sum[k] += wgt * static_cast<float>(p[k]);
-                }
-            for (int32 k = 0; k < n; ++k)
-                d[db * i + k] = static_cast<uint8>(DoubleToInt<int32>(sum[k]));
-        }
-    }
+    auto run = [&](auto channels) {
+        constexpr int32 n = decltype(channels)::value;
+        BicubicRows<n>(
+            a, src, *this,
+            [sb](const uint8* row, int32 x, int32* ch) {
+                for (int32 k = 0; k < n; ++k)
+                    ch[k] = row[sb * x + k];
+            },
+            [db](uint8* d, int32 i, const float* sum) {
+                for (int32 k = 0; k < n; ++k)
+                    d[db * i + k] = static_cast<uint8>(DoubleToInt<int32>(sum[k]));
+            });
+    };
+    if (db == 4 && sb == 4)
+        run(std::integral_constant<int32, 4>());
+    else
+        run(std::integral_constant<int32, 3>());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -621,14 +625,7 @@ void Offscreen::TileStretchBlit_Bilinear16(const StretchArgs& a, const Offscreen
             const int32 x0 = static_cast<int32>(X >> 16);
             const uint32 u = static_cast<uint32>(X & 0xFFFF);
             const int32 x1 = x0 < W - 1 ? x0 + 1 : x0;
-            int32 c00[3], c10[3], c01[3], c11[3], out[3];
-            Unpack565(Get16(r0 + 2 * x0), c00);
-            Unpack565(Get16(r0 + 2 * x1), c10);
-            Unpack565(Get16(r1 + 2 * x0), c01);
-            Unpack565(Get16(r1 + 2 * x1), c11);
-            for (int32 k = 0; k < 3; ++k)
-                out[k] = Lerp16(Lerp16(c00[k], c01[k], v), Lerp16(c10[k], c11[k], v), u);
-            Put16(d + 2 * i, Pack565(out[0], out[1], out[2]));
+            Put16(d + 2 * i, Bilinear565(r0, r1, x0, x1, u, v));
         }
     }
 }
@@ -660,15 +657,7 @@ void Offscreen::MaskStretchBlit_Bilinear16(const StretchArgs& a, const Offscreen
                 continue;
             const FixedPos X = FixedAt(a.sx, sx16, i);
             const int32 x1 = X.index < W - 1 ? X.index + 1 : X.index;
-            int32 c00[3], c10[3], c01[3], c11[3], out[3];
-            Unpack565(Get16(r0 + 2 * X.index), c00);
-            Unpack565(Get16(r0 + 2 * x1), c10);
-            Unpack565(Get16(r1 + 2 * X.index), c01);
-            Unpack565(Get16(r1 + 2 * x1), c11);
-            for (int32 k = 0; k < 3; ++k)
-                out[k] =
-                    Lerp16(Lerp16(c00[k], c01[k], Y.frac), Lerp16(c10[k], c11[k], Y.frac), X.frac);
-            Put16(d + 2 * i, Pack565(out[0], out[1], out[2]));
+            Put16(d + 2 * i, Bilinear565(r0, r1, X.index, x1, X.frac, Y.frac));
         }
     }
 }
@@ -711,24 +700,14 @@ bool Offscreen::AlphaStretchBlt_Bicubic24(const StretchArgs& a, const Offscreen&
     if (!both32)
         return false;
     LockGuard ls(src), ld(*this);
-    const int32 W = src.GetWidth(), H = src.GetHeight();
     const int32 D = static_cast<int32>(ClampedWeight(opacity));
-    for (int32 j = a.j0; j < a.j1; ++j) {
-        const CubicTaps ty = CubicAt(FloatPos(a.sy, a.fy, j), H);
-        const uint8* rows[4];
-        for (int32 k = 0; k < 4; ++k)
-            rows[k] = PixelAddress(src, 0, ty.index[k]);
-        uint8* d = PixelAddress(*this, a.dx, a.dy + j);
-        for (int32 i = a.i0; i < a.i1; ++i) {
-            const CubicTaps tx = CubicAt(FloatPos(a.sx, a.fx, i), W);
-            float sum[4] = {0, 0, 0, 0};
-            for (int32 r = 0; r < 4; ++r)
-                for (int32 c = 0; c < 4; ++c) {
-                    const uint8* p = rows[r] + 4 * tx.index[c];
-                    const float wgt = ty.weight[r] * tx.weight[c];
-                    for (int32 k = 0; k < 4; ++k)
-                        sum[k] += wgt * static_cast<float>(p[k]);
-                }
+    BicubicRows<4>(
+        a, src, *this,
+        [](const uint8* row, int32 x, int32* ch) {
+            for (int32 k = 0; k < 4; ++k)
+                ch[k] = row[4 * x + k];
+        },
+        [D](uint8* d, int32 i, const float* sum) {
             int32 s[4];
             for (int32 k = 0; k < 4; ++k)
                 s[k] = DoubleToInt<int32>(sum[k]) & 0xFF;
@@ -737,8 +716,7 @@ bool Offscreen::AlphaStretchBlt_Bicubic24(const StretchArgs& a, const Offscreen&
             for (int32 k = 0; k < 3; ++k)
                 q[k] = static_cast<uint8>((s[k] * c + q[k] * (256 - c)) >> 8);
             q[3] = static_cast<uint8>(q[3] == 0 ? c : (q[3] * (256 - c) + s[3] * c) >> 8);
-        }
-    }
+        });
     return true;
 }
 

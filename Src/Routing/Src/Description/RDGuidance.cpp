@@ -88,4 +88,29 @@ void CRDGuidanceDirection::GetShortName(StringW& out, const IRDTranslatedTexts& 
                    "CRDGuidanceDirection::GetShortName", __FILE__, __LINE__);
 }
 
+const IRDAbstractGeometry& CRDGuidance::SetSideFlags(const bool* source)
+{
+    CRDAbstractGeometry& geometry = m_abstractGeometry;
+    if (!source) {
+        geometry.m_bFlagA = false;
+        geometry.m_bFlagB = false;
+        return geometry;
+    }
+    switch (geometry.GetBasicDirection()) {
+    case CRDAbstractGeometry::BD_Right:
+        geometry.m_bFlagB = *source;
+        break;
+    case CRDAbstractGeometry::BD_Left:
+        geometry.m_bFlagA = *source;
+        break;
+    default:
+        if (m_direction.m_nDirection == CRDGuidanceDirection::EDKeepRight)
+            geometry.m_bFlagB = *source;
+        else if (m_direction.m_nDirection == CRDGuidanceDirection::EDKeepLeft)
+            geometry.m_bFlagA = *source;
+        break;
+    }
+    return geometry;
+}
+
 } // namespace zp

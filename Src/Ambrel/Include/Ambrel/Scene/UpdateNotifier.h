@@ -13,11 +13,15 @@
 
 namespace zp {
 
+class ISceneNode;
+
 class IUpdateListener
 {
 public:
     virtual ~IUpdateListener() = default;
     virtual void OnUpdate(int32 eventId, int32 a, int32 b) = 0;
+    // A scene object moved (the scene's NotifyObjectMoved); the base ignores it: false.
+    virtual bool OnObjectMoved(ISceneNode* object, int32 eventId, int32 value) { return false; }
 };
 
 class UpdateNotifier
@@ -28,6 +32,8 @@ public:
     bool RemoveListener(int32 eventId, IUpdateListener* listener);
     void SetUpdateCallback(function<void> callback) { m_callback = callback; }
     void Notify(int32 eventId, int32 a, int32 b);
+    // OnObjectMoved on every listener of the event id in the same way, then the callback.
+    void NotifyObjectMoved(ISceneNode* object, int32 eventId, int32 value);
 
 private:
     map<int32, vector<IUpdateListener*>> m_listeners;

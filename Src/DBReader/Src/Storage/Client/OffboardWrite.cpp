@@ -94,6 +94,20 @@ void TTilesDiskCache::RemoveUser(uint32 zoneKey)
         it->second.m_pFile->Flush();
 }
 
+bool TTilesDiskCache::TakeStarted(uint32 zoneKey, uint32 tileId)
+{
+    auto it = m_Writes.find(zoneKey);
+    if (it == m_Writes.end())
+        return false;
+    zp::vector<uint32>& started = it->second.m_Started;
+    for (const uint32* t = started.begin(); t != started.end(); ++t)
+        if (*t == tileId) {
+            started.erase(t);
+            return true;
+        }
+    return false;
+}
+
 void TTilesDiskCache::Notify(const TNotification& n)
 {
     ScopedLock lock(m_NotifyLock);
@@ -114,7 +128,7 @@ uint32 TTilesDiskCache::NewTileStart(uint32 tileId, uint32 size, bool isUpdate)
         auto it = m_Writes.find(key);
         if (it == m_Writes.end()) {
             BinFile* f = new BinFile;
-            if (!f || !m_Writes.insert(key, TWriteEntry{f, 0}).second || m_Writes.alloc_failed()) {
+            if (!f || !m_Writes.insert(key, TWriteEntry{f, 0, {}}).second || m_Writes.alloc_failed()) {
                 delete f;
                 m_Writes.clear_alloc_failed();
                 Fail(9, 7);
@@ -168,6 +182,10 @@ uint32 TTilesDiskCache::NewTileStart(uint32 tileId, uint32 size, bool isUpdate)
                 Fail(7, 6);
                 break;
             }
+        }
+        if (!it->second.m_Started.push_back(tileId)) {
+            Fail(9, 7);
+            break;
         }
         ok = true;
     } while (false);
@@ -271,6 +289,7 @@ bool TTilesDiskCache::NewTileData(uint32 tileId, uint32 position, const void* da
         if (isUpdate) {
             if (!CommitUpdate(f, tileId, index, start, total, previous))
                 break;
+            TakeStarted(key, tileId);
             RemoveUser(key);
             {
                 TClientLock storage(m_Client);
@@ -280,6 +299,7 @@ bool TTilesDiskCache::NewTileData(uint32 tileId, uint32 position, const void* da
         } else {
             if (!CommitTable(key, f, index, start))
                 break;
+            TakeStarted(key, tileId);
             RemoveUser(key);
             {
                 TClientLock storage(m_Client);
@@ -306,7 +326,10 @@ void TTilesDiskCache::AbortTile(uint32 tileId, bool isUpdate)
 {
     ScopedLock lock(m_WriteLock);
     uint32 key = m_Zones.GetZoneKey(tileId, nullptr);
-    RemoveUser(key);
+    // Only a started record holds a user: abandoning a tile that never started (or was
+    // already settled) must not close the zone file under another writer's tile.
+    if (TakeStarted(key, tileId))
+        RemoveUser(key);
     Notify(isUpdate ? TNotification{key, tileId, 0, 1, 0, 1}
                     : TNotification{key, tileId, 1, 0, 0, 1});
 }

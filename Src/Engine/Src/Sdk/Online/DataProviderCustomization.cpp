@@ -25,8 +25,11 @@ tevImpl::TSdkPrivateData* Data()
 
 zp::shared_ptr<CDataProviderCustomization> CDataProviderCustomization::GetInstance()
 {
-    if (!s_instance)
+    if (!s_instance) {
         s_instance = zp::make_shared<CDataProviderCustomization>();
+        // Held weakly there: it goes with ReleaseInstance.
+        dp::SetOnlineServicesLocator(s_instance);
+    }
     return s_instance;
 }
 

@@ -10,7 +10,7 @@
 #include "Engine/Sdk/Sdk.h"
 #include "Engine/Searching/LocationEngine.h"
 
-#include "DataProvider/MapCache.h"
+#include "DataProvider/DataProviderController.h"
 
 #include "Platform/Alloc/MemMgr.h"
 
@@ -401,21 +401,25 @@ bool RequestLabelDetailsOnline(const TWorldMapOnline& online, const char16_t* te
 
 bool RequestMapTiles(const zp::vector<uint64_t>& tileIds, const http::TRequestCallbacks& callbacks)
 {
-    zp::shared_ptr<dp::IDataProviderController> controller =
-        dp::IDataProviderController::GetInstance();
-    dp::IMapCache* cache = controller ? controller->GetMapCache() : nullptr;
+    zp::shared_ptr<dp::CDataProviderController> controller =
+        dp::CDataProviderController::GetInstance();
+    // The map tile cache: the one every type-1 provider (except the countries, param 8) has.
+    zp::shared_ptr<dp::cache::ICache> cache =
+        controller ? controller->GetCache(1, 1, 0, 0, 0) : zp::shared_ptr<dp::cache::ICache>();
     if (!cache)
         return false;
     zp::vector<zp::uint64> ids;
     for (uint64_t id : tileIds)
         if (!ids.push_back(id))
             return false;
-    cache->FetchTiles(ids, zp::function<void, zp::int32, zp::int32>(
-                               [callbacks](zp::int32 status, zp::int32 code) {
-                                   if (status == dp::KMapCacheFinished)
-                                       callbacks.Complete(code);
-                               }));
-    return true;
+    return cache->GrabTiles(
+        ids,
+        zp::function<void, dp::TAsyncOpStatus, zp::int32>(
+            [callbacks](dp::TAsyncOpStatus status, zp::int32 code) {
+                if (status == dp::KAsyncOpFinished)
+                    callbacks.Complete(code);
+            }),
+        zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>());
 }
 
 } // namespace tevImpl

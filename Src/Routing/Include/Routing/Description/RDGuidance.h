@@ -3,12 +3,13 @@
 // CRDGuidanceDirection: one of the 26 guidance-direction codes of a manoeuvre, with its legacy
 // code (the id of its instruction text in the translated-strings resource), turn side and short
 // name. CRDGuidance: what is told at a route element's manoeuvre: place, heading, direction, the
-// road after it, signposts and public-transport data. Owned by the route element; filled by the
+// road after it, signposts, the abstract geometry of the junction and public-transport data. Owned by the route element; filled by the
 // builder, then read (no lock).
 
 #include "Routing/Description/RDPTInformation.h"
 #include "Routing/Description/RDRouteLinkAttributes.h"
 #include "Routing/Description/RDSigns.h"
+#include "Routing/Guidance/RDAbstractGeometry.h"
 #include "Routing/Helpers/RoutingHelpers.h"
 
 #include "Platform/Strings/StringW.h"
@@ -110,6 +111,10 @@ public:
     virtual uint32 GetValue() const = 0;
     virtual bool HasSigns() const = 0;
     virtual const IRDSigns& GetSigns() const = 0;
+    // Without a source both side flags of the abstract geometry become false. Otherwise *source
+    // goes into the flag of the geometry's basic direction (right: the right flag, left: the
+    // left flag), else by the direction code (19 right, 18 left; any other changes nothing).
+    virtual const IRDAbstractGeometry& SetSideFlags(const bool* source) = 0;
     virtual const IRDPTInformationBase& GetPTInformation() const = 0;
 };
 
@@ -131,6 +136,7 @@ public:
     uint32 GetValue() const override { return m_nValue; }
     bool HasSigns() const override { return m_signs.GetSignList().size() != 0; }
     const IRDSigns& GetSigns() const override { return m_signs; }
+    const IRDAbstractGeometry& SetSideFlags(const bool* source) override;
     const IRDPTInformationBase& GetPTInformation() const override { return m_ptInformation; }
 
     // Written directly by the builder, the deserialiser and PostProcess.
@@ -140,6 +146,8 @@ public:
     uint32 m_nValue = 3;
     CRDRouteLinkAttributes m_attributesAfter;
     CRDSigns m_signs;
+    // The junction as the builder saw it, moved in from the route-calculation link.
+    CRDAbstractGeometry m_abstractGeometry;
     CRDPTInformationBase m_ptInformation;
 };
 

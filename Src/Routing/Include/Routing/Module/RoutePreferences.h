@@ -196,6 +196,14 @@ public:
     virtual bool GetOptionPairFlag() const = 0;
     virtual int32 GetOptionPairValue() const = 0;
     virtual bool GetUpdateFlag() const = 0;
+    // Choices of the path search's set-up that no client setter fills yet (the search's private
+    // preference subclasses override them): the emergency-vehicle flag and its options (bit 0:
+    // the emergency CDM rules), the distance-estimate mode (1 the simplified A* estimate) and
+    // the pedestrian's uniform walking speed.
+    virtual bool GetEmergencyVehicle() const { return false; }
+    virtual int32 GetEmergencyOptions() const { return 0; }
+    virtual int32 GetDistanceEstimateMode() const { return 0; }
+    virtual bool GetPedestrianUniformSpeed() const { return false; }
 };
 
 class CRoutePreferencesData : public IRoutePreferencesData

@@ -102,6 +102,9 @@ private:
     {
         zp::BinFile* m_pFile;
         uint32 m_Users;
+        // Tiles whose record was started and is neither completed nor abandoned: each holds
+        // one of the users.
+        zp::vector<uint32> m_Started;
     };
     struct TNotification
     {
@@ -131,6 +134,8 @@ private:
     void EndWrite(uint32 zoneKey);
     // One user less; at 0 the entry and its file go away, otherwise the file is flushed.
     void RemoveUser(uint32 zoneKey);
+    // Forgets a started tile of the zone's writer; false when the tile was not started there.
+    bool TakeStarted(uint32 zoneKey, uint32 tileId);
     void Notify(const TNotification& n);
     bool CommitTable(uint32 zoneKey, zp::BinFile& f, uint32 index, uint32 start);
     bool CommitUpdate(zp::BinFile& f, uint32 tileId, uint32 index, uint32 start, uint32 length,

@@ -3,7 +3,9 @@
 // sdk_internal::CDataProviderCustomization: what the map data providers ask of the SDK without
 // depending on it: rendering parameters and category mapping, service URLs, transfer statistics
 // and availability, the online storage, and changes of the providers list. One instance per
-// process (GetInstance; start-up makes it first, on the main thread).
+// process (GetInstance; start-up makes it first, on the main thread), published to the data
+// providers as their online services locator (DataProvider/OnlineServicesLocator.h) for as long
+// as the SDK holds it.
 //
 // The data providers that call it, their callback tables and the map view it forwards to belong
 // to later subsystems: without a current map view the view scale is {1.0, 0}, the factor 1.0 and
@@ -11,6 +13,8 @@
 //
 // Threads: GetInstance first on the main thread, then any thread; the forwarding operations rely
 // on the locks of the SDK services they reach.
+
+#include "DataProvider/OnlineServicesLocator.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/STL/stl_shared_ptr.h"
@@ -34,18 +38,6 @@ public:
     virtual std::pair<double, uint64_t>& GetViewScale(std::pair<double, uint64_t>& out, uint64_t a,
                                                       uint64_t b) = 0;
     virtual double GetViewScaleFactor(uint64_t a, uint64_t b) = 0;
-};
-
-class IExternalOnlineServicesLocator
-{
-public:
-    virtual ~IExternalOnlineServicesLocator() = default;
-    virtual zp::StringA& GetServiceURL(zp::StringA& out, uint32_t service, bool flag) = 0;
-    // The SDK's object (owned by the SDK; null for a type without one).
-    virtual tevImpl::TOffboardDataTransferStatistics* GetServiceTransferStatistics(int32_t type) = 0;
-    virtual zp::StringA GetStorageFolder() = 0;
-    virtual void CleanUpStorage() = 0;
-    virtual int64_t IsServiceAvailable(int32_t service) = 0;
 };
 
 class IDataProvidersListListener

@@ -8,8 +8,9 @@
 // The world map is the process-wide map database reader (DBReader::CDBReader::GetInstance);
 // its POI category tables and translated texts are read through the reader's ILanguageUtils
 // side (the world map database is both). Without a reader every helper answers false and sends
-// nothing. The landmark, the offline location engine, the landmark store manager and the map
-// cache are the seams of their owners (LandmarkFill.h, LocationEngine.h, DataProvider/MapCache.h).
+// nothing. The landmark, the offline location engine and the landmark store manager are the
+// seams of their owners (LandmarkFill.h, LocationEngine.h); the map tile cache is the data
+// provider controller's (DataProvider/DataProviderController.h).
 //
 // Threads: the caller's (the info tool's main thread); online requests complete on the pool's
 // thread and post their bundle's procedures to the main thread.
@@ -101,9 +102,9 @@ bool RequestLabelDetailsOnline(const TWorldMapOnline& online, const char16_t* te
                                const zp::shared_ptr<IPoiDetailsTarget>& target,
                                const http::TRequestCallbacks& callbacks);
 
-// Hands the tile ids to the process-wide map cache; its finish (status 2) completes callbacks
+// Hands the tile ids to the map tile cache's grab; its finish (status 2) completes callbacks
 // with the cache's result code, other statuses are ignored. False (nothing fetched, callbacks
-// never called) without a data provider controller or map cache.
+// never called) without a data provider controller or map cache, or when the grab refuses.
 bool RequestMapTiles(const zp::vector<uint64_t>& tileIds, const http::TRequestCallbacks& callbacks);
 
 } // namespace tevImpl

@@ -1,0 +1,119 @@
+// The module's pictures on screen: an icon shown by an Image on its "image://TV_ICON/<id>" URL
+// and by an IconView, rendered by the software scene graph in a window on the display the tests
+// run under (Xvfb) and grabbed. Links Qt only; the plugin is loaded by import.
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QScopedPointer>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+struct QtApp
+{
+    QTemporaryDir data;
+    int argc = 1;
+    char arg0[16] = "qmlwindowtest";
+    char *argv[2] = {arg0, nullptr};
+    QGuiApplication *app = nullptr;
+
+    QtApp()
+    {
+        qputenv("TARVUNE_DATA_PATH", data.path().toUtf8());
+        app = new QGuiApplication(argc, argv);
+    }
+    ~QtApp() { delete app; }
+    // The xcb platform must go while Qt's own statics still exist: before exit.
+    void Quit()
+    {
+        delete app;
+        app = nullptr;
+    }
+};
+
+QtApp &App()
+{
+    static QtApp app;
+    return app;
+}
+
+void AddImportPath(QQmlEngine &engine)
+{
+    engine.addImportPath(QStringLiteral(TARVUNE_QML_IMPORT_PATH));
+}
+
+} // namespace
+
+namespace {
+// The generator's placeholder colour of a built-in icon id.
+QColor PlaceholderColour(int id)
+{
+    return QColor::fromHsv(int((uint32_t(id) * 37u) % 360u), 160, 200);
+}
+
+bool Near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
+}
+} // namespace
+
+// An icon shown two ways, an Image on its "image://TV_ICON/<id>" URL and an IconView, rendered
+// by the software scene graph and grabbed.
+TEST(QmlWindow, IconsReachTheScreen)
+{
+    App();
+    struct QuitAtEnd
+    {
+        ~QuitAtEnd() { App().Quit(); }
+    } quitAtEnd;
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    QQuickView view;
+    AddImportPath(*view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    QQmlComponent component(view.engine());
+    component.setData(R"(
+        import QtQuick 2.15
+        import Tarvune 2.0
+        Rectangle {
+            width: 100; height: 50; color: "white"
+            property var icon: ServicesManager.createIconFromId(Icon.BlueBall)
+            property var database: [ServicesManager.iconDatabase.count() > 0,
+                                    ServicesManager.iconDatabase.get("image://TV_ICON/54002").valid,
+                                    ServicesManager.createIconFromId(123456).valid]
+            Image { x: 0; width: 50; height: 50; source: parent.icon.url; asynchronous: false }
+            IconView { x: 50; width: 50; height: 50; iconSource: ServicesManager.createIconFromId(54002) }
+        }
+    )", QUrl(QStringLiteral("memory:/Icons.qml")));
+    while (component.isLoading())
+        QCoreApplication::processEvents();
+    QScopedPointer<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    EXPECT_EQ(root->property("database").toList(), (QVariantList{true, true, false}));
+    EXPECT_EQ(root->property("icon").value<QVariant>().toString(), QString());
+    auto *item = qobject_cast<QQuickItem *>(root.data());
+    ASSERT_NE(item, nullptr);
+    item->setParentItem(view.contentItem());
+    view.resize(100, 50);
+    view.show();
+    QEventLoop loop;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QImage frame = view.grabWindow();
+    ASSERT_FALSE(frame.isNull());
+    const qreal ratio = frame.width() / 100.0;
+    EXPECT_TRUE(Near(frame.pixelColor(int(25 * ratio), int(25 * ratio)), PlaceholderColour(54000)))
+        << frame.pixelColor(int(25 * ratio), int(25 * ratio)).name().toStdString();
+    EXPECT_TRUE(Near(frame.pixelColor(int(75 * ratio), int(25 * ratio)), PlaceholderColour(54002)))
+        << frame.pixelColor(int(75 * ratio), int(25 * ratio)).name().toStdString();
+}
+
