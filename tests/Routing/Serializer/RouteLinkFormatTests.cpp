@@ -244,6 +244,79 @@ TEST_F(RouteLinkFormat, GuidanceSignsAndAttributes)
     EXPECT_FALSE(Decode(MakeEmptyState(), RouteWith(d2)));
 }
 
+TEST_F(RouteLinkFormat, AbstractGeometry)
+{
+    TWire plain; // no field 10 nor 11
+    plain.U(1, 1).U(2, 0).S(5, 6).U(6, 2).S(7, 12).U(9, 4);
+    TWire alternative;
+    alternative.U(2, 1).Tag(10, 0).Varint(6).S(11, -1);
+    TWire geometry;
+    geometry.U(1, 1).U(2, 1).U(4, 0).U(5, 1).Rec(6, plain).Rec(6, alternative);
+    TWire again; // a second geometry record restarts the items
+    again.Rec(6, plain);
+    TWire withGeometry;
+    withGeometry.Rec(17, geometry).Rec(17, again);
+    TWire without;
+    without.U(11, 7);
+    TWire element1;
+    element1.Rec(12, withGeometry);
+    TWire element2;
+    element2.Rec(12, without);
+    TWire segment;
+    segment.U(11, 0).U(12, 1).Rec(13, element1).Rec(13, element2);
+    TWire description;
+    description.Rec(13, segment);
+    shared_ptr<TRouteStateVector> state = MakeEmptyState();
+    ASSERT_TRUE(Decode(state, RouteWith(description)));
+    const RDElementList& elements =
+        state->m_pRouteCollection->GetRoutes()[0]->GetDescription().m_segments[0]->GetElements();
+    const CRDAbstractGeometry& g =
+        static_cast<CRDRouteElement&>(*elements[0]).m_guidance.m_abstractGeometry;
+    EXPECT_EQ(g.GetType(), IRDAbstractGeometry::AGT_Roundabout);
+    EXPECT_TRUE(g.GetFlagA());
+    EXPECT_FALSE(g.GetFlagB());
+    EXPECT_FALSE(g.IsRightHandTraffic());
+    EXPECT_TRUE(g.IsMerged());
+    ASSERT_EQ(g.m_items.size(), 1u);
+    const CRDAbstractGeometryItem& item = *g.m_items[0];
+    EXPECT_EQ(item.GetShapeForm(), 1u);
+    EXPECT_EQ(item.GetStartClock(false), 6);
+    EXPECT_EQ(item.GetStartClock(true), AGClock::KNone); // -1
+    EXPECT_EQ(item.GetEndClock(false), 12);
+    EXPECT_EQ(item.GetEndClock(true), AGClock::KNone);
+    EXPECT_EQ(item.GetEntryAngleClass(), 2u);
+    EXPECT_EQ(item.GetCount(), 4);
+
+    // Without the first geometry's restart: the alternative clock of field 10 (zigzag 6 = 3).
+    TWire once;
+    once.Rec(17, geometry);
+    TWire e3;
+    e3.Rec(12, once);
+    TWire s3;
+    s3.U(11, 0).U(12, 1).Rec(13, e3);
+    TWire d3;
+    d3.Rec(13, s3);
+    shared_ptr<TRouteStateVector> state3 = MakeEmptyState();
+    ASSERT_TRUE(Decode(state3, RouteWith(d3)));
+    const CRDAbstractGeometry& g3 = static_cast<CRDRouteElement&>(
+                                        *state3->m_pRouteCollection->GetRoutes()[0]
+                                             ->GetDescription()
+                                             .m_segments[0]
+                                             ->GetElements()[0])
+                                        .m_guidance.m_abstractGeometry;
+    ASSERT_EQ(g3.m_items.size(), 2u);
+    EXPECT_EQ(g3.m_items[1]->GetStartClock(true), 3);
+    EXPECT_EQ(g3.m_items[1]->GetEndClock(true), AGClock::KNone);
+
+    // A guidance without field 17 keeps the geometry as constructed.
+    const CRDAbstractGeometry& untouched =
+        static_cast<CRDRouteElement&>(*elements[1]).m_guidance.m_abstractGeometry;
+    CRDAbstractGeometry constructed;
+    EXPECT_EQ(untouched.GetType(), constructed.GetType());
+    EXPECT_EQ(untouched.IsRightHandTraffic(), constructed.IsRightHandTraffic());
+    EXPECT_EQ(untouched.m_items.size(), 0u);
+}
+
 TEST_F(RouteLinkFormat, PublicTransportTimesValuesAlertsTickets)
 {
     TWire translation;

@@ -147,6 +147,28 @@ void RichGuidance(CRDGuidance& g)
         sign->m_ucSequence = static_cast<uint8>(i);
         s.GetSignList().push_back(sign);
     }
+    CRDAbstractGeometry& ag = g.m_abstractGeometry;
+    ag.m_eType = IRDAbstractGeometry::AGT_Roundabout;
+    ag.m_bFlagA = true;
+    ag.m_bRightHandTraffic = 0;
+    ag.m_bMerged = true;
+    for (uint32 i = 0; i < 3; ++i) {
+        CRDAbstractGeometryItem* item = new CRDAbstractGeometryItem();
+        item->m_eShapeForm = i == 0 ? IRDAbstractGeometryItem::SF_CircleSegment
+                                    : IRDAbstractGeometryItem::SF_Line;
+        item->m_eKind = i == 0 ? IRDAbstractGeometryItem::AIK_Route
+                               : IRDAbstractGeometryItem::AIK_Arm;
+        item->m_nPart = i == 0 ? 2 : 0;
+        item->m_nNoEntry = i;
+        item->m_nStartClock[0] = static_cast<uint8>(6 + i);
+        if (i == 0)
+            item->m_nStartClock[1] = 5;
+        item->m_nEntryAngleClass = 1 + i;
+        item->m_nEndClock[0] = static_cast<uint8>(12 - i);
+        item->m_nExitAngleClass = 3;
+        item->m_nCount = static_cast<uint8>(i);
+        ag.m_items.push_back(item);
+    }
     CRDPTInformationBase& pt = g.m_ptInformation;
     pt.m_sName.Set("Karlsplatz");
     pt.m_sPlatformCode.Set("3");
@@ -448,6 +470,29 @@ void ExpectSameGuidance(const CRDGuidance& e, const CRDGuidance& a)
         EXPECT_EQ(x.m_ucColumn, y.m_ucColumn);
         EXPECT_EQ(x.m_bHeaderFlag, y.m_bHeaderFlag);
         EXPECT_EQ(x.m_ucSequence, y.m_ucSequence);
+    }
+    const CRDAbstractGeometry& eg = e.m_abstractGeometry;
+    const CRDAbstractGeometry& ag = a.m_abstractGeometry;
+    EXPECT_EQ(eg.m_eType, ag.m_eType);
+    EXPECT_EQ(eg.m_bFlagA, ag.m_bFlagA);
+    EXPECT_EQ(eg.m_bFlagB, ag.m_bFlagB);
+    EXPECT_EQ(eg.m_bRightHandTraffic, ag.m_bRightHandTraffic);
+    EXPECT_EQ(eg.m_bMerged, ag.m_bMerged);
+    ASSERT_EQ(eg.m_items.size(), ag.m_items.size());
+    for (uint64 i = 0; i < eg.m_items.size(); ++i) {
+        const CRDAbstractGeometryItem& x = *eg.m_items[i];
+        const CRDAbstractGeometryItem& y = *ag.m_items[i];
+        EXPECT_EQ(x.m_eShapeForm, y.m_eShapeForm);
+        EXPECT_EQ(x.m_eKind, y.m_eKind);
+        EXPECT_EQ(x.m_nPart, y.m_nPart);
+        EXPECT_EQ(x.m_nNoEntry, y.m_nNoEntry);
+        EXPECT_EQ(x.m_nStartClock[0], y.m_nStartClock[0]);
+        EXPECT_EQ(x.m_nStartClock[1], y.m_nStartClock[1]);
+        EXPECT_EQ(x.m_nEntryAngleClass, y.m_nEntryAngleClass);
+        EXPECT_EQ(x.m_nEndClock[0], y.m_nEndClock[0]);
+        EXPECT_EQ(x.m_nEndClock[1], y.m_nEndClock[1]);
+        EXPECT_EQ(x.m_nExitAngleClass, y.m_nExitAngleClass);
+        EXPECT_EQ(x.m_nCount, y.m_nCount);
     }
     ExpectSamePTBase(e.m_ptInformation, a.m_ptInformation);
 }

@@ -373,6 +373,7 @@ TWire CRouteTestEncoder::Guidance(const CRDGuidance& g)
         .U(14, g.m_nValue & 0xFF)
         .Rec(15, Attributes(g.m_attributesAfter))
         .Rec(16, Signs(g.m_signs))
+        .Rec(17, Geometry(g.m_abstractGeometry))
         .Rec(18, PTBase(g.m_ptInformation));
     return w;
 }
@@ -428,6 +429,32 @@ TWire CRouteTestEncoder::Sign(const CRDSign& s)
         .U(8, s.m_ucColumn)
         .U(9, s.m_bHeaderFlag)
         .U(10, s.m_ucSequence);
+    return w;
+}
+
+TWire CRouteTestEncoder::Geometry(const CRDAbstractGeometry& g)
+{
+    TWire w;
+    w.U(1, g.m_eType & 0xFF)
+        .U(2, g.m_bFlagA)
+        .U(3, g.m_bFlagB)
+        .U(4, g.m_bRightHandTraffic & 0xFF)
+        .U(5, g.m_bMerged);
+    for (const CRDAbstractGeometryItem* item : g.m_items) {
+        TWire i;
+        i.U(1, item->m_eShapeForm & 0xFF)
+            .U(2, item->m_eKind & 0xFF)
+            .U(3, item->m_nPart & 0xFF)
+            .U(4, item->m_nNoEntry & 0xFF)
+            .S(5, static_cast<int8_t>(item->m_nStartClock[0]))
+            .S(10, static_cast<int8_t>(item->m_nStartClock[1]))
+            .U(6, item->m_nEntryAngleClass & 0xFF)
+            .S(7, static_cast<int8_t>(item->m_nEndClock[0]))
+            .S(11, static_cast<int8_t>(item->m_nEndClock[1]))
+            .U(8, item->m_nExitAngleClass & 0xFF)
+            .U(9, item->m_nCount);
+        w.Rec(6, i);
+    }
     return w;
 }
 

@@ -85,6 +85,7 @@ public:
     TWire Name(const DBReader::TLinkName& n);
     TWire Signs(const CRDSigns& s);
     TWire Sign(const CRDSign& s);
+    TWire Geometry(const CRDAbstractGeometry& g);
     TWire PTBase(const CRDPTInformationBase& p);
     TWire PTInformation(const CRDPTInformation& p);
     TWire Ticket(const IPTBuyTicketData& t);

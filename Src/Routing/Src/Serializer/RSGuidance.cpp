@@ -1,5 +1,5 @@
-// Guidance of a serialised route: the manoeuvre record, its signposts and their signs, and the
-// public-transport records (per guidance, per segment, with alerts and their translations).
+// Guidance of a serialised route: the manoeuvre record, its signposts and their signs, the
+// abstract geometry of the manoeuvre with its items, and the public-transport records (per guidance, per segment, with alerts and their translations).
 
 #include "Serializer/RouteSerializerImpl.h"
 
@@ -23,6 +23,9 @@ void TRouteSerializerCallbacks::BindGuidance()
     m_setupSigns = Setup<CRDSigns>(this, &CB::SetupSigns);
     m_beginSign = Begin<CRDSign*>(this, &CB::BeginSign);
     m_setupSign = Setup<CRDSign*>(this, &CB::SetupSign);
+    m_setupGeometry = Setup<CRDAbstractGeometry>(this, &CB::SetupGeometry);
+    m_beginGeometryItem = Begin<CRDAbstractGeometryItem*>(this, &CB::BeginGeometryItem);
+    m_setupGeometryItem = Setup<CRDAbstractGeometryItem*>(this, &CB::SetupGeometryItem);
     m_beginPTBase = Begin<CRDPTInformationBase>(this, &CB::BeginPTBase);
     m_setupPTBase = Setup<CRDPTInformationBase>(this, &CB::SetupPTBase);
     m_endPTBase = End<CRDPTInformationBase>(this, &CB::EndPTBase);
@@ -48,6 +51,7 @@ bool TRouteSerializerCallbacks::SetupGuidance(StructDecoder& d, CRDGuidance& g)
            d.AddStruct(15, &g.m_attributesAfter, m_setupAttributes, m_endAttributes,
                        m_beginAttributes) &&
            d.AddStruct(16, &g.m_signs, m_setupSigns) &&
+           d.AddStruct(17, &g.m_abstractGeometry, m_setupGeometry) &&
            d.AddStruct(18, &g.m_ptInformation, m_setupPTBase, m_endPTBase, m_beginPTBase);
 }
 
@@ -82,6 +86,38 @@ bool TRouteSerializerCallbacks::SetupSign(StructDecoder& d, CRDSign*& s)
            d.AddFieldCast<uint8>(6, &s->m_nShieldType) && d.AddField(7, &s->m_ucRow) &&
            d.AddField(8, &s->m_ucColumn) && d.AddField(9, &s->m_bHeaderFlag) &&
            d.AddField(10, &s->m_ucSequence);
+}
+
+// --- Abstract geometry: type, side flags, traffic side, merge mark, items ---
+
+bool TRouteSerializerCallbacks::SetupGeometry(StructDecoder& d, CRDAbstractGeometry& g)
+{
+    for (CRDAbstractGeometryItem* item : g.m_items)
+        delete item;
+    g.m_items.clear();
+    return d.AddFieldCast<uint8>(1, &g.m_eType) && d.AddField(2, &g.m_bFlagA) &&
+           d.AddField(3, &g.m_bFlagB) && d.AddFieldCast<uint8>(4, &g.m_bRightHandTraffic) &&
+           d.AddField(5, &g.m_bMerged) &&
+           d.AddStructArray(6, &g.m_items, m_setupGeometryItem, nullptr, m_beginGeometryItem);
+}
+
+bool TRouteSerializerCallbacks::BeginGeometryItem(CRDAbstractGeometryItem*& i, bool&)
+{
+    // A new item has no clock (255, the signed -1) until its fields give one.
+    i = new CRDAbstractGeometryItem();
+    return i != nullptr;
+}
+
+bool TRouteSerializerCallbacks::SetupGeometryItem(StructDecoder& d, CRDAbstractGeometryItem*& i)
+{
+    return d.AddFieldCast<uint8>(1, &i->m_eShapeForm) && d.AddFieldCast<uint8>(2, &i->m_eKind) &&
+           d.AddFieldCast<uint8>(3, &i->m_nPart) && d.AddFieldCast<uint8>(4, &i->m_nNoEntry) &&
+           d.AddFieldCast<int8>(5, &i->m_nStartClock[0]) &&
+           d.AddFieldCast<int8>(10, &i->m_nStartClock[1]) &&
+           d.AddFieldCast<uint8>(6, &i->m_nEntryAngleClass) &&
+           d.AddFieldCast<int8>(7, &i->m_nEndClock[0]) &&
+           d.AddFieldCast<int8>(11, &i->m_nEndClock[1]) &&
+           d.AddFieldCast<uint8>(8, &i->m_nExitAngleClass) && d.AddField(9, &i->m_nCount);
 }
 
 // --- Public transport ---

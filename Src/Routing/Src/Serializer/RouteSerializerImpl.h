@@ -166,6 +166,9 @@ private:
     bool SetupSigns(StructDecoder& d, CRDSigns& s);
     bool BeginSign(CRDSign*& s, bool& skip);
     bool SetupSign(StructDecoder& d, CRDSign*& s);
+    bool SetupGeometry(StructDecoder& d, CRDAbstractGeometry& g);
+    bool BeginGeometryItem(CRDAbstractGeometryItem*& i, bool& skip);
+    bool SetupGeometryItem(StructDecoder& d, CRDAbstractGeometryItem*& i);
     bool BeginPTBase(CRDPTInformationBase& p, bool& skip);
     bool SetupPTBase(StructDecoder& d, CRDPTInformationBase& p);
     bool EndPTBase(CRDPTInformationBase& p);
@@ -230,6 +233,9 @@ private:
     Setup<CRDSigns> m_setupSigns;
     Begin<CRDSign*> m_beginSign;
     Setup<CRDSign*> m_setupSign;
+    Setup<CRDAbstractGeometry> m_setupGeometry;
+    Begin<CRDAbstractGeometryItem*> m_beginGeometryItem;
+    Setup<CRDAbstractGeometryItem*> m_setupGeometryItem;
     Begin<CRDPTInformationBase> m_beginPTBase;
     Setup<CRDPTInformationBase> m_setupPTBase;
     End<CRDPTInformationBase> m_endPTBase;
