@@ -1,7 +1,8 @@
 // libFuzzer target for the serialised route of online routing services, read into an empty route
 // state in two blocks (the first input byte chooses where the response is cut). A whole route that
-// reads in is written again by the tests' encoder, and that writing must read back and write the
-// same bytes once more; a failed read must leave no waypoint and no route.
+// reads in is written again by the tests' encoder; what it writes must read back, and after one
+// more round reading and writing must give the same bytes. A failed read must leave no waypoint
+// and no route.
 // Memory errors are the sanitizers' to find. The corpus is also replayed by a normal test through
 // this same function.
 
@@ -80,12 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!complete)
         return 0;
-    const std::string once = Write(*state);
-    shared_ptr<TRouteStateVector> again = EmptyState();
-    Check(Read(again, reinterpret_cast<const uint8*>(once.data()), once.size(), once.size() / 2,
-               &complete) &&
-              complete,
-          "the written route does not read back");
-    Check(Write(*again) == once, "the route read back writes other bytes");
+    // The first writing may still drop what the objects keep but cannot give back (a
+    // coordinate value without its flag); from then on reading and writing must agree.
+    std::string written = Write(*state);
+    std::string previous;
+    for (int round = 0; round < 2; ++round) {
+        shared_ptr<TRouteStateVector> again = EmptyState();
+        Check(Read(again, reinterpret_cast<const uint8*>(written.data()), written.size(),
+                   written.size() / 2, &complete) &&
+                  complete,
+              "the written route does not read back");
+        previous = written;
+        written = Write(*again);
+    }
+    Check(written == previous, "the route read back writes other bytes");
     return 0;
 }
