@@ -81,6 +81,18 @@ TEST_F(RouteSerializer, RouteMayStopAtABlockEndAndGoOn)
     EXPECT_TRUE(Feed(*s, route.substr(route.size() - 1)));
     ASSERT_EQ(state->m_pRouteCollection->GetRoutes().size(), 1u);
     EXPECT_EQ(LinkAt(*state, 0).m_shape.size(), 1u);
+
+    // The next route starts afresh: its link with the first point not sent starts at 0/0
+    // again, not where the first route ended.
+    const std::string second = RouteWithLinks(
+        {TCompact().Head(8).Var(0).PlainAttributes().Tail(0).Var(2).Zig(3).Zig(4).b});
+    ASSERT_TRUE(Feed(*s, route + second));
+    ASSERT_EQ(state->m_pRouteCollection->GetRoutes().size(), 1u);
+    Vec2<int32> p;
+    LinkAt(*state, 0).m_shape[0]->GetIntPosition(p);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+    EXPECT_EQ(LinkAt(*state, 0).m_nLinkId, 8);
 }
 
 TEST_F(RouteSerializer, BrokenInputFails)
