@@ -440,8 +440,11 @@ bool TRouteSerializerCallbacks::SetupAttributes(StructDecoder& d, CRDRouteLinkAt
     for (uint32 i = 0; i < 12; ++i)
         if (!d.AddField(4 + i, &m_attributeFlags[i]))
             return false;
-    // With an interval list the single limit is not a member: field 17 is then passed over.
-    if (!d.AddField(16, &a.m_dSpeed) || !d.AddField(17, &m_dSpeedLimit))
+    if (!d.AddField(16, &a.m_dSpeed))
+        return false;
+    // With an interval list the single limit is not a member: field 17 is then not registered
+    // (and, registered for an earlier record, not applied at the end).
+    if (!a.GetSpeedLimitIntervals() && !d.AddField(17, &m_dSpeedLimit))
         return false;
     return d.AddStructArray(18, &a.m_names, m_setupLinkName) &&
            d.AddField(19, &a.m_usRestriction);
