@@ -275,8 +275,8 @@ struct TRouteStateVector : public zpAlloc
     // reader); empty otherwise.
     shared_ptr<DBReader::CDBReader> m_pMapReader;
     uint8 m_bHasMapTools = 0;
-    // The request kind of a route decoded from an online response (1: the description is the
-    // one the request asked for); 0 otherwise.
+    // The request kind that an online response carries (the route-description module tests it
+    // for 1); 0 for offline calculations.
     uint32 m_uiRequestKind = 0;
 
     // Releases the search object, if any, and forgets it.
