@@ -249,7 +249,7 @@ bool CRouteSerializer::DecodeCompactLink(CRDRouteLink& link)
         return false;
 
     if (word & kLBCopy) {
-        map<uint64, CRDRouteLink*>::iterator it = c.m_linkMap.find(linkId);
+        TRouteDecodeContext::TLinkMap::iterator it = c.m_linkMap.find(linkId);
         if (it == c.m_linkMap.end())
             return false;
         const CRDRouteLink& from = *it->second;

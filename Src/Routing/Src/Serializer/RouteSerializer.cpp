@@ -23,7 +23,9 @@ void TRouteDecodeContext::Reset()
     m_nPrevLon = 0;
     m_nPrevLat = 0;
     m_nPrevAltitude = 0;
-    m_linkMap.clear();
+    // A new map with a new arena: the old nodes go back all at once.
+    TLinkMap fresh;
+    m_linkMap.swap(fresh);
     m_nLastLinkValue = 0xFFFFFFFFu;
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/Internet/CommBuffersIn.h"
 #include "Platform/IO/MemStream.h"
 #include "Platform/STL/stl_function.h"
+#include "Platform/STL/stl_allocator_block.h"
 #include "Platform/STL/stl_map.h"
 
 namespace zp {
@@ -31,7 +32,10 @@ struct TRouteDecodeContext
     int32 m_nPrevLon = 0;                   // integer WGS units: delta base of the next point
     int32 m_nPrevLat = 0;
     int32 m_nPrevAltitude = 0; // altitude units of the map; KNoAltitude after a link without
-    map<uint64, CRDRouteLink*> m_linkMap; // links of this description that later ones copy by id
+    // Links of this description that later ones copy by id. Its nodes live in an arena of their
+    // own, given back whole when the map is replaced by Reset.
+    using TLinkMap = map<uint64, CRDRouteLink*, less<uint64>, block_allocator>;
+    TLinkMap m_linkMap;
     uint32 m_nLastLinkValue = 0xFFFFFFFFu;
 
     // From the state's map when it has one: altitude units per metre (0 read as 1) and the
