@@ -136,6 +136,12 @@ public:
     TRCLinkDeque* GetLinkDeque();
     uint8 GetCreationFlag() const { return m_ucCreationFlag; }
     uint32 GetCreationValue() const { return m_uiCreationValue; }
+    // A route read from a serialised response receives its construction values afterwards.
+    void SetCreationValues(uint8 flag, uint32 value)
+    {
+        m_ucCreationFlag = flag;
+        m_uiCreationValue = value;
+    }
 
     // Written by the strategies: the link that tells this route apart (0 for the best route).
     int64 m_nUniqueLinkId = 0;
@@ -269,6 +275,9 @@ struct TRouteStateVector : public zpAlloc
     // reader); empty otherwise.
     shared_ptr<DBReader::CDBReader> m_pMapReader;
     uint8 m_bHasMapTools = 0;
+    // The request kind that an online response carries (the route-description module tests it
+    // for 1); 0 for offline calculations.
+    uint32 m_uiRequestKind = 0;
 
     // Releases the search object, if any, and forgets it.
     void ReleaseSearchObject();

@@ -130,6 +130,8 @@ public:
 
     uint32 GetCustomFlags() const { return m_uiCustomFlags; }
     uint8 GetFlagC() const { return m_bFlagC; }
+    // Written by the reader of serialised routes.
+    void SetFlagA(bool flag) { m_bFlagA = flag ? 1 : 0; }
     int32 GetTrackGroup() const { return m_nTrackGroup; }
 
     // Written directly by the matchers, the track transition, the strategies and the
