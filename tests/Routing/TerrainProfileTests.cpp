@@ -9,6 +9,7 @@
 
 #include "Platform/IO/MemStream.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -149,6 +150,27 @@ TEST_F(TerrainProfileTest, StoredFormIsZigzagVarintsOfCentimetres)
     cut.Write(&partial, 1);
     cut.SeekStart();
     EXPECT_FALSE(none.Deserialize(cut, 0));
+}
+
+TEST_F(TerrainProfileTest, StoredHeightsSurviveRepeatedRoundTrips)
+{
+    // Heights that are not whole centimetres in binary (101.6 is 10159.99... cm) come back as
+    // the same float however often the profile is stored and read.
+    const std::vector<float> heights = {101.6f, -3.7f, 0.29f, 2471.13f};
+    CTerrainProfile p(10, 1.0f);
+    Fill(p, heights);
+    BinMem first;
+    ASSERT_TRUE(p.Serialize(first));
+    for (int round = 0; round < 3; ++round) {
+        first.SeekStart();
+        CTerrainProfile q(10, 1.0f);
+        ASSERT_TRUE(q.Deserialize(first, 30));
+        EXPECT_EQ(Samples(q), heights) << "round " << round;
+        BinMem again;
+        ASSERT_TRUE(q.Serialize(again));
+        ASSERT_EQ(again.GetSize(), first.GetSize());
+        EXPECT_EQ(0, std::memcmp(again.GetData(), first.GetData(), size_t(first.GetSize())));
+    }
 }
 
 TEST_F(TerrainProfileTest, UpDownBetweenAnswersNoValueOutsideTheSamples)

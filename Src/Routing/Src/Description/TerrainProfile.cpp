@@ -35,9 +35,13 @@ float ElevationOnLink(const float* points, uint32 n, double p)
     return static_cast<float>(((d1 - p) * h0 + (p - d0) * h1) / (d1 - d0));
 }
 
+// The nearest whole centimetre. Truncating instead would lose a centimetre on every store and
+// read of most heights (101.6f is 10159.99... cm), so a profile drifts each round trip; any
+// whole number of centimetres reads back as itself.
 int32 Centimetres(float metres)
 {
-    return DoubleToInt32(static_cast<double>(metres) * 100.0);
+    const double cm = static_cast<double>(metres) * 100.0;
+    return DoubleToInt32(cm < 0 ? cm - 0.5 : cm + 0.5);
 }
 
 template <class T> void FreeList(vector<T>*& list)
