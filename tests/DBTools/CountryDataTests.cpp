@@ -233,8 +233,9 @@ TEST_F(CountryDataTest, LookUpsByCode)
         code.SetIsoFromString(c.code);
         CCountryData d = r->GetCountryDataByIso3Code(code);
         EXPECT_EQ(d.IsValid(), c.found) << c.code;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(std::string(d.GetIso3Code().GetText()), c.code);
+        }
     }
     zptest::InstallCapture();
     EXPECT_FALSE(r->GetCountryDataByIndex(4).IsValid());

@@ -112,7 +112,7 @@ TEST_F(XMLErrFilter, OtherOperationsFail)
 // An output that refuses writes: Process reports the failure.
 TEST_F(XMLErrFilter, FailedWriteIsReported)
 {
-    char block[2];
+    char block[2] = {};
     zp::BinMem full(block, 0, true); // attached, no room
     zp::XMLErrProcessor processor;
     EXPECT_FALSE(processor.Process('a', full));

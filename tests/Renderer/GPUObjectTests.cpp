@@ -150,8 +150,9 @@ TEST_F(RendererTest, ArrayAndVolumeTextures)
         p.width = p.height = 4;
         const uint32 name = rnd->CreateTextureFromPixels(p, layers);
         EXPECT_EQ(name != KNone, c.created) << c.kind << "/" << c.layers;
-        if (c.created)
+        if (c.created) {
             EXPECT_EQ(Mgr().FindTexture(name)->size, 0);
+        }
     }
 }
 

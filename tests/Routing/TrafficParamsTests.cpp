@@ -125,11 +125,12 @@ TEST_F(TrafficDecodeTest, FixedArrays)
         m_traffic = new TTrafficParamStore();
         EXPECT_EQ(Decode(Wire().Begin().Len(2, Wire().Len(26, Packed(c.values))).End()), c.ok)
             << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(
                 std::vector<uint32>(m_traffic->arrTrafficColors, m_traffic->arrTrafficColors + 5),
                 c.want)
                 << c.name;
+        }
     }
     double half[2] = {0.25, 0.75};
     ASSERT_TRUE(Decode(

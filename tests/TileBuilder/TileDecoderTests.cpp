@@ -39,10 +39,12 @@ std::string FeatureBlock(const std::vector<TFeature>& features)
                     ASSERT_TRUE(p.WriteSignedField(3, x));
                     ASSERT_TRUE(p.WriteSignedField(4, y));
                 });
-            if (!f.keys.empty())
+            if (!f.keys.empty()) {
                 ASSERT_TRUE(e.WritePackedUnsigned(6, U(f.keys)));
-            if (!f.values.empty())
+            }
+            if (!f.values.empty()) {
                 ASSERT_TRUE(e.WritePackedUnsigned(7, U(f.values)));
+            }
         });
     return Bytes(block);
 }
@@ -162,22 +164,25 @@ TEST_F(TileDecoderTest, FailuresWriteNothing)
         {"bad info", Blob("xres"), Tile(feature), "could not decode overlay info"},
         {"empty block", Info(), BinMem(noBlock), nullptr},
         {"five bytes", Info(), BinMem(fiveBytes), nullptr},
-        {"no points", Info(), Tile(FeatureBlock({{1, {}}})), nullptr},
+        {"no points", Info(), Tile(FeatureBlock({{1, {}, {}, {}}})), nullptr},
     };
     for (const auto& c : cases) {
         zptest::ClearCapture();
         BinMem info(c.info), tile(c.tile), out;
         EXPECT_FALSE(tb::DecodeTileToGeojson(out, info, TileId(), tile)) << c.name;
         EXPECT_EQ(out.GetSize(), 0) << c.name;
-        if (c.log)
+        if (c.log) {
             EXPECT_EQ(zptest::LinesWith(c.log).size(), 1u) << c.name;
+        }
         EXPECT_TRUE(zptest::LinesWith("tile decoding failed").empty()) << c.name;
     }
 }
 
 TEST_F(TileDecoderTest, CutFeatureBlockKeepsWhatWasDecoded)
 {
-    std::string block = FeatureBlock({{7}, {8}});
+    TFeature second;
+    second.id = 8;
+    std::string block = FeatureBlock({TFeature{}, second});
     block.resize(block.size() - 3);
     BinMem info = Info(), tile = Tile(block), out;
     EXPECT_TRUE(tb::DecodeTileToGeojson(out, info, TileId(), tile));

@@ -99,8 +99,9 @@ protected:
         for (auto& c : m_canvas)
             EXPECT_EQ(0, c->GuardDamage());
         m_canvas.clear();
-        if (m_dc16)
+        if (m_dc16) {
             EXPECT_EQ(0, GuardDamage16());
+        }
         m_dc16.reset();
         DrawTest::TearDown();
     }

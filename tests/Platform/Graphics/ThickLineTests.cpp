@@ -86,8 +86,9 @@ TEST_F(ThickLineTest, NarrowLinesHaveNoCapsAndNotchAtCorners)
         // The outer corner square beyond both quads: a notch for width 2, a round join from 3.
         if (c.width == 2)
             EXPECT_EQ(0, Red(30, 9));
-        else if (c.width == 3)
+        else if (c.width == 3) {
             EXPECT_GT(Red(30, 9), 0);
+        }
         // Width 1 covers half of rows 9 and 10; from width 2 row 9 is covered fully.
         if (c.width == 1)
             EXPECT_EQ(Red(20, 9), Red(20, 10)) << "half and half";

@@ -408,8 +408,9 @@ TEST_F(DrawTest, TargetsAndFailures)
     for (int32 yy = 0; yy < 30; ++yy)
         for (int32 xx = 0; xx < 40; ++xx) {
             const bool touched = Pixel(clipped, xx, yy)[0] != 0;
-            if (xx < 8 || xx >= 14)
+            if (xx < 8 || xx >= 14) {
                 EXPECT_FALSE(touched) << xx << "," << yy;
+            }
             inside += touched;
         }
     EXPECT_GT(inside, 0);

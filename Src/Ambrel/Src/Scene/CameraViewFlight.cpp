@@ -19,11 +19,6 @@ namespace zp {
 namespace {
 constexpr double KDegToRad = 3.141592653589793 / 180.0;
 
-bool HasNaN(const Vec3<double>& v)
-{
-    return v.x != v.x || v.y != v.y || v.z != v.z;
-}
-
 Quat<double> AxisAngle(double angle, const Vec3<double>& axis)
 {
     Quat<double> r;
