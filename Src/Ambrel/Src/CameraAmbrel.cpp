@@ -4,6 +4,7 @@
 #include "Ambrel/CameraAmbrel.h"
 
 #include "Ambrel/Ambrel.h"
+#include "Ambrel/Culler.h"
 #include "Ambrel/MapOperations.h"
 #include "Ambrel/SceneNew.h"
 #include "Ambrel/Scene/CameraView3D.h"
@@ -54,12 +55,27 @@ CAmbrelDataCameraSpecific::CAmbrelDataCameraSpecific(ISceneUpdateNotifier* notif
 {
 }
 
-CAmbrelDataCameraSpecific::~CAmbrelDataCameraSpecific() = default;
+CAmbrelDataCameraSpecific::~CAmbrelDataCameraSpecific()
+{
+    // The culler's list shares the tile renders: it goes first.
+    m_culler.reset();
+    m_tileRenders.reset();
+}
+
+int32 CAmbrelDataCameraSpecific::GetViewLevel() const
+{
+    return m_culler ? m_culler->GetDeepestLevel() : 0;
+}
 
 void CAmbrelDataCameraSpecific::Wire(renderer::IRenderer* renderer, ICameraView* view)
 {
     m_renderer = renderer;
-    // The culler and the layer factory are made here once their subsystems provide them.
+    shared_ptr<CCuller> culler = make_shared<CCuller>(m_globe, this);
+    if (culler) {
+        culler->SetMaxLevel(23);
+        m_culler = culler;
+    }
+    // The layer factory is made here once its subsystem provides it.
     m_view = view;
     m_view3D = dynamic_cast<C3DCameraView*>(view);
     m_camera = view ? view->GetCamera() : nullptr;

@@ -32,6 +32,7 @@ namespace zp {
 
 class C3DCameraView;
 class CAmbrel;
+class CCuller;
 class CTileRender;
 class Camera;
 class ICameraView;
@@ -73,6 +74,10 @@ public:
     // size table, an empty tile-render map. The view must be a C3DCameraView.
     void Wire(renderer::IRenderer* renderer, ICameraView* view);
     void SetLayerFactory(const shared_ptr<ITileLayerFactory>& factory) { m_layerFactory = factory; }
+    // The view's culler, made by Wire (deepest level 23).
+    CCuller* GetCuller() const { return m_culler.get(); }
+    // The view's level: the deepest level of the culler's last selection.
+    int32 GetViewLevel() const;
     ITileLayerFactory* GetLayerFactory() const { return m_layerFactory.get(); }
     bool HasElevation() const { return m_layerFactory && m_layerFactory->HasElevation(); }
 
@@ -161,6 +166,7 @@ private:
 
     vector<float> m_levelSizes;
     MapOperations* m_operations;                 // not owned
+    shared_ptr<CCuller> m_culler;
     shared_ptr<ITileLayerFactory> m_layerFactory;
     shared_ptr<TTileRenders> m_tileRenders;
     ICameraView* m_view = nullptr;               // not owned

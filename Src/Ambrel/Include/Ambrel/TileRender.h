@@ -46,6 +46,17 @@ public:
     // Set by the culler for the tiles of the current frame.
     void SetVisible(bool visible) { m_visible = visible; }
     bool IsVisible() const { return m_visible; }
+    // The culler's marks: the tile lies wholly inside the view's side planes; its weight in
+    // the frame (1 for listed tiles); listed by level; added around the camera point although
+    // not seen (its data is loaded, it is not drawn).
+    void SetFullyInside(bool inside) { m_fullyInside = inside; }
+    bool IsFullyInside() const { return m_fullyInside; }
+    void SetCullWeight(float weight) { m_cullWeight = weight; }
+    float GetCullWeight() const { return m_cullWeight; }
+    void SetLevelListed(bool listed) { m_levelListed = listed; }
+    bool IsLevelListed() const { return m_levelListed; }
+    void SetOffScreen(bool offScreen) { m_offScreen = offScreen; }
+    bool IsOffScreen() const { return m_offScreen; }
     // Marks the render's content stale (its layers draw it again); a new render is stale.
     void Invalidate() { m_valid = false; }
     void SetValid() { m_valid = true; }
@@ -74,6 +85,10 @@ private:
     int32 m_rect[4] = {};
     bool m_visible = false;
     bool m_valid = false;
+    bool m_fullyInside = false;
+    bool m_levelListed = false;
+    bool m_offScreen = false;
+    float m_cullWeight = 0.0f;
     vector<float> m_positions; // absolute, 3 floats per grid vertex, in vertex order
     vector<uint16> m_indices;  // grid triangles only
     Vec3<float> m_boxMin, m_boxMax;
