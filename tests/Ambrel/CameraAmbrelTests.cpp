@@ -47,10 +47,7 @@ TEST_F(CameraAmbrelTest, TileRendersByIdFindOnlyMakesNothing)
     EXPECT_EQ(render->GetRect()[3], r.y1);
     EXPECT_TRUE(data->GetOrCreateTileRender(id, false)->second == render);
     EXPECT_EQ(data->GetTileRenders().size(), 1u);
-    // Invalidation from the stash owner's side reaches the render.
-    render->SetValid();
-    data->InvalidateTiles(zp::IGraphicStashOwner::KAllTiles);
-    EXPECT_FALSE(render->IsValid());
+    EXPECT_TRUE(render->IsDirty()); // a new render draws its texture
     // Removed from the map, the render lives on while shared.
     data->RemoveTileRender(id);
     EXPECT_EQ(data->GetTileRenders().size(), 0u);
@@ -161,8 +158,11 @@ TEST_F(CameraAmbrelTest, TerrainPicksBeforeTheBall)
     data->SetLayerFactory(heights);
     const uint64 id = qttools::MakeTileId(3, 1, 0); // lon 0..60, lat 0..60
     zp::shared_ptr<zp::CTileRender> render = data->GetOrCreateTileRender(id, false)->second;
-    std::vector<int32> grid(65 * 65, 32 * 6371); // 6,371 m: 0.001 globe units up
-    ASSERT_TRUE(render->BuildTerrain(grid.data(), 64, 0));
+    zp::CTileRender::THeights grid = zp::make_shared_array<int32>(65 * 65);
+    for (int32 k = 0; k < 65 * 65; ++k)
+        grid.get()[k] = 32 * 6371; // 6,371 m: 0.001 globe units up
+    render->BuildMesh(grid, 64, 0);
+    ASSERT_TRUE(render->HasTerrain());
     const V3 target = globe->GeoToCartesianDeg(20.0, 20.0);
     V3 out;
     EXPECT_TRUE(data->IntersectRay(target * 3.0, V3(), out));

@@ -178,11 +178,11 @@ TEST_F(MeshCreatorTest, ChildHeightsFromTheParentGrid)
     // Parent at level 6 with a 16 x 16 grid: sample (i, j) = 1000 i + j.
     const uint32_t pc = 200, pr = 150;
     const uint64 parentId = qttools::MakeTileId(pc, pr, 6);
-    auto parent = zp::make_shared<CMeshCreator::THeights>();
-    ASSERT_TRUE(parent->resize(17 * 17));
+    CMeshCreator::THeights parent = zp::make_shared_array<int32>(17 * 17);
+    ASSERT_TRUE(parent);
     for (int32 j = 0; j <= 16; ++j)
         for (int32 i = 0; i <= 16; ++i)
-            parent->data()[i + j * 17] = 1000 * i + j;
+            parent.get()[i + j * 17] = 1000 * i + j;
 
     // h = 1, M = 8: the child (1, 0) inside its parent copies the 9 x 9 block at column 8.
     HeightsSink sink;

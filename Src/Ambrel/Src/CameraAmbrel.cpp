@@ -21,7 +21,7 @@ namespace {
 // Converts a level size unit to globe units: 1.11319 x 0.03125 / 512 per unit of T.
 constexpr double KLevelSizeFactor = 1.11319 * 0.03125 / 512.0;
 // Hits this far from the ray's origin or farther are not terrain.
-constexpr float KMaxTerrainDistance = 10.0f;
+constexpr double KMaxTerrainDistance = 10.0;
 constexpr double KHiddenRatio = 1.05;
 
 struct TTileSizes
@@ -247,27 +247,26 @@ bool CAmbrelDataCameraSpecific::BallHit(const Vec3<double>& origin,
 bool CAmbrelDataCameraSpecific::TerrainHit(const Vec3<double>& origin,
                                            const Vec3<double>& direction, Vec3<double>& out)
 {
-    const Vec3<float> o(float(origin.x), float(origin.y), float(origin.z));
-    Vec3<float> d(float(direction.x), float(direction.y), float(direction.z));
-    const float length = d.Length();
-    if (!(length > 0.0f) || !m_tileRenders)
+    // Float precision for the ray, as the terrain meshes hold it; the nearest hit wins.
+    const Vec3<double> o(float(origin.x), float(origin.y), float(origin.z));
+    Vec3<double> d(float(direction.x), float(direction.y), float(direction.z));
+    const double length = d.Length();
+    if (!(length > 0.0) || !m_tileRenders)
         return false;
-    d = d * (1.0f / length);
+    d = d / length;
     bool found = false;
-    float best = KMaxTerrainDistance;
+    double best = KMaxTerrainDistance;
     for (auto it = m_tileRenders->begin(); it != m_tileRenders->end(); ++it) {
         const CTileRender* render = it->second.get();
         if (!render || !render->IsVisible() || !render->HasTerrain())
             continue;
-        Vec3<float> boxMin, boxMax, boxHit;
+        Vec3<double> boxMin, boxMax, boxHit, hit;
         render->GetBoundingBox(boxMin, boxMax);
-        if (!Geometry3D<float>::IntersectRayBox(o, d, boxMin, boxMax, boxHit, true))
+        if (!Geometry3D<double>::IntersectRayBox(o, d, boxMin, boxMax, boxHit, true))
             continue;
-        float distance = 0.0f;
-        Vec3<float> hit;
-        if (render->IntersectTerrain(o, d, distance, hit) && distance < best) {
-            best = distance;
-            out = Vec3<double>(hit.x, hit.y, hit.z);
+        if (render->IntersectRay(o, d, hit) && (hit - o).Length() < best) {
+            best = (hit - o).Length();
+            out = hit;
             found = true;
         }
     }

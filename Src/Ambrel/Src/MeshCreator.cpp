@@ -208,14 +208,13 @@ bool CMeshCreator::MakeMesh3D(const CAmbrel& globe, const TRect& rect, int32 cou
     return true;
 }
 
-void CMeshCreator::MakeFromParent(shared_ptr<THeights> parent, int32 parentSize, int32* out,
+void CMeshCreator::MakeFromParent(THeights parent, int32 parentSize, int32* out,
                                   int32 childSize, uint64 childId, uint64 parentId,
                                   IMesh3DCallback* callback)
 {
     const int32 childSide = childSize + 1;
     const int32 parentSide = parentSize + 1;
-    const bool usable = parent && out && childSize >= 1 && parentSize >= 1 &&
-                        parent->size() >= uint64(parentSide) * parentSide;
+    const bool usable = parent && out && childSize >= 1 && parentSize >= 1;
     if (!usable) {
         if (out && childSize >= 0) {
             for (int32 n = 0; n < childSide * childSide; ++n)
@@ -223,7 +222,7 @@ void CMeshCreator::MakeFromParent(shared_ptr<THeights> parent, int32 parentSize,
         }
         return;
     }
-    const int32* p = parent->data();
+    const int32* p = parent.get();
     qttools::TTileXY child;
     qttools::TTileXY above;
     const bool decoded = qttools::DecodeTileId64(childId, child) &&

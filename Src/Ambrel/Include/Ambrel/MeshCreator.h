@@ -55,7 +55,9 @@ class CMeshCreator
 {
 public:
     using TRect = qttools::TTileRect;
-    using THeights = vector<int32>;
+    // A heights array of (size + 1)^2 samples (make_shared_array), as elevation components
+    // hand them out.
+    using THeights = shared_ptr<int32>;
 
     // Vertices of a grid of count cells per side with its skirt; indices are 16-bit, so this
     // must stay at most 65,536.
@@ -82,7 +84,7 @@ public:
     // cell over the parent's triangulation. A child not below its parent (or an id that is not
     // one) gets a flat grid of the parent's first sample: nothing outside the parent is read.
     // The parent reference is released on return.
-    static void MakeFromParent(shared_ptr<THeights> parent, int32 parentSize, int32* out,
+    static void MakeFromParent(THeights parent, int32 parentSize, int32* out,
                                int32 childSize, uint64 childId, uint64 parentId,
                                IMesh3DCallback* callback);
 
