@@ -227,6 +227,25 @@ TEST_F(CameraAmbrelTest, CruiseMovesBySpeedAndTime)
     EXPECT_TRUE(camera->GetPosition() == now);
 }
 
+TEST_F(CameraAmbrelTest, FlyOverKeepsItsHeightAndSpeed)
+{
+    ASSERT_TRUE(view->StartFlyOverGeo(V2(24.75, 59.43), 500.0, 90.0, 36.0, 45.0));
+    ASSERT_EQ(camera->GetFlightType(), ICameraView::eFlyOver);
+    Frame(2000); // past the speed and height windows
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eFlyOver);
+    EXPECT_NEAR(camera->GetAltitude(), 500.0, 1e-6);
+    const V3 before = camera->GetPosition();
+    Frame(100);
+    EXPECT_NEAR(U::GlobeUnitsToMeters(camera->GetPosition().Distance(before)), 0.9999997, 1e-6);
+    EXPECT_NEAR(camera->GetAltitude(), 500.0, 1e-6);
+    // Heading east: the longitude grows, the latitude stays.
+    const V2 a = U::CartesianToGeoDegrees(before), b = U::CartesianToGeoDegrees(camera->GetPosition());
+    EXPECT_GT(b.x, a.x);
+    EXPECT_NEAR(b.y, a.y, 1e-6);
+    view->StopFlyOver();
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
+}
+
 TEST_F(CameraAmbrelTest, PathFlightsAlwaysEnd)
 {
     const struct

@@ -330,14 +330,19 @@ void CAmbrelDataCameraSpecific::InvalidateTiles(uint64 tileId)
     if (!m_tileRenders)
         return;
     if (tileId == KAllTiles) {
-        for (auto it = m_tileRenders->begin(); it != m_tileRenders->end(); ++it)
-            if (it->second)
+        for (auto it = m_tileRenders->begin(); it != m_tileRenders->end(); ++it) {
+            if (it->second) {
+                it->second->ClearComponents();
                 it->second->Invalidate();
+            }
+        }
         return;
     }
     TTileEntry it = m_tileRenders->find(tileId);
-    if (it != m_tileRenders->end() && it->second)
+    if (it != m_tileRenders->end() && it->second) {
+        it->second->ClearComponents();
         it->second->Invalidate();
+    }
 }
 
 void CAmbrelDataCameraSpecific::RequestNextFrame()

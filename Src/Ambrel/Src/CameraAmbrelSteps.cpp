@@ -337,8 +337,78 @@ bool CAmbrelDataCameraSpecific::StepCruise()
 
 bool CAmbrelDataCameraSpecific::StepFlyOver()
 {
-    // The fly-over's per-frame motion is not built yet: the flight stays as it is.
-    return false;
+    if (!m_camera || !m_view3D || m_camera->GetFlightType() != ICameraView::eFlyOver)
+        return false;
+    TCameraFlight& f = m_camera->GetFlight();
+    TFlyOver& fo = f.flyOver;
+    const int64 now = m_camera->NowMs();
+    if (fo.lastStepMs == 0 || fo.lastStepMs == now)
+        return false;
+    const int64 dt = now - fo.lastStepMs;
+    fo.lastStepMs = now;
+    if (f.durationMs >= 1 && now - f.startTimeMs >= f.durationMs)
+        return true; // its time is up: held in place
+    if (!m_view3D->IsViewportValid())
+        return true;
+    // Speed, heading and pitch move linearly from where their last change started to their
+    // targets within their windows.
+    auto eased = [now](int64 changeMs, int64 windowMs, double start, double target) {
+        if (windowMs <= 0 || now - changeMs >= windowMs)
+            return target;
+        const double t = double(now - changeMs) / double(windowMs);
+        return start + (target - start) * (t < 0.0 ? 0.0 : t);
+    };
+    fo.speed = eased(fo.speedChangeMs, fo.speedWindowMs, fo.speedStart, fo.speedTarget);
+    if (!(fo.speed > 0.0)) {
+        fo.speed = 0.0;
+        return true;
+    }
+    fo.heading = eased(fo.headingChangeMs, fo.headingWindowMs, fo.headingStart, fo.headingTarget);
+    fo.pitch = eased(fo.pitchChangeMs, fo.pitchWindowMs, fo.pitchStart, fo.pitchTarget);
+
+    Vec3<double> centre;
+    double radius = 1.0;
+    m_globe->GetGlobeCenterAndRadius(centre, radius);
+    const Vec3<double> position = m_camera->GetPosition();
+    Vec3<double> up = position - centre;
+    const double r = up.Length();
+    if (!(r > 0.0))
+        return true;
+    up = up / r;
+    Vec3<double> east = Vec3<double>(0.0, 0.0, 1.0).Cross(up);
+    if (east.Length() < 1e-12)
+        east = Vec3<double>(0.0, 1.0, 0.0);
+    east.Normalize();
+    const Vec3<double> north = up.Cross(east);
+    const double h = fo.heading * KDegToRad;
+    const Vec3<double> ahead = north * std::cos(h) + east * std::sin(h);
+    double metres = fo.speed * 1000.0 * KPerHour * 0.001 * double(dt);
+    if (HasElevation()) {
+        Vec3<double> hit;
+        if (TerrainHit(position, ahead, hit)) {
+            const double obstacle = CameraUtils::GlobeUnitsToMeters((hit - position).Length());
+            metres = obstacle < metres ? obstacle : metres;
+        }
+    }
+    Vec3<double> moved = position + ahead * CameraUtils::MetersToGlobeUnits(metres) - centre;
+    moved.Normalize();
+    // The height above the ground: the flight's height over the terrain below, never below
+    // 25 m above it, applied only within the heights the scene can show.
+    bool available = false;
+    const double ground =
+        m_camera->GetTerrainElevationAt(centre + moved * radius, available, true, true);
+    double altitude = CameraUtils::GlobeUnitsToMeters(r - radius);
+    const double target = (ground < 8848.0 ? ground : 0.0) + fo.height;
+    altitude = eased(fo.heightChangeMs, fo.heightWindowMs, altitude, target);
+    if (altitude < ground + 25.0)
+        altitude = ground + 25.0;
+    if (!(altitude > -10994.0 && altitude < 17696.0))
+        altitude = CameraUtils::GlobeUnitsToMeters(r - radius);
+    const Vec3<double> next = centre + moved * (radius + CameraUtils::MetersToGlobeUnits(altitude));
+    m_camera->SetPosition(next, false);
+    m_camera->SetOrientation(CameraUtils::OrientationAt(next, h, fo.pitch * KDegToRad), false);
+    Redraw();
+    return true;
 }
 
 } // namespace zp
