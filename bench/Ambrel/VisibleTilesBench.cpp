@@ -1,7 +1,8 @@
 // VisibleTiles: the culler's update for a camera moving over a city (1280 x 720, 60 degrees of
 // tilt, 1 km up, heading 30 degrees), 64 poses per iteration, against classifying every tile of
 // the same target level inside the view's ground footprint with glm frustum-plane tests (the six
-// planes of the view-projection matrix, each tile's four corners on the globe).
+// planes of each pose's view-projection matrix, each tile's four corners on the globe). Both
+// place the camera and its view for every pose; the peer's footprints are computed beforehand.
 
 #include "Ambrel/Ambrel.h"
 #include "Ambrel/CameraAmbrel.h"
@@ -152,6 +153,8 @@ void VisibleTilesOurs(benchmark::State& state)
     }
     benchmark::DoNotOptimize(listed);
     state.SetItemsProcessed(int64_t(state.iterations()) * KPoses);
+    state.counters["tiles"] = double(listed) / double(state.iterations() * KPoses);
+    state.counters["level"] = s.record->GetCuller()->GetDeepestLevel();
 }
 BENCHMARK(VisibleTilesOurs)->Name("VisibleTiles:ours")->Unit(benchmark::kMillisecond);
 
@@ -161,11 +164,21 @@ void VisibleTilesGlm(benchmark::State& state)
         state.SkipWithError("no platform");
         return;
     }
-    const std::vector<PeerPose>& poses = PeerPoses();
+    Scene& s = TheScene();
+    std::vector<PeerPose> poses = PeerPoses();
     const zp::uint32* sizes = zp::CAmbrelDataCameraSpecific::TileSizes();
     size_t listed = 0;
     for (auto _ : state) {
-        for (const PeerPose& p : poses) {
+        for (int k = 0; k < KPoses; ++k) {
+            PeerPose& p = poses[size_t(k)];
+            s.Pose(k);
+            const zp::Mat4<double>& m = s.view->GetViewProjectionMatrix();
+            auto row = [&](int r) {
+                return glm::dvec4(m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], m.m[4 * r + 3]);
+            };
+            const glm::dvec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+            const glm::dvec4 planes[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+            std::copy(planes, planes + 6, p.planes);
             const double size = sizes[p.level];
             for (int r = p.r0; r < p.r1; ++r) {
                 for (int c = p.c0; c < p.c1; ++c) {
@@ -187,6 +200,7 @@ void VisibleTilesGlm(benchmark::State& state)
     }
     benchmark::DoNotOptimize(listed);
     state.SetItemsProcessed(int64_t(state.iterations()) * KPoses);
+    state.counters["tiles"] = double(listed) / double(state.iterations() * KPoses);
 }
 BENCHMARK(VisibleTilesGlm)->Name("VisibleTiles:glm-bruteforce")->Unit(benchmark::kMillisecond);
 

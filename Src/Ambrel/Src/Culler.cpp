@@ -236,9 +236,6 @@ void CCuller::AddAroundCamera(Camera* camera, float zoom)
 bool CCuller::NeedsRefine(uint64 tileId, const Vec2<double>* corners, int32 level, float scale,
                           const TConstantProps& props, int32 visibleCorners) const
 {
-    double t = double(props.threshold) * scale;
-    if (m_pSceneContext->GetOrCreateTileRender(tileId, true) != m_pSceneContext->End())
-        t *= KHysteresis; // drawn already: keep it a little longer
     if (level < 1 || (level == 1 && visibleCorners < 4))
         return true;
     double d[6];
@@ -248,11 +245,19 @@ bool CCuller::NeedsRefine(uint64 tileId, const Vec2<double>* corners, int32 leve
             d[n++] = (corners[i] - corners[j]).Length();
     std::sort(d, d + 6, [](double a, double b) { return a > b; });
     double e = d[0];
+    double t = double(props.threshold) * scale;
+    double drawn = t * KHysteresis; // a tile drawn already keeps its level a little longer
     if (level >= 5 && visibleCorners == 4) {
         e = d[0] * d[1];
         t = t * t;
+        drawn = drawn * drawn;
     }
-    return e > t;
+    if (!(e > t))
+        return false;
+    if (e > drawn)
+        return true;
+    // Only between the two thresholds does it matter whether the tile has a render.
+    return m_pSceneContext->GetOrCreateTileRender(tileId, true) == m_pSceneContext->End();
 }
 
 bool CCuller::IsBeyondStrip(const int32* extent, int32 level, const TConstantProps& props,

@@ -21,9 +21,11 @@ constexpr double EARTH_RADIUS_OPENGL_UNITS = 1.0;
 // Below this ratio of camera height to distance a deep tile in full view is too far to matter.
 constexpr double KFarRatio = 0.025;
 
+// Points of the unit globe lifted to a height (1/32 m); height 0 leaves them as they are.
 Vec3<double> Lifted(Vec3<double> p, int32 height)
 {
-    p.SetLength(1.0 + height * CAmbrel::KHeightToRadius);
+    if (height != 0)
+        p.SetLength(1.0 + height * CAmbrel::KHeightToRadius);
     return p;
 }
 
@@ -106,6 +108,8 @@ void QuadTree::Subdivide(uint64 tileId, TTileRenderList& out, uint32& deepest,
             m_corners[k] = globe.GeoToCartesian(xs[k], ys[k]);
             m_cornerSum += m_corners[k];
         }
+        m_centrePoint = globe.GeoToCartesian(int32((int64(m_extent[0]) + m_extent[2]) / 2),
+                                             int32((int64(m_extent[1]) + m_extent[3]) / 2));
     }
 
     if (!IsFacing(props)) {
@@ -118,15 +122,21 @@ void QuadTree::Subdivide(uint64 tileId, TTileRenderList& out, uint32& deepest,
     bool heightsKnown = true;
     bool fullyInside = false;
     if (m_level > 2 && (m_level > 5 || props.zoomLevel <= 10.0f)) {
-        double points[3 * CAmbrelDataCameraSpecific::KMaxEnclosurePoints];
-        int32 count = 0;
-        heightsKnown =
-            props.record->GetTileEnclosure(tileId, points, midHeight, count, m_level < 8);
-        Vec3<double> p[CAmbrelDataCameraSpecific::KMaxEnclosurePoints];
-        for (int32 k = 0; k < count; ++k)
-            p[k] = Vec3<double>(points[3 * k], points[3 * k + 1], points[3 * k + 2]);
+        // Without terrain the enclosure never changes (heights 0, known): asked once per node.
+        const bool flat = !props.elevation && !props.record->HasElevation();
+        if (!flat || !m_enclosureKept) {
+            double points[3 * CAmbrelDataCameraSpecific::KMaxEnclosurePoints];
+            int32 count = 0;
+            heightsKnown =
+                props.record->GetTileEnclosure(tileId, points, midHeight, count, m_level < 8);
+            for (int32 k = 0; k < count; ++k)
+                m_enclosure[k] = Vec3<double>(points[3 * k], points[3 * k + 1], points[3 * k + 2]);
+            m_enclosureCount = count;
+            m_enclosureKept = flat;
+        }
         const C3DFrustum* frustum = props.view->GetFrustum();
-        const int32 side = frustum ? frustum->ClassifyPointsBySides(p, count) : 1;
+        const int32 side =
+            frustum ? frustum->ClassifyPointsBySides(m_enclosure, m_enclosureCount) : 1;
         if (side == 2) {
             DropChildren();
             return;
@@ -177,14 +187,12 @@ void QuadTree::Subdivide(uint64 tileId, TTileRenderList& out, uint32& deepest,
     float factor = 1.0f;
     if (props.focus) {
         // Tilted views: tiles much farther than the camera height refine less.
-        const int32 xm = int32((int64(m_extent[0]) + m_extent[2]) / 2);
-        const int32 ym = int32((int64(m_extent[1]) + m_extent[3]) / 2);
-        const int32 xs[5] = {xm, m_extent[0], m_extent[2], m_extent[2], m_extent[0]};
-        const int32 ys[5] = {ym, m_extent[1], m_extent[1], m_extent[3], m_extent[3]};
+        const Vec3<double> points[5] = {m_centrePoint, m_corners[0], m_corners[1], m_corners[2],
+                                        m_corners[3]};
         const Vec3<double> eye = props.camera->GetPosition();
         double nearest = 1e300;
         for (int32 k = 0; k < 5; ++k) {
-            const double d = (Lifted(globe.GeoToCartesian(xs[k], ys[k]), midHeight) - eye).Length();
+            const double d = (Lifted(points[k], midHeight) - eye).Length();
             nearest = d < nearest ? d : nearest;
         }
         const double j = nearest > 0.0 ? props.cameraHeight / nearest : 1.0;

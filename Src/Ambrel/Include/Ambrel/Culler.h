@@ -105,6 +105,12 @@ private:
     Vec3<double> m_cornerSum;
     int32 m_extent[4] = {};
     Vec3<double> m_corners[4];
+    // The point of the extent's centre on the unit globe (the far-tile test's fifth point).
+    Vec3<double> m_centrePoint;
+    // The enclosure of a flat globe depends on the tile alone: kept after the first visit.
+    Vec3<double> m_enclosure[18];
+    int32 m_enclosureCount = 0;
+    bool m_enclosureKept = false;
     int32 m_column = -1;
     int32 m_row = -1;
     int32 m_level = -1;
