@@ -65,10 +65,11 @@ struct Scene
     zp::CAmbrelDataCameraSpecific* record = nullptr;
 };
 
+// Kept for the process: its objects must not outlive the platform's start at exit.
 Scene& TheScene()
 {
-    static Scene scene;
-    return scene;
+    static Scene* scene = new Scene;
+    return *scene;
 }
 
 // The brute-force peer's view of one pose: the planes and the tile range to classify.

@@ -155,6 +155,28 @@ TEST_F(CullerTest, LevelZeroSplitsPolarRowsDoNot)
     EXPECT_TRUE(polarListed);
 }
 
+// In a tilted view, a deep tile wholly in view whose nearest point is more than 40 camera
+// heights away is neither listed nor split; without the tilt it is.
+TEST_F(CullerTest, FarTilesOfTiltedViewsAreSkipped)
+{
+    Pose(24.75, 59.0, 300.0, 0.0, 85.0);
+    const uint64 id = qttools::PointToTileId64(CAmbrelDataCameraSpecific::TileSizes(),
+                                               zp::WgsPoint{int32(24.75 * 3200000),
+                                                            int32(59.25 * 3200000)},
+                                               11);
+    const V2 focus(0.0, 0.0);
+    for (bool tilted : {true, false}) {
+        TConstantProps p = Props();
+        p.focus = tilted ? &focus : nullptr;
+        QuadTree node;
+        TTileRenderList out;
+        uint32_t deepest = 0;
+        node.Subdivide(id, out, deepest, p, nullptr);
+        const bool used = out.size() != 0 || node.CountDescendants() != 0;
+        EXPECT_EQ(used, !tilted) << tilted;
+    }
+}
+
 TEST_F(CullerTest, ElevatedCornersMoveToTheMeanHeight)
 {
     auto heights = zp::make_shared<FixedHeights>();
