@@ -276,7 +276,6 @@ TEST_F(GlobeRendererTest, UpdateTrimsTheViewsPoolOncePerFrame)
     EXPECT_EQ(globe->GetRenderContainer(rnd)->pool->GetLastTrimTime(), 56000);
     EXPECT_TRUE(globe->Draw(rnd, View(1), nullptr));
     EXPECT_TRUE(globe->DrawLate(rnd, View(1), nullptr));
-    EXPECT_EQ(globe->GetCameraData(View(1)), nullptr);
 }
 
 } // namespace

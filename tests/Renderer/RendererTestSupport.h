@@ -31,12 +31,13 @@ public:
         DrawRecord r;
         r.call = call;
         r.blend = GetBlendState();
-        if (call.streamCount > 0) {
+        // Client-memory streams and indices are copied; buffer-based ones hold offsets.
+        if (call.streamCount > 0 && call.streams[0].buffer == renderer::KNone) {
             const unsigned char* v =
                 reinterpret_cast<const unsigned char*>(call.streams[0].pointer);
             r.vertices.assign(v, v + size_t(call.vertexCount) * call.streams[0].stride);
         }
-        if (call.indexCount > 0) {
+        if (call.indexCount > 0 && call.indexBuffer == renderer::KNone) {
             const unsigned short* i = static_cast<const unsigned short*>(call.indices);
             r.indices.assign(i, i + call.indexCount);
         }

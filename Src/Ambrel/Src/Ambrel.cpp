@@ -2,6 +2,7 @@
 
 #include "Ambrel/Ambrel.h"
 
+#include "Ambrel/CameraAmbrel.h"
 #include "Ambrel/MapOperations.h"
 #include "Ambrel/Scene/CameraView3D.h"
 #include "Ambrel/StyleContainer.h"
@@ -283,7 +284,8 @@ bool CAmbrel::IsFacingCamera(const Vec3<double>& point, const ICamera& camera) c
 
 double CAmbrel::GetViewAltitude(ICameraView* view) const
 {
-    return 0.0; // no per-camera record yet
+    const CAmbrelDataCameraSpecific* data = FindCameraData(view);
+    return data ? double(data->GetAltitude()) : 0.0;
 }
 
 // ---- per-renderer and per-view records ----
@@ -320,8 +322,38 @@ CAmbrelDataCameraSpecific* CAmbrel::GetCameraData(ICameraView* view)
     auto it = m_cameraData.find(view);
     if (it != m_cameraData.end())
         return it->second.get();
-    // Made for views that have a renderer, once the tile enclosure provides the record.
-    return nullptr;
+    auto drawn = m_viewRenderers.find(view);
+    RenderContainer* record = GetRenderContainerOf(view);
+    if (!view || drawn == m_viewRenderers.end() || !record)
+        return nullptr; // made once the view has a renderer
+    shared_ptr<CAmbrelDataCameraSpecific> data = make_shared<CAmbrelDataCameraSpecific>(
+        GetUpdateNotifier(), this, record->mapOperations.get());
+    if (!data)
+        return nullptr;
+    data->Wire(drawn->second, view);
+    if (!m_cameraData.insert(view, data).second)
+        return nullptr;
+    return data.get();
+}
+
+CAmbrelDataCameraSpecific* CAmbrel::FindCameraData(ICameraView* view) const
+{
+    auto it = m_cameraData.find(view);
+    return it == m_cameraData.end() ? nullptr : it->second.get();
+}
+
+bool CAmbrel::GetNextFramePositionAndOrientation(ICameraView* view, Vec3<double>& position,
+                                                 Quat<double>& orientation)
+{
+    CAmbrelDataCameraSpecific* data = GetCameraData(view);
+    if (!data)
+        return false;
+    const bool more = data->StepCamera();
+    if (ICamera* camera = view ? view->GetCamera() : nullptr) {
+        position = camera->GetPosition();
+        orientation = camera->GetOrientation();
+    }
+    return more;
 }
 
 ICameraView* CAmbrel::FindCameraView(const CAmbrelDataCameraSpecific* data) const
@@ -386,7 +418,8 @@ void CAmbrel::ApplyStyle(ICameraView*, const IStyleContainer*)
 
 int32 CAmbrel::GetLevel(ICameraView* view)
 {
-    return 0; // the level lives in the per-camera record
+    const CAmbrelDataCameraSpecific* data = FindCameraData(view);
+    return data ? data->GetLevel() : 0;
 }
 
 } // namespace zp

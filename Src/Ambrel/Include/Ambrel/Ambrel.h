@@ -94,6 +94,11 @@ public:
                                int32 argument) override;
     void GetLevelRange(int32& minimum, float& maximum, bool fine) const override;
     void OnCameraViewErased(ICameraView* view) override;
+    // The globe-stepped camera movements: runs the view's per-camera step (see
+    // CAmbrelDataCameraSpecific::StepCamera) and answers it; the camera's new pose is written
+    // back. False without a per-camera record.
+    bool GetNextFramePositionAndOrientation(ICameraView* view, Vec3<double>& position,
+                                            Quat<double>& orientation) override;
 
     // ---- IGlobeRoot (the camera's view of its globe) ----
     void GetGlobeCenterAndRadius(Vec3<double>& centre, double& radius) const override;
@@ -144,9 +149,11 @@ public:
     // The record of the renderer that draws the view; null before AttachRenderer.
     RenderContainer* GetRenderContainerOf(ICameraView* view) const;
     uint64 GetRenderContainerCount() const { return m_renderers.size(); }
-    // The view's per-camera record, made on demand once the view has a renderer; null until
-    // the tile enclosure subsystem provides the record.
+    // The view's per-camera record, made on demand once the view has a renderer (null before,
+    // or when it cannot be made).
     CAmbrelDataCameraSpecific* GetCameraData(ICameraView* view);
+    // The record if it exists; never makes one.
+    CAmbrelDataCameraSpecific* FindCameraData(ICameraView* view) const;
     ICameraView* FindCameraView(const CAmbrelDataCameraSpecific* data) const;
 
     // ---- online permission ----
