@@ -543,12 +543,6 @@ int32_t CSdkFactories::CreateOverlayCategory(IOverlayCategory*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateDataBuffer(IDataBuffer*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateRoutesBookmarks(IRoutesBookmarks*& out, const IString& path,
                                              const IString& name)
 {
