@@ -562,12 +562,6 @@ int32_t CSdkFactories::CreateAlarmService(IAlarmService*& out, IAlarmListener& l
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateIconFromData(IIcon*& out, const IDataBuffer& data)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateIcon(IIcon*& out)
 {
     out = nullptr;
