@@ -542,8 +542,9 @@ QByteArray Encoded(QColor colour, const char *format)
 }
 } // namespace
 
-// Icons from bytes and from files: the format and suffix rules, the database's URLs served by
-// the "TV_ICON" provider, and removal of what was added.
+// Icons from bytes and from files: the format and suffix rules, the icon of a file equal to the
+// icon of its bytes, the database's URLs served by the "TV_ICON" provider, and removal of what
+// was added.
 TEST(QmlModule, IconsFromDataAndFiles)
 {
     App();
@@ -572,6 +573,11 @@ TEST(QmlModule, IconsFromDataAndFiles)
                             ServicesManager.createIconFromData(png, "gif").valid,
                             ServicesManager.createIconFromData("", "png").valid]
                 out.dataUrl = ServicesManager.createIconFromData(png, "png").url.toString()
+                out.files = [ServicesManager.createIconFromFile(dir + "/b.PNG").valid,
+                             ServicesManager.createIconFromFile(dir + "/c.bmp").valid,
+                             ServicesManager.createIconFromFile(dir + "/b.gif").valid,
+                             ServicesManager.createIconFromFile(dir + "/missing.png").valid]
+                out.fileUrl = ServicesManager.createIconFromFile(dir + "/b.PNG").url.toString()
                 var db = ServicesManager.iconDatabase
                 out.png = db.addIcon(dir + "/b.PNG").toString()
                 out.again = db.addIcon(dir + "/b.PNG").toString()
@@ -598,6 +604,8 @@ TEST(QmlModule, IconsFromDataAndFiles)
     const QVariantMap out = result.toMap();
     EXPECT_EQ(out["data"].toList(), (QVariantList{true, true, false, false, false}));
     EXPECT_TRUE(out["dataUrl"].toString().startsWith(QLatin1String("image://tv_icon/")));
+    EXPECT_EQ(out["files"].toList(), (QVariantList{true, true, false, false}));
+    EXPECT_EQ(out["fileUrl"].toString(), out["dataUrl"].toString()); // the same bytes, one icon
     const QString png = out["png"].toString();
     const QString bmp = out["bmp"].toString();
     ASSERT_TRUE(png.startsWith(QLatin1String("image://tv_icon/"))) << png.toStdString();

@@ -25,7 +25,10 @@ std::string Bytes(const tev::IDataBuffer& b)
                        : std::string();
 }
 
-bool RefuseLarge(zp::uint64 bytes) { return bytes >= 1000; }
+bool RefuseLarge(zp::uint64 bytes)
+{
+    return bytes >= 1000;
+}
 
 class DataBufferTest : public enginetest::SdkTest
 {

@@ -70,8 +70,7 @@ int32_t CDataBuffer::Resize(int32_t size)
 int32_t CDataBuffer::ToBase64(tev::IString& out) const
 {
     StringA text;
-    if (m_bytes.GetSize() != 0 &&
-        !EncodeBase64(text, m_bytes.GetData(), uint32(m_bytes.GetSize())))
+    if (m_bytes.GetSize() != 0 && !EncodeBase64(text, m_bytes.GetData(), uint32(m_bytes.GetSize())))
         return tev::KNoMemory;
     out.SetUtf8(text.GetPtr(), int32_t(text.GetLength()));
     return tev::KNoError;

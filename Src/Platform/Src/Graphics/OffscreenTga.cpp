@@ -241,8 +241,8 @@ bool LoadTGA(const wchar16* path, Offscreen& target, bool inMemory, int32 bitsPe
     return LoadTGA(file, target, inMemory, bitsPerPixel, colourOrder, rowAlignment);
 }
 
-bool LoadTGA(Stream& file, Offscreen& target, bool inMemory, int32 bitsPerPixel,
-             uint16 colourOrder, uint16 rowAlignment)
+bool LoadTGA(Stream& file, Offscreen& target, bool inMemory, int32 bitsPerPixel, uint16 colourOrder,
+             uint16 rowAlignment)
 {
     TgaHeader h;
     if (!ReadHeader(file, h)) {
