@@ -1,6 +1,6 @@
-// The public data buffer: copies, resizes and their failures (left empty), Base64 both ways, the
-// engine's hand-over from memory streams, and the client wrapper's copy-on-write over the
-// process-wide empty buffer.
+// The public data buffer: copies, resizes and their failures (left empty), Base64 both ways (and
+// against Qt's codec), the engine's hand-over from memory streams, and the client wrapper's
+// copy-on-write over the process-wide empty buffer.
 
 #include "../FakeSdk.h"
 
@@ -12,7 +12,10 @@
 #include "Platform/IO/MemStream.h"
 #include "Platform/STL/stl_base.h"
 
+#include <QByteArray>
+
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -145,6 +148,25 @@ TEST_F(DataBufferTest, Base64BothWays)
         CDataBuffer back("old", 3);
         ASSERT_EQ(back.FromBase64(text), 0) << c.text;
         EXPECT_EQ(Bytes(back), c.bytes) << c.text;
+    }
+}
+
+// Random buffers against Qt's own Base64 codec: the same text, and the bytes back.
+TEST_F(DataBufferTest, Base64AgreesWithQt)
+{
+    std::mt19937 random(20261218);
+    for (int i = 0; i < 1000; ++i) {
+        QByteArray bytes(int(random() % 300), Qt::Uninitialized);
+        for (char& b : bytes)
+            b = char(random());
+        CDataBuffer buffer(bytes.constData(), zp::uint64(bytes.size()));
+        tev::StdString text;
+        ASSERT_EQ(buffer.ToBase64(text), 0);
+        const std::string expected = bytes.toBase64().toStdString();
+        ASSERT_EQ(text.ToUtf8(0, -1), expected) << i;
+        CDataBuffer back;
+        ASSERT_EQ(back.FromBase64(text), 0);
+        ASSERT_EQ(Bytes(back), bytes.toStdString()) << i;
     }
 }
 
