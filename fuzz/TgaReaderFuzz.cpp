@@ -1,10 +1,12 @@
-// libFuzzer target for the TGA reader, which reads files by path: each input is written to a
-// memory-backed file (memfd) and loaded through its /proc path. The input's last byte chooses
-// the depth and colour order. The corpus is also replayed by a normal test through this same
+// libFuzzer target for the TGA reader, by path and from memory: each input is written to a
+// memory-backed file (memfd) and loaded through its /proc path, then loaded again from a memory
+// stream over the same bytes (icons handed over as data). The input's last byte chooses the depth
+// and colour order. The corpus is also replayed by a normal test through this same
 // function.
 
 #include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Graphics/Offscreen.h"
+#include "Platform/IO/MemStream.h"
 #include "Platform/Utils/Platform.h"
 
 #include <sys/mman.h>
@@ -27,8 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::u16string path(narrow.begin(), narrow.end());
     const uint8 sel = size ? data[size - 1] : 0;
     static const int32 depths[] = {8, 16, 24, 32};
+    const bool memory = (sel & 0x80) == 0;
+    const int32 depth = depths[sel % 4];
+    const uint16 order = (sel >> 2) & 1;
+    const uint16 align = static_cast<uint16>(1 + ((sel >> 3) & 3));
     Offscreen image;
-    LoadTGA(path.c_str(), image, (sel & 0x80) == 0, depths[sel % 4], (sel >> 2) & 1,
-            static_cast<uint16>(1 + ((sel >> 3) & 3)));
+    LoadTGA(path.c_str(), image, memory, depth, order, align);
+    BinMem stream(data, size, false);
+    Offscreen fromMemory;
+    LoadTGA(stream, fromMemory, memory, depth, order, align);
     return 0;
 }

@@ -391,7 +391,8 @@ public:
     virtual int32_t CreateAlarmService(IAlarmService*& out, IAlarmListener& listener) = 0;
     // 68. Icon containers.
     virtual int32_t CreateIconFromFile(IIcon*& out, const IString& path) = 0;
-    virtual int32_t CreateIconFromData(IIcon*& out, const IDataBuffer& data) = 0;
+    // format: 0 BMP, 1 JPEG, 3 PNG, 4 TGA.
+    virtual int32_t CreateIconFromData(IIcon*& out, const IDataBuffer& data, int32_t format) = 0;
     virtual int32_t CreateIcon(IIcon*& out) = 0;
     // 69.-71. Sound, settings, search preferences.
     virtual int32_t CreateSessionRequestPreferences(sound::ISessionRequestPreferences*& out) = 0;

@@ -3,6 +3,7 @@
 #include "sdktext.h"
 #include "tvmanager.h"
 
+#include "tev/IDataBuffer.h"
 #include "tev/IIconDatabase.h"
 
 #include <QFile>
@@ -109,14 +110,29 @@ int IconDatabase::imageFormat(const QString &path)
 QUrl IconDatabase::addIcon(const QUrl &file)
 {
     const QString path = urlToFilePath(file);
-    if (imageFormat(path) < 0)
+    const int format = imageFormat(path);
+    if (format < 0)
         return QUrl();
     QFile image(path);
     if (!image.open(QIODevice::ReadOnly))
         return QUrl();
-    // The bytes reach the engine's database in the public interface's data buffer, which the
-    // public headers do not define yet: until they do, nothing can be added.
-    return QUrl();
+    ManagerLock lock;
+    const QByteArray bytes = image.readAll();
+    tev::DataBuffer buffer;
+    if (buffer.SetData(bytes.constData(), static_cast<uint32_t>(bytes.size())) != 0
+        || !buffer.GetImpl())
+        return QUrl();
+    tev::IIconDatabase *icons = engineIcons();
+    if (!icons)
+        return QUrl();
+    // The database answers the icon also when it holds these bytes already (with -5): the
+    // image is there either way, so its URL is the answer.
+    tev::IIcon *raw = nullptr;
+    icons->AddIcon(raw, *buffer.GetImpl(), format);
+    if (!raw)
+        return QUrl();
+    const Icon icon{tev::Image(raw, tev::Image::AdoptTag())};
+    return icon.isValid() ? icon.url() : QUrl();
 }
 
 bool IconDatabase::removeIcon(const QUrl &id)

@@ -34,7 +34,8 @@ public slots:
     Tarvune::Icon get(const QUrl &url) const;
     Tarvune::Icon get(int index) const;
     // Adds the image of a local file ("jpg", "jpeg", "png", "tga" or "bmp" as its whole suffix,
-    // any case): the new icon's URL, or an empty URL. Files of other suffixes are not opened.
+    // any case): the icon's URL (also when the database held the image already), or an empty
+    // URL. Files of other suffixes are not opened.
     QUrl addIcon(const QUrl &file);
     // Only icons the application added can go; false for the others and for invalid ones.
     bool removeIcon(const QUrl &id);

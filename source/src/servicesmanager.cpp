@@ -7,6 +7,7 @@
 #include "servicessettings.h"
 #include "tvmanager.h"
 
+#include "tev/IDataBuffer.h"
 #include "tev/Sdk.h"
 
 #include <QGuiApplication>
@@ -121,11 +122,20 @@ Icon ServicesManager::createIconFromData(const QByteArray &data, const QString &
                                               {QStringLiteral("png"), 3},
                                               {QStringLiteral("tga"), 4},
                                               {QStringLiteral("bmp"), 0}};
-    if (!codes.contains(format.toLower()) || data.isEmpty())
+    const auto code = codes.constFind(format.toLower());
+    if (code == codes.cend())
         return Icon();
-    // The bytes reach the engine in its data buffer, whose interface the public headers do not
-    // define yet: until they do, no icon is made from data.
-    return Icon();
+    tev::ISdk *sdk = tev::GetSdk();
+    if (!sdk)
+        return Icon();
+    tev::DataBuffer buffer;
+    if (buffer.SetData(data.constData(), static_cast<uint32_t>(data.size())) != 0
+        || !buffer.GetImpl())
+        return Icon();
+    tev::IIcon *raw = nullptr;
+    if (sdk->CreateIconFromData(raw, *buffer.GetImpl(), *code) != 0 || !raw)
+        return Icon();
+    return Icon(tev::Image(raw, tev::Image::AdoptTag()));
 }
 
 Icon ServicesManager::createIconFromId(int id)

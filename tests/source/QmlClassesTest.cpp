@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSignalSpy>
@@ -741,6 +743,54 @@ TEST(QmlIconDatabase, LooksUpByUrlAndIndex)
     EXPECT_FALSE(database.removeIcon(ball));
     EXPECT_FALSE(database.removeIcon(Icon()));
     EXPECT_EQ(database.count(), count);
+}
+
+// Files are added by their whole suffix: the engine gets the bytes of the ones it can take.
+TEST(QmlIconDatabase, AddsFilesByTheirWholeSuffix)
+{
+    Engine();
+    IconDatabase database;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    // A 1 x 1 uncompressed 24-bit TGA.
+    QByteArray tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 1;
+    tga[14] = 1;
+    tga[16] = 24;
+    tga.append("\x10\x20\x30", 3);
+    const struct { const char *name; bool added; } files[] = {
+        {"b.PNG", true}, {"c.tga", true}, {"b.tar.png", false}, {"b.gif", false},
+        {"empty.png", false},
+    };
+    const int before = database.count();
+    for (const auto &f : files) {
+        const QString path = dir.filePath(QLatin1String(f.name));
+        if (QByteArray(f.name).endsWith("tga")) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(tga);
+        } else if (QByteArray(f.name) == "empty.png") {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        } else {
+            ASSERT_TRUE(image.save(path, "PNG")) << f.name;
+        }
+        const QUrl url = database.addIcon(QUrl::fromLocalFile(path));
+        EXPECT_EQ(!url.isEmpty(), f.added) << f.name;
+        if (f.added) {
+            EXPECT_TRUE(database.get(url).isValid()) << f.name;
+            EXPECT_EQ(url.scheme(), QStringLiteral("image")) << f.name;
+        }
+    }
+    EXPECT_EQ(database.count(), before + 2);
+    for (const char *name : {"b.PNG", "c.tga"}) {
+        const QUrl url = database.addIcon(QUrl::fromLocalFile(dir.filePath(QLatin1String(name))));
+        EXPECT_TRUE(database.removeIcon(url)) << name;
+    }
+    EXPECT_EQ(database.count(), before);
 }
 
 TEST(QmlIcon, ImagesOfValidAndInvalidIcons)

@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QPluginLoader>
+#include <QBuffer>
+#include <QImage>
+#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -524,6 +527,115 @@ TEST(QmlModule, SoundStateAndFactories)
     EXPECT_FALSE(icons[1].toBool());
     EXPECT_TRUE(icons[2].toBool());
     EXPECT_EQ(icons[3].toString().toStdString(), "image://tv_icon/54008"); // Qt keeps hosts lower-case
+}
+
+namespace {
+QByteArray Encoded(QColor colour, const char *format)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+} // namespace
+
+// Icons from bytes and from files: the format and suffix rules, the icon of a file equal to the
+// icon of its bytes, the database's URLs served by the "TV_ICON" provider, and removal of what
+// was added.
+TEST(QmlModule, IconsFromDataAndFiles)
+{
+    App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray red = Encoded(Qt::red, "PNG");
+    for (const auto &f : {std::make_pair("b.PNG", red), std::make_pair("b.tar.png", red),
+                          std::make_pair("b.gif", red),
+                          std::make_pair("c.bmp", Encoded(Qt::green, "BMP"))}) {
+        QFile file(dir.filePath(QLatin1String(f.first)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.second);
+    }
+    QQmlEngine engine;
+    AddImportPath(engine);
+    LOAD(engine, R"(
+        import QtQml 2.15
+        import Tarvune 2.0
+        QtObject {
+            property int before: ServicesManager.iconDatabase.count()
+            function add(png, dir) {
+                var out = {}
+                out.data = [ServicesManager.createIconFromData(png, "PNG").valid,
+                            ServicesManager.createIconFromData(png, "png").valid,
+                            ServicesManager.createIconFromData(png, "BMP").valid,
+                            ServicesManager.createIconFromData(png, "gif").valid,
+                            ServicesManager.createIconFromData("", "png").valid]
+                out.dataUrl = ServicesManager.createIconFromData(png, "png").url.toString()
+                out.files = [ServicesManager.createIconFromFile(dir + "/b.PNG").valid,
+                             ServicesManager.createIconFromFile(dir + "/c.bmp").valid,
+                             ServicesManager.createIconFromFile(dir + "/b.gif").valid,
+                             ServicesManager.createIconFromFile(dir + "/missing.png").valid]
+                out.fileUrl = ServicesManager.createIconFromFile(dir + "/b.PNG").url.toString()
+                var db = ServicesManager.iconDatabase
+                out.png = db.addIcon(dir + "/b.PNG").toString()
+                out.again = db.addIcon(dir + "/b.PNG").toString()
+                out.bmp = db.addIcon(dir + "/c.bmp").toString()
+                out.refused = [db.addIcon(dir + "/b.tar.png").toString(),
+                               db.addIcon(dir + "/b.gif").toString(),
+                               db.addIcon(dir + "/missing.png").toString()]
+                out.added = db.count() - before
+                out.found = db.get(out.png).valid
+                return out
+            }
+            property url target
+            function remove(url) {
+                var db = ServicesManager.iconDatabase
+                target = url // a url value: the overload for URLs
+                return [db.removeIcon(target), db.removeIcon(target), db.count() - before]
+            }
+        }
+    )");
+    QVariant result;
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        object.data(), "add", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, QVariant(red)),
+        Q_ARG(QVariant, QVariant(QUrl::fromLocalFile(dir.path()).toString()))));
+    const QVariantMap out = result.toMap();
+    EXPECT_EQ(out["data"].toList(), (QVariantList{true, true, false, false, false}));
+    EXPECT_TRUE(out["dataUrl"].toString().startsWith(QLatin1String("image://tv_icon/")));
+    EXPECT_EQ(out["files"].toList(), (QVariantList{true, true, false, false}));
+    EXPECT_EQ(out["fileUrl"].toString(), out["dataUrl"].toString()); // the same bytes, one icon
+    const QString png = out["png"].toString();
+    const QString bmp = out["bmp"].toString();
+    ASSERT_TRUE(png.startsWith(QLatin1String("image://tv_icon/"))) << png.toStdString();
+    ASSERT_TRUE(bmp.startsWith(QLatin1String("image://tv_icon/"))) << bmp.toStdString();
+    EXPECT_EQ(out["again"].toString(), png); // the same bytes are the same icon
+    EXPECT_NE(bmp, png);
+    EXPECT_EQ(out["refused"].toList(), (QVariantList{QString(), QString(), QString()}));
+    EXPECT_EQ(out["added"].toInt(), 2);
+    EXPECT_TRUE(out["found"].toBool());
+
+    // The provider draws what was added, at the requested size.
+    auto *provider =
+        static_cast<QQuickImageProvider *>(engine.imageProvider(QStringLiteral("TV_ICON")));
+    ASSERT_NE(provider, nullptr);
+    const struct
+    {
+        QString url;
+        QColor colour;
+    } drawn[] = {{png, Qt::red}, {bmp, Qt::green}};
+    for (const auto &d : drawn) {
+        QSize size;
+        const QImage image = provider->requestImage(QUrl(d.url).path().mid(1), &size, QSize(6, 4));
+        ASSERT_FALSE(image.isNull()) << d.url.toStdString();
+        EXPECT_EQ(size, QSize(6, 4));
+        EXPECT_EQ(image.pixelColor(3, 2), d.colour) << d.url.toStdString();
+    }
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(object.data(), "remove", Q_RETURN_ARG(QVariant, result),
+                                          Q_ARG(QVariant, QVariant(png))));
+    EXPECT_EQ(result.toList(), (QVariantList{true, false, 1}));
 }
 
 TEST(QmlModule, CategoryModelFromQml)

@@ -1,10 +1,15 @@
 // The module's pictures on screen: an icon shown by an Image on its "image://TV_ICON/<id>" URL
-// and by an IconView, rendered by the software scene graph in a window on the display the tests
-// run under (Xvfb) and grabbed. Links Qt only; the plugin is loaded by import.
+// and by an IconView, and icons the application handed over as bytes and files, rendered by the
+// software scene graph in a window on the display the tests run under (Xvfb) and grabbed. Links
+// Qt only; the plugin is loaded by import.
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QQmlContext>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -117,3 +122,76 @@ TEST(QmlWindow, IconsReachTheScreen)
         << frame.pixelColor(int(75 * ratio), int(25 * ratio)).name().toStdString();
 }
 
+
+namespace {
+QByteArray Encoded(QColor colour, const char *format)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+} // namespace
+
+// Icons the application hands over as bytes and as a file, on screen: an IconView of an icon
+// made from PNG bytes, and an Image on the URL the icon database gave a BMP file it added.
+TEST(QmlWindow, IconsFromDataReachTheScreen)
+{
+    App();
+    struct QuitAtEnd
+    {
+        ~QuitAtEnd() { App().Quit(); }
+    } quitAtEnd;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile bmp(dir.filePath(QStringLiteral("green.BMP")));
+    ASSERT_TRUE(bmp.open(QIODevice::WriteOnly));
+    bmp.write(Encoded(QColor(0, 255, 0), "BMP"));
+    bmp.close();
+
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    QQuickView view;
+    AddImportPath(*view.engine());
+    view.engine()->rootContext()->setContextProperty(QStringLiteral("pngBytes"),
+                                                     Encoded(QColor(255, 0, 0), "PNG"));
+    view.engine()->rootContext()->setContextProperty(QStringLiteral("bmpFile"),
+                                                     QUrl::fromLocalFile(bmp.fileName()));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    QQmlComponent component(view.engine());
+    component.setData(R"(
+        import QtQuick 2.15
+        import Tarvune 2.0
+        Rectangle {
+            width: 100; height: 50; color: "white"
+            property var fromData: ServicesManager.createIconFromData(pngBytes, "png")
+            property url added: ServicesManager.iconDatabase.addIcon(bmpFile)
+            Image { x: 0; width: 50; height: 50; source: parent.added; asynchronous: false }
+            IconView { x: 50; width: 50; height: 50; iconSource: parent.fromData }
+        }
+    )", QUrl(QStringLiteral("memory:/IconsFromData.qml")));
+    while (component.isLoading())
+        QCoreApplication::processEvents();
+    QScopedPointer<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    EXPECT_TRUE(root->property("added").toUrl().toString().startsWith(
+        QLatin1String("image://tv_icon/")))
+        << root->property("added").toUrl().toString().toStdString();
+    auto *item = qobject_cast<QQuickItem *>(root.data());
+    ASSERT_NE(item, nullptr);
+    item->setParentItem(view.contentItem());
+    view.resize(100, 50);
+    view.show();
+    QEventLoop loop;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QImage frame = view.grabWindow();
+    ASSERT_FALSE(frame.isNull());
+    const qreal ratio = frame.width() / 100.0;
+    const QColor left = frame.pixelColor(int(25 * ratio), int(25 * ratio));
+    const QColor right = frame.pixelColor(int(75 * ratio), int(25 * ratio));
+    EXPECT_TRUE(Near(left, QColor(0, 255, 0))) << left.name().toStdString();
+    EXPECT_TRUE(Near(right, QColor(255, 0, 0))) << right.name().toStdString();
+}

@@ -5,6 +5,7 @@
 
 #include "../FakeSdk.h"
 
+#include "Engine/ApiImpl/DataBufferImpl.h"
 #include "Engine/ApiImpl/IconImpl.h"
 #include "Engine/Icon/IconService.h"
 #include "Engine/Icon/IconUidUtils.h"
@@ -169,6 +170,42 @@ TEST_F(IconDatabaseTest, AddingTheSameBytesTwiceGivesTheSameUid)
     EXPECT_EQ(service->RemoveIcon(first), 0);
     EXPECT_EQ(service->GetDB().Contains(first), -11);
     EXPECT_EQ(service->GetIconCount(), kBuiltInCount);
+}
+
+TEST_F(IconDatabaseTest, ThePublicSlotAddsTheDataBuffersBytes)
+{
+    const QByteArray png = Png(12, 4, qRgb(1, 2, 3));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        zp::int32 format;
+        zp::int32 code;
+    } cases[] = {
+        {"png", png, 3, 0},
+        {"again, detected", png, 6, -5},
+        {"tga", Tga(), 4, 0},
+        {"garbage", QByteArray("garbage bytes"), 3, -15},
+        {"unknown format", png, 5, -15},
+    };
+    for (const auto& c : cases) {
+        tevImpl::CDataBuffer data(c.bytes.constData(), zp::uint64(c.bytes.size()));
+        tev::IIcon* icon = nullptr;
+        tev::IIconDatabase& database = *service;
+        EXPECT_EQ(database.AddIcon(icon, data, c.format), c.code) << c.name;
+        EXPECT_EQ(icon != nullptr, c.code == 0 || c.code == -5) << c.name;
+        if (!icon)
+            continue;
+        const zp::uint32 crc = zp::uint32(
+            crc32(0, reinterpret_cast<const Bytef*>(c.bytes.constData()), uInt(c.bytes.size())));
+        EXPECT_EQ(icon->GetUid(), IconUidUtils::Make(5, crc)) << c.name;
+        icon->Release();
+    }
+    tevImpl::CDataBuffer empty;
+    tev::IIcon* icon = nullptr;
+    EXPECT_LT(static_cast<tev::IIconDatabase&>(*service).AddIcon(icon, empty, 3), 0);
+    EXPECT_EQ(icon, nullptr);
+    EXPECT_EQ(service->GetIconCount(), kBuiltInCount + 2);
 }
 
 TEST_F(IconDatabaseTest, GifAndTgaAreStoredButNotRendered)

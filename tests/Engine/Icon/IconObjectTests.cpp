@@ -4,6 +4,7 @@
 
 #include "../FakeSdk.h"
 
+#include "Engine/ApiImpl/DataBufferImpl.h"
 #include "Engine/ApiImpl/IconImpl.h"
 #include "Engine/Icon/IconContainer.h"
 #include "Engine/Icon/IconUidUtils.h"
@@ -429,4 +430,61 @@ TEST_F(IconObjectTest, IconsFromImageFiles)
     tev::IIcon* out = nullptr;
     tev::StdString missing(u"/nonexistent/x.png", -1);
     EXPECT_EQ(m_sdk->CreateIconFromFile(out, missing), KIconNotFound);
+}
+
+TEST_F(IconObjectTest, IconsFromImageData)
+{
+    auto encoded = [](const char* format) {
+        QImage image(6, 2, QImage::Format_RGB32);
+        image.fill(qRgb(0, 128, 255));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    // A 2 x 1 uncompressed 24-bit TGA, top-down.
+    QByteArray tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 2;
+    tga[14] = 1;
+    tga[16] = 24;
+    tga[17] = 0x20;
+    tga.append("\x10\x20\x30\x40\x50\x60", 6);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int32_t format;
+        int32_t code;
+        int32_t width;
+    } cases[] = {
+        {"bmp", encoded("BMP"), 0, 0, 6},
+        {"jpeg", encoded("JPG"), 1, 0, 6},
+        {"png", encoded("PNG"), 3, 0, 6},
+        {"tga", tga, 4, 0, 2},
+        {"png bytes as bmp", encoded("PNG"), 0, KIconBadTarget, 0},
+        {"gif code", encoded("PNG"), 2, KIconUnsupported, 0},
+        {"detect code", encoded("PNG"), 6, KIconUnsupported, 0},
+        {"garbage", QByteArray("garbage"), 3, KIconBadTarget, 0},
+        {"empty", QByteArray(), 3, KIconBadTarget, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty() && c.code == 0) << c.name;
+        tevImpl::CDataBuffer data(c.bytes.constData(), zp::uint64(c.bytes.size()));
+        tev::IIcon* out = nullptr;
+        EXPECT_EQ(m_sdk->CreateIconFromData(out, data, c.format), c.code) << c.name;
+        EXPECT_EQ(out != nullptr, c.code == 0) << c.name;
+        if (!out)
+            continue;
+        EXPECT_EQ(out->GetSize().m_width, c.width) << c.name;
+        EXPECT_EQ(IconUidUtils::GetKind(out->GetUid()), 9u) << c.name;
+        // The uid is the bytes' own: the same image from a file or from memory is one icon.
+        const zp::uint32 crc = zp::uint32(
+            crc32(0, reinterpret_cast<const Bytef*>(c.bytes.constData()), uInt(c.bytes.size())));
+        EXPECT_EQ(out->GetUid(), IconUidUtils::Make(9, crc)) << c.name;
+        TestBitmap target(4, 2, 3);
+        EXPECT_EQ(out->Render(target), 0) << c.name;
+        out->Release();
+    }
 }

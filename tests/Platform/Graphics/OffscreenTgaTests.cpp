@@ -1,8 +1,12 @@
 // The TGA reader: row direction, run-length packets (and the run that overflows its row),
 // colour maps of every entry size into 32 bits, the refusals with error 33, and the loading by
-// file name that reaches it.
+// file name that reaches it; memory streams read as files do.
 
 #include "ImageIOTestSupport.h"
+
+#include "Platform/IO/MemStream.h"
+
+#include <cstring>
 
 namespace {
 
@@ -241,6 +245,40 @@ TEST_F(TgaTest, LoadFromFileDispatchesByExtension)
             EXPECT_EQ(image.GetColorDepth(), 24); // depth 0 becomes 24 for TGA
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Bytes in memory (an icon handed over as data) decode exactly as the same file does.
+TEST_F(TgaTest, AMemoryStreamLoadsAsTheFileDoes)
+{
+    TgaSpec s;
+    s.width = 2;
+    s.height = 2;
+    const Bytes tga = Append(TgaHeader(s), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    for (int32 depth : {24, 32}) {
+        SCOPED_TRACE(depth);
+        Offscreen fromFile, fromMemory;
+        ASSERT_TRUE(Load(fromFile, tga, depth, clrTypeBGR));
+        BinMem stream(tga.data(), tga.size(), false);
+        ASSERT_TRUE(stream.Skip(5)); // the loader starts from the first byte wherever it is
+        ASSERT_TRUE(
+            fromMemory.LoadImageAs(stream, Offscreen::KImageTGA, true, depth, clrTypeBGR, 4));
+        ASSERT_EQ(fromMemory.GetWidth(), 2);
+        ASSERT_EQ(fromMemory.GetHeight(), 2);
+        ASSERT_EQ(fromMemory.GetRowBytes(), fromFile.GetRowBytes());
+        fromFile.Lock();
+        fromMemory.Lock();
+        EXPECT_EQ(std::memcmp(fromMemory.GetImage(), fromFile.GetImage(),
+                              size_t(fromFile.GetRowBytes()) * 2),
+                  0);
+    }
+    const Bytes cut(tga.begin(), tga.begin() + 20);
+    BinMem shortStream(cut.data(), cut.size(), false);
+    Offscreen none;
+    EXPECT_FALSE(none.LoadImageAs(shortStream, Offscreen::KImageTGA, true, 32, clrTypeBGR, 4));
 }
 
 } // namespace

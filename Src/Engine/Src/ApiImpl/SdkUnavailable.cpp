@@ -543,12 +543,6 @@ int32_t CSdkFactories::CreateOverlayCategory(IOverlayCategory*& out)
     return KNotProvided;
 }
 
-int32_t CSdkFactories::CreateDataBuffer(IDataBuffer*& out)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
 int32_t CSdkFactories::CreateRoutesBookmarks(IRoutesBookmarks*& out, const IString& path,
                                              const IString& name)
 {
@@ -563,12 +557,6 @@ int32_t CSdkFactories::CreateMapDownloaderService(IMapDownloaderService*& out)
 }
 
 int32_t CSdkFactories::CreateAlarmService(IAlarmService*& out, IAlarmListener& listener)
-{
-    out = nullptr;
-    return KNotProvided;
-}
-
-int32_t CSdkFactories::CreateIconFromData(IIcon*& out, const IDataBuffer& data)
 {
     out = nullptr;
     return KNotProvided;

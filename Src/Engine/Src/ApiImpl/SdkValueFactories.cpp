@@ -4,6 +4,7 @@
 #include "Engine/ApiImpl/ChronometerImpl.h"
 #include "Engine/ApiImpl/ContactInfoImpl.h"
 #include "Engine/ApiImpl/CoordinatesImpl.h"
+#include "Engine/ApiImpl/DataBufferImpl.h"
 #include "Engine/ApiImpl/ExternalInfoImpl.h"
 #include "Engine/ApiImpl/Factories.h"
 #include "Engine/ApiImpl/FileSystemImpl.h"
@@ -24,6 +25,11 @@ using CPolygonAreaList =
     CObjListImpl<tev::IPolygonGeographicArea, CPolygonGeographicArea, tev::PolygonGeographicArea>;
 using CCircleAreaList =
     CObjListImpl<tev::ICircleGeographicArea, CCircleGeographicArea, tev::CircleGeographicArea>;
+
+int32_t CSdkFactories::CreateDataBuffer(tev::IDataBuffer*& out)
+{
+    return MakeObject<CDataBuffer>(out);
+}
 
 int32_t CSdkFactories::CreateTime(tev::ITime*& out)
 {

@@ -1,7 +1,9 @@
-// The SDK's icon creation from an image file: a stream icon of the file's bytes.
+// The SDK's icon creation from an image file or from image bytes: a stream icon of the bytes.
 
 #include "Engine/ApiImpl/SdkFactories.h"
 #include "Engine/Icon/StreamIconImpl.h"
+
+#include "tev/IDataBuffer.h"
 
 #include "Platform/IO/File/Path.h"
 #include "Platform/IO/FileStream.h"
@@ -40,6 +42,34 @@ int32_t CSdkFactories::CreateIconFromFile(IIcon*& out, const IString& path)
     if (file.Read(bytes.GetData(), zp::uint64(size)) != zp::uint64(size))
         return icon::KIconNotFound;
     auto* created = new icon::StreamIconImpl(type, bytes.GetData(), zp::uint32(size));
+    if (!created)
+        return icon::KIconNoMemory;
+    if (!created->GetBytes()) {
+        delete created;
+        return icon::KIconBadTarget;
+    }
+    out = created;
+    return 0;
+}
+
+// Public format codes 0 BMP, 1 JPEG, 3 PNG, 4 TGA; any other -4. -15 for an empty buffer or
+// bytes that do not decode, -14 when they cannot be held.
+int32_t CSdkFactories::CreateIconFromData(IIcon*& out, const IDataBuffer& data, int32_t format)
+{
+    out = nullptr;
+    // The public codes in the icon files' image numbering (0 BMP, 1 JPEG, 2 PNG, 4 TGA).
+    int32_t type = -1;
+    switch (format) {
+    case 0: type = 0; break;
+    case 1: type = 1; break;
+    case 3: type = 2; break;
+    case 4: type = 4; break;
+    default: return icon::KIconUnsupported;
+    }
+    const zp::uint32 size = data.GetSize();
+    if (size == 0 || !data.GetConstData())
+        return icon::KIconBadTarget;
+    auto* created = new icon::StreamIconImpl(type, data.GetConstData(), size);
     if (!created)
         return icon::KIconNoMemory;
     if (!created->GetBytes()) {

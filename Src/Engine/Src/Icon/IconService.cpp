@@ -2,10 +2,11 @@
 
 #include "Engine/Icon/IconService.h"
 
-#include "Engine/ApiImpl/Factories.h" // KNotProvided
 #include "Engine/ApiImpl/IconImpl.h"
 #include "Engine/Icon/IconUidUtils.h"
 #include "Engine/Icon/StreamIconImpl.h"
+
+#include "tev/IDataBuffer.h"
 
 #include <cstring>
 
@@ -120,12 +121,9 @@ int32 Service::ImportIcons(const tev::IString& path)
     return ImportIcons(text ? text : u"");
 }
 
-int32 Service::AddIcon(tev::IIcon*& out, const tev::IDataBuffer&, int32)
+int32 Service::AddIcon(tev::IIcon*& out, const tev::IDataBuffer& data, int32 format)
 {
-    // The data buffer of the public interface comes with its own subsystem; until then its
-    // bytes cannot be reached.
-    out = nullptr;
-    return tevImpl::KNotProvided;
+    return AddIcon(out, data.GetConstData(), data.GetSize(), format);
 }
 
 int32 Service::AddIcon(tev::IIcon*& out, const void* data, uint32 size, int32 format)

@@ -12,12 +12,13 @@ using namespace zp;
 namespace icon {
 
 namespace {
+constexpr int32 kTypeTGA = 4;
 constexpr int32 kTypeVector = 5;
-}
+} // namespace
 
 StreamIconImpl::StreamIconImpl(int32 type, const void* data, uint32 size)
 {
-    if ((type < 0 || type > 2) && type != kTypeVector)
+    if ((type < 0 || type > 2) && type != kTypeTGA && type != kTypeVector)
         return;
     m_type = type;
     if (!data || size == 0 || size > 0x7FFFFFFFu)

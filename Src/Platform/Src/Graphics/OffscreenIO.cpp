@@ -168,6 +168,9 @@ bool Offscreen::LoadImageAs(Stream& stream, int32 format, bool memory, int32 dep
         CoreFree(block);
         return ok;
     }
+    case KImageTGA:
+        // Our own reader, as for files (Qt has none without an optional plugin).
+        return zp::LoadTGA(stream, *this, memory, depth ? depth : clrDepthRGB, colorType, align);
     case KImageWebP:
         return ImageCodec::LoadWebP(KLoadWebP);
     default:

@@ -238,6 +238,12 @@ bool LoadTGA(const wchar16* path, Offscreen& target, bool inMemory, int32 bitsPe
         ZP_LOG(Log::Error, "<%s><%s> Could not open the image file", "Platform", KLoadTGA);
         return false;
     }
+    return LoadTGA(file, target, inMemory, bitsPerPixel, colourOrder, rowAlignment);
+}
+
+bool LoadTGA(Stream& file, Offscreen& target, bool inMemory, int32 bitsPerPixel, uint16 colourOrder,
+             uint16 rowAlignment)
+{
     TgaHeader h;
     if (!ReadHeader(file, h)) {
         ZP_LOG(Log::Error, "<%s><%s> Could not read file header", "Platform", KLoadTGA);

@@ -206,7 +206,7 @@ public:
     int32_t CreateMapDownloaderService(IMapDownloaderService*& out) override;
     int32_t CreateAlarmService(IAlarmService*& out, IAlarmListener& listener) override;
     int32_t CreateIconFromFile(IIcon*& out, const IString& path) override;
-    int32_t CreateIconFromData(IIcon*& out, const IDataBuffer& data) override;
+    int32_t CreateIconFromData(IIcon*& out, const IDataBuffer& data, int32_t format) override;
     int32_t CreateIcon(IIcon*& out) override;
     int32_t CreateSessionRequestPreferences(sound::ISessionRequestPreferences*& out) override;
     int32_t CreatePlayingPreferences(sound::IPlayingPreferences*& out) override;

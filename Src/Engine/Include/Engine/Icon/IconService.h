@@ -52,7 +52,7 @@ public:
     // Public image formats: 0 BMP, 1 JPEG, 2 GIF, 3 PNG, 4 TGA, 6 detected from the bytes. The
     // out icon is set whenever a uid came back (also with -5).
     zp::int32 AddIcon(tev::IIcon*& out, const void* data, zp::uint32 size, zp::int32 format);
-    // The public interface's data buffer has no implementation yet: -45 (not provided), no icon.
+    // The same with the buffer's bytes.
     zp::int32 AddIcon(tev::IIcon*& out, const tev::IDataBuffer& data, zp::int32 format) override;
     // Kind 5 only (else -11).
     zp::int32 RemoveIcon(zp::int32 uid) override;

@@ -1,7 +1,7 @@
 #pragma once
 
-// icon::StreamIconImpl: an icon made from image bytes (BMP 0, JPEG 1, PNG 2 decoded at once into
-// a 32-bit bitmap; a vector image 5 kept undecoded) or from a bitmap. Its uid is kind 9 with the
+// icon::StreamIconImpl: an icon made from image bytes (BMP 0, JPEG 1, PNG 2, TGA 4 decoded at once
+// into a 32-bit bitmap; a vector image 5 kept undecoded) or from a bitmap. Its uid is kind 9 with the
 // CRC-32 of the bytes (or of the bitmap's pixel buffer), so equal images give equal icons. An
 // image that does not decode leaves an icon that renders -15; another type gives an icon
 // without uid. Copies share the bytes and the bitmap.

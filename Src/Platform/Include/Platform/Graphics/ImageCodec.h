@@ -64,5 +64,8 @@ public:
 // Reads the TGA file at path (types 1, 2, 9 and 10) into target; bitsPerPixel 8, 16, 24 or 32.
 bool LoadTGA(const wchar16* path, Offscreen& target, bool inMemory, int32 bitsPerPixel,
              uint16 colourOrder, uint16 rowAlignment);
+// The same from a stream whose content is the image (its offsets count from the start).
+bool LoadTGA(Stream& stream, Offscreen& target, bool inMemory, int32 bitsPerPixel,
+             uint16 colourOrder, uint16 rowAlignment);
 
 } // namespace zp
