@@ -3,7 +3,10 @@
 
 #include "SceneCoreTestSupport.h"
 
+#include "Ambrel/Ambrel.h"
+#include "Ambrel/MapOperations.h"
 #include "Ambrel/MapTexture.h"
+#include "Ambrel/MarginPointsCreator.h"
 
 #include "Platform/Graphics/Offscreen.h"
 
@@ -231,6 +234,25 @@ TEST_F(MapTextureTest, LayoutHeldByAJobSurvivesARebuild)
     EXPECT_NE(held.get(), now.get());
     EXPECT_EQ(held->width, 512);
     EXPECT_EQ(now->width, 256);
+}
+
+} // namespace
+
+namespace {
+
+// The globe's per-renderer record makes the margin points creator and the map texture and hands
+// them to its map operations.
+TEST_F(MapTextureTest, RenderContainerHandsThemToMapOperations)
+{
+    zptest::ManualClock clock;
+    zp::RenderContainer container(rnd, nullptr, &clock);
+    ASSERT_TRUE(container.marginPoints);
+    ASSERT_TRUE(container.mapTexture);
+    ASSERT_TRUE(container.mapOperations);
+    EXPECT_EQ(container.mapOperations->GetMarginPointsCreator(), container.marginPoints.get());
+    EXPECT_EQ(container.mapOperations->GetMapTexture(), container.mapTexture.get());
+    EXPECT_EQ(container.mapOperations->GetFBOPool(), container.pool.get());
+    EXPECT_FALSE(container.marginPoints->HasScale());
 }
 
 } // namespace
