@@ -8,6 +8,7 @@
 #include "Ambrel/MapTexture.h"
 #include "Ambrel/MarginPointsCreator.h"
 
+#include "DBTools/MapScheme.h"
 #include "Platform/Graphics/Offscreen.h"
 
 #include <cstring>
@@ -253,6 +254,41 @@ TEST_F(MapTextureTest, RenderContainerHandsThemToMapOperations)
     EXPECT_EQ(container.mapOperations->GetMapTexture(), container.mapTexture.get());
     EXPECT_EQ(container.mapOperations->GetFBOPool(), container.pool.get());
     EXPECT_FALSE(container.marginPoints->HasScale());
+}
+
+} // namespace
+
+namespace {
+
+// The generated realistic map scheme lays its cap strips and patterns out for the map texture:
+// 320 x 100 cap images (atlas 512 x 128), opaque band rows under every piece, the solid block,
+// and all three patterns fitting beside the strip.
+TEST_F(MapTextureTest, RealisticSchemeFillsTheAtlas)
+{
+    const std::string path = std::string(TARVUNE_RESOURCE_DIR) + "/Data/Res/MapScheme.proto";
+    const std::u16string wide(path.begin(), path.end());
+    auto scheme = mapcustomization::CMapSchemeResource::GetInstance(
+        reinterpret_cast<const zp::wchar16*>(wide.c_str()));
+    ASSERT_TRUE(scheme);
+    tex->SetImageSource(CMapTexture::TImageSource());
+    for (int capType : {CMapTexture::KRoundCaps, CMapTexture::KSquareCaps, CMapTexture::KNoCaps}) {
+        tex->Bind(rnd, capType);
+        const auto layout = tex->GetLayout();
+        ASSERT_TRUE(layout) << capType;
+        EXPECT_EQ(layout->width, 512);
+        EXPECT_EQ(layout->height, 128);
+        EXPECT_EQ(layout->patternRects.size(), 3u) << capType;
+        const auto& px = rnd->lastPixels;
+        // Band rows under pieces 0 and 10 and the solid block are opaque.
+        EXPECT_EQ(px[25 * 512 + 236] >> 24, 255u);
+        EXPECT_EQ(px[26 * 512 + 24] >> 24, 255u);
+        EXPECT_EQ(px[10 * 512 + 10] >> 24, 255u);
+        // Above the widest piece's centre: a cap only with round or square caps.
+        EXPECT_EQ(px[10 * 512 + 30] >> 24, capType == CMapTexture::KNoCaps ? 0u : 255u)
+            << capType;
+        // Between the strip and the arrow region: clear.
+        EXPECT_EQ(px[50 * 512 + 100] >> 24, 0u);
+    }
 }
 
 } // namespace
