@@ -284,8 +284,7 @@ TEST_F(MapTextureTest, RealisticSchemeFillsTheAtlas)
         EXPECT_EQ(px[26 * 512 + 24] >> 24, 255u);
         EXPECT_EQ(px[10 * 512 + 10] >> 24, 255u);
         // Above the widest piece's centre: a cap only with round or square caps.
-        EXPECT_EQ(px[10 * 512 + 30] >> 24, capType == CMapTexture::KNoCaps ? 0u : 255u)
-            << capType;
+        EXPECT_EQ(px[10 * 512 + 30] >> 24, capType == CMapTexture::KNoCaps ? 0u : 255u) << capType;
         // Between the strip and the arrow region: clear.
         EXPECT_EQ(px[50 * 512 + 100] >> 24, 0u);
     }

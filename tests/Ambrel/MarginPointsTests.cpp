@@ -36,9 +36,9 @@ TEST_F(MarginPointsTest, SectorsOfDirections)
     const struct
     {
         int dx, dy, sector;
-    } cases[] = {{0, 0, 0},    {10, 0, 0},   {10, 3, 1},   {10, 10, 3},  {0, 10, 7},
-                 {-1, 10, 8},  {-10, 10, 11}, {-10, 1, 15}, {-10, 0, 15}, {-10, -1, 16},
-                 {-10, -10, 20}, {0, -10, 24}, {10, -10, 28}, {10, -1, 31}};
+    } cases[] = {{0, 0, 0},      {10, 0, 0},    {10, 3, 1},    {10, 10, 3},  {0, 10, 7},
+                 {-1, 10, 8},    {-10, 10, 11}, {-10, 1, 15},  {-10, 0, 15}, {-10, -1, 16},
+                 {-10, -10, 20}, {0, -10, 24},  {10, -10, 28}, {10, -1, 31}};
     for (const auto& c : cases)
         EXPECT_EQ(CMarginPointsCreator::GetSector(c.dx, c.dy), c.sector) << c.dx << "," << c.dy;
 }
@@ -51,8 +51,13 @@ TEST_F(MarginPointsTest, EastLineHasSectorZeroOffsetsWithCaps)
     const int cap = 32; // round(cos 5.625 x 32)
     // The end takes its offsets from the reversed direction (sector 15), a mirror image of
     // sector 0: the x offsets swap sides there.
-    const P expected[8] = {{-3 - cap, 32 - 3}, {3 - cap, -32 - 3}, {-3, 32}, {3, -32},
-                           {1000 + 3, 32},     {1000 - 3, -32},    {1000 + 3 + cap, 32 - 3},
+    const P expected[8] = {{-3 - cap, 32 - 3},
+                           {3 - cap, -32 - 3},
+                           {-3, 32},
+                           {3, -32},
+                           {1000 + 3, 32},
+                           {1000 - 3, -32},
+                           {1000 + 3 + cap, 32 - 3},
                            {1000 - 3 + cap, -32 - 3}};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(out[size_t(i)].x, expected[i].x) << i;

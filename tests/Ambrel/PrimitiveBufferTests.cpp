@@ -165,7 +165,7 @@ TEST_F(PrimitiveBufferTest, SegmentWidthRaisedToOne)
                              PrimitiveBufferPolyLine::KSegments, nullptr);
     ASSERT_EQ(line.GetIndexCount(0), 6u);
     const auto& v = line.GetVertices(0);
-    EXPECT_FLOAT_EQ(v[1], 32.0f); // half-width factor 1
+    EXPECT_FLOAT_EQ(v[1], 32.0f);             // half-width factor 1
     EXPECT_EQ(ColorOf(v, 0, 7), 0xFF0000FFu); // both colours become the first
     // Without caps the last two vertices carry blur coordinates 0 and 1.
     EXPECT_FLOAT_EQ(v[2 * 7 + 6], 0.0f);
@@ -184,8 +184,8 @@ TEST_F(PrimitiveBufferTest, PolygonRingAndOffset)
     for (const auto& c : cases) {
         polygon.Init(-1, -1, nullptr);
         TPrimitiveDesc d(2);
-        for (const P& p : {P{1000, 2000}, P{1100, 2000}, P{1100, 2100}, P{1000, 2100},
-                           P{1000, 2000}})
+        for (const P& p :
+             {P{1000, 2000}, P{1100, 2000}, P{1100, 2100}, P{1000, 2100}, P{1000, 2000}})
             d.points.push_back(p);
         d.polygonColor = 0x80112233u;
         polygon.AddPolygon(d, nullptr, rect, c.offset, false);

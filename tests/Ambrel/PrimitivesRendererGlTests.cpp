@@ -104,8 +104,11 @@ TEST_F(PrimitivesRendererGlTest, ProgramsCompileAndBandsDraw)
     {
         int x, y;
         unsigned char r, g, a;
-    } cases[] = {{32, 32, 0, 255, 255}, {32, 35, 255, 0, 255}, {32, 28, 255, 0, 255},
-                 {32, 44, 0, 0, 0},     {4, 32, 0, 0, 0}};
+    } cases[] = {{32, 32, 0, 255, 255},
+                 {32, 35, 255, 0, 255},
+                 {32, 28, 255, 0, 255},
+                 {32, 44, 0, 0, 0},
+                 {4, 32, 0, 0, 0}};
     for (const auto& c : cases) {
         const unsigned char* p = Px(img, c.x, c.y);
         EXPECT_EQ(p[0], c.r) << c.x << "," << c.y;
@@ -221,8 +224,8 @@ TEST_F(PrimitivesRendererGlTest, PolygonFillsItsPartOfTheTile)
     ASSERT_TRUE(polygon.UploadBuffers(rnd.get()));
     primitives->RenderPrimitiveBuffer(polygon);
     const auto img = Read();
-    EXPECT_EQ(Px(img, 20, 4)[2], 255u);  // inside the triangle below the diagonal
-    EXPECT_EQ(Px(img, 40, 40)[3], 0u);   // outside the polygon
+    EXPECT_EQ(Px(img, 20, 4)[2], 255u); // inside the triangle below the diagonal
+    EXPECT_EQ(Px(img, 40, 40)[3], 0u);  // outside the polygon
     EXPECT_EQ(Px(img, 28, 4)[2], 255u);
 }
 

@@ -51,10 +51,10 @@ double OutlineDistance(const TMask& m, const TMask& partial, int x, int y)
             if (nx < 1 || ny < 1 || nx >= KTile - 1 || ny >= KTile - 1)
                 continue;
             const unsigned char v = m[size_t(ny) * KTile + nx];
-            const bool outline = partial[size_t(ny) * KTile + nx] || m[size_t(ny) * KTile + nx - 1] != v ||
-                                 m[size_t(ny) * KTile + nx + 1] != v ||
-                                 m[size_t(ny - 1) * KTile + nx] != v ||
-                                 m[size_t(ny + 1) * KTile + nx] != v;
+            const bool outline =
+                partial[size_t(ny) * KTile + nx] || m[size_t(ny) * KTile + nx - 1] != v ||
+                m[size_t(ny) * KTile + nx + 1] != v || m[size_t(ny - 1) * KTile + nx] != v ||
+                m[size_t(ny + 1) * KTile + nx] != v;
             if (outline)
                 best = std::min(best, std::sqrt(double(dx * dx + dy * dy)));
         }
@@ -94,8 +94,7 @@ protected:
         DrawTile(rnd.get(), *primitives, *tex, tile);
         return Read();
     }
-    std::vector<unsigned char> DrawReference(const TScene& s, bool polygons, float minW,
-                                             float maxW)
+    std::vector<unsigned char> DrawReference(const TScene& s, bool polygons, float minW, float maxW)
     {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, KTile, KTile);
         cairo_t* cr = cairo_create(surface);

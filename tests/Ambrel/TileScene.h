@@ -45,7 +45,9 @@ struct TScene
 inline TScene MakeScene(unsigned seed, int lines = 200, int polygons = 100)
 {
     std::mt19937 rng(seed);
-    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto uni = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rng);
+    };
     TScene s;
     const double kPi = 3.14159265358979323846;
     for (int i = 0; i < polygons; ++i) {

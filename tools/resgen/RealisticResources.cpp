@@ -378,10 +378,13 @@ bool WriteRealisticMapScheme(const std::string& sourcePath, const std::string& i
             else
                 Field(signposts, 8, c);
         } else if (kind == "texture" && p.size() >= 3) {
-            const uint32_t offset =
-                p[2] == "png"                ? blobs.Add("png-" + p[1], PlaceholderPng(32, 16, 120))
-                : p[2].rfind("caps-", 0) == 0 ? blobs.Add(p[2], CapsPng(p[2]))
-                                              : icon(p[2]);
+            uint32_t offset;
+            if (p[2] == "png")
+                offset = blobs.Add("png-" + p[1], PlaceholderPng(32, 16, 120));
+            else if (p[2].rfind("caps-", 0) == 0)
+                offset = blobs.Add(p[2], CapsPng(p[2]));
+            else
+                offset = icon(p[2]);
             Bytes t;
             Field(t, 1, p[1]);
             VarintField(t, 2, offset);

@@ -1,7 +1,7 @@
 #include "Ambrel/MarginPointsCreator.h"
 
-#include "Platform/Utils/Log.h"
 #include "Platform/Math/DoubleToInt.h"
+#include "Platform/Utils/Log.h"
 
 #include <cmath>
 
@@ -58,42 +58,70 @@ int32 CMarginPointsCreator::GetSector(int32 dx, int32 dy)
     const double a = std::fabs(double(dx));
     const double b = std::fabs(double(dy));
     if (dx >= 0 && dy >= 0) {
-        if (a >= 4 * b) return 0;
-        if (a >= 2 * b) return 1;
-        if (a >= 1.5 * b) return 2;
-        if (a >= b) return 3;
-        if (a >= 0.75 * b) return 4;
-        if (a >= 0.5 * b) return 5;
-        if (a >= 0.25 * b) return 6;
+        if (a >= 4 * b)
+            return 0;
+        if (a >= 2 * b)
+            return 1;
+        if (a >= 1.5 * b)
+            return 2;
+        if (a >= b)
+            return 3;
+        if (a >= 0.75 * b)
+            return 4;
+        if (a >= 0.5 * b)
+            return 5;
+        if (a >= 0.25 * b)
+            return 6;
         return 7;
     }
     if (dx < 0 && dy >= 0) {
-        if (a <= 0.25 * b) return 8;
-        if (a <= 0.5 * b) return 9;
-        if (a <= 0.75 * b) return 10;
-        if (a <= b) return 11;
-        if (a < 1.5 * b) return 12;
-        if (a <= 2 * b) return 13;
-        if (a < 4 * b) return 14;
+        if (a <= 0.25 * b)
+            return 8;
+        if (a <= 0.5 * b)
+            return 9;
+        if (a <= 0.75 * b)
+            return 10;
+        if (a <= b)
+            return 11;
+        if (a < 1.5 * b)
+            return 12;
+        if (a <= 2 * b)
+            return 13;
+        if (a < 4 * b)
+            return 14;
         return 15;
     }
     if (dx < 0) {
-        if (a > 4 * b) return 16;
-        if (a > 2 * b) return 17;
-        if (a > 1.5 * b) return 18;
-        if (a > b) return 19;
-        if (a > 0.75 * b) return 20;
-        if (a > 0.5 * b) return 21;
-        if (a > 0.25 * b) return 22;
+        if (a > 4 * b)
+            return 16;
+        if (a > 2 * b)
+            return 17;
+        if (a > 1.5 * b)
+            return 18;
+        if (a > b)
+            return 19;
+        if (a > 0.75 * b)
+            return 20;
+        if (a > 0.5 * b)
+            return 21;
+        if (a > 0.25 * b)
+            return 22;
         return 23;
     }
-    if (a < 0.25 * b) return 24;
-    if (a < 0.5 * b) return 25;
-    if (a < 0.75 * b) return 26;
-    if (a < b) return 27;
-    if (a < 1.5 * b) return 28;
-    if (a < 2 * b) return 29;
-    if (a < 4 * b) return 30;
+    if (a < 0.25 * b)
+        return 24;
+    if (a < 0.5 * b)
+        return 25;
+    if (a < 0.75 * b)
+        return 26;
+    if (a < b)
+        return 27;
+    if (a < 1.5 * b)
+        return 28;
+    if (a < 2 * b)
+        return 29;
+    if (a < 4 * b)
+        return 30;
     return 31;
 }
 
@@ -262,7 +290,7 @@ void CMarginPointsCreator::CreatePatternTiles(const TPoint* points, int32 count,
         q[3] = {Round(ax - lx), Round(ay - ly)};
         if (texCoords) {
             float* t = texCoords + 2 * n;
-            const float v[8] = {rect[2], rect[1], rect[0], rect[1],
+            const float v[8] = {rect[2], rect[1],  rect[0], rect[1],
                                 rect[2], float(D), rect[0], float(D)};
             for (int32 k = 0; k < 8; ++k)
                 t[k] = v[k];

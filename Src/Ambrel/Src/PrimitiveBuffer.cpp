@@ -79,8 +79,7 @@ void PrimitiveBuffer::ReleaseSet(renderer::IRenderer* renderer, int32 set, bool 
 
 // ---- PrimitiveBufferPolyLine ----
 
-void PrimitiveBufferPolyLine::Init(int32 pointHint, int32 /*indexHint*/,
-                                   TPrimitiveStorage* storage)
+void PrimitiveBufferPolyLine::Init(int32 pointHint, int32 /*indexHint*/, TPrimitiveStorage* storage)
 {
     if (pointHint == -1)
         pointHint = 0x4000;
@@ -166,8 +165,8 @@ void PrimitiveBufferPolyLine::AddPolyLineToBuffer(const TPrimitiveDesc& desc, bo
             AddToSet(0, m_tempA.data(), count, false, desc.color2, origin, nullptr,
                      desc.texCoords + 8, !noCaps, desc.blur);
         if (desc.width2 > 0.0f)
-            AddToSet(1, m_tempB.data(), count, false, desc.color1, origin, nullptr,
-                     desc.texCoords, !noCaps, desc.blur);
+            AddToSet(1, m_tempB.data(), count, false, desc.color1, origin, nullptr, desc.texCoords,
+                     !noCaps, desc.blur);
         return;
     }
     const float width = std::max(desc.width1, 1.0f);
@@ -178,12 +177,11 @@ void PrimitiveBufferPolyLine::AddPolyLineToBuffer(const TPrimitiveDesc& desc, bo
         mapTexture->GetPatternRect(mode, &rect);
     int32 count = 0;
     if (mode == KBand || mode == KMapPattern) {
-        if (!m_tempA.resize(uint64(8) * uint64(n)) ||
-            !m_tempTex.resize(uint64(16) * uint64(n)))
+        if (!m_tempA.resize(uint64(8) * uint64(n)) || !m_tempTex.resize(uint64(16) * uint64(n)))
             return;
         const float r3[3] = {rect.left, rect.top, rect.right};
-        m_pMargin->CreatePatternTiles(desc.points.begin(), n, 32.0f * width, &count,
-                                      m_tempA.data(), m_tempTex.data(), r3);
+        m_pMargin->CreatePatternTiles(desc.points.begin(), n, 32.0f * width, &count, m_tempA.data(),
+                                      m_tempTex.data(), r3);
         ZP_ASSERT(uint64(count) <= m_tempA.size(), "nSurfPts < tempMarginPointsI.size()");
         if (count > m_pointStep) {
             m_pointStep = count;
@@ -205,9 +203,8 @@ void PrimitiveBufferPolyLine::AddPolyLineToBuffer(const TPrimitiveDesc& desc, bo
 }
 
 void PrimitiveBufferPolyLine::AddToSet(int32 set, const TPoint* points, int32 count, bool quads,
-                                       uint32 color, const int32 origin[2],
-                                       const float* texCoords, const float* bandCoords,
-                                       bool caps, float blurValue)
+                                       uint32 color, const int32 origin[2], const float* texCoords,
+                                       const float* bandCoords, bool caps, float blurValue)
 {
     if (quads ? count < 4 : count < 3)
         return;
@@ -357,11 +354,9 @@ void PrimitiveBufferPolygon::PushVertex(float x, float y, uint32 color, float u,
         m_vertices->push_back(f);
 }
 
-const PrimitiveBuffer::TPoint* PrimitiveBufferPolygon::AddPolygon(const TPrimitiveDesc& desc,
-                                                                  const CMapTexture* mapTexture,
-                                                                  const int32 originRect[4],
-                                                                  const TPoint& offset,
-                                                                  bool absolute)
+const PrimitiveBuffer::TPoint*
+PrimitiveBufferPolygon::AddPolygon(const TPrimitiveDesc& desc, const CMapTexture* mapTexture,
+                                   const int32 originRect[4], const TPoint& offset, bool absolute)
 {
     const TPoint* points = desc.points.begin();
     if (!m_initialised)
@@ -382,9 +377,8 @@ const PrimitiveBuffer::TPoint* PrimitiveBufferPolygon::AddPolygon(const TPrimiti
     const vector<uint16>* tris = &desc.indices;
     if (desc.indices.empty()) {
         vector<TTriangle> clipped;
-        if (Geometry2D<int32>::TriangulateToIndices(
-                reinterpret_cast<const Vec2<int32>*>(points), n, clipped) ==
-                Geometry2D<int32>::KTriOk &&
+        if (Geometry2D<int32>::TriangulateToIndices(reinterpret_cast<const Vec2<int32>*>(points), n,
+                                                    clipped) == Geometry2D<int32>::KTriOk &&
             !clipped.empty()) {
             for (const TTriangle& t : clipped) {
                 fan.push_back(uint16(t.a));
@@ -434,8 +428,8 @@ void PrimitiveBufferPolygon::AddPolygonOutline(const TPrimitiveDesc& desc,
     if (n < 2 || !m_temp.resize(uint64(4) * uint64(n)))
         return;
     int32 count = 0;
-    if (!m_pMargin->CreateMarginPoints(desc.points.begin(), n, &count, desc.width1,
-                                       m_temp.data(), 0.0f, nullptr, true) ||
+    if (!m_pMargin->CreateMarginPoints(desc.points.begin(), n, &count, desc.width1, m_temp.data(),
+                                       0.0f, nullptr, true) ||
         count < 3 || uint32(count) > KMaxBatchVertices)
         return;
     float top = 0, centre = 0, left = 0, right = 0;

@@ -8,11 +8,11 @@ namespace zp {
 namespace primitive_shaders {
 
 #define ZP_PRECISION_HEADER                                                                        \
-    "#ifdef GL_ES\n#define lp lowp\n#define mp mediump\n#define hp highp\n#else\n"                \
+    "#ifdef GL_ES\n#define lp lowp\n#define mp mediump\n#define hp highp\n#else\n"                 \
     "#define lp\n#define mp\n#define hp\n#endif\n"
 
 #define ZP_VS_ATTRIBUTES                                                                           \
-    "attribute hp vec4 a_position;\nattribute mp vec2 a_texCoord;\nattribute mp vec4 a_color;\n" \
+    "attribute hp vec4 a_position;\nattribute mp vec2 a_texCoord;\nattribute mp vec4 a_color;\n"   \
     "uniform hp mat4 u_mvp;\nvarying mp vec2 vvTexCoord;\nvarying mp vec4 vvColor;\n"
 
 #define ZP_FS_HIGHP "#ifdef GL_ES\nprecision highp float;\n#endif\n"

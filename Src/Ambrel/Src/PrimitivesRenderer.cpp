@@ -19,7 +19,7 @@ constexpr uint8 KTypeFloat = 4;
 constexpr uint8 KTypeUnsignedByte = 1;
 
 renderer::TVertexStream MakeStream(uint32 semantic, uint32 components, uint8 type, bool normalized,
-                               uint32 stride, uint64 offset, uint32 buffer)
+                                   uint32 stride, uint64 offset, uint32 buffer)
 {
     renderer::TVertexStream s;
     s.semantic = semantic;
@@ -102,8 +102,8 @@ bool CPrimitiveRenderer::PrimitiveShader::CreateShaderProgram(const char* fragme
                                                     "a_blurValue", "a_blurCoordinate"};
     for (int32 a = 0; a < KAttributes; ++a) {
         const uint32 index = program->FindAttribute(KNames[a]);
-        m_attributes[a] = index < renderer::CShaderProgram::KMaxAttributes ? uint8(index)
-                                                                           : uint8(KNoAttribute);
+        m_attributes[a] =
+            index < renderer::CShaderProgram::KMaxAttributes ? uint8(index) : uint8(KNoAttribute);
     }
     m_texture = 1;
     m_sTexture.dirty = true;
@@ -284,16 +284,18 @@ void PrimitivePolyLineRenderer::DrawBuffer(const PrimitiveBuffer& buffer)
         call.indices = reinterpret_cast<const void*>(uintptr_t(batches[i].firstIndex) * 2);
         SetStream(call, *shader, PrimitiveShader::KPosition,
                   MakeStream(renderer::KSemPosition, 2, KTypeFloat, false, KLineStride, base, vb));
-        SetStream(call, *shader, PrimitiveShader::KColor,
-                  MakeStream(renderer::KSemColor, 4, KTypeUnsignedByte, true, KLineStride, base + 8,
-                         vb));
-        SetStream(call, *shader, PrimitiveShader::KTexCoord,
-                  MakeStream(renderer::KSemTexCoord, 2, KTypeFloat, false, KLineStride, base + 12,
-                         vb));
-        SetStream(call, *shader, PrimitiveShader::KBlurValue,
-                  MakeStream(renderer::KSemOther, 1, KTypeFloat, false, KLineStride, base + 20, vb));
-        SetStream(call, *shader, PrimitiveShader::KBlurCoordinate,
-                  MakeStream(renderer::KSemOther, 1, KTypeFloat, false, KLineStride, base + 24, vb));
+        SetStream(
+            call, *shader, PrimitiveShader::KColor,
+            MakeStream(renderer::KSemColor, 4, KTypeUnsignedByte, true, KLineStride, base + 8, vb));
+        SetStream(
+            call, *shader, PrimitiveShader::KTexCoord,
+            MakeStream(renderer::KSemTexCoord, 2, KTypeFloat, false, KLineStride, base + 12, vb));
+        SetStream(
+            call, *shader, PrimitiveShader::KBlurValue,
+            MakeStream(renderer::KSemOther, 1, KTypeFloat, false, KLineStride, base + 20, vb));
+        SetStream(
+            call, *shader, PrimitiveShader::KBlurCoordinate,
+            MakeStream(renderer::KSemOther, 1, KTypeFloat, false, KLineStride, base + 24, vb));
         r->Draw(call);
     }
     if (pattern) {
@@ -355,8 +357,9 @@ void PrimitivePolygonRenderer::DrawBuffer(const PrimitiveBuffer& buffer)
     const float h = float(std::abs(int64(o[3]) - int64(o[1])));
     const float sx = w > 0.0f ? 2.0f / (w * du) : 1.0f;
     const float sy = h > 0.0f ? 2.0f / (h * dv) : sx;
-    const float m1[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 1, 0,
-                          -1.0f - 2.0f * s[0] / du, -1.0f - 2.0f * s[1] / dv, 0, 1};
+    const float m1[16] = {
+        sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 1, 0, -1.0f - 2.0f * s[0] / du, -1.0f - 2.0f * s[1] / dv,
+        0,  1};
     const Mat4<float> identity = Mat4<float>::Identity();
     r->LoadMatrix(0, identity.GetData());
     r->LoadMatrix(1, m1);
@@ -370,14 +373,15 @@ void PrimitivePolygonRenderer::DrawBuffer(const PrimitiveBuffer& buffer)
         call.indexBuffer = b.GetIndexBuffer(0);
         call.indexCount = BatchIndices(batches, i, total);
         call.indices = reinterpret_cast<const void*>(uintptr_t(batches[i].firstIndex) * 2);
-        SetStream(call, *shader, PrimitiveShader::KPosition,
-                  MakeStream(renderer::KSemPosition, 2, KTypeFloat, false, KPolygonStride, base, vb));
+        SetStream(
+            call, *shader, PrimitiveShader::KPosition,
+            MakeStream(renderer::KSemPosition, 2, KTypeFloat, false, KPolygonStride, base, vb));
         SetStream(call, *shader, PrimitiveShader::KColor,
                   MakeStream(renderer::KSemColor, 4, KTypeUnsignedByte, true, KPolygonStride,
-                         base + 8, vb));
+                             base + 8, vb));
         SetStream(call, *shader, PrimitiveShader::KTexCoord,
-                  MakeStream(renderer::KSemTexCoord, 2, KTypeFloat, false, KPolygonStride, base + 12,
-                         vb));
+                  MakeStream(renderer::KSemTexCoord, 2, KTypeFloat, false, KPolygonStride,
+                             base + 12, vb));
         r->Draw(call);
     }
     if (textured) {
@@ -408,8 +412,7 @@ void PrimitivesRenderer::CreatePrograms(renderer::IRenderer* renderer)
                              "BlurPolyLineShader");
     m_polyLine.CreateProgram(PrimitivePolyLineRenderer::KDefault, KFS1, KVS1, renderer,
                              "DefaultPolyLineShader");
-    m_polygon.CreateProgram(PrimitivePolygonRenderer::KFill, KFS4, KVS3, renderer,
-                            "polygonShader");
+    m_polygon.CreateProgram(PrimitivePolygonRenderer::KFill, KFS4, KVS3, renderer, "polygonShader");
     m_polygon.CreateProgram(PrimitivePolygonRenderer::KTextured, KFS5, KVS3, renderer,
                             "texturedPolygonShader");
     ++m_inits;

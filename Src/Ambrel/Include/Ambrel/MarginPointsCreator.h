@@ -53,8 +53,7 @@ public:
     // Four points per segment (left and right of its start, then of its end), with texture
     // coordinates (u, v) per point when texCoords is given (2 floats per point).
     void CreateSegmentQuads(const TPoint* points, int32 count, float w, int32* outCount,
-                            TPoint* out, float* texCoords, float repeatLength,
-                            float uInset) const;
+                            TPoint* out, float* texCoords, float repeatLength, float uInset) const;
     // Quads of square tiles (2 x halfWidth long) along the line, from its last segment back to
     // its first; at most 8 points per segment. rect: u0, v0, u1.
     void CreatePatternTiles(const TPoint* points, int32 count, float halfWidth, int32* outCount,

@@ -40,13 +40,13 @@ struct TPrimitiveDesc : zpAlloc
     // From the map texture's cap pieces of twice each width, inset 0.5; nothing without one.
     void SetTextureCoords(const CMapTexture* mapTexture);
 
-    int32 kind;                 // 1 line, 2 polygon
-    vector<TPoint> points;      // integer WGS units
-    vector<uint16> indices;     // optional triangulation of a polygon
+    int32 kind;                        // 1 line, 2 polygon
+    vector<TPoint> points;             // integer WGS units
+    vector<uint16> indices;            // optional triangulation of a polygon
     uint32 polygonColor = 0xFFFFFFFFu; // red in the low byte
-    float width1 = 0.0f;        // outer width (units of 32 coordinate units)
+    float width1 = 0.0f;               // outer width (units of 32 coordinate units)
     float blur = 0.0f;
-    float width2 = 0.0f;        // inner width; 0: no casing
+    float width2 = 0.0f;         // inner width; 0: no casing
     uint32 color1 = 0xFFFFFFFFu; // inner colour (red in the low byte)
     uint32 color2 = 0xFFFFFFFFu; // outer colour
     float texCoords[16] = {};
@@ -144,8 +144,8 @@ public:
 private:
     // Appends points as one band (quads false) or as quads of four to the set.
     void AddToSet(int32 set, const TPoint* points, int32 count, bool quads, uint32 color,
-                  const int32 origin[2], const float* texCoords, const float* bandCoords,
-                  bool caps, float blurValue);
+                  const int32 origin[2], const float* texCoords, const float* bandCoords, bool caps,
+                  float blurValue);
     bool Reserve(int32 set, uint64 floats, uint64 indices);
 
     vector<TPoint> m_tempA, m_tempB;

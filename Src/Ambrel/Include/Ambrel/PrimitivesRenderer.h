@@ -59,8 +59,8 @@ public:
             bool dirty = true;
         };
         int32 m_programId = -1;
-        uint8 m_attributes[KAttributes] = {KNoAttribute, KNoAttribute, KNoAttribute,
-                                           KNoAttribute, KNoAttribute};
+        uint8 m_attributes[KAttributes] = {KNoAttribute, KNoAttribute, KNoAttribute, KNoAttribute,
+                                           KNoAttribute};
         Mat4<float> m_mvp;
         int32 m_texture = 1;
         float m_color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
