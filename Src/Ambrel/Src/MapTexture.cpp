@@ -251,7 +251,7 @@ void CMapTexture::GetCapCoords(float width, float* top, float* centre, float* le
         *top = *centre = *left = *right = 0.0f;
         return;
     }
-    layout->GetCapCoords(width, m_scale, top, centre, left, right, inset);
+    layout->GetCapCoords(width, GetScale(), top, centre, left, right, inset);
 }
 
 void CMapTexture::GetSolidCoords(float* u, float* v) const

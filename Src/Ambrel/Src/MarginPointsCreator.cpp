@@ -47,8 +47,8 @@ void CMarginPointsCreator::SetHorizontalScale(float h)
                "CMarginPointsCreator::SetHorizontalScale", double(h));
         return;
     }
-    m_scale = h;
-    m_inverseScale = 1.0f / h;
+    m_inverseScale.store(1.0f / h, std::memory_order_relaxed);
+    m_scale.store(h, std::memory_order_relaxed);
 }
 
 int32 CMarginPointsCreator::GetSector(int32 dx, int32 dy)
@@ -125,21 +125,23 @@ int32 CMarginPointsCreator::GetSector(int32 dx, int32 dy)
     return 31;
 }
 
-int32 CMarginPointsCreator::SectorOf(const TPoint& from, const TPoint& to) const
+int32 CMarginPointsCreator::SectorOf(const TPoint& from, const TPoint& to, double h) const
 {
     const double dx = double(to.x) - double(from.x);
     const double dy = double(to.y) - double(from.y);
-    return GetSector(Round(dx * m_scale), DoubleToInt32(dy));
+    return GetSector(Round(dx * h), DoubleToInt32(dy));
 }
 
-CMarginPointsCreator::TPoint CMarginPointsCreator::SideOffset(int32 sector, double halfWidth) const
+CMarginPointsCreator::TPoint CMarginPointsCreator::SideOffset(int32 sector, double halfWidth,
+                                                              double h) const
 {
-    return {Round(m_sin[sector] * halfWidth / m_scale), Round(-m_cos[sector] * halfWidth)};
+    return {Round(m_sin[sector] * halfWidth / h), Round(-m_cos[sector] * halfWidth)};
 }
 
-CMarginPointsCreator::TPoint CMarginPointsCreator::CapOffset(int32 sector, double halfWidth) const
+CMarginPointsCreator::TPoint CMarginPointsCreator::CapOffset(int32 sector, double halfWidth,
+                                                             double h) const
 {
-    return {Round(m_cos[sector] * halfWidth / m_scale), Round(m_sin[sector] * halfWidth)};
+    return {Round(m_cos[sector] * halfWidth / h), Round(m_sin[sector] * halfWidth)};
 }
 
 bool CMarginPointsCreator::CreateMarginPoints(const TPoint* points, int32 count, int32* outCount,
@@ -150,7 +152,9 @@ bool CMarginPointsCreator::CreateMarginPoints(const TPoint* points, int32 count,
     *outCount = 0;
     if (count < 2 || !points)
         return false;
-    if (!HasScale()) {
+    // One scale for the whole line, even when the render thread sets the next frame's.
+    const double h = m_scale.load(std::memory_order_relaxed);
+    if (!(h > 0.0)) {
         ZP_LOG(Log::Warning, "<%s><%s> No horizontal scale set", "Ambrel",
                "CMarginPointsCreator::CreateMarginPoints");
         return false;
@@ -178,10 +182,10 @@ bool CMarginPointsCreator::CreateMarginPoints(const TPoint* points, int32 count,
             }
         };
         // Start.
-        const int32 s0 = SectorOf(points[0], points[1]);
-        const TPoint n0 = SideOffset(s0, H);
+        const int32 s0 = SectorOf(points[0], points[1], h);
+        const TPoint n0 = SideOffset(s0, H, h);
         if (!noCaps) {
-            const TPoint t0 = CapOffset(s0, H);
+            const TPoint t0 = CapOffset(s0, H, h);
             pair(Sub(Sub(points[0], n0), t0), Sub(Add(points[0], n0), t0),
                  values ? srcValues[0] : 0);
         }
@@ -190,32 +194,32 @@ bool CMarginPointsCreator::CreateMarginPoints(const TPoint* points, int32 count,
         for (int32 i = 1; i + 1 < count; ++i) {
             const TPoint& p = points[i];
             const int32 value = values ? srcValues[i] : 0;
-            const int32 sa = SectorOf(points[i - 1], p);
-            const int32 sb = SectorOf(p, points[i + 1]);
+            const int32 sa = SectorOf(points[i - 1], p, h);
+            const int32 sb = SectorOf(p, points[i + 1], h);
             const double ca = m_cos[sa], sna = m_sin[sa], cb = m_cos[sb], snb = m_sin[sb];
             const double d = ca * cb + sna * snb;
             if (std::fabs(d - 1.0) <= KEpsilon) {
-                const TPoint off = SideOffset(sa, H);
+                const TPoint off = SideOffset(sa, H, h);
                 pair(Sub(p, off), Add(p, off), value);
             } else if (std::fabs(d + 1.0) <= KEpsilon || d <= 0.0) {
-                const TPoint offA = SideOffset(sa, H);
-                const TPoint offB = SideOffset(sb, H);
+                const TPoint offA = SideOffset(sa, H, h);
+                const TPoint offB = SideOffset(sb, H, h);
                 pair(Sub(p, offA), Add(p, offA), value);
                 pair(Sub(p, offB), Add(p, offB), value);
             } else {
                 const double x = snb * ca - cb * sna;
-                const TPoint m = {Round(H * (ca - cb) / (m_scale * x)), Round(H * (sna - snb) / x)};
+                const TPoint m = {Round(H * (ca - cb) / (h * x)), Round(H * (sna - snb) / x)};
                 pair(Sub(p, m), Add(p, m), value);
             }
         }
         // End, from the reversed last segment: its left side is the forward right side.
         const TPoint& last = points[count - 1];
-        const int32 sr = SectorOf(last, points[count - 2]);
-        const TPoint nr = SideOffset(sr, H);
+        const int32 sr = SectorOf(last, points[count - 2], h);
+        const TPoint nr = SideOffset(sr, H, h);
         const int32 lastValue = values ? srcValues[count - 1] : 0;
         pair(Add(last, nr), Sub(last, nr), lastValue);
         if (!noCaps) {
-            const TPoint tr = CapOffset(sr, H);
+            const TPoint tr = CapOffset(sr, H, h);
             pair(Sub(Add(last, nr), tr), Sub(Sub(last, nr), tr), lastValue);
         }
         written = n;
@@ -229,20 +233,21 @@ void CMarginPointsCreator::CreateSegmentQuads(const TPoint* points, int32 count,
                                               float repeatLength, float uInset) const
 {
     *outCount = 0;
-    if (count < 2 || !points || !out || !HasScale())
+    const double h = m_scale.load(std::memory_order_relaxed);
+    if (count < 2 || !points || !out || !(h > 0.0))
         return;
     const double H = 32.0 * double(DoubleToInt32(w));
     int32 n = 0;
     for (int32 i = 1; i < count; ++i) {
         const TPoint& a = points[i - 1];
         const TPoint& b = points[i];
-        const TPoint off = SideOffset(SectorOf(a, b), H);
+        const TPoint off = SideOffset(SectorOf(a, b, h), H, h);
         out[n] = Sub(a, off);
         out[n + 1] = Add(a, off);
         out[n + 2] = Sub(b, off);
         out[n + 3] = Add(b, off);
         if (texCoords) {
-            const double gx = (double(b.x) - double(a.x)) * m_scale;
+            const double gx = (double(b.x) - double(a.x)) * h;
             const double gy = double(b.y) - double(a.y);
             const double length = std::sqrt(gx * gx + gy * gy);
             const double repeat = 2.0 * 32.0 * double(w) * double(repeatLength);
@@ -266,7 +271,8 @@ void CMarginPointsCreator::CreatePatternTiles(const TPoint* points, int32 count,
                                               const float rect[3]) const
 {
     *outCount = 0;
-    if (count < 2 || !points || !out || !(halfWidth > 0.0f) || !HasScale())
+    const double h = m_scale.load(std::memory_order_relaxed);
+    if (count < 2 || !points || !out || !(halfWidth > 0.0f) || !(h > 0.0))
         return;
     const double tile = 2.0 * double(halfWidth);
     int32 n = 0;
@@ -276,11 +282,11 @@ void CMarginPointsCreator::CreatePatternTiles(const TPoint* points, int32 count,
                     double D) {
         const double dx = double(to.x) - double(from.x);
         const double dy = double(to.y) - double(from.y);
-        const double gx = dx * m_scale;
+        const double gx = dx * h;
         const double length = u * tile;
         // Forward direction (first point to last) is from `to` toward `from`.
         const double fx = -gx / length, fy = -dy / length;
-        const double lx = -fy * halfWidth / m_scale, ly = fx * halfWidth;
+        const double lx = -fy * halfWidth / h, ly = fx * halfWidth;
         const double ax = from.x + dx * t0 / u, ay = from.y + dy * t0 / u; // near last point
         const double bx = from.x + dx * t1 / u, by = from.y + dy * t1 / u; // near first point
         TPoint* q = out + n;
@@ -301,7 +307,7 @@ void CMarginPointsCreator::CreatePatternTiles(const TPoint* points, int32 count,
     for (int32 i = count - 1; i >= 1; --i) {
         const TPoint& from = points[i];
         const TPoint& to = points[i - 1];
-        const double gx = (double(to.x) - double(from.x)) * m_scale;
+        const double gx = (double(to.x) - double(from.x)) * h;
         const double gy = double(to.y) - double(from.y);
         const double u = std::sqrt(gx * gx + gy * gy) / tile;
         if (!(u > 0.0))

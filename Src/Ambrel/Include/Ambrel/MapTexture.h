@@ -20,6 +20,8 @@
 #include "Platform/Utils/ThreadSync.h"
 #include "Renderer/IRenderer.h"
 
+#include <atomic>
+
 namespace zp {
 
 class Offscreen;
@@ -71,8 +73,8 @@ public:
     void ContextReset() { OnResourcesReleased(); }
 
     // Display scale: line widths are divided by it before a cap piece is chosen. Render thread.
-    void SetScale(float scale) { m_scale = scale; }
-    float GetScale() const { return m_scale; }
+    void SetScale(float scale) { m_scale.store(scale, std::memory_order_relaxed); }
+    float GetScale() const { return m_scale.load(std::memory_order_relaxed); }
     // Tests and tools: where images come from (empty: the map scheme).
     void SetImageSource(const TImageSource& source) { m_imageSource = source; }
 
@@ -105,7 +107,7 @@ private:
     renderer::IRenderer* m_pRenderer = nullptr;
     int32 m_textureId = -1;
     int32 m_builtCapType = 0;
-    float m_scale = 1.0f;
+    std::atomic<float> m_scale{1.0f}; // read by build jobs on workers
     bool m_registered = false;
     uint32 m_builds = 0;
     TImageSource m_imageSource;

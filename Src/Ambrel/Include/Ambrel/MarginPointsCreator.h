@@ -11,12 +11,14 @@
 // are multiplied by the horizontal scale h (cosine of the view centre's latitude) before a
 // direction or a length is taken; x offsets are divided by h again.
 //
-// Threads: the globe sets the scale once per frame on the render thread; the build jobs of the
-// layers read it on workers (one float, written before the frame's jobs start). The tables are
-// constant after construction. Output arrays belong to the caller.
+// Threads: the globe sets the scale once per frame on the render thread while the layers' build
+// jobs read it on workers: it is atomic, and every operation takes it once at its start. The
+// tables are constant after construction. Output arrays belong to the caller.
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/Types.h"
+
+#include <atomic>
 
 namespace zp {
 
@@ -34,9 +36,9 @@ public:
 
     // h in (0, 1]; a value that is not positive is refused (logged) and leaves the scale unset.
     void SetHorizontalScale(float h);
-    float GetHorizontalScale() const { return m_scale; }
-    float GetInverseScale() const { return m_inverseScale; }
-    bool HasScale() const { return m_scale > 0.0f; }
+    float GetHorizontalScale() const { return m_scale.load(std::memory_order_relaxed); }
+    float GetInverseScale() const { return m_inverseScale.load(std::memory_order_relaxed); }
+    bool HasScale() const { return GetHorizontalScale() > 0.0f; }
 
     // Sector 0..31 of (dx, dy); dx is already multiplied by h and rounded.
     static int32 GetSector(int32 dx, int32 dy);
@@ -61,14 +63,15 @@ public:
 
 private:
     // Side offset n of a sector for half-width H: left = P - n, right = P + n.
-    TPoint SideOffset(int32 sector, double halfWidth) const;
-    TPoint CapOffset(int32 sector, double halfWidth) const;
-    int32 SectorOf(const TPoint& from, const TPoint& to) const;
+    // h: the horizontal scale the operation took at its start.
+    TPoint SideOffset(int32 sector, double halfWidth, double h) const;
+    TPoint CapOffset(int32 sector, double halfWidth, double h) const;
+    int32 SectorOf(const TPoint& from, const TPoint& to, double h) const;
 
     float m_cos[32];
     float m_sin[32];
-    float m_inverseScale = -1.0f;
-    float m_scale = -1.0f;
+    std::atomic<float> m_inverseScale{-1.0f};
+    std::atomic<float> m_scale{-1.0f};
 };
 
 } // namespace zp
