@@ -227,3 +227,15 @@ TEST_F(PrimitiveBufferTest, PolygonOutlineIsABand)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrimitiveBufferPolygonTest, StartIndexAndVertexAreNotSupported)
+{
+    PrimitiveBufferPolygon polygon;
+    polygon.Init(-1, -1, nullptr);
+    EXPECT_EQ(polygon.GetStartIndex(), 0u);
+    EXPECT_EQ(polygon.GetStartVertex(), 0u);
+}
+
+} // namespace

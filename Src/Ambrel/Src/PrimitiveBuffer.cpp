@@ -182,7 +182,8 @@ void PrimitiveBufferPolyLine::AddPolyLineToBuffer(const TPrimitiveDesc& desc, bo
         const float r3[3] = {rect.left, rect.top, rect.right};
         m_pMargin->CreatePatternTiles(desc.points.begin(), n, 32.0f * width, &count, m_tempA.data(),
                                       m_tempTex.data(), r3);
-        ZP_ASSERT(uint64(count) <= m_tempA.size(), "nSurfPts < tempMarginPointsI.size()");
+        System::Assert(uint64(count) <= m_tempA.size(), "nSurfPts < tempMarginPointsI.size()",
+                       "PrimitiveBufferPolyLine::AddPolyLineToBuffer", __FILE__, __LINE__);
         if (count > m_pointStep) {
             m_pointStep = count;
             m_indexStep = 3 * count;
@@ -458,6 +459,18 @@ void PrimitiveBufferPolygon::AddPolygonOutline(const TPrimitiveDesc& desc,
                    (k & 1) ? right : left, centre);
     m_batchBase += uint32(count);
     m_batchCount += uint32(count);
+}
+
+uint32 PrimitiveBufferPolygon::GetStartIndex() const
+{
+    ZP_ASSERT(false, "zp::PrimitiveBufferPolygon::GetStartIndex");
+    return 0;
+}
+
+uint32 PrimitiveBufferPolygon::GetStartVertex() const
+{
+    ZP_ASSERT(false, "zp::PrimitiveBufferPolygon::GetStartVertex");
+    return 0;
 }
 
 bool PrimitiveBufferPolygon::UploadBuffers(renderer::IRenderer* renderer)

@@ -226,7 +226,7 @@ void CPrimitiveRenderer::RenderBuffer(const PrimitiveBuffer& buffer)
         m_key = 0;
         return;
     }
-    ZP_ASSERT(m_pRenderer, "m_pRenderer");
+    ZP_ASSERT(m_pRenderer, "zp::CPrimitiveRenderer::RenderBuffer");
     if (!m_pRenderer)
         return;
     m_pRenderer->DisableDefaultShaders();

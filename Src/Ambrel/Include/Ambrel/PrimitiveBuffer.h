@@ -208,6 +208,9 @@ public:
     const int32* GetOriginRect() const { return m_origin; }
     const float* GetTileSubRect() const { return m_subRect; }
     const CMapTexture* GetMapTexture() const { return m_pMapTexture; }
+    // Not supported by polygon buffers (batches carry the starts): assert and answer 0.
+    uint32 GetStartIndex() const;
+    uint32 GetStartVertex() const;
     const vector<float>& GetVertices() const { return *m_vertices; }
     const vector<uint16>& GetIndices() const { return *m_indices; }
 
