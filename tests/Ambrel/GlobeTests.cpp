@@ -231,13 +231,15 @@ TEST_F(GlobeRendererTest, LastViewOfARendererDropsItsRecord)
     EXPECT_EQ(globe->GetRenderContainer(&second)->pool->GetRenderer(), &second);
     EXPECT_EQ(globe->GetRenderContainerOf(View(2)), first);
     EXPECT_EQ(rnd->registered, 1);
-    // The map operations over the record's pool; members whose subsystems have not landed stay
-    // empty.
+    // The map operations over the record's pool, margin points creator and map texture;
+    // members whose subsystems have not landed stay empty.
     ASSERT_TRUE(first->mapOperations);
     EXPECT_EQ(first->mapOperations->GetFBOPool(), first->pool.get());
-    EXPECT_FALSE(first->mapTexture);
+    EXPECT_EQ(first->mapOperations->GetMapTexture(), first->mapTexture.get());
+    EXPECT_EQ(first->mapOperations->GetMarginPointsCreator(), first->marginPoints.get());
+    EXPECT_TRUE(first->mapTexture);
     EXPECT_FALSE(first->atmosphere);
-    EXPECT_FALSE(first->marginPoints);
+    EXPECT_TRUE(first->marginPoints);
 
     first->pool->AcquireFramebuffer(256, 256, renderer::EClr_RGBA32_8_8_8_8, 0);
     globe->OnCameraViewErased(View(1)); // one of two views: the record stays

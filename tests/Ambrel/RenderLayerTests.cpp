@@ -439,8 +439,10 @@ TEST_F(RenderLayers, RenderContainerMakesMapOperationsOverItsPool)
     ASSERT_TRUE(container.mapOperations);
     EXPECT_TRUE(container.mapOperations->IsValid());
     EXPECT_EQ(container.mapOperations->GetFBOPool(), container.pool.get());
-    EXPECT_EQ(container.mapOperations->GetMapTexture(), nullptr);
-    EXPECT_EQ(container.mapOperations->GetMarginPointsCreator(), nullptr);
+    EXPECT_EQ(container.mapOperations->GetMapTexture(), container.mapTexture.get());
+    EXPECT_EQ(container.mapOperations->GetMarginPointsCreator(), container.marginPoints.get());
+    EXPECT_TRUE(container.mapTexture);
+    EXPECT_TRUE(container.marginPoints);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +46,41 @@ Bytes PlaceholderPng(int width, int height, int hue)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(QColor::fromHsv(hue % 360, 170, 210));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Bytes(bytes.constData(), size_t(bytes.size()));
+}
+
+// The line-cap strip of the map texture (320 x 100, white on black: the lowest byte of each
+// pixel is the mask): eleven pieces of widths 4 ... 48 ending at x 238, piece i spanning rows
+// 24 - d/2 to 24 with its cap shape (kind "caps-round", "caps-square" or "caps-none") and opaque
+// rows from 24 down across the piece; the 22 x 22 solid block at the origin; the turn-arrow
+// region at x 240-304, y 71-87.
+Bytes CapsPng(const std::string& kind)
+{
+    QImage image(320, 100, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 0, 255));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    const int widths[11] = {4, 6, 8, 12, 16, 20, 24, 28, 32, 40, 48};
+    int x = 234;
+    for (int i = 0; i < 11; ++i) {
+        if (i > 0)
+            x -= widths[i];
+        const int d = widths[i];
+        painter.drawRect(QRectF(x, 24, d, 6));
+        if (kind == "caps-round")
+            painter.drawPie(QRectF(x, 24 - d / 2.0, d, d), 0, 180 * 16);
+        else if (kind == "caps-square")
+            painter.drawRect(QRectF(x, 24 - d / 2, d, d / 2));
+    }
+    painter.drawRect(QRectF(0, 0, 22, 22));
+    painter.drawRect(QRectF(240, 71, 64, 16));
+    painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -342,8 +378,13 @@ bool WriteRealisticMapScheme(const std::string& sourcePath, const std::string& i
             else
                 Field(signposts, 8, c);
         } else if (kind == "texture" && p.size() >= 3) {
-            const uint32_t offset = p[2] == "png" ? blobs.Add("png-" + p[1], PlaceholderPng(32, 16, 120))
-                                                  : icon(p[2]);
+            uint32_t offset;
+            if (p[2] == "png")
+                offset = blobs.Add("png-" + p[1], PlaceholderPng(32, 16, 120));
+            else if (p[2].rfind("caps-", 0) == 0)
+                offset = blobs.Add(p[2], CapsPng(p[2]));
+            else
+                offset = icon(p[2]);
             Bytes t;
             Field(t, 1, p[1]);
             VarintField(t, 2, offset);

@@ -80,12 +80,16 @@ def write_icons(folder, cvgwriter_dir):
             {"type": "rect", "x": 2, "y": 2, "w": 20, "h": 20, "fill": fill}]}
         with open(os.path.join(folder, name + ".cvg"), "wb") as f:
             f.write(cvg(scene, 1))
-    # Link textures: wide pictures (200 x 100) of a line with its caps.
-    for name, fill in (("line", "#404040"), ("dashes", "#A0A0A0")):
-        scene = {"width": 200, "height": 100, "shapes": [
-            {"type": "rect", "x": 0, "y": 30, "w": 200, "h": 40, "fill": fill}]}
-        with open(os.path.join(folder, name + ".cvg"), "wb") as f:
-            f.write(cvg(scene, 1))
+    # Link textures: a wide picture (200 x 100) of a line, and a pattern tile (100 x 200: across
+    # the line by along it) of dashes, drawn at the cap strip's height into the map texture.
+    scene = {"width": 200, "height": 100, "shapes": [
+        {"type": "rect", "x": 0, "y": 30, "w": 200, "h": 40, "fill": "#404040"}]}
+    with open(os.path.join(folder, "line.cvg"), "wb") as f:
+        f.write(cvg(scene, 1))
+    scene = {"width": 100, "height": 200, "shapes": [
+        {"type": "rect", "x": 20, "y": 0, "w": 60, "h": 100, "fill": "#A0A0A0"}]}
+    with open(os.path.join(folder, "dashes.cvg"), "wb") as f:
+        f.write(cvg(scene, 1))
 
 
 def main(argv):

@@ -4,6 +4,8 @@
 
 #include "Ambrel/CameraAmbrel.h"
 #include "Ambrel/MapOperations.h"
+#include "Ambrel/MapTexture.h"
+#include "Ambrel/MarginPointsCreator.h"
 #include "Ambrel/Scene/CameraView3D.h"
 #include "Ambrel/StyleContainer.h"
 
@@ -34,13 +36,15 @@ RenderContainer::RenderContainer(renderer::IRenderer* r, renderer::IFontRenderer
                                  ITimerClock* clock)
     : renderer(r), font(f)
 {
-    // The pool first: the map operations (with the map texture and margin points creator,
-    // when their subsystems provide them) are built over it.
+    // The pool first, then the margin points creator and the map texture: the map operations
+    // are built over those three.
     pool = make_shared<NCFBOPoolMgr>(clock);
     if (pool) {
         pool->SetRenderer(r);
         pool->Init();
     }
+    marginPoints = make_shared<CMarginPointsCreator>();
+    mapTexture = make_shared<CMapTexture>();
     mapOperations = make_shared<MapOperations>(mapTexture.get(), marginPoints.get(), pool.get());
 }
 
