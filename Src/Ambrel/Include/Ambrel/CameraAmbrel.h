@@ -142,6 +142,9 @@ public:
     // releasing the previous one, and runs it; false for other kinds or no camera.
     bool StepCamera();
     bool HasStepFunction() const { return !m_step.empty(); }
+    // The longest move of one fly-over step in metres (0: no limit).
+    void SetFlyOverMaxStep(double metres) { m_flyOverMaxStepM = metres; }
+    double GetFlyOverMaxStep() const { return m_flyOverMaxStepM; }
 
     // ---- IGraphicStashOwner ----
     void InvalidateTiles(uint64 tileId) override;
@@ -157,6 +160,11 @@ private:
     bool StepOrbit();
     bool StepOrbitCamera();
     bool StepPath();
+    // The fly-over's altitude (metres) at now, eased from the running easing's start towards
+    // the height over the ground below.
+    double FlyOverAltitude(int64 now, double current, double ground);
+    // The fly-over's reference orbit: the camera looks at its reference position.
+    void PlaceAtReferenceOrbit(const Vec3<double>& centre);
     // t of the skeleton: false when the animation has not started yet (answer true then).
     bool Progress(int32 mode, double& t, int64& elapsed);
     void Redraw();
@@ -181,6 +189,10 @@ private:
     float m_altitude = 0.0f; // metres
     function<bool> m_step;
     int64 m_lastStepMs = 0; // the cruise's previous step
+    double m_flyOverMaxStepM = 0.0;
+    double m_flyOverHeightStart = 0.0; // metres, where the running height easing began
+    bool m_flyOverRising = false;      // the running height easing's direction
+    int64 m_flyOverEaseMs = -1;        // the height change time the easing above belongs to
 };
 
 } // namespace zp
