@@ -136,6 +136,10 @@ public:
     float GetLevelSize(int32 index) const;
 
     void NotifyTile(uint64 tileId);
+    // The integer setting of the view's scene view that the tile texture pass reads (0: the
+    // base view); set by the scene view's owner.
+    void SetSceneViewSetting(int32 setting) { m_sceneViewSetting = setting; }
+    int32 GetSceneViewSetting() const { return m_sceneViewSetting; }
 
     // ---- camera steps (CameraAmbrelSteps.cpp) ----
     // Picks the step of the camera's flight kind (1, 16, 256, 8192, 12288, 12297, 20480),
@@ -186,6 +190,7 @@ private:
     float m_pixelsPerUnit = 0.0f;
     float m_unitsPerPixel = 0.0f;
     int32 m_level = 0;
+    int32 m_sceneViewSetting = 0;
     float m_altitude = 0.0f; // metres
     function<bool> m_step;
     int64 m_lastStepMs = 0; // the cruise's previous step
