@@ -51,6 +51,15 @@ public:
     virtual bool GetAABox(uint64 tileId, int32& lower, int32& upper, int64& dataTile) = 0;
 };
 
+// Told of tiles whose data a view needs before it can refine them (the layer factory's tile
+// requests). Render thread.
+class ITileRequestListener
+{
+public:
+    virtual ~ITileRequestListener() = default;
+    virtual void OnTileRequested(uint64 tileId) = 0;
+};
+
 class CAmbrelDataCameraSpecific : public IGraphicStashOwner, public zpAlloc
 {
 public:
@@ -136,6 +145,12 @@ public:
     float GetLevelSize(int32 index) const;
 
     void NotifyTile(uint64 tileId);
+    // A tile listed by a north-up view before its elevation range is known (level 14): passed
+    // to the tile request listener, and the view is marked for a redraw once it arrives.
+    void ReportMissingElevation(uint64 tileId);
+    void SetTileRequestListener(ITileRequestListener* listener) { m_tileRequests = listener; }
+    bool IsRedrawMarked() const { return m_redrawMarked; }
+    void ClearRedrawMark() { m_redrawMarked = false; }
     // The integer setting of the view's scene view that the tile texture pass reads (0: the
     // base view); set by the scene view's owner.
     void SetSceneViewSetting(int32 setting) { m_sceneViewSetting = setting; }
@@ -191,6 +206,8 @@ private:
     float m_unitsPerPixel = 0.0f;
     int32 m_level = 0;
     int32 m_sceneViewSetting = 0;
+    ITileRequestListener* m_tileRequests = nullptr; // not owned
+    bool m_redrawMarked = false;
     float m_altitude = 0.0f; // metres
     function<bool> m_step;
     int64 m_lastStepMs = 0; // the cruise's previous step
