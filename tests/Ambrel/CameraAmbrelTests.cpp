@@ -246,6 +246,68 @@ TEST_F(CameraAmbrelTest, FlyOverKeepsItsHeightAndSpeed)
     EXPECT_EQ(camera->GetFlightType(), ICameraView::eIdle);
 }
 
+// A new height is reached through the rising (10) or falling (11) easing over its 1.5 s window.
+TEST_F(CameraAmbrelTest, FlyOverHeightEasesUpAndDown)
+{
+    const struct
+    {
+        double height;
+        zp::uint32 kind;
+    } cases[] = {{1000.0, 10}, {300.0, 11}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(view->StartFlyOverGeo(V2(24.75, 59.43), 500.0, 90.0, 36.0, 45.0));
+        Frame(2000);
+        ASSERT_NEAR(camera->GetAltitude(), 500.0, 1e-6);
+        ASSERT_TRUE(view->SetFlyOverHeight(c.height));
+        Frame(16); // the new target starts its easing here, from 500 m
+        EXPECT_NEAR(camera->GetAltitude(), 500.0, 1e-6) << c.height;
+        Frame(750);
+        const double p = zp::Camera::EaseOut(0.5, c.kind);
+        EXPECT_NEAR(camera->GetAltitude(), 500.0 + (c.height - 500.0) * p, 1e-3) << c.height;
+        EXPECT_NE(p, 0.5); // not the linear blend
+        Frame(750);
+        EXPECT_NEAR(camera->GetAltitude(), c.height, 1e-6) << c.height;
+        view->StopFlyOver();
+    }
+}
+
+// A held camera stays; the longest step cuts the move; the reference orbit looks at the
+// camera's reference position from the orbit's distance, azimuth and elevation.
+TEST_F(CameraAmbrelTest, FlyOverLockStepLimitAndReferenceOrbit)
+{
+    ASSERT_TRUE(view->StartFlyOverGeo(V2(24.75, 59.43), 500.0, 90.0, 36.0, 45.0));
+    Frame(2000);
+    V3 before = camera->GetPosition();
+    camera->GetFlight().locked = true;
+    Frame(100);
+    EXPECT_TRUE(camera->GetPosition() == before);
+    EXPECT_EQ(camera->GetFlightType(), ICameraView::eFlyOver);
+    camera->GetFlight().locked = false;
+
+    data->SetFlyOverMaxStep(0.5);
+    before = camera->GetPosition();
+    Frame(100); // 36 km/h would be 1 m
+    EXPECT_NEAR(U::GlobeUnitsToMeters(camera->GetPosition().Distance(before)), 0.5, 1e-6);
+    data->SetFlyOverMaxStep(0.0);
+
+    const V3 target = U::GeoToUnitVectorDegrees(24.8, 59.4);
+    ASSERT_TRUE(camera->SetReferencePosition(target));
+    view->EnableReferenceOrbit();
+    ASSERT_TRUE(view->SetOrbitDistance(1000.0));
+    ASSERT_TRUE(view->SetOrbitElevation(30.0));
+    ASSERT_TRUE(view->SetOrbitAzimuth(90.0));
+    Frame(16);
+    const V3 at = camera->GetPosition();
+    EXPECT_NEAR(U::GlobeUnitsToMeters(at.Distance(target)), 1000.0, 1e-6);
+    EXPECT_NEAR(camera->GetAltitude(), 500.0, 1.0); // 1,000 m x sin 30 degrees
+    V3 towards = target - at;
+    towards.Normalize();
+    EXPECT_NEAR(camera->GetDirection().Dot(towards), 1.0, 1e-9);
+    // Azimuth 90: looking east, so the camera stands west of the target.
+    EXPECT_LT(U::CartesianToGeoDegrees(at).x, 24.8);
+    view->StopFlyOver();
+}
+
 TEST_F(CameraAmbrelTest, PathFlightsAlwaysEnd)
 {
     const struct

@@ -218,6 +218,61 @@ TEST_F(CullerTest, NorthUpTargetsTheZoomLevel)
     EXPECT_GT(listed, 0);
 }
 
+// North-up views list a level-14 tile whose heights are not known yet instead of splitting it,
+// and report it to the record (the tile request listener and the redraw mark) when reporting is
+// on; known heights split it; other levels and globe mode report nothing.
+TEST_F(CullerTest, NorthUpReportsLevel14TilesWithoutHeights)
+{
+    class Requests : public zp::ITileRequestListener
+    {
+    public:
+        void OnTileRequested(uint64 tileId) override { ids.push_back(tileId); }
+        std::vector<uint64> ids;
+    } requests;
+    data->SetTileRequestListener(&requests);
+    auto heights = zp::make_shared<FixedHeights>();
+    data->SetLayerFactory(heights);
+    Pose(24.75, 59.43, globe->LevelToDistance(16.5f, false), 0.0, 0.0);
+    const struct
+    {
+        bool northUp;
+        bool report;
+        bool known;
+        int32 level;
+        bool reported;
+        bool listed; // the tile itself, not its children
+    } cases[] = {
+        {true, true, false, 14, true, true},   {true, false, false, 14, false, true},
+        {true, true, true, 14, false, false},  {true, true, false, 15, false, true},
+        {true, true, false, 13, false, false}, {false, true, false, 14, false, false},
+    };
+    for (const auto& c : cases) {
+        heights->known = c.known;
+        requests.ids.clear();
+        data->ClearRedrawMark();
+        TConstantProps p = Props();
+        p.elevation = true;
+        p.northUp = c.northUp;
+        p.reportMissingElevation = c.report;
+        const uint64 id = qttools::PointToTileId64(CAmbrelDataCameraSpecific::TileSizes(),
+                                                   zp::WgsPoint{int32(24.75 * 3200000),
+                                                                int32(59.43 * 3200000)},
+                                                   c.level);
+        QuadTree node;
+        TTileRenderList out;
+        uint32_t deepest = 0;
+        node.Subdivide(id, out, deepest, p, nullptr);
+        ASSERT_FALSE(out.empty()) << c.level;
+        EXPECT_EQ(out.size() == 1 && out[0]->GetTileId() == id, c.listed) << c.level;
+        // A level-13 tile splits; its level-14 children are then reported in its place.
+        const bool childrenReported = c.level == 13 && c.report && !c.known;
+        EXPECT_EQ(requests.ids.size() == 1 && requests.ids[0] == id, c.reported) << c.level;
+        EXPECT_EQ(!requests.ids.empty(), c.reported || childrenReported) << c.level;
+        EXPECT_EQ(data->IsRedrawMarked(), c.reported || childrenReported) << c.level;
+    }
+    data->SetTileRequestListener(nullptr);
+}
+
 // Below level 12 the tiles of the deepest level around the point under the camera are listed,
 // off-screen where the walk did not list them.
 TEST_F(CullerTest, OffScreenTilesAroundTheCamera)

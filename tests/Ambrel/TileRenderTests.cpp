@@ -205,4 +205,141 @@ TEST_F(TileRenderTest, MeshJobOnThePool)
     EXPECT_EQ(t->GetIndexCount(), 24u); // same heights at level 10: no skirt
 }
 
+// The debug overlay: an elevated tile draws its wireframe (black lines) and border (a blue strip)
+// from buffers made once; a flat tile, or one drawn without elevation, its closed outline.
+TEST_F(TileRenderTest, DebugOverlayWireframeOrOutline)
+{
+    const struct
+    {
+        bool heights;
+        bool elevation;
+        bool wireframe;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto& c : cases) {
+        shared_ptr<CTileRender> t = Render(1000, 700, 10);
+        if (c.heights) {
+            t->SetHeightResolution(2);
+            t->BuildMesh(Heights(2, std::vector<int32>(9, 3200)), 2, 9);
+        } else {
+            t->BuildMesh(CTileRender::THeights(), 0, 0);
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            const size_t before = rnd->draws.size();
+            const size_t outlines = gl.Count("DrawArrays(3,0,5)"); // a line strip of 5 points
+            t->DrawDebug(c.elevation, view);
+            if (c.wireframe) {
+                ASSERT_EQ(rnd->draws.size() - before, 2u);
+                const auto& wire = rnd->draws[before].call;
+                EXPECT_EQ(wire.primitive, renderer::KPrimLines);
+                EXPECT_EQ(wire.vertexCount, 9u);
+                EXPECT_EQ(wire.indexCount, 48u); // 12 per cell
+                EXPECT_EQ(wire.indexBuffer, t->GetDebugBuffer(1));
+                const auto& border = rnd->draws[before + 1].call;
+                EXPECT_EQ(border.primitive, renderer::KPrimLineStrip);
+                EXPECT_EQ(border.vertexCount, 9u); // 4 x 2 + 1
+                EXPECT_EQ(border.streams[0].buffer, t->GetDebugBuffer(2));
+            } else {
+                // The closed outline through the four corners, drawn as a polygon.
+                EXPECT_EQ(rnd->draws.size(), before);
+                EXPECT_EQ(gl.Count("DrawArrays(3,0,5)"), outlines + 1);
+            }
+        }
+        EXPECT_EQ(t->GetDebugBuffer(0) != renderer::KNone, c.wireframe);
+        t->ReleaseGPUObjects();
+        EXPECT_EQ(t->GetDebugBuffer(0), renderer::KNone);
+        data->RemoveTileRender(t->GetTileId());
+    }
+}
+
+// A lighting object's program draws the tile: its attribute indices place the streams and the
+// default program is off meanwhile; without one, attributes 0 and 1 and back faces culled.
+TEST_F(TileRenderTest, TileDrawWithAndWithoutLighting)
+{
+    class Lighting : public zp::ITileLighting
+    {
+    public:
+        explicit Lighting(renderer::IRenderer* r) : rnd(r) {}
+        void PrepareProgram(zp::C3DCameraView* v, zp::ICamera*, const V3& c, int32& position,
+                            int32& texCoord) override
+        {
+            ++calls;
+            view = v;
+            centre = c;
+            defaultsOn = rnd->AreDefaultShadersEnabled();
+            position = 3;
+            texCoord = 5;
+        }
+        renderer::IRenderer* rnd;
+        int calls = 0;
+        zp::C3DCameraView* view = nullptr;
+        V3 centre;
+        bool defaultsOn = true;
+    } lighting(rnd);
+    shared_ptr<CTileRender> t = Render(300, 200, 13);
+    t->BuildMesh(CTileRender::THeights(), 0, 0);
+    t->UploadMesh();
+    ASSERT_TRUE(t->UploadComponents(256));
+    t->RenderTileOnScreen(view, camera.get(), &lighting);
+    ASSERT_EQ(lighting.calls, 1);
+    EXPECT_EQ(lighting.view, view);
+    EXPECT_TRUE(lighting.centre == t->GetCentre());
+    EXPECT_FALSE(lighting.defaultsOn);
+    EXPECT_TRUE(rnd->AreDefaultShadersEnabled());
+    ASSERT_FALSE(rnd->draws.empty());
+    const auto& lit = rnd->draws.back().call;
+    EXPECT_EQ(lit.streams[3].semantic, renderer::KSemPosition);
+    EXPECT_EQ(lit.streams[5].semantic, renderer::KSemTexCoord);
+    EXPECT_EQ(lit.streams[5].pointer, 12u);
+    t->RenderTileOnScreen(view, camera.get());
+    const auto& plain = rnd->draws.back().call;
+    EXPECT_EQ(plain.streams[0].semantic, renderer::KSemPosition);
+    EXPECT_EQ(plain.streams[1].semantic, renderer::KSemTexCoord);
+    EXPECT_EQ(plain.streamCount, 2u);
+}
+
+// Buildings (data type 4 at location 1) go into the texture only from tiles at most two levels
+// coarser than the zoom, in the base view; a scene view with a setting draws them all.
+TEST_F(TileRenderTest, BuildingsIntoTheTextureByLevelInTheBaseView)
+{
+    class CountingLayer : public PlainLayer
+    {
+    public:
+        using PlainLayer::PlainLayer;
+        void RenderToTexture(int32, const TComponentPtr&, zp::C3DCameraView*,
+                             zp::CTileRenderData*) override
+        {
+            ++calls;
+        }
+        int calls = 0;
+    };
+    zp::MapOperations* operations = globe->GetRenderContainer(rnd)->mapOperations.get();
+    auto provider = zp::make_shared<MemProvider>();
+    provider->Init(4, 1);
+    const struct
+    {
+        int32 setting;
+        uint32_t componentLevel;
+        int calls;
+    } cases[] = {{0, 10, 1}, {0, 8, 1}, {0, 7, 0}, {0, 11, 0}, {2, 7, 1}, {2, 11, 1}};
+    data->SetLevel(10);
+    for (const auto& c : cases) {
+        data->SetSceneViewSetting(c.setting);
+        CountingLayer layer(rnd, operations, zp::make_shared<zp::TLayerStyleList>());
+        layer.GetStash()->SetDataProvider(provider);
+        shared_ptr<CTileRender> t = Render(300, 200, 10);
+        dp::TRect rect;
+        auto component = zp::make_shared<CountingComponent>(rnd, rect);
+        component->m_pLayer = &layer;
+        component->m_tileId = qttools::BuildTileId64(0, 0, c.componentLevel);
+        t->GetComponents().push_back(component);
+        ASSERT_TRUE(t->UploadComponents(128));
+        t->RenderComponentsToTexture(128, view);
+        EXPECT_EQ(layer.calls, c.calls) << c.setting << "," << c.componentLevel;
+        t->GetComponents().clear();
+        layer.GetStash()->SetDataProvider(zp::shared_ptr<dp::CDataProvider>());
+        data->RemoveTileRender(t->GetTileId());
+    }
+    data->SetSceneViewSetting(0);
+}
+
 } // namespace

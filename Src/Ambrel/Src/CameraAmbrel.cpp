@@ -325,6 +325,13 @@ void CAmbrelDataCameraSpecific::NotifyTile(uint64)
         m_notifier->NotifySceneChanged();
 }
 
+void CAmbrelDataCameraSpecific::ReportMissingElevation(uint64 tileId)
+{
+    if (m_tileRequests)
+        m_tileRequests->OnTileRequested(tileId);
+    m_redrawMarked = true;
+}
+
 void CAmbrelDataCameraSpecific::InvalidateTiles(uint64 tileId)
 {
     if (!m_tileRenders)

@@ -27,6 +27,11 @@ constexpr double KMaxDistance = 8.0;     // globe units from the centre
 constexpr int64 KOrbitBlendMs = 500;     // the orbit's first turn into the look at its pivot
 // km/h x 1000 x this x 0.001 x ms = metres.
 constexpr double KPerHour = 0.0002777777;
+// The fly-over's heights (metres): the clearance over the ground, the band in which a height is
+// applied, the highest ground; its height easings while rising and falling.
+constexpr double KMinClearanceM = 25.0;
+constexpr double KLowestM = -10994.0, KHighestM = 17696.0, KHighestGroundM = 8848.0;
+constexpr uint32 KEaseRising = 10, KEaseFalling = 11;
 
 Quat<double> Slerp(const Quat<double>& a, const Quat<double>& b, double t)
 {
@@ -350,6 +355,17 @@ bool CAmbrelDataCameraSpecific::StepFlyOver()
         return true; // its time is up: held in place
     if (!m_view3D->IsViewportValid())
         return true;
+    if (f.locked)
+        return false;
+
+    Vec3<double> centre;
+    double radius = 1.0;
+    m_globe->GetGlobeCenterAndRadius(centre, radius);
+    if (fo.referenceOrbit) {
+        PlaceAtReferenceOrbit(centre);
+        return true;
+    }
+
     // Speed, heading and pitch move linearly from where their last change started to their
     // targets within their windows.
     auto eased = [now](int64 changeMs, int64 windowMs, double start, double target) {
@@ -366,9 +382,6 @@ bool CAmbrelDataCameraSpecific::StepFlyOver()
     fo.heading = eased(fo.headingChangeMs, fo.headingWindowMs, fo.headingStart, fo.headingTarget);
     fo.pitch = eased(fo.pitchChangeMs, fo.pitchWindowMs, fo.pitchStart, fo.pitchTarget);
 
-    Vec3<double> centre;
-    double radius = 1.0;
-    m_globe->GetGlobeCenterAndRadius(centre, radius);
     const Vec3<double> position = m_camera->GetPosition();
     Vec3<double> up = position - centre;
     const double r = up.Length();
@@ -383,6 +396,8 @@ bool CAmbrelDataCameraSpecific::StepFlyOver()
     const double h = fo.heading * KDegToRad;
     const Vec3<double> ahead = north * std::cos(h) + east * std::sin(h);
     double metres = fo.speed * 1000.0 * KPerHour * 0.001 * double(dt);
+    if (m_flyOverMaxStepM > 0.0 && metres > m_flyOverMaxStepM)
+        metres = m_flyOverMaxStepM;
     if (HasElevation()) {
         Vec3<double> hit;
         if (TerrainHit(position, ahead, hit)) {
@@ -392,23 +407,84 @@ bool CAmbrelDataCameraSpecific::StepFlyOver()
     }
     Vec3<double> moved = position + ahead * CameraUtils::MetersToGlobeUnits(metres) - centre;
     moved.Normalize();
-    // The height above the ground: the flight's height over the terrain below, never below
-    // 25 m above it, applied only within the heights the scene can show.
-    bool available = false;
-    const double ground =
-        m_camera->GetTerrainElevationAt(centre + moved * radius, available, true, true);
-    double altitude = CameraUtils::GlobeUnitsToMeters(r - radius);
-    const double target = (ground < 8848.0 ? ground : 0.0) + fo.height;
-    altitude = eased(fo.heightChangeMs, fo.heightWindowMs, altitude, target);
-    if (altitude < ground + 25.0)
-        altitude = ground + 25.0;
-    if (!(altitude > -10994.0 && altitude < 17696.0))
-        altitude = CameraUtils::GlobeUnitsToMeters(r - radius);
+    // The ground under the new place; a globe without an elevation source stands at sea level,
+    // which is as known as any terrain height.
+    bool known = false;
+    double ground = m_camera->GetTerrainElevationAt(centre + moved * radius, known, true, true);
+    if (!m_view3D->HasElevationProvider()) {
+        ground = 0.0;
+        known = true;
+    }
+    const double current = CameraUtils::GlobeUnitsToMeters(r - radius);
+    double altitude = FlyOverAltitude(now, current, ground);
+    if (altitude < ground + KMinClearanceM)
+        altitude = ground + KMinClearanceM;
+    // Applied only within the heights the scene can show and over a known ground.
+    if (!(altitude > KLowestM && altitude < KHighestM) || !known || !(ground < KHighestM))
+        altitude = current;
     const Vec3<double> next = centre + moved * (radius + CameraUtils::MetersToGlobeUnits(altitude));
     m_camera->SetPosition(next, false);
     m_camera->SetOrientation(CameraUtils::OrientationAt(next, h, fo.pitch * KDegToRad), false);
     Redraw();
     return true;
+}
+
+double CAmbrelDataCameraSpecific::FlyOverAltitude(int64 now, double current, double ground)
+{
+    TFlyOver& fo = m_camera->GetFlight().flyOver;
+    // The fly-over's height over the ground below, or over sea level once above the highest
+    // ground.
+    const double target = fo.height + (current < KHighestGroundM ? ground : 0.0);
+    if (fo.heightChangeMs != m_flyOverEaseMs) {
+        // The camera view restarted the height timer (a new fly-over): ease from here.
+        m_flyOverEaseMs = fo.heightChangeMs;
+        m_flyOverHeightStart = current;
+        m_flyOverRising = fo.heightTarget > current;
+    }
+    if (target != fo.heightTarget) {
+        const bool finished =
+            fo.heightWindowMs <= 0 || now - fo.heightChangeMs >= fo.heightWindowMs;
+        const bool rising = target > current;
+        // A new easing starts when the target turns the other way or the last one has ended;
+        // otherwise the running easing carries on towards the moved target.
+        if (finished || rising != m_flyOverRising) {
+            fo.heightChangeMs = m_flyOverEaseMs = now;
+            m_flyOverHeightStart = current;
+            m_flyOverRising = rising;
+        }
+        fo.heightTarget = target;
+    }
+    if (fo.heightWindowMs <= 0)
+        return target;
+    double t = double(now - fo.heightChangeMs) / double(fo.heightWindowMs);
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    const double p = Camera::EaseOut(1.0 - t, m_flyOverRising ? KEaseRising : KEaseFalling);
+    return m_flyOverHeightStart + (target - m_flyOverHeightStart) * p;
+}
+
+void CAmbrelDataCameraSpecific::PlaceAtReferenceOrbit(const Vec3<double>& centre)
+{
+    // Looks at the camera's reference position from the orbit's distance, with the orbit's
+    // azimuth as heading and its elevation as the angle above the target's horizon.
+    const TFlyOver& fo = m_camera->GetFlight().flyOver;
+    const Vec3<double> target = m_camera->GetReferencePosition();
+    Vec3<double> up = target - centre;
+    if (!(up.Length() > 0.0))
+        return;
+    up.Normalize();
+    Vec3<double> east = Vec3<double>(0.0, 0.0, 1.0).Cross(up);
+    if (east.Length() < 1e-12)
+        east = Vec3<double>(0.0, 1.0, 0.0);
+    east.Normalize();
+    const Vec3<double> north = up.Cross(east);
+    const double a = fo.orbitAzimuth * KDegToRad, e = fo.orbitElevation * KDegToRad;
+    const Vec3<double> back = (north * std::cos(a) + east * std::sin(a)) * -std::cos(e) +
+                              up * std::sin(e);
+    const Vec3<double> position =
+        target + back * CameraUtils::MetersToGlobeUnits(fo.orbitDistance);
+    m_camera->SetPosition(position, false);
+    m_camera->SetOrientation(m_camera->OrientationLookingAt(target), false);
+    Redraw();
 }
 
 } // namespace zp

@@ -124,6 +124,8 @@ void CCuller::Update(bool fixedZoom, Camera* camera, C3DCameraView* view)
     p.record = m_pSceneContext;
     p.culler = this;
     p.elevation = m_pSceneContext->HasElevation();
+    // Heights can only be missing where terrain is shown.
+    p.reportMissingElevation = p.elevation;
     p.threshold = view->GetTextureSizeHint();
     p.maxLevel = m_maxLevel;
     m_online = m_pGlobe->IsOnlineAllowed();

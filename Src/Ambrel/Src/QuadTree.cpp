@@ -147,7 +147,13 @@ void QuadTree::Subdivide(uint64 tileId, TTileRenderList& out, uint32& deepest,
     const int32 targetLevel = props.northUp ? int32(props.zoomLevel)
                                             : (props.maxLevel < KGlobeMaxLevel ? props.maxLevel
                                                                                : KGlobeMaxLevel);
+    // North-up views report a level-14 tile listed before its heights are known, so that
+    // they are asked for.
+    const bool reportMissing = props.northUp && props.reportMissingElevation && !heightsKnown &&
+                               m_level == KReportLevel && props.record;
     if (m_level >= targetLevel) {
+        if (reportMissing)
+            props.record->ReportMissingElevation(tileId);
         Emit(tileId, out, deepest, props, fullyInside);
         if (deepest < uint32(targetLevel))
             deepest = uint32(targetLevel);
@@ -160,12 +166,13 @@ void QuadTree::Subdivide(uint64 tileId, TTileRenderList& out, uint32& deepest,
         const bool region = props.culler->IsBeyondStrip(m_extent, m_level, props, k);
         if (k == 7 && region)
             return;
-        if (polar || region)
-            Emit(tileId, out, deepest, props, fullyInside);
-        else if (heightsKnown || m_level < 14)
+        if (!(polar || region) && (heightsKnown || m_level < KReportLevel)) {
             Split(out, deepest, props);
-        else
-            Emit(tileId, out, deepest, props, fullyInside);
+            return;
+        }
+        if (reportMissing)
+            props.record->ReportMissingElevation(tileId);
+        Emit(tileId, out, deepest, props, fullyInside);
         return;
     }
 

@@ -139,6 +139,7 @@ void CTileRender::ReleaseGPUObjects()
     }
     m_ibo = m_vbo = renderer::KNone;
     m_indexCount = 0;
+    ReleaseDebugBuffers();
 }
 
 // ---- mesh ----
@@ -330,6 +331,7 @@ void CTileRender::RenderComponentsToTexture(const int32& textureSize, C3DCameraV
         m_pRenderer->SetViewport(0, 0, textureSize, textureSize);
         m_pRenderer->Disable(renderer::EPF_DepthTest);
         const int64 zoom = CurrentLevel();
+        const int32 viewSetting = m_pSceneContext ? m_pSceneContext->GetSceneViewSetting() : 0;
         CTileRenderData pass;
         pass.tileId = m_tileId;
         for (uint64 k = 0; k < list.size(); ++k) {
@@ -341,7 +343,8 @@ void CTileRender::RenderComponentsToTexture(const int32& textureSize, C3DCameraV
             // at most two levels coarser than the zoom.
             const IGraphicStash* stash = layer->GetStash();
             const dp::CDataProvider* provider = stash ? stash->GetDataProvider() : nullptr;
-            if (provider && provider->GetParam() == 1 && provider->GetType() == 4 &&
+            if (viewSetting == 0 && provider && provider->GetParam() == 1 &&
+                provider->GetType() == 4 &&
                 uint64(zoom - c->GetLevel()) > 2)
                 continue;
             layer->RenderToTexture(textureSize, c, view, &pass);
@@ -351,10 +354,8 @@ void CTileRender::RenderComponentsToTexture(const int32& textureSize, C3DCameraV
     m_pRenderer->SetViewport(vx, vy, vw, vh);
 }
 
-void CTileRender::RenderTileOnScreen(C3DCameraView* view, ICamera*)
+void CTileRender::PushTileMatrix(C3DCameraView* view)
 {
-    if (m_vbo == renderer::KNone || m_texture == -1 || !view || !m_pRenderer)
-        return;
     // The view matrix with the tile centre folded into its translation in double precision:
     // the vertices are small offsets from the centre, so floats keep their precision.
     const Mat4<double>& v = view->GetViewMatrix();
@@ -370,13 +371,27 @@ void CTileRender::RenderTileOnScreen(C3DCameraView* view, ICamera*)
             columnMajor[4 * c + r] = float(m[4 * r + c]);
     m_pRenderer->PushMatrix(1);
     m_pRenderer->LoadMatrix(1, columnMajor);
+}
+
+void CTileRender::RenderTileOnScreen(C3DCameraView* view, ICamera* camera, ITileLighting* lighting)
+{
+    if (m_vbo == renderer::KNone || m_texture == -1 || !view || !m_pRenderer)
+        return;
+    PushTileMatrix(view);
     m_pRenderer->Disable(renderer::EPF_Blend);
     m_pRenderer->Enable(renderer::EPF_Texture);
     m_pRenderer->SetActiveTextureUnit(0);
     m_pRenderer->SetActiveTexture(uint32(m_texture));
-    m_pRenderer->SetCullFace(1);
-    m_pRenderer->SetFrontFace(1);
-    m_pRenderer->Enable(renderer::EPF_CullFace);
+    int32 positionAttribute = 0, texCoordAttribute = 1;
+    if (lighting) {
+        // The lighting object's program is in use: the renderer keeps its default one away.
+        m_pRenderer->DisableDefaultShaders();
+        lighting->PrepareProgram(view, camera, m_centre, positionAttribute, texCoordAttribute);
+    } else {
+        m_pRenderer->SetCullFace(1);
+        m_pRenderer->SetFrontFace(1);
+        m_pRenderer->Enable(renderer::EPF_CullFace);
+    }
     renderer::TDrawCall call;
     call.primitive = renderer::KPrimTriangles;
     call.vertexCount = m_vertexCount;
@@ -394,12 +409,19 @@ void CTileRender::RenderTileOnScreen(C3DCameraView* view, ICamera*)
     uv.semantic = renderer::KSemTexCoord;
     uv.components = 2;
     uv.pointer = 12;
-    call.SetStream(0, position);
-    call.SetStream(1, uv);
-    m_pRenderer->Draw(call);
+    // Streams sit at the program's attribute indices (a draw holds at most eight).
+    const bool placed = positionAttribute >= 0 && positionAttribute < 8 && texCoordAttribute >= 0 &&
+                        texCoordAttribute < 8 && positionAttribute != texCoordAttribute;
+    if (placed) {
+        call.SetStream(uint32(positionAttribute), position);
+        call.SetStream(uint32(texCoordAttribute), uv);
+        m_pRenderer->Draw(call);
+    }
     m_pRenderer->PopMatrix(1);
     m_pRenderer->ClearActiveTexture(renderer::KTex2D);
     m_pRenderer->Disable(renderer::EPF_Texture);
+    if (lighting)
+        m_pRenderer->EnableDefaultShaders();
 }
 
 void CTileRender::RenderComponentsOnScreen(C3DCameraView* view, ICamera* camera)

@@ -51,6 +51,15 @@ public:
     virtual bool GetAABox(uint64 tileId, int32& lower, int32& upper, int64& dataTile) = 0;
 };
 
+// Told of tiles whose data a view needs before it can refine them (the layer factory's tile
+// requests). Render thread.
+class ITileRequestListener
+{
+public:
+    virtual ~ITileRequestListener() = default;
+    virtual void OnTileRequested(uint64 tileId) = 0;
+};
+
 class CAmbrelDataCameraSpecific : public IGraphicStashOwner, public zpAlloc
 {
 public:
@@ -136,12 +145,25 @@ public:
     float GetLevelSize(int32 index) const;
 
     void NotifyTile(uint64 tileId);
+    // A tile listed by a north-up view before its elevation range is known (level 14): passed
+    // to the tile request listener, and the view is marked for a redraw once it arrives.
+    void ReportMissingElevation(uint64 tileId);
+    void SetTileRequestListener(ITileRequestListener* listener) { m_tileRequests = listener; }
+    bool IsRedrawMarked() const { return m_redrawMarked; }
+    void ClearRedrawMark() { m_redrawMarked = false; }
+    // The integer setting of the view's scene view that the tile texture pass reads (0: the
+    // base view); set by the scene view's owner.
+    void SetSceneViewSetting(int32 setting) { m_sceneViewSetting = setting; }
+    int32 GetSceneViewSetting() const { return m_sceneViewSetting; }
 
     // ---- camera steps (CameraAmbrelSteps.cpp) ----
     // Picks the step of the camera's flight kind (1, 16, 256, 8192, 12288, 12297, 20480),
     // releasing the previous one, and runs it; false for other kinds or no camera.
     bool StepCamera();
     bool HasStepFunction() const { return !m_step.empty(); }
+    // The longest move of one fly-over step in metres (0: no limit).
+    void SetFlyOverMaxStep(double metres) { m_flyOverMaxStepM = metres; }
+    double GetFlyOverMaxStep() const { return m_flyOverMaxStepM; }
 
     // ---- IGraphicStashOwner ----
     void InvalidateTiles(uint64 tileId) override;
@@ -157,6 +179,11 @@ private:
     bool StepOrbit();
     bool StepOrbitCamera();
     bool StepPath();
+    // The fly-over's altitude (metres) at now, eased from the running easing's start towards
+    // the height over the ground below.
+    double FlyOverAltitude(int64 now, double current, double ground);
+    // The fly-over's reference orbit: the camera looks at its reference position.
+    void PlaceAtReferenceOrbit(const Vec3<double>& centre);
     // t of the skeleton: false when the animation has not started yet (answer true then).
     bool Progress(int32 mode, double& t, int64& elapsed);
     void Redraw();
@@ -178,9 +205,16 @@ private:
     float m_pixelsPerUnit = 0.0f;
     float m_unitsPerPixel = 0.0f;
     int32 m_level = 0;
+    int32 m_sceneViewSetting = 0;
+    ITileRequestListener* m_tileRequests = nullptr; // not owned
+    bool m_redrawMarked = false;
     float m_altitude = 0.0f; // metres
     function<bool> m_step;
     int64 m_lastStepMs = 0; // the cruise's previous step
+    double m_flyOverMaxStepM = 0.0;
+    double m_flyOverHeightStart = 0.0; // metres, where the running height easing began
+    bool m_flyOverRising = false;      // the running height easing's direction
+    int64 m_flyOverEaseMs = -1;        // the height change time the easing above belongs to
 };
 
 } // namespace zp

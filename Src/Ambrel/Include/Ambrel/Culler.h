@@ -65,6 +65,7 @@ struct TConstantProps
     CCuller* culler = nullptr;
     bool elevation = false;            // tiles lifted by their mean elevation
     bool northUp = false;              // the distance strips hold (views facing north or south)
+    bool reportMissingElevation = false; // north-up: level-14 tiles without heights are reported
     int32 threshold = 128;             // pixels
     int32 maxLevel = 17;
     uint32 lastPolarRow = 23;          // the last row of level 3
@@ -74,6 +75,8 @@ class QuadTree : public zpAlloc
 {
 public:
     static constexpr int32 KGlobeMaxLevel = 17;
+    // North-up views split deeper than this level only over known heights.
+    static constexpr int32 KReportLevel = 14;
 
     QuadTree() = default;
     QuadTree(const QuadTree&) = delete;

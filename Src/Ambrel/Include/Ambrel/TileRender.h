@@ -46,6 +46,17 @@ public:
     virtual ~ITileRenderAux() = default;
 };
 
+// The lighting object of 3-D map mode (the globe's atmosphere renderer): it makes its own
+// program current for a tile drawn around centre (globe units) and answers the vertex attribute
+// indices of position and texture coordinates in that program. Render thread.
+class ITileLighting
+{
+public:
+    virtual ~ITileLighting() = default;
+    virtual void PrepareProgram(C3DCameraView* view, ICamera* camera, const Vec3<double>& centre,
+                                int32& positionAttribute, int32& texCoordAttribute) = 0;
+};
+
 class CTileRenderData
 {
 public:
@@ -133,7 +144,15 @@ public:
     // state and is not drawn into this frame; logged once per tile).
     bool UploadComponents(const int32& textureSize);
     void RenderComponentsToTexture(const int32& textureSize, C3DCameraView* view);
-    void RenderTileOnScreen(C3DCameraView* view, ICamera* camera);
+    // The textured mesh; with a lighting object its program draws it, else the renderer's
+    // default program with back faces culled.
+    void RenderTileOnScreen(C3DCameraView* view, ICamera* camera,
+                            ITileLighting* lighting = nullptr);
+    // The globe's debug pass: with elevation and heights the mesh's wireframe (black) and
+    // border (blue), kept in three buffers made on first use; otherwise the tile's outline
+    // through its four corners (blue).
+    void DrawDebug(bool bElevation, C3DCameraView* view);
+    uint32 GetDebugBuffer(int32 index) const { return m_debugBuffers[index]; }
     void RenderComponentsOnScreen(C3DCameraView* view, ICamera* camera);
     void RenderLateOnScreen(C3DCameraView* view, ICamera* camera);
     void ClearInFrameFlags();
@@ -161,6 +180,9 @@ private:
     void FreeRows();
     static void Extend(Vec3<double>& boxMin, Vec3<double>& boxMax, const Vec3<double>& p);
     int32 CurrentLevel() const;
+    // Pushes the model-view matrix: the view matrix with the tile centre as its origin.
+    void PushTileMatrix(C3DCameraView* view);
+    void ReleaseDebugBuffers();
 
     ThreadsPool::TSessionPtr m_meshSession;
     uint64 m_tileId = ~uint64(0);
@@ -199,6 +221,9 @@ private:
     vector<uint16> m_indices;
     vector<float> m_vertices;
     int32 m_textureSize = 0;
+    // Debug overlay: wireframe positions, its line indices, border positions; their counts.
+    uint32 m_debugBuffers[3] = {renderer::KNone, renderer::KNone, renderer::KNone};
+    uint32 m_debugCounts[3] = {};
 };
 
 } // namespace zp

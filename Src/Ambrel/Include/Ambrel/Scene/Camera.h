@@ -115,6 +115,7 @@ struct TCameraFlight
     bool terrainTarget = false;
     bool tracking = false;
     bool trackingReported = false;
+    bool locked = false; // the camera is held: the fly-over step leaves it where it is
     Vec3<double> secondAxis; // the camera's right direction when a wait or orbit started
     int32 viewId = -1;       // the camera view that started the flight, -1 none
     // Orbits: the pivot, the first axis (secondAxis is the second) and (angle1°, angle2°,
