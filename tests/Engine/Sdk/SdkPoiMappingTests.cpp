@@ -34,8 +34,8 @@ void AddPoi(NodeTile& tile, zp::uint16 type, zp::uint16 category)
     DBReader::TReaderCustomization context;
     context.m_pAllocator = &tile;
     const zp::int32 names[3] = {0, 0, 0};
-    ASSERT_TRUE(node->Init(type, zp::WgsPoint{10, 20}, 0, category, 0, names, -1, 0, 0, -1, -1,
-                           0, 0, zp::WgsPoint(), context, 0, nullptr));
+    ASSERT_TRUE(node->Init(type, zp::WgsPoint{10, 20}, 0, category, 0, names, -1, 0, 0, -1, -1, 0,
+                           0, zp::WgsPoint(), context, 0, nullptr));
     tile.AddNode(node);
 }
 
