@@ -150,6 +150,23 @@ TEST_F(WorldMapCache, MapReadsTakeTheirHeadersFromTheCacheAndMissingTilesAreRequ
             withData += plain.first > 0 ? 1 : 0;
         }
     EXPECT_GT(withData, 0);
+    // The shared header cache's headers reach a read as the reading thread's own copy.
+    const uint32 present = WriterTiles("w").begin()->first;
+    bool valid = false;
+    const DBReader::TTileHeader* copy = custom.m_pTileAccess->GetTileHeader(present, &valid, 3);
+    EXPECT_TRUE(valid);
+    const CMapCache::TTileHeader* entry = m_Map->GetTileHeader(present, 3);
+    EXPECT_NE(copy, static_cast<const DBReader::TTileHeader*>(entry));
+    EXPECT_EQ(copy->m_uiID, entry->m_uiID);
+    EXPECT_EQ(copy->m_Flags, entry->m_Flags);
+    // Contexts 0 and 1 name the cache's unlocked header caches: a thread sizes its own through
+    // ResizeFileCaches before it reads with them; until then they answer "no data".
+    const DBReader::TReaderCustomization own = m_World->GetReaderCustomization(0);
+    const auto before = read(present, DBReader::KMapDataStrings, own);
+    EXPECT_EQ(before.first, 0);
+    ASSERT_TRUE(m_World->ResizeFileCaches(50, 10, 1, own));
+    EXPECT_EQ(read(present, DBReader::KMapDataStrings, own),
+              read(present, DBReader::KMapDataStrings, DBReader::TReaderCustomization()));
 
     // A tile on no disk: the read asks the cache for its header and answers "no data"; the
     // header stays cached as missing, and a read alone asks for no download.
