@@ -60,7 +60,8 @@ public:
     const zp::wchar16* ReadString(zp::uint32 offset, zp::uint32 tileId,
                                   zp::int32 selector) override
     {
-        return m_Reader.ReadString(offset, tileId, m_Reader.GetReaderCustomization(kReadContext), selector);
+        return m_Reader.ReadString(offset, tileId, m_Reader.GetReaderCustomization(kReadContext),
+                                   selector);
     }
 
 private:
@@ -342,7 +343,8 @@ bool FillWorldMapAddress(CAddressInfo& address, int32_t areaIndex, uint32_t area
         uint32_t field;
     } levels[] = {{0x01, tev::Country}, {0x20, tev::CountryCode}, {0x02, tev::State},
                   {0x04, tev::County},  {0x08, tev::City},        {0x10, tev::Settlement}};
-    const DBReader::TReaderCustomization customization = reader->GetReaderCustomization(kReadContext);
+    const DBReader::TReaderCustomization customization =
+        reader->GetReaderCustomization(kReadContext);
     for (const auto& level : levels) {
         zp::StringW name;
         zp::uint16 country = 0;
