@@ -483,9 +483,17 @@ int Dump(const std::string& root, const std::string& world, uint32 tileId)
             header, nodeData.data(), header.m_Sizes[3], withArena,
             CNodeSectionReader::TNodeCallback([&](TDrawNode& n, uint32) {
                 std::string text = "null";
-                if (n.GetNameCount())
-                    text = Json(reinterpret_cast<const char16_t*>(reader->ReadString(
-                        static_cast<uint32>(n.GetNameId(0)), tileId, custom, 0)));
+                // Name ids of type 14 are tagged: odd, the string offset shifted left by one;
+                // even, a number shown in decimal.
+                const uint32 ref = static_cast<uint32>(n.GetNameId(0));
+                if (n.GetNameCount() && n.kind == 14 && !(ref & 1)) {
+                    const std::string number = std::to_string(ref >> 1);
+                    text = Json(std::u16string(number.begin(), number.end()).c_str());
+                } else if (n.GetNameCount()) {
+                    const uint32 offset = n.kind == 14 ? ref >> 1 : ref;
+                    text = Json(reinterpret_cast<const char16_t*>(
+                        reader->ReadString(offset, tileId, custom, 0)));
+                }
                 std::printf("{\"node\":%u,\"x\":%d,\"y\":%d,\"name\":%s}\n", n.kind, n.pos.x,
                             n.pos.y, text.c_str());
                 ++nodes;

@@ -120,6 +120,97 @@ TEST_F(WorldMapCache, TilesNotOnDiskArriveFromTheServiceAndReachTheProvider)
     EXPECT_TRUE(zoneFile);
 }
 
+TEST_F(WorldMapCache, MapReadsTakeTheirHeadersFromTheCacheAndMissingTilesAreRequested)
+{
+    Open(true);
+    const std::map<uint32, Bytes> remote = RemoteTiles();
+    ASSERT_FALSE(remote.empty());
+    ServiceConfig service;
+    service.tiles = remote;
+    Serve(service);
+    m_Locator->SetUrl(1, ServiceAddress());
+    const DBReader::TReaderCustomization custom = m_World->GetReaderCustomization(3);
+    EXPECT_EQ(custom.m_Context, 3);
+    EXPECT_EQ(custom.m_pAllocator, nullptr);
+    ASSERT_EQ(custom.m_pTileAccess, static_cast<DBReader::ITileAccess*>(m_Map));
+
+    // Tiles on disk read the same through the cache's headers as through the reader's own.
+    auto read = [&](uint32 tile, DBReader::TMapDataTypes type,
+                    const DBReader::TReaderCustomization& c) {
+        Bytes b(256);
+        const zp::int32 n = m_World->ReadMapData(tile, 0, b.data(), uint32(b.size()), type, c);
+        b.resize(n > 0 ? size_t(n) : 0);
+        return std::make_pair(n, b);
+    };
+    int withData = 0;
+    for (const auto& t : WriterTiles("w"))
+        for (DBReader::TMapDataTypes type : {DBReader::KMapDataNodes, DBReader::KMapDataStrings}) {
+            const auto plain = read(t.first, type, DBReader::TReaderCustomization());
+            EXPECT_EQ(read(t.first, type, custom), plain) << t.first << " " << type;
+            withData += plain.first > 0 ? 1 : 0;
+        }
+    EXPECT_GT(withData, 0);
+    // The shared header cache's headers reach a read as the reading thread's own copy.
+    const uint32 present = WriterTiles("w").begin()->first;
+    bool valid = false;
+    const DBReader::TTileHeader* copy = custom.m_pTileAccess->GetTileHeader(present, &valid, 3);
+    EXPECT_TRUE(valid);
+    const CMapCache::TTileHeader* entry = m_Map->GetTileHeader(present, 3);
+    EXPECT_NE(copy, static_cast<const DBReader::TTileHeader*>(entry));
+    EXPECT_EQ(copy->m_uiID, entry->m_uiID);
+    EXPECT_EQ(copy->m_Flags, entry->m_Flags);
+    // Contexts 0 and 1 name the cache's unlocked header caches: a thread sizes its own through
+    // ResizeFileCaches before it reads with them; until then they answer "no data".
+    const DBReader::TReaderCustomization own = m_World->GetReaderCustomization(0);
+    const auto before = read(present, DBReader::KMapDataStrings, own);
+    EXPECT_EQ(before.first, 0);
+    ASSERT_TRUE(m_World->ResizeFileCaches(50, 10, 1, own));
+    EXPECT_EQ(read(present, DBReader::KMapDataStrings, own),
+              read(present, DBReader::KMapDataStrings, DBReader::TReaderCustomization()));
+
+    // A tile on no disk: the read asks the cache for its header and answers "no data"; the
+    // header stays cached as missing, and a read alone asks for no download.
+    const uint32 absent = remote.begin()->first;
+    const uint64 reads = m_Map->GetHeaderReads();
+    EXPECT_EQ(read(absent, DBReader::KMapDataNodes, custom).first, 0);
+    EXPECT_EQ(m_Map->GetHeaderReads(), reads + 1);
+    EXPECT_EQ(read(absent, DBReader::KMapDataStrings, custom).first, 0);
+    EXPECT_EQ(m_Map->GetHeaderReads(), reads + 1);
+    EXPECT_FALSE(m_World->HasTile(absent, custom));
+    EXPECT_FALSE(m_Map->HasPendingDownloads());
+
+    // Listing the tiles of an area with the availability check hands the missing one to the
+    // cache, which asks the service; reads answer "no data" until it is stored.
+    static const struct TSizes
+    {
+        uint32 m_Sizes[qttools::kLevelCount];
+        TSizes() { qttools::InitLevelTileSizes(m_Sizes); }
+    } sizes;
+    qttools::TTileRect box;
+    ASSERT_TRUE(qttools::TileIdToRect(sizes.m_Sizes, absent, box));
+    const qttools::TTileRect inside{box.x0 + 1, box.y0 + 1, box.x0 + 2, box.y0 + 2};
+    zp::vector<uint32> listed;
+    ASSERT_TRUE(m_World->GetTilesInRect(inside, listed, custom, true,
+                                        uint32(qttools::GetTileLevel(absent))));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], absent);
+    EXPECT_TRUE(m_Map->HasPendingDownloads());
+    EXPECT_EQ(read(absent, DBReader::KMapDataNodes, custom).first, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_Map->HasPendingDownloads(); }));
+    const std::vector<Bytes> log = ServiceLog();
+    ASSERT_EQ(log.size(), 1u);
+    uint32 version = 0;
+    std::vector<uint32> ids, level12;
+    ASSERT_TRUE(DecodeRequest(log[0], version, ids, level12));
+    ids.insert(ids.end(), level12.begin(), level12.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), absent), ids.end());
+    // Stored: the same read now finds it, as the reader's own header read does.
+    EXPECT_TRUE(m_World->HasTile(absent, custom));
+    const auto stored = read(absent, DBReader::KMapDataStrings, custom);
+    EXPECT_GT(stored.first, 0);
+    EXPECT_EQ(stored, read(absent, DBReader::KMapDataStrings, DBReader::TReaderCustomization()));
+}
+
 TEST_F(WorldMapCache, EveryStorageChangeClearsTheCacheAndReloadsResetTheProviders)
 {
     Open(false);

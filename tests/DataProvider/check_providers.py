@@ -8,9 +8,9 @@ area and building providers) and compares:
   section) with the extract's highway ways split at shared nodes: count, the drawn points
   rounded down to the tile's precision, names as one part of kind 0, one-way bits, and the
   class against the writer's graph in record order;
-- the road tile's named nodes with the extract's named nodes, within the tile's precision (the
-  writer stores shops as type 14, whose references the provider reads as tagged numbers: their
-  names are not compared);
+- the road tile's named nodes with the extract's named nodes: name and full name, type 14 for
+  the shops and no other (their name references are tagged), and position within the tile's
+  precision;
 - the area tile's areas with the writer's area ways (osm-ways.tsv): kind, points within one raw
   unit below the way's, and every polygon's triangles adding up to its area (64-bit integers);
 - the area tile's buildings with the writer's building ways (osm-buildings.tsv): points within
@@ -150,7 +150,7 @@ def main(dump, fixture, world, osm):
                                                                               len(named)))
     for name, x, y in named:
         shop = (x, y) in shops
-        if not any((p["type"] == 14 if shop else p["name"] == name and p["full"] == name) and
+        if not any(p["name"] == name and p["full"] == name and (p["type"] == 14) == shop and
                    0 <= x - p["x"] < precision and 0 <= p["y"] - y < precision + 1
                    for p in points):
             errors.append("no node %r at %d, %d" % (name, x, y))

@@ -469,6 +469,19 @@ bool CMapCache::InitTileAccess(uint8 large, int32 selector)
 
 const DBReader::TTileHeader* CMapCache::GetTileHeader(uint32 tileId, bool* valid, int32 selector)
 {
+    if (SlotOf(selector) == kShared) {
+        // A map read uses the header after the header lock is gone, while other threads may
+        // recycle the shared entry: each thread gets a copy of its own, valid until its next
+        // shared lookup through this interface.
+        thread_local TTileHeader copy;
+        {
+            ScopedLock lock(m_HeaderLock);
+            copy = *LookUp(m_Slots[kShared], tileId);
+        }
+        if (valid)
+            *valid = copy.m_Valid;
+        return &copy;
+    }
     const TTileHeader* h = GetTileHeader(tileId, selector);
     if (valid)
         *valid = h->m_Valid;

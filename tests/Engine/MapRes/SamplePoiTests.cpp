@@ -131,9 +131,11 @@ bool LoadSamplePois(CWorldMapDB& world, SampleProvider& provider)
                 // the writer's kinds: 13 amenity, 14 shop, 15 other named points (0: places)
                 if (n.kind >= 13 && n.kind <= 15 && n.GetNameCount()) {
                     const uint16_t poiKind = n.kind == 14 ? 12 : 11;
-                    provider.pois.push_back(std::make_unique<SamplePoi>(
-                        poiKind, uint16_t(n.kind - 12), n.pos, n.stringTile,
-                        std::vector<uint32_t>{uint32_t(n.GetNameId(0))}));
+                    // A shop's name id is tagged: its string offset shifted left by one.
+                    const uint32_t name = uint32_t(n.GetNameId(0)) >> (n.kind == 14 ? 1 : 0);
+                    provider.pois.push_back(
+                        std::make_unique<SamplePoi>(poiKind, uint16_t(n.kind - 12), n.pos,
+                                                    n.stringTile, std::vector<uint32_t>{name}));
                     provider.tile->elements.push_back(provider.pois.back()->record);
                 }
                 return true;

@@ -3,8 +3,10 @@ amenities, shops, places and other named points) as node records of one tile.
 
 The tile lies below the node top level, so records take the short form: kind byte, position
 offsets shifted right by the level shift (x from the tile's left edge, y down from its top
-edge), one name id (the string offset of the name) and the value 0. Kinds: 13 amenity, 14 shop,
-0 place, 15 anything else named.
+edge), one name id and the value 0. Kinds: 13 amenity, 14 shop, 0 place, 15 anything else
+named. The name id is the string offset of the name, except for kind 14, whose name ids are
+tagged: the offset shifted left by one with bit 0 set (bit 0 clear would make the id a number,
+shown in decimal).
 """
 import bz2
 import xml.etree.ElementTree as ET
@@ -27,10 +29,18 @@ def read_points(path):
         tags = {t.get("k"): t.get("v") for t in node.iter("tag")}
         if "name" not in tags:
             continue
-        kind = 13 if "amenity" in tags else 14 if "shop" in tags else 0 if "place" in tags else 15
+        kind = 13 if "amenity" in tags else SHOP if "shop" in tags else 0 if "place" in tags else 15
         out.append(Point(to_units(float(node.get("lon"))), to_units(float(node.get("lat"))),
                          tags["name"], kind))
     return out
+
+
+SHOP = 14
+
+
+def name_id(kind, offset):
+    """The name id of a node of the kind whose name lies at offset."""
+    return offset << 1 | 1 if kind == SHOP else offset
 
 
 def node_section(points, rect, shift, names):
@@ -44,7 +54,7 @@ def node_section(points, rect, shift, names):
         dx, dy = (p.x - x0) >> shift, (y1 - p.y) >> shift
         if dx > 0xFFFF or dy > 0xFFFF:
             continue
-        records += bytes([p.kind << 3]) + varint(dx) + varint(dy) + varint(names[p.name] << 1) + \
-            varint(0)
+        records += bytes([p.kind << 3]) + varint(dx) + varint(dy) + \
+            varint(name_id(p.kind, names[p.name]) << 1) + varint(0)
         count += 1
     return bytes(varint(count << 1)) + bytes(records)

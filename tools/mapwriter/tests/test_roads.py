@@ -151,9 +151,12 @@ class Sections(unittest.TestCase):
             self.assertTrue(offsets[0] < offsets[1] < offsets[2] < len(section) - start)
 
     def test_node_section_below_the_top_level(self):
-        pts = [nodes.Point(64 * 3 + 5, 1000 - 64 * 2, "Cafe", 13), nodes.Point(5, 5, "X", 15)]
-        section = nodes.node_section(pts, (0, 0, 10000, 1000), 6, {"Cafe": 4})
-        self.assertEqual(section, bytes([1 << 1, 13 << 3, 3, 2, 8, 0]))
+        # (kind, name varint): a plain offset, or for a shop the tagged one (4 << 1 | 1)
+        for kind, name in ((13, 4 << 1), (15, 4 << 1), (0, 4 << 1), (14, (4 << 1 | 1) << 1)):
+            pts = [nodes.Point(64 * 3 + 5, 1000 - 64 * 2, "Cafe", kind),
+                   nodes.Point(5, 5, "X", 15)]
+            section = nodes.node_section(pts, (0, 0, 10000, 1000), 6, {"Cafe": 4})
+            self.assertEqual(section, bytes([1 << 1, kind << 3, 3, 2, name, 0]), kind)
 
 
 if __name__ == "__main__":

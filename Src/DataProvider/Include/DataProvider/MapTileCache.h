@@ -127,7 +127,8 @@ public:
     void CancelDownloads() override;
     bool HasPendingDownloads() override;
 
-    // --- ITileAccess (selector 0 and 1: the unlocked caches; anything else the shared one) ---
+    // --- ITileAccess (selector 0 and 1: the unlocked caches; anything else the shared one, whose
+    // headers are handed out as the calling thread's copy) ---
     bool InitTileAccess(zp::uint8 large, zp::int32 selector) override;
     const DBReader::TTileHeader* GetTileHeader(zp::uint32 tileId, bool* valid,
                                                zp::int32 selector) override;

@@ -76,7 +76,15 @@ CWorldMapDB::~CWorldMapDB()
     // The storage reports to the controller's map tile cache through a plain pointer: it goes
     // first, so that no report can reach a cache the controller's release destroyed.
     ReleaseStorage();
+    m_TileAccess.store(nullptr);
     m_Controller.reset();
+}
+
+DBReader::TReaderCustomization CWorldMapDB::GetReaderCustomization(int32 context)
+{
+    DBReader::TReaderCustomization c = CDBReader::GetReaderCustomization(context);
+    c.m_pTileAccess = m_TileAccess.load();
+    return c;
 }
 
 DBReader::IDBStorageListener* CWorldMapDB::GetStorageListener() const
@@ -106,7 +114,13 @@ int32_t CWorldMapDB::InitMap(bool afterUpdate)
     static const char* const fn = "CWorldMapDB::InitMap";
     // The live controller (made with its map tile cache on first use); the previous reference
     // goes only after the new one is taken, so a live controller is never dropped in between.
-    m_Controller = dp::CDataProviderController::Create();
+    shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::Create();
+    if (controller != m_Controller) {
+        // No new customization names the cache of a controller this may release.
+        m_TileAccess.store(nullptr);
+        m_Controller = controller;
+        m_TileAccess.store(m_Controller ? m_Controller->GetMapTileCache() : nullptr);
+    }
     if (!m_Controller)
         WM_LOG(Log::Error, fn, "<%s><%s> No data provider controller");
     StringW pattern(u"Data\\Res\\WM_*.map");

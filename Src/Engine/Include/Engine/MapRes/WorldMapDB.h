@@ -15,10 +15,14 @@
 // and keeps it; its map tile cache is the storage's listener, so downloaded, abandoned and
 // corrupted online tiles reach the cache. Every storage refresh resets the providers and clears
 // the cache (ResetAll); the announcement before a world-map update clears the cache; an
-// installed map's area is grabbed (GrabOfflineData). The reader does not use the cache as its
-// tile access (the cache reads its headers through this reader). The content store and the
-// client's offboard listener are not part of this system yet: what would be told to them is
-// not sent.
+// installed map's area is grabbed (GrabOfflineData). The cache is also the tile access of every
+// read customization this reader hands out: reads of tile-based data take their tile headers
+// from it, so a tile that is on no disk reads as "no data" (0 bytes), and enumerations that check
+// availability (GetTilesInRect, RequestTiles) hand its missing tiles to it for download. The
+// cache reads its own headers as tile header data (map data type 15), which never asks a tile
+// access, so it may read through this reader without coming back to itself. The content store
+// and the client's offboard listener are not part of this system yet: what would be told to
+// them is not sent.
 //
 // Files: an old world map is deleted after an update only when it is a regular file (no link)
 // inside the data root and outside the resources root; the same holds for the traffic caches
@@ -36,6 +40,8 @@
 
 #include "Platform/STL/stl_shared_ptr.h"
 #include "Platform/Strings/StringW.h"
+
+#include <atomic>
 
 namespace tevImpl {
 
@@ -73,6 +79,10 @@ public:
     }
 
     // --- CDBReader ---
+    // (context, no allocator, the controller's map tile cache or none). The context selects the
+    // cache's header cache: 0 and 1 are the ones a thread sizes for itself through
+    // ResizeFileCaches (InitTileAccess); any other value the shared, locked one. Any thread.
+    DBReader::TReaderCustomization GetReaderCustomization(zp::int32 context) override;
     void NotifyListeners(DBReader::IUpdateListener::TUpdType type) override;
 
     // --- ILanguageUtils ---
@@ -101,6 +111,9 @@ private:
     DBReader::IDBStorageListener* GetStorageListener() const;
 
     zp::shared_ptr<dp::CDataProviderController> m_Controller;
+    // The map tile cache of m_Controller, for the customizations of reading threads: set by the
+    // main thread whenever m_Controller changes (cleared first), read without a lock.
+    std::atomic<DBReader::ITileAccess*> m_TileAccess{nullptr};
     SearchUtils::CountryNameTranslationsTokensCache m_CountryNameTokens;
     zp::StringW m_WorldMapPath;
     zp::StringW m_TileFolder;

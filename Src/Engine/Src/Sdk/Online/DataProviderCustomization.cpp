@@ -7,13 +7,32 @@
 #include "Engine/Sdk/Online/SdkHttpEntryPoints.h"
 #include "Engine/Sdk/Sdk.h"
 
+#include "DataProvider/NodeDataProvider.h"
+
 #include <cstring>
 
 namespace sdk_internal {
 
 namespace {
 
+// The node providers' view of the POI category mapping: the customization's answer. Holds the
+// customization, so a provider in the middle of a call keeps it alive past ReleaseInstance.
+class CPoiCategoryMapping : public dp::IPoiCategoryMapping, public zp::zpAlloc
+{
+public:
+    explicit CPoiCategoryMapping(const zp::shared_ptr<CDataProviderCustomization>& owner)
+        : m_owner(owner)
+    {
+    }
+    zp::int64 MapCategory(zp::uint32 category) override { return m_owner->MapCategory(category); }
+
+private:
+    zp::shared_ptr<CDataProviderCustomization> m_owner;
+};
+
 zp::shared_ptr<CDataProviderCustomization> s_instance;
+// The strong reference of the published mapping (the node providers hold it weakly).
+zp::shared_ptr<dp::IPoiCategoryMapping> s_poiMapping;
 
 tevImpl::TSdkPrivateData* Data()
 {
@@ -29,6 +48,8 @@ zp::shared_ptr<CDataProviderCustomization> CDataProviderCustomization::GetInstan
         s_instance = zp::make_shared<CDataProviderCustomization>();
         // Held weakly there: it goes with ReleaseInstance.
         dp::SetOnlineServicesLocator(s_instance);
+        s_poiMapping = zp::make_shared<CPoiCategoryMapping>(s_instance);
+        dp::SetPoiCategoryMapping(s_poiMapping);
     }
     return s_instance;
 }
@@ -37,6 +58,8 @@ void CDataProviderCustomization::ReleaseInstance()
 {
     // The published weak reference goes too: its count block belongs to the core's memory.
     dp::SetOnlineServicesLocator(zp::shared_ptr<dp::IExternalOnlineServicesLocator>());
+    dp::SetPoiCategoryMapping(zp::shared_ptr<dp::IPoiCategoryMapping>());
+    s_poiMapping.reset();
     s_instance.reset();
 }
 

@@ -48,7 +48,11 @@ zp::StringW Translated(ILanguageUtils* tables, uint32_t id)
     return out;
 }
 
-// Strings of the record's tile through the reader, in the reader's customization of context 0.
+// The context of the reads here: the shared header cache of the world map's map tile cache
+// (contexts 0 and 1 name header caches that a thread sizes for itself before using them).
+constexpr zp::int32 kReadContext = 3;
+
+// Strings of the record's tile through the reader, in the reader's customization of kReadContext.
 class CReaderStrings : public IPoiStrings
 {
 public:
@@ -56,7 +60,8 @@ public:
     const zp::wchar16* ReadString(zp::uint32 offset, zp::uint32 tileId,
                                   zp::int32 selector) override
     {
-        return m_Reader.ReadString(offset, tileId, m_Reader.GetReaderCustomization(0), selector);
+        return m_Reader.ReadString(offset, tileId, m_Reader.GetReaderCustomization(kReadContext),
+                                   selector);
     }
 
 private:
@@ -338,7 +343,8 @@ bool FillWorldMapAddress(CAddressInfo& address, int32_t areaIndex, uint32_t area
         uint32_t field;
     } levels[] = {{0x01, tev::Country}, {0x20, tev::CountryCode}, {0x02, tev::State},
                   {0x04, tev::County},  {0x08, tev::City},        {0x10, tev::Settlement}};
-    const DBReader::TReaderCustomization customization = reader->GetReaderCustomization(0);
+    const DBReader::TReaderCustomization customization =
+        reader->GetReaderCustomization(kReadContext);
     for (const auto& level : levels) {
         zp::StringW name;
         zp::uint16 country = 0;

@@ -4,8 +4,9 @@
 // depending on it: rendering parameters and category mapping, service URLs, transfer statistics
 // and availability, the online storage, and changes of the providers list. One instance per
 // process (GetInstance; start-up makes it first, on the main thread), published to the data
-// providers as their online services locator (DataProvider/OnlineServicesLocator.h) for as long
-// as the SDK holds it.
+// providers as their online services locator (DataProvider/OnlineServicesLocator.h), and its
+// MapCategory as the node providers' POI category mapping (DataProvider/NodeDataProvider.h), for
+// as long as the SDK holds it.
 //
 // The data providers that call it, their callback tables and the map view it forwards to belong
 // to later subsystems: without a current map view the view scale is {1.0, 0}, the factor 1.0 and
