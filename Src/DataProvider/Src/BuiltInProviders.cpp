@@ -2,6 +2,8 @@
 
 #include "DataProvider/CountryDataProvider.h"
 #include "DataProvider/DataProviderController.h"
+#include "DataProvider/ElevationDataProvider.h"
+#include "DataProvider/OffscreenDataProvider.h"
 
 namespace dp {
 
@@ -26,6 +28,10 @@ zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController&, zp
 {
     if (type == 1 && param == 8)
         return MakeProvider<CCountryDataProvider>();
+    if (type == 2 && param == 3)
+        return MakeProvider<CElevationDataProvider>();
+    if ((type == 2 && param >= 33 && param <= 37) || (type >= 3 && type <= 5))
+        return MakeProvider<COffscreenDataProvider>();
     return zp::shared_ptr<CDataProvider>();
 }
 
