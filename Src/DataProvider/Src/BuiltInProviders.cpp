@@ -3,6 +3,7 @@
 #include "DataProvider/CountryDataProvider.h"
 #include "DataProvider/DataProviderController.h"
 #include "DataProvider/ElevationDataProvider.h"
+#include "DataProvider/ForeignOffscreenDataProvider.h"
 #include "DataProvider/OffscreenDataProvider.h"
 
 namespace dp {
@@ -23,7 +24,7 @@ void CCountryDataProvider::Process(const TTilePtr&, zp::BinMem&) {}
 // Called for the (type, param) pairs the registry accepts. Only the country provider exists so
 // far; the map data (links, areas, nodes, buildings), elevation, offscreen, overlay and foreign
 // providers answer none until they are built.
-zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController&, zp::uint8 type,
+zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController& controller, zp::uint8 type,
                                                     zp::uint32 param)
 {
     if (type == 1 && param == 8)
@@ -32,6 +33,13 @@ zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController&, zp
         return MakeProvider<CElevationDataProvider>();
     if ((type == 2 && param >= 33 && param <= 37) || (type >= 3 && type <= 5))
         return MakeProvider<COffscreenDataProvider>();
+    // Slippy-map imagery: the location's projection scheme and level flag, 256-pixel tiles.
+    if (type == 11) {
+        CDataProviderController::IDataLocation* location = controller.GetDataLocation();
+        const zp::int32 scheme = location ? location->GetLocationScheme(type, param) : 0;
+        const bool exact = location ? location->GetLocationLevelFlag(type, param) != 0 : true;
+        return MakeProvider<CForeignOffscreenDataProvider>(scheme, 256, exact);
+    }
     return zp::shared_ptr<CDataProvider>();
 }
 
