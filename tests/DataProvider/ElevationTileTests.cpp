@@ -7,7 +7,9 @@
 #include "DataProvider/ElevationDataProvider.h"
 #include "DataProvider/ElevationTileFormat.h"
 
+#include <cstdio>
 #include <random>
+#include <string>
 
 namespace dptest {
 namespace {
@@ -138,6 +140,7 @@ TEST_F(ElevationTileTest, BadRecordsAreRefusedWithTheirSubCode)
         p.insert(p.end(), tail.begin(), tail.end());
         return p;
     };
+    const Bytes longValue(33, 1);
     struct Case
     {
         const char* name;
@@ -148,14 +151,14 @@ TEST_F(ElevationTileTest, BadRecordsAreRefusedWithTheirSubCode)
         {"not a record", Bytes{1, 2, 3}, 1},
         {"no end marker", Bytes{3, 8, 0x80}, 1},
         {"field past the end", Bytes{3, 8, 0x80, 0x01, 26, 40, 1, 4}, 1},
-        {"value not 32 bytes", Bytes{3, 8, 0x80, 0x01, 18, 1, 1, 4}, 1},
+        {"value longer than 32 bytes", elevtest::Record(0x80, Bytes{0, 0}, &longValue), 1},
         {"N = 0", elevtest::Record(0x80, header(0, Bytes(64, 0))), 3},
         {"N = 1", elevtest::Record(0x80, header(1, Bytes(64, 0))), 3},
         {"N = -3", elevtest::Record(0x80, header(-3, Bytes(64, 0))), 3},
         {"huge N", elevtest::Record(0x80, header(int64(1) << 40, Bytes(64, 0))), 3},
         {"N too big for the payload", elevtest::Record(0x80, header(100, Bytes(64, 0))), 3},
         {"run of 40 one-bits", elevtest::Record(0x80, header(2, Bytes{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})), 3},
-        {"no payload", elevtest::Record(0x80, Bytes()), 3},
+        {"no payload", elevtest::Record(0x80, Bytes()), 1},
         {"level 18", elevtest::Record(uint64(6) << 60 | 0x80000000u,
                                       elevtest::PayloadFromResiduals(2, 0, 0, {0, 0, 0, 0}, 1)),
          3},
@@ -207,6 +210,32 @@ TEST_F(ElevationTileTest, RandomTilesRoundTripAtEveryLevel)
         for (size_t i = 0; i < got.size(); ++i)
             ASSERT_EQ(uint16_t(got[i]), samples[i]) << "sample " << i;
     }
+}
+
+} // namespace
+} // namespace dptest
+
+namespace dptest {
+namespace {
+
+// The fuzz corpus's repack seeds (written by fuzz/make_elevation_corpus.py) are valid records.
+TEST_F(ElevationTileTest, CorpusSeedsRepack)
+{
+    int seen = 0;
+    for (int level : {0, 6, 7, 9, 10, 12, 17}) {
+        const std::string path =
+            std::string(TARVUNE_ELEVATION_CORPUS) + "/repack_l" + std::to_string(level);
+        FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr) << path;
+        Bytes bytes;
+        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+            bytes.push_back(uint8_t(c));
+        std::fclose(file);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_TRUE(Repack(Bytes(bytes.begin() + 1, bytes.end()))) << path;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 7);
 }
 
 } // namespace

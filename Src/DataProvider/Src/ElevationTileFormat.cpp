@@ -2,6 +2,8 @@
 
 #include "DataProvider/ElevationTileFormat.h"
 
+#include "DataProvider/OnlineRecords.h"
+
 #include "Platform/Alloc/MemMgr.h"
 #include "QTreeTools/QTreeIdOps.h"
 
@@ -10,14 +12,6 @@
 namespace dp::elevation {
 
 namespace {
-
-// Wire types of the record's fields.
-constexpr zp::uint32 KWireVarint = 0;
-constexpr zp::uint32 KWireFixed64 = 1;
-constexpr zp::uint32 KWireBytes = 2;
-constexpr zp::uint32 KWireFixed32 = 5;
-constexpr zp::uint8 KStructStart = 3;
-constexpr zp::uint8 KStructEnd = 4;
 
 bool ReadVarint(const zp::uint8* data, zp::uint64 size, zp::uint64& pos, zp::uint64& value)
 {
@@ -148,69 +142,30 @@ bool WriteZigzag(zp::BinMem& out, zp::int64 value)
 bool DecodeRecord(const zp::uint8* data, zp::uint64 size, TRecord& out)
 {
     out = TRecord();
-    zp::uint64 pos = 0;
-    if (size == 0 || data[pos++] != KStructStart)
+    if (size == 0 || size > 0xFFFFFFFFull)
         return false;
-    while (pos < size) {
-        zp::uint64 key = 0;
-        if (!ReadVarint(data, size, pos, key))
-            return false;
-        if (key == KStructEnd)
-            return true;
-        const zp::uint64 field = key >> 3;
-        const zp::uint32 wire = zp::uint32(key & 7);
-        if (wire == KWireVarint) {
-            zp::uint64 value = 0;
-            if (!ReadVarint(data, size, pos, value))
-                return false;
-            if (field == 1)
-                out.tileId = value;
-        } else if (wire == KWireBytes) {
-            zp::uint64 length = 0;
-            if (!ReadVarint(data, size, pos, length) || length > size - pos)
-                return false;
-            if (field == 2) {
-                if (length != sizeof(out.value))
-                    return false;
-                std::memcpy(out.value, data + pos, sizeof(out.value));
-            } else if (field == 3) {
-                out.payload = data + pos;
-                out.payloadSize = length;
-            }
-            pos += length;
-        } else if (wire == KWireFixed64 || wire == KWireFixed32) {
-            const zp::uint64 length = wire == KWireFixed64 ? 8 : 4;
-            if (length > size - pos)
-                return false;
-            pos += length;
-        } else {
-            return false;
-        }
-    }
-    // No end marker.
-    return false;
+    zp::BinMem record(data, size, false);
+    dec::TData decoded;
+    if (!dec::DecodeData(record, decoded) || decoded.payloadOffset < 0 ||
+        zp::uint64(decoded.payloadOffset) + decoded.payloadSize > size)
+        return false;
+    out.tileId = decoded.tileId;
+    std::memcpy(out.value, decoded.hash, sizeof(out.value));
+    out.payload = data + decoded.payloadOffset;
+    out.payloadSize = decoded.payloadSize;
+    return true;
 }
 
 bool EncodeRecord(const TRecord& record, const zp::uint8* payload, zp::uint64 payloadSize,
                   zp::BinMem& out)
 {
-    bool ok = out.Write(&KStructStart, 1) == 1;
-    const zp::uint8 idKey = 8;
-    ok = ok && out.Write(&idKey, 1) == 1 && WriteVarint(out, record.tileId);
+    if (payloadSize > 0xFFFFFFFFull)
+        return false;
     bool hasValue = false;
     for (zp::uint32 i = 0; i < 8; ++i)
         hasValue = hasValue || record.value[i] != 0;
-    if (hasValue) {
-        const zp::uint8 head[2] = {18, 32};
-        ok = ok && out.Write(head, 2) == 2 &&
-             out.Write(record.value, sizeof(record.value)) == sizeof(record.value);
-    }
-    if (payloadSize != 0) {
-        const zp::uint8 payloadKey = 26;
-        ok = ok && out.Write(&payloadKey, 1) == 1 && WriteVarint(out, payloadSize) &&
-             out.Write(payload, payloadSize) == payloadSize;
-    }
-    return ok && out.Write(&KStructEnd, 1) == 1;
+    return dec::EncodeData(out, record.tileId, hasValue ? record.value : nullptr, payload,
+                           zp::uint32(payloadSize));
 }
 
 zp::int32 RepackRecord(const zp::uint8* data, zp::uint64 size, zp::BinMem& out)

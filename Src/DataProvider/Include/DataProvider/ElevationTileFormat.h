@@ -2,8 +2,9 @@
 
 // The elevation tile record and its two payload forms (namespace dp::elevation).
 //
-// Record (dp::dec::TData, protobuf wire form between the struct markers 3 and 4): field 1 the
-// 64-bit tile id (varint), field 2 a 32-byte value carried unchanged, field 3 the payload.
+// Record (dp::dec::TData of OnlineRecords.h, protobuf wire form between the struct markers 3 and
+// 4): field 1 the 64-bit tile id (varint), field 2 a 32-byte value carried unchanged, field 3 the
+// payload (not empty).
 // Written: 3; 8, id; 18, 32, value (only when its first eight bytes are not all zero); 26,
 // length, payload (only when not empty); 4.
 //
@@ -53,8 +54,8 @@ struct TRecord
     zp::uint64 payloadSize = 0;
 };
 
-// False when the bytes are not a record (no start or end marker, a field running past the end,
-// field 2 not 32 bytes long, an unsupported wire type).
+// False when the bytes are not a record as the core's struct decoder reads it (OnlineRecords.h:
+// a field running past the end, field 2 longer than 32 bytes, no payload).
 bool DecodeRecord(const zp::uint8* data, zp::uint64 size, TRecord& out);
 // Appends the record with the given payload to out; false when out cannot grow.
 bool EncodeRecord(const TRecord& record, const zp::uint8* payload, zp::uint64 payloadSize,
