@@ -192,8 +192,8 @@ TEST_F(ElevationProviderTest, TileBox)
 TEST_F(ElevationProviderTest, RepackedRecordsAreStoredAndLoaded)
 {
     const std::vector<uint16_t> samples{442, 452, 462, 472};
-    const Bytes payload = elevtest::PayloadFromResiduals(
-        2, 10, 40, elevtest::Residuals(samples, 2, 0), 5);
+    const Bytes payload =
+        elevtest::PayloadFromResiduals(2, 10, 40, elevtest::Residuals(samples, 2, 0), 5);
     const Bytes record = elevtest::Record(0x82, payload);
     zp::BinMem in(record.data(), record.size(), false);
     zp::shared_ptr<zp::BinMem> stored = m_provider->RepackTileData(in);

@@ -39,8 +39,8 @@ protected:
                                         int64* low = nullptr, int64* high = nullptr)
     {
         dp::elevation::TRecord record;
-        EXPECT_TRUE(dp::elevation::DecodeRecord(out.GetData(),
-                                                uint64(out.GetEnd() - out.GetData()), record));
+        EXPECT_TRUE(dp::elevation::DecodeRecord(out.GetData(), uint64(out.GetEnd() - out.GetData()),
+                                                record));
         uint64 pos = 0;
         int64 side = 0, lo = 0, hi = 0;
         dp::elevation::ReadZigzag(record.payload, record.payloadSize, pos, side);
@@ -101,7 +101,8 @@ TEST_F(ElevationTileTest, LevelTwelveRiceCodesUseParameterOne)
     zp::shared_ptr<zp::BinMem> out = Repack(elevtest::Record(level12, payload));
     ASSERT_TRUE(out);
     const int16_t base = 432 * 4; // shift 2 at level 12
-    EXPECT_EQ(Samples(*out), (std::vector<int16_t>{base, int16_t(base - 3), base, int16_t(base - 3)}));
+    EXPECT_EQ(Samples(*out),
+              (std::vector<int16_t>{base, int16_t(base - 3), base, int16_t(base - 3)}));
 }
 
 TEST_F(ElevationTileTest, ValueFieldIsKeptOnlyWithANonZeroPrefix)
@@ -157,10 +158,12 @@ TEST_F(ElevationTileTest, BadRecordsAreRefusedWithTheirSubCode)
         {"N = -3", elevtest::Record(0x80, header(-3, Bytes(64, 0))), 3},
         {"huge N", elevtest::Record(0x80, header(int64(1) << 40, Bytes(64, 0))), 3},
         {"N too big for the payload", elevtest::Record(0x80, header(100, Bytes(64, 0))), 3},
-        {"run of 40 one-bits", elevtest::Record(0x80, header(2, Bytes{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})), 3},
+        {"run of 40 one-bits",
+         elevtest::Record(0x80, header(2, Bytes{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})), 3},
         {"no payload", elevtest::Record(0x80, Bytes()), 1},
-        {"level 18", elevtest::Record(uint64(6) << 60 | 0x80000000u,
-                                      elevtest::PayloadFromResiduals(2, 0, 0, {0, 0, 0, 0}, 1)),
+        {"level 18",
+         elevtest::Record(uint64(6) << 60 | 0x80000000u,
+                          elevtest::PayloadFromResiduals(2, 0, 0, {0, 0, 0, 0}, 1)),
          3},
     };
     for (const Case& c : cases) {
@@ -201,8 +204,8 @@ TEST_F(ElevationTileTest, RandomTilesRoundTripAtEveryLevel)
                              (random() % 97 == 0 ? 40000 : 0));
         const Bytes payload = elevtest::PayloadFromResiduals(
             n, -12, 900, elevtest::Residuals(samples, n, shift), elevtest::Rice(level));
-        const uint64 id = level <= 12 ? Id(3, 2, uint32(level))
-                                      : qttools::BuildTileId64(3, 2, uint32(level));
+        const uint64 id =
+            level <= 12 ? Id(3, 2, uint32(level)) : qttools::BuildTileId64(3, 2, uint32(level));
         zp::shared_ptr<zp::BinMem> out = Repack(elevtest::Record(id, payload));
         ASSERT_TRUE(out);
         const std::vector<int16_t> got = Samples(*out);

@@ -68,7 +68,8 @@ TEST_F(OffscreenProviderTest, NewTileAndUndecodableBytes)
     EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{0, 0, 1, 1}));
     EXPECT_EQ(fresh->GetImage().GetImage(), nullptr);
     for (const std::vector<uint8>& bytes :
-         {std::vector<uint8>{}, std::vector<uint8>{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'}}) {
+         {std::vector<uint8>{},
+          std::vector<uint8>{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'}}) {
         auto tile = Load(*provider, bytes);
         EXPECT_EQ(tile->GetImage().GetImage(), nullptr);
         EXPECT_EQ(tile->GetImage().GetWidth(), 0);
@@ -76,12 +77,13 @@ TEST_F(OffscreenProviderTest, NewTileAndUndecodableBytes)
     // Through the cache: the tile loads (the load succeeds) with an empty image.
     m_online[uint64(4) << 32]->Put(0x83, {1, 2, 3});
     bool ok = false;
-    auto tile = provider->RequestTile(0x83, dp::CDataProvider::TOnLoaded(
-                                                [&ok](const dp::CDataProvider::TTilePtr&, bool loaded) {
-                                                    ok = loaded;
-                                                }),
-                                      nullptr)
-                    .m_tile;
+    auto tile =
+        provider
+            ->RequestTile(0x83,
+                          dp::CDataProvider::TOnLoaded([&ok](const dp::CDataProvider::TTilePtr&,
+                                                             bool loaded) { ok = loaded; }),
+                          nullptr)
+            .m_tile;
     tile->Wait();
     EXPECT_TRUE(ok);
     EXPECT_EQ(static_cast<Tile&>(*tile).GetImage().GetImage(), nullptr);

@@ -57,8 +57,9 @@ protected:
         const auto range = provider.GetSlippyRange(dp::TileRect(tileId), nullptr, nullptr);
         for (int32 y = range.y0; y < range.y1; ++y)
             for (int32 x = range.x0; x < range.x1; ++x)
-                m_store->Put(Provider::SlippyKey(uint32(x), uint32(y), range.level),
-                             PatternPng(side, (y - range.y0) * (range.x1 - range.x0) + x - range.x0));
+                m_store->Put(
+                    Provider::SlippyKey(uint32(x), uint32(y), range.level),
+                    PatternPng(side, (y - range.y0) * (range.x1 - range.x0) + x - range.x0));
         return range;
     }
     static zp::shared_ptr<Tile> Load(Provider& provider, uint64 id)
@@ -177,7 +178,8 @@ TEST_F(SlippyProviderTest, MissingAndUndecodableSlippyTilesStayTransparent)
     const uint64 id = Id(50, 24, 4); // at the equator, no clipping
     const auto range = StoreRange(*provider, id, 32);
     m_store->m_tiles.erase(Provider::SlippyKey(uint32(range.x0), uint32(range.y0), range.level));
-    m_store->Put(Provider::SlippyKey(uint32(range.x0 + 1), uint32(range.y0), range.level), {1, 2, 3});
+    m_store->Put(Provider::SlippyKey(uint32(range.x0 + 1), uint32(range.y0), range.level),
+                 {1, 2, 3});
     auto tile = Load(*provider, id);
     const zp::Offscreen& image = tile->GetImage();
     ASSERT_NE(image.GetImage(), nullptr);
@@ -263,7 +265,8 @@ TEST_F(SlippyProviderTest, MosaicMatchesWebMercatorReprojection)
                 const double lon = (rect.x0 + fx * (rect.x1 - rect.x0)) / 3200000.0;
                 const double lat = (rect.y1 - fy * (rect.y1 - rect.y0)) / 3200000.0;
                 const double mx = lon * KPi / 180.0 * 6378137.0 + KHalf;
-                const double my = KHalf - std::log(std::tan(lat * KPi / 360.0 + KPi / 4.0)) * 6378137.0;
+                const double my =
+                    KHalf - std::log(std::tan(lat * KPi / 360.0 + KPi / 4.0)) * 6378137.0;
                 const double gx = std::floor(mx / s * KSide);
                 const double gy = std::floor(my / s * KSide);
                 // Drawn: nearest sample of the mosaic inside the texture rectangle.

@@ -24,8 +24,8 @@ void CCountryDataProvider::Process(const TTilePtr&, zp::BinMem&) {}
 // Called for the (type, param) pairs the registry accepts. Only the country provider exists so
 // far; the map data (links, areas, nodes, buildings), elevation, offscreen, overlay and foreign
 // providers answer none until they are built.
-zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController& controller, zp::uint8 type,
-                                                    zp::uint32 param)
+zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController& controller,
+                                                    zp::uint8 type, zp::uint32 param)
 {
     if (type == 1 && param == 8)
         return MakeProvider<CCountryDataProvider>();

@@ -29,10 +29,10 @@ CElevationDataProvider::~CElevationDataProvider() = default;
 zp::shared_ptr<zp::BinMem> CElevationDataProvider::RepackTileData(const zp::BinMem& record)
 {
     zp::shared_ptr<zp::BinMem> out = zp::make_shared<zp::BinMem>();
-    zp::int32 code = out ? elevation::RepackRecord(record.GetData(),
-                                                   zp::uint64(record.GetEnd() - record.GetData()),
-                                                   *out)
-                         : elevation::KErrorMemory;
+    zp::int32 code =
+        out ? elevation::RepackRecord(record.GetData(),
+                                      zp::uint64(record.GetEnd() - record.GetData()), *out)
+            : elevation::KErrorMemory;
     if (code == 0)
         return out;
     zp::System::SetLastError(elevation::KErrorMain, code, __LINE__, KSourceFile, nullptr);

@@ -44,19 +44,25 @@ class CBitReader
 public:
     CBitReader(const zp::uint8* data, zp::uint64 size) : m_data(data), m_size(size) {}
 
-    // The Rice code of parameter k; false when the stream ends inside it or its value would
-    // not fit 32 bits.
+    // The Rice code of parameter k (at most 31); false when the stream ends inside it or its
+    // value would not fit 32 bits.
     bool ReadRice(zp::uint32 k, zp::uint32& value)
     {
+        Refill();
+        // Fast path: the whole code is buffered.
+        const zp::uint64 inverted = ~m_acc;
+        zp::uint32 ones = inverted == 0 ? 64u : zp::uint32(__builtin_ctzll(inverted));
+        if (ones + 1 + k <= m_bits) {
+            const zp::uint64 rest = ((m_acc >> ones) >> 1) & ((zp::uint64(1) << k) - 1);
+            value = zp::uint32((zp::uint64(ones) << k) | rest);
+            Drop(ones + 1 + k);
+            return true;
+        }
         zp::uint64 run = 0;
         for (;;) {
-            Refill();
             if (m_bits == 0)
                 return false;
-            // Ones below the first zero of the buffered bits.
-            const zp::uint64 inverted = ~m_acc;
-            const zp::uint32 ones =
-                inverted == 0 ? 64u : zp::uint32(__builtin_ctzll(inverted));
+            ones = (~m_acc) == 0 ? 64u : zp::uint32(__builtin_ctzll(~m_acc));
             if (ones < m_bits) {
                 run += ones;
                 Drop(ones + 1);
@@ -66,21 +72,32 @@ public:
             Drop(m_bits);
             if ((run << k) > 0xFFFFFFFFull)
                 return false;
+            Refill();
         }
         if ((run << k) > 0xFFFFFFFFull)
             return false;
         Refill();
         if (m_bits < k)
             return false;
-        const zp::uint64 rest = k == 0 ? 0 : (m_acc & ((zp::uint64(1) << k) - 1));
+        const zp::uint64 rest = m_acc & ((zp::uint64(1) << k) - 1);
         Drop(k);
         value = zp::uint32((run << k) | rest);
         return true;
     }
 
 private:
+    // Bits above m_bits may already hold the stream's next bits: OR-ing them again is harmless.
     void Refill()
     {
+        if (m_bits <= 56 && m_size - m_pos >= 8) {
+            zp::uint64 word;
+            std::memcpy(&word, m_data + m_pos, sizeof(word));
+            m_acc |= word << m_bits;
+            const zp::uint32 bytes = (63 - m_bits) >> 3;
+            m_pos += bytes;
+            m_bits += bytes * 8;
+            return;
+        }
         while (m_bits <= 56 && m_pos < m_size) {
             m_acc |= zp::uint64(m_data[m_pos++]) << m_bits;
             m_bits += 8;
@@ -185,8 +202,8 @@ zp::int32 RepackRecord(const zp::uint8* data, zp::uint64 size, zp::BinMem& out)
     const zp::uint64 payloadSize = record.payloadSize;
     zp::uint64 pos = 0;
     zp::int64 side = 0, low = 0, high = 0;
-    if (!ReadZigzag(payload, payloadSize, pos, side) || !ReadZigzag(payload, payloadSize, pos, low) ||
-        !ReadZigzag(payload, payloadSize, pos, high))
+    if (!ReadZigzag(payload, payloadSize, pos, side) ||
+        !ReadZigzag(payload, payloadSize, pos, low) || !ReadZigzag(payload, payloadSize, pos, high))
         return KErrorPayload;
     // d0 takes a byte at least; each further residual k + 1 bits at least.
     if (side < 2 || side > KMaxSide || pos >= payloadSize)

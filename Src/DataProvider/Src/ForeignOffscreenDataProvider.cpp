@@ -23,7 +23,7 @@ constexpr double KEarthRadius = 6378137.0;
 // Web-Mercator world width and half width in metres.
 constexpr double KMercatorWorld = 40075016.68557849;
 constexpr double KMercatorHalf = 20037508.342789244;
-constexpr zp::uint32 KMercatorLevels = 18;  // levels 0 to 18
+constexpr zp::uint32 KMercatorLevels = 18;   // levels 0 to 18
 constexpr zp::uint32 KGeographicLevels = 22; // levels 0 to 22
 // Whole precomputed tiles stand for slippy levels below this (scheme 1).
 constexpr zp::uint32 KWholeTileLevel = 6;
@@ -76,8 +76,8 @@ bool IsZero(const TBox& b)
 
 } // namespace
 
-CForeignOffscreenDataProvider::CForeignOffscreenDataProvider(zp::int32 scheme,
-                                                             zp::int32 tileSize, bool exactLevel)
+CForeignOffscreenDataProvider::CForeignOffscreenDataProvider(zp::int32 scheme, zp::int32 tileSize,
+                                                             bool exactLevel)
     : m_tileSize(tileSize), m_scheme(scheme), m_exactLevel(exactLevel)
 {
     if (scheme == 1)
@@ -292,8 +292,8 @@ bool CForeignOffscreenDataProvider::LoadWholeTile(COffscreenTile& tile)
     return LoadImage(tile.GetImage(), stream.GetData(), zp::uint64(stream.GetSize()), true);
 }
 
-void CForeignOffscreenDataProvider::LoadComponent(TComponent& component, zp::uint32 x,
-                                                  zp::uint32 y, zp::uint32 level)
+void CForeignOffscreenDataProvider::LoadComponent(TComponent& component, zp::uint32 x, zp::uint32 y,
+                                                  zp::uint32 level)
 {
     zp::BinMem stream;
     if (HasCache() && GetCache()->GetTile(SlippyKey(x, y, level), GetParam(), stream, false) &&

@@ -35,8 +35,8 @@ CDataProvider::TTilePtr COffscreenDataProvider::CreateTile(zp::uint64 tileId)
     return zp::make_shared<COffscreenTile>(tileId);
 }
 
-bool COffscreenDataProvider::LoadImage(zp::Offscreen& image, const zp::uint8* data,
-                                       zp::uint64 size, bool flag) const
+bool COffscreenDataProvider::LoadImage(zp::Offscreen& image, const zp::uint8* data, zp::uint64 size,
+                                       bool flag) const
 {
     // Without a known depth nothing is decoded: the image stays empty.
     if (m_bitsPerPixel == 0 || size == 0)
@@ -52,8 +52,8 @@ void COffscreenDataProvider::Process(const TTilePtr& tile, zp::BinMem& data)
         return;
     // The loader's answer is not needed: a tile whose bytes do not decode keeps an empty image.
     const zp::uint8* at = data.GetCursor();
-    LoadImage(static_cast<COffscreenTile&>(*tile).GetImage(), at,
-              zp::uint64(data.GetEnd() - at), m_decodeFlag);
+    LoadImage(static_cast<COffscreenTile&>(*tile).GetImage(), at, zp::uint64(data.GetEnd() - at),
+              m_decodeFlag);
 }
 
 } // namespace dp
