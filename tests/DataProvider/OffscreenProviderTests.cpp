@@ -60,6 +60,19 @@ TEST_F(OffscreenProviderTest, DepthAndFlagByType)
     }
 }
 
+TEST_F(OffscreenProviderTest, SixteenBitPixelsKeepRedHigh)
+{
+    auto provider = Make(3, 0);
+    auto tile = Load(*provider, rastertest::SolidPng(3, 2, qRgb(200, 100, 50)));
+    const zp::Offscreen& image = tile->GetImage();
+    ASSERT_NE(image.GetImage(), nullptr);
+    for (int32 y = 0; y < 2; ++y)
+        for (int32 x = 0; x < 3; ++x) {
+            const uint8* at = image.GetImage() + uint64(y) * image.GetRowBytes() + uint64(x) * 2;
+            EXPECT_EQ(at[0] | at[1] << 8, (200 >> 3) << 11 | (100 >> 2) << 5 | (50 >> 3));
+        }
+}
+
 TEST_F(OffscreenProviderTest, NewTileAndUndecodableBytes)
 {
     auto provider = Make(4, 0);

@@ -352,21 +352,29 @@ bool CForeignOffscreenDataProvider::BuildMosaic(COffscreenTile& tile, const TSli
     if (!image.AllocImage(w * m_tileSize, h * m_tileSize + extra, zp::int32(m_bitsPerPixel), 1,
                           KRowAlign))
         return false;
-    // Rows added outside the bounds are 255; otherwise the mosaic starts transparent (0), so a
-    // missing slippy tile shows nothing rather than stale memory.
-    std::memset(image.GetImage(), extra != 0 ? 255 : 0, image.GetImageSize());
+    // Every component must be ready before its pixels are read.
+    bool covered = true;
+    for (const TComponentPtr& component : list) {
+        {
+            zp::ScopedLock lock(component->lock);
+            while (!component->ready) {
+                ++component->waiters;
+                component->lock.Unlock();
+                component->wake.Wait();
+                component->lock.Lock(true);
+            }
+        }
+        covered = covered && component->image.GetImage() &&
+                  component->image.GetWidth() >= m_tileSize &&
+                  component->image.GetHeight() >= m_tileSize;
+    }
+    // Rows added outside the bounds are 255; otherwise a mosaic with a missing or short slippy
+    // tile starts transparent (0), so that it shows nothing rather than stale memory.
+    if (extra != 0 || !covered)
+        std::memset(image.GetImage(), extra != 0 ? 255 : 0, image.GetImageSize());
     for (zp::int32 j = 0; j < h; ++j)
         for (zp::int32 k = 0; k < w; ++k) {
-            TComponent& component = *list[zp::uint64(j) * zp::uint64(w) + zp::uint64(k)];
-            {
-                zp::ScopedLock lock(component.lock);
-                while (!component.ready) {
-                    ++component.waiters;
-                    component.lock.Unlock();
-                    component.wake.Wait();
-                    component.lock.Lock(true);
-                }
-            }
+            const TComponent& component = *list[zp::uint64(j) * zp::uint64(w) + zp::uint64(k)];
             if (component.image.GetImage())
                 image.Blit(k * m_tileSize, yOffset + j * m_tileSize, m_tileSize, m_tileSize,
                            component.image, 0, 0, 0);

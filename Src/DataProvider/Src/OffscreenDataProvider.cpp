@@ -42,8 +42,30 @@ bool COffscreenDataProvider::LoadImage(zp::Offscreen& image, const zp::uint8* da
     if (m_bitsPerPixel == 0 || size == 0)
         return false;
     zp::BinMem stream(data, size, false);
-    return image.LoadImage(stream, true, zp::int32(m_bitsPerPixel), zp::uint16(flag ? 1 : 0),
-                           KRowAlign);
+    const zp::uint16 layout = zp::uint16(flag ? 1 : 0);
+    if (m_bitsPerPixel != 16)
+        return image.LoadImage(stream, true, zp::int32(m_bitsPerPixel), layout, KRowAlign);
+    // 16 bits: decoded in place at 32 bits, then packed here in one pass (the decoder's own
+    // conversion hands large images to a thread pool, costly for many small tiles). Pixels are
+    // little-endian 16-bit words, as everywhere in this system.
+    zp::Offscreen wide;
+    if (!wide.LoadImage(stream, true, 32, 1, KRowAlign))
+        return false;
+    const zp::int32 width = wide.GetWidth();
+    const zp::int32 height = wide.GetHeight();
+    if (!image.AllocImage(width, height, 16, layout, KRowAlign))
+        return false;
+    // Source bytes B, G, R, A; 16-bit layout 1 has red in bits 11-15, layout 0 blue.
+    const zp::uint32 high = layout == 1 ? 2 : 0;
+    const zp::uint32 low = 2 - high;
+    for (zp::int32 y = 0; y < height; ++y) {
+        const zp::uint8* from = wide.GetImage() + zp::uint64(y) * wide.GetRowBytes();
+        zp::uint16* to =
+            reinterpret_cast<zp::uint16*>(image.GetImage() + zp::uint64(y) * image.GetRowBytes());
+        for (zp::int32 x = 0; x < width; ++x, from += 4)
+            to[x] = zp::uint16((from[high] >> 3) << 11 | (from[1] >> 2) << 5 | from[low] >> 3);
+    }
+    return true;
 }
 
 void COffscreenDataProvider::Process(const TTilePtr& tile, zp::BinMem& data)
