@@ -3,9 +3,12 @@
 // and a mosaic checked against a double-precision Web-Mercator reprojection.
 
 #include "ProviderTestSupport.h"
-#include "RasterTestSupport.h"
 
+#include "DataProvider/ElevationDataProvider.h"
 #include "DataProvider/ForeignOffscreenDataProvider.h"
+
+// Qt's headers last: their keywords clash with the core's containers.
+#include "RasterTestSupport.h"
 
 #include "Platform/Math/DoubleToInt.h"
 
@@ -282,6 +285,35 @@ TEST_F(SlippyProviderTest, MosaicMatchesWebMercatorReprojection)
                 ASSERT_LE(std::fabs(dy), 1.0) << i << "," << j;
             }
     }
+}
+
+} // namespace
+} // namespace dptest
+
+namespace dptest {
+namespace {
+
+TEST_F(ProviderTest, TheBuiltInMakerMakesTheElevationAndRasterProviders)
+{
+    MakeController();
+    EXPECT_TRUE(zp::dynamic_pointer_cast<dp::CElevationDataProvider>(
+        dp::CreateBuiltInProvider(*m_controller, 2, 3)));
+    for (auto kind : {std::pair<uint8, uint32>{2, 35}, {3, 0}, {4, 1}, {5, 2}}) {
+        auto made = dp::CreateBuiltInProvider(*m_controller, kind.first, kind.second);
+        EXPECT_TRUE(zp::dynamic_pointer_cast<dp::COffscreenDataProvider>(made));
+        EXPECT_FALSE(zp::dynamic_pointer_cast<Provider>(made));
+    }
+    // Type 11 takes the location's scheme and level flag.
+    m_controller->GetDataLocation()->RegisterLocation(11, 4, zp::StringW(u"a"), zp::StringW(u"b"),
+                                                      2, 0);
+    auto slippy =
+        zp::dynamic_pointer_cast<Provider>(dp::CreateBuiltInProvider(*m_controller, 11, 4));
+    ASSERT_TRUE(slippy);
+    EXPECT_EQ(slippy->GetScheme(), 2);
+    auto plain =
+        zp::dynamic_pointer_cast<Provider>(dp::CreateBuiltInProvider(*m_controller, 11, 9));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->GetScheme(), 0);
 }
 
 } // namespace

@@ -21,9 +21,9 @@ bool CCountryDataProvider::FindCachedTile(zp::uint64 tileId, zp::uint64& found)
 
 void CCountryDataProvider::Process(const TTilePtr&, zp::BinMem&) {}
 
-// Called for the (type, param) pairs the registry accepts. Only the country provider exists so
-// far; the map data (links, areas, nodes, buildings), elevation, offscreen, overlay and foreign
-// providers answer none until they are built.
+// Called for the (type, param) pairs the registry accepts. The country, elevation, offscreen and
+// slippy-map providers exist so far; the map data (links, areas, nodes, buildings), overlay and
+// foreign database providers answer none until they are built.
 zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController& controller,
                                                     zp::uint8 type, zp::uint32 param)
 {
