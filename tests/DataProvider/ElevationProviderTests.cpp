@@ -6,6 +6,7 @@
 
 #include "DataProvider/ElevationDataProvider.h"
 #include "DataProvider/ElevationTileFormat.h"
+#include "DataProvider/OnlineRecords.h"
 
 namespace dptest {
 namespace {
@@ -206,6 +207,68 @@ TEST_F(ElevationProviderTest, RepackedRecordsAreStoredAndLoaded)
     EXPECT_EQ(tile->GetLow(), 320);
     EXPECT_EQ((*tile->GetGrid())[0], 320);
     EXPECT_EQ((*tile->GetGrid())[65 * 65 - 1], 1280);
+}
+
+} // namespace
+} // namespace dptest
+
+namespace dptest {
+namespace {
+
+// Answers like the online caches: the stored record, positioned at its payload.
+class RecordCache : public MemCache
+{
+public:
+    bool GetTile(uint64 tileId, uint32, zp::BinMem& stream, bool) override
+    {
+        std::vector<uint8> bytes;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            auto it = m_tiles.find(tileId);
+            if (it == m_tiles.end())
+                return false;
+            bytes = it->second;
+        }
+        stream.SetSize(0);
+        stream.SeekStart();
+        const uint8 hash[32] = {9, 9, 9, 9, 9, 9, 9, 9};
+        if (!dp::dec::EncodeData(stream, tileId, hash, bytes.data(), uint32(bytes.size())))
+            return false;
+        stream.SeekStart();
+        dp::dec::TData record;
+        return dp::dec::DecodeData(stream, record) && stream.Seek(record.payloadOffset, 0);
+    }
+};
+
+TEST_F(ProviderTest, ElevationTilesLoadFromRecordsPositionedAtTheirPayload)
+{
+    zp::shared_ptr<RecordCache> store = zp::make_shared<RecordCache>();
+    m_controller = dp::CDataProviderController::Create(
+        dp::CDataProviderController::TMapCacheFactory(
+            [store]() { return zp::shared_ptr<dp::cache::ICache>(store); }),
+        dp::CDataProviderController::TProviderFactory(
+            [](dp::CDataProviderController&, uint8, uint32) {
+                return zp::shared_ptr<dp::CDataProvider>();
+            }),
+        dp::CDataProviderController::TOnlineCacheFactory(
+            [store](uint8, uint32, uint32, uint32, uint32) {
+                return zp::shared_ptr<dp::cache::ICache>(store);
+            }));
+    auto provider = dp::MakeProvider<dp::CElevationDataProvider>();
+    provider->Init(2, 3);
+    const uint64 id = Id(3, 3, 2);
+    store->Put(id, elevtest::InternalPayload(2, -5, 9, {442, 452, 462, 472}));
+    auto tile = provider->RequestTile(id, nullptr, nullptr).m_tile;
+    tile->Wait();
+    auto& elevation = static_cast<Tile&>(*tile);
+    ASSERT_TRUE(elevation.GetGrid());
+    EXPECT_EQ(elevation.GetSize(), 2);
+    EXPECT_EQ(elevation.GetLow(), -160);
+    EXPECT_EQ((*elevation.GetGrid())[65 * 65 - 1], 1280);
+    auto box = provider->GetTileBox(Id(6, 6, 3));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetHigh(), 288);
+    provider.reset();
 }
 
 } // namespace

@@ -163,8 +163,10 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetTileBox(zp:
         } else {
             zp::BinMem stream;
             if (GetCache()->GetTile(MakeCacheTileId(c), GetParam(), stream, false)) {
-                const zp::uint8* at = stream.GetData();
-                const zp::uint64 size = zp::uint64(stream.GetSize());
+                // The online caches leave the position at the payload inside the record.
+                const zp::uint8* at =
+                    stream.GetCursor() < stream.GetEnd() ? stream.GetCursor() : stream.GetData();
+                const zp::uint64 size = zp::uint64(stream.GetEnd() - at);
                 zp::uint64 pos = 0;
                 zp::int64 side = 0, low = 0, high = 0;
                 elevation::ReadZigzag(at, size, pos, side);

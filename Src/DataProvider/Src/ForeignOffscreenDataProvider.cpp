@@ -69,6 +69,13 @@ double MercatorY(double latitude)
     return std::log(std::tan(latitude * KPi / 180.0 * 0.5 + KPi / 4.0)) * KEarthRadius;
 }
 
+// The tile's bytes in a stream a cache filled: from the position when the cache left it inside
+// the data (the online caches, at the payload of the stored record), else from the start.
+const zp::uint8* TileBytes(const zp::BinMem& stream)
+{
+    return stream.GetCursor() < stream.GetEnd() ? stream.GetCursor() : stream.GetData();
+}
+
 bool IsZero(const TBox& b)
 {
     return b.west == 0.0 && b.south == 0.0 && b.east == 0.0 && b.north == 0.0;
@@ -289,7 +296,8 @@ bool CForeignOffscreenDataProvider::LoadWholeTile(COffscreenTile& tile)
     if (!HasCache() ||
         !GetCache()->GetTile(tile.GetTileId() | KWholeTileBit, GetParam(), stream, false))
         return false;
-    return LoadImage(tile.GetImage(), stream.GetData(), zp::uint64(stream.GetSize()), true);
+    const zp::uint8* at = TileBytes(stream);
+    return LoadImage(tile.GetImage(), at, zp::uint64(stream.GetEnd() - at), true);
 }
 
 void CForeignOffscreenDataProvider::LoadComponent(TComponent& component, zp::uint32 x, zp::uint32 y,
@@ -297,7 +305,8 @@ void CForeignOffscreenDataProvider::LoadComponent(TComponent& component, zp::uin
 {
     zp::BinMem stream;
     if (HasCache() && GetCache()->GetTile(SlippyKey(x, y, level), GetParam(), stream, false) &&
-        !LoadImage(component.image, stream.GetData(), zp::uint64(stream.GetSize()), true))
+        !LoadImage(component.image, TileBytes(stream),
+                   zp::uint64(stream.GetEnd() - TileBytes(stream)), true))
         DP_LOG(zp::Log::Error, "dp::CForeignOffscreenDataProvider::SyncLoadTile",
                "Error loading data for slippy tile: lev %u, y %u, x %u", level, y, x);
     zp::ScopedLock lock(component.lock);
