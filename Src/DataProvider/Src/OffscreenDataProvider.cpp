@@ -7,6 +7,8 @@
 
 #include "Platform/IO/MemStream.h"
 
+#include <cstring>
+
 namespace dp {
 
 void COffscreenDataProvider::Init(zp::uint8 type, zp::uint32 param)
@@ -55,15 +57,25 @@ bool COffscreenDataProvider::LoadImage(zp::Offscreen& image, const zp::uint8* da
     const zp::int32 height = wide.GetHeight();
     if (!image.AllocImage(width, height, 16, layout, KRowAlign))
         return false;
-    // Source bytes B, G, R, A; 16-bit layout 1 has red in bits 11-15, layout 0 blue.
-    const zp::uint32 high = layout == 1 ? 2 : 0;
-    const zp::uint32 low = 2 - high;
+    // Source pixels B, G, R, A (a little-endian word B | G << 8 | R << 16); 16-bit layout 1 has
+    // red in bits 11-15, layout 0 blue.
+    const bool redHigh = layout == 1;
     for (zp::int32 y = 0; y < height; ++y) {
         const zp::uint8* from = wide.GetImage() + zp::uint64(y) * wide.GetRowBytes();
         zp::uint16* to =
             reinterpret_cast<zp::uint16*>(image.GetImage() + zp::uint64(y) * image.GetRowBytes());
-        for (zp::int32 x = 0; x < width; ++x, from += 4)
-            to[x] = zp::uint16((from[high] >> 3) << 11 | (from[1] >> 2) << 5 | from[low] >> 3);
+        if (redHigh)
+            for (zp::int32 x = 0; x < width; ++x) {
+                zp::uint32 p;
+                std::memcpy(&p, from + 4 * x, 4);
+                to[x] = zp::uint16(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x1F));
+            }
+        else
+            for (zp::int32 x = 0; x < width; ++x) {
+                zp::uint32 p;
+                std::memcpy(&p, from + 4 * x, 4);
+                to[x] = zp::uint16(((p << 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x1F));
+            }
     }
     return true;
 }
