@@ -157,6 +157,8 @@ TEST_F(ElevationTileTest, BadRecordsAreRefusedWithTheirSubCode)
         {"N = 1", elevtest::Record(0x80, header(1, Bytes(64, 0))), 3},
         {"N = -3", elevtest::Record(0x80, header(-3, Bytes(64, 0))), 3},
         {"huge N", elevtest::Record(0x80, header(int64(1) << 40, Bytes(64, 0))), 3},
+        // Its block would be 4 TB: refused for the payload's length (3), not by the allocation (2).
+        {"N of 2^20", elevtest::Record(0x80, header(int64(1) << 20, Bytes(64, 0))), 3},
         {"N too big for the payload", elevtest::Record(0x80, header(100, Bytes(64, 0))), 3},
         {"run of 40 one-bits",
          elevtest::Record(0x80, header(2, Bytes{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})), 3},
@@ -171,6 +173,10 @@ TEST_F(ElevationTileTest, BadRecordsAreRefusedWithTheirSubCode)
         zptest::ClearCapture();
         EXPECT_FALSE(Repack(c.record));
         EXPECT_EQ(RepackErrors(c.code), 1u);
+        const zp::ErrorInfo* error = zp::Platform::GetThreadErrorInfo();
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->m_category, 33);
+        EXPECT_EQ(error->m_sysCode, c.code);
     }
 }
 
