@@ -2,7 +2,10 @@
 
 #include "DataProvider/CountryDataProvider.h"
 #include "DataProvider/DataProviderController.h"
+#include "DataProvider/ElevationDataProvider.h"
+#include "DataProvider/ForeignOffscreenDataProvider.h"
 #include "DataProvider/MapTileProvider.h"
+#include "DataProvider/OffscreenDataProvider.h"
 
 namespace dp {
 
@@ -19,16 +22,27 @@ bool CCountryDataProvider::FindCachedTile(zp::uint64 tileId, zp::uint64& found)
 
 void CCountryDataProvider::Process(const TTilePtr&, zp::BinMem&) {}
 
-// Called for the (type, param) pairs the registry accepts. Only the country provider exists so
-// far; the map data (links, areas, nodes, buildings), elevation, offscreen, overlay and foreign
-// providers answer none until they are built.
-zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController&, zp::uint8 type,
-                                                    zp::uint32 param)
+// Called for the (type, param) pairs the registry accepts: the country provider, the offline map's
+// links, areas, nodes and buildings, elevation, offscreen and slippy-map imagery. Overlay and
+// foreign database providers answer none until they are built.
+zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController& controller,
+                                                    zp::uint8 type, zp::uint32 param)
 {
     if (type == 1 && param == 8)
         return MakeProvider<CCountryDataProvider>();
     if (type == 1)
         return CreateMapDataProvider(param); // links, nodes, areas, buildings; none otherwise
+    if (type == 2 && param == 3)
+        return MakeProvider<CElevationDataProvider>();
+    if ((type == 2 && param >= 33 && param <= 37) || (type >= 3 && type <= 5))
+        return MakeProvider<COffscreenDataProvider>();
+    // Slippy-map imagery: the location's projection scheme and level flag, 256-pixel tiles.
+    if (type == 11) {
+        CDataProviderController::IDataLocation* location = controller.GetDataLocation();
+        const zp::int32 scheme = location ? location->GetLocationScheme(type, param) : 0;
+        const bool exact = location ? location->GetLocationLevelFlag(type, param) != 0 : true;
+        return MakeProvider<CForeignOffscreenDataProvider>(scheme, 256, exact);
+    }
     return zp::shared_ptr<CDataProvider>();
 }
 

@@ -99,9 +99,13 @@ void CDataProvider::SyncLoadTile(const TTilePtr& tile, const TOnLoaded& onLoaded
             onLoaded(tile, false);
         return;
     }
-    // The loaded bytes, without a copy (empty for a provider without a cache).
+    // The loaded bytes, without a copy (empty for a provider without a cache). A cache either
+    // appends the bytes (leaving the position at their end) or leaves the position at the tile's
+    // data inside a stored record (the online caches): then the view starts there.
     const zp::int64 size = stream.GetSize();
-    zp::BinMem view(stream.GetData() + start, zp::uint64(size > start ? size - start : 0), false);
+    const zp::int64 at = stream.Tell();
+    const zp::int64 from = at > start && at < size ? at : start;
+    zp::BinMem view(stream.GetData() + from, zp::uint64(size > from ? size - from : 0), false);
     Process(tile, view);
     if (onLoaded)
         onLoaded(tile, true);
