@@ -2,6 +2,7 @@
 
 #include "DataProvider/CountryDataProvider.h"
 #include "DataProvider/DataProviderController.h"
+#include "DataProvider/ForeignDatabaseProvider.h"
 #include "DataProvider/MapTileProvider.h"
 
 namespace dp {
@@ -29,6 +30,8 @@ zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController&, zp
         return MakeProvider<CCountryDataProvider>();
     if (type == 1)
         return CreateMapDataProvider(param); // links, nodes, areas, buildings; none otherwise
+    if (type == 12 || type == 13)
+        return MakeProvider<CForeignDatabaseProvider>();
     return zp::shared_ptr<CDataProvider>();
 }
 
