@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of ForeignTileFuzz (fuzz/corpus/foreign_tile): one byte of kind (0 a
-foreign database tile body, 1 a value expression), then the input. Tile bodies are protobuf-wire
+foreign database tile body, 1 a value expression, 2 an overlay geo tile, 3 an overlay format-2
+extra section), then the input. Tile bodies are protobuf-wire
 messages framed by 0x03 ... 0x04: field 1 features (1 id, 2 type, 3 points, 4 keys, 5 values,
 6 symbol param, 7 indices, 8 cut vertices), field 2 the string pool."""
 
@@ -81,6 +82,23 @@ def main():
         "expr_math": b"\x01" + b'{"/":[{"+":[{"get_v":"ele"},{"number":"2"}]},{"number":0}]}',
         "expr_deep": b"\x01" + b'{"concat":[' * 80 + b'{"text":"a"}' + b"]}" * 80,
     }
+    def group(fields):
+        return b"\x03" + fields + b"\x04"
+
+    def spoint(x, y, flag):
+        return ld(4, u(3, zz(x)) + u(4, zz(y)) + u(5, flag))
+
+    geo = (group(u(1, 1) + u(2, zz(4)) + spoint(100, 100, 0) + spoint(-90, 0, 1) + spoint(0, 50, 1)
+                 + spoint(80, 0, 0) + packed(6, [0]) + packed(7, [0]))
+           + group(u(1, 2) + u(2, zz(2)) + spoint(5, 5, 0) + spoint(1, 1, 2) + spoint(1, 1, 2))
+           + group(u(1, 3) + u(2, zz(1)) + ld(3, u(1, zz(-5)) + u(2, zz(9)) + u(3, zz(5))
+                                              + u(4, zz(-9)))))
+    seeds["overlay_geo"] = b"\x02" + geo
+    table, offsets = pool(["name", "Main"])
+    seeds["overlay_extra"] = (b"\x03" + struct.pack("<Q", len(table)) + table
+                              + struct.pack("<I", 2) + struct.pack("<QQ", 0, 8)
+                              + struct.pack("<I", 1) + struct.pack("<Q", 99))
+    seeds["overlay_extra_long"] = b"\x03" + struct.pack("<Q", 1 << 40) + struct.pack("<I", 1 << 30)
     for name, data in seeds.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)

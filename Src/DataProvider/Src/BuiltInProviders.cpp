@@ -4,6 +4,7 @@
 #include "DataProvider/DataProviderController.h"
 #include "DataProvider/ForeignDatabaseProvider.h"
 #include "DataProvider/MapTileProvider.h"
+#include "DataProvider/OverlayDataProvider.h"
 
 namespace dp {
 
@@ -30,6 +31,8 @@ zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController&, zp
         return MakeProvider<CCountryDataProvider>();
     if (type == 1)
         return CreateMapDataProvider(param); // links, nodes, areas, buildings; none otherwise
+    if (type == 6)
+        return MakeProvider<COverlayDataProvider>();
     if (type == 12 || type == 13)
         return MakeProvider<CForeignDatabaseProvider>();
     return zp::shared_ptr<CDataProvider>();

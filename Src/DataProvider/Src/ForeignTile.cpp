@@ -72,7 +72,7 @@ TPoint CForeignTile::CFdwSymbolTile::CFdwSymbol::GetPosition()
     return r.points[0];
 }
 
-zp::int32 CForeignTile::CFdwSymbolTile::CollectObjects(const void*, zp::TStyleFilter*)
+zp::int32 CForeignTile::CFdwSymbolTile::CollectObjects(const void*, IObjectFilter*)
 {
     if (!m_objects.empty() || !m_tile->IsCurrent(m_tile->m_symbolTile))
         return 0;
@@ -94,7 +94,7 @@ zp::shared_ptr<CSymbolDataProvider::CSymbol> CForeignTile::CFdwSymbolTile::GetOb
 
 // --- polygons ---
 
-zp::int32 CForeignTile::CFdwPolygonTile::CollectObjects(const void*, zp::TStyleFilter*)
+zp::int32 CForeignTile::CFdwPolygonTile::CollectObjects(const void*, IObjectFilter*)
 {
     if (!m_objects.empty() || !m_tile->IsCurrent(m_tile->m_polygonTile))
         return 0;
@@ -115,7 +115,7 @@ CPolylineDataProvider::CPolyline* CForeignTile::CFdwPolygonTile::GetObject(zp::u
 
 // --- polylines and outlines ---
 
-zp::int32 CForeignTile::CFdwPolylineTile::CollectObjects(const void*, zp::TStyleFilter*)
+zp::int32 CForeignTile::CFdwPolylineTile::CollectObjects(const void*, IObjectFilter*)
 {
     if (!m_objects.empty() || !m_tile->IsCurrent(m_tile->m_polylineTile))
         return 0;

@@ -111,7 +111,7 @@ public:
         };
 
         CFdwSymbolTile(zp::uint64 tileId, CForeignTile* tile) : CSymbolTile(tileId), m_tile(tile) {}
-        zp::int32 CollectObjects(const void* request, zp::TStyleFilter* filter) override;
+        zp::int32 CollectObjects(const void* request, IObjectFilter* filter) override;
         zp::uint32 GetObjectCount() override { return zp::uint32(m_objects.size()); }
         zp::shared_ptr<CSymbolDataProvider::CSymbol> GetObject(zp::uint32 index) override;
 
@@ -139,7 +139,7 @@ public:
             : CPolylineTile(tileId), m_tile(tile)
         {
         }
-        zp::int32 CollectObjects(const void* request, zp::TStyleFilter* filter) override;
+        zp::int32 CollectObjects(const void* request, IObjectFilter* filter) override;
         zp::uint32 GetObjectCount() override { return zp::uint32(m_objects.size()); }
         CPolylineDataProvider::CPolyline* GetObject(zp::uint32 index) override;
 
@@ -175,7 +175,7 @@ public:
         CFdwPolygonTile(zp::uint64 tileId, CForeignTile* tile) : CPolygonTile(tileId), m_tile(tile)
         {
         }
-        zp::int32 CollectObjects(const void* request, zp::TStyleFilter* filter) override;
+        zp::int32 CollectObjects(const void* request, IObjectFilter* filter) override;
         zp::uint32 GetObjectCount() override { return zp::uint32(m_objects.size()); }
         CPolylineDataProvider::CPolyline* GetObject(zp::uint32 index) override;
 

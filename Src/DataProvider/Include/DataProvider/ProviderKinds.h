@@ -14,11 +14,25 @@
 namespace icon {
 class IIconBase;
 }
-namespace zp {
-class TStyleFilter; // the layers' filter record (Ambrel/StyleFilter.h)
-}
-
 namespace dp {
+
+// The style filter of a drawing layer as the sub-tiles' object collection sees it (the render
+// layer adapts its filter record, Ambrel/StyleFilter.h, to it): a property map that the
+// collection clears and fills per object, and the evaluation of the layer's first filter on it.
+class IObjectFilter
+{
+public:
+    virtual ~IObjectFilter() = default;
+    // False: every object passes without properties being filled.
+    virtual bool IsFiltering() = 0;
+    virtual void ClearProperties() = 0;
+    // A key already present keeps its first value.
+    virtual void AddProperty(const zp::StringW& key, const zp::StringW& value) = 0;
+    // The layer has a first filter entry.
+    virtual bool HasFilter() = 0;
+    // The first filter over the property map; true: the object is drawn.
+    virtual bool Evaluate() = 0;
+};
 
 // The object bases' operations are the ones the symbol, polyline and polygon layers read; the
 // defaults are what an object without the feature answers. Render thread.
@@ -46,7 +60,7 @@ public:
     {
     public:
         using ITile::ITile;
-        virtual zp::int32 CollectObjects(const void* request, zp::TStyleFilter* filter)
+        virtual zp::int32 CollectObjects(const void* request, IObjectFilter* filter)
         {
             (void)request;
             (void)filter;
@@ -75,7 +89,7 @@ public:
     {
     public:
         using ITile::ITile;
-        virtual zp::int32 CollectObjects(const void* request, zp::TStyleFilter* filter)
+        virtual zp::int32 CollectObjects(const void* request, IObjectFilter* filter)
         {
             (void)request;
             (void)filter;
