@@ -33,6 +33,13 @@ public:
         ++m_infoReads;
         return MemCache::GetDatasetInfo(stream);
     }
+    // The transfers end with the pool's cancel status, as a cancelled download reports.
+    void CancelDownloads() override
+    {
+        MemCache::CancelDownloads();
+        if (m_grabDone)
+            m_grabDone(dp::KAsyncOpFinished, -15);
+    }
     int m_infoReads = 0;
 };
 
@@ -498,6 +505,46 @@ TEST_F(OverlayProviderTest, OutdatedTilesMakeNoObjectsUntilCurrent)
     m_provider->m_outdated = false;
     tile.GetSymbolTile()->CollectObjects(nullptr, nullptr);
     EXPECT_EQ(tile.GetSymbolTile()->GetObjectCount(), 1u);
+}
+
+TEST_F(OverlayProviderTest, DownloadsOfMissingTiles)
+{
+    m_source->Put(0x80, {1});
+    zp::vector<zp::uint32> cached;
+    cached.push_back(0x80);
+    const auto none = m_provider->DownloadTiles(cached, zp::function<void, zp::int32>());
+    EXPECT_FALSE(bool(none));
+    EXPECT_EQ(COverlayDataProvider::WaitForDownload(none, zp::function<bool>()), 0);
+
+    zp::vector<zp::uint32> ids;
+    for (zp::uint32 id : {0x93u, 0x80u, 0x81u, 0x93u})
+        ids.push_back(id);
+    std::vector<int32_t> reported;
+    const auto download = m_provider->DownloadTiles(
+        ids, zp::function<void, zp::int32>([&](zp::int32 code) { reported.push_back(code); }));
+    ASSERT_TRUE(bool(download));
+    EXPECT_EQ(m_source->m_grabbed, (std::vector<uint64_t>{0x81, 0x93}));
+    // Stopped at the first timeout: the transfers are cancelled and the wait ends with the
+    // completion the cancel brings.
+    int asked = 0;
+    const zp::int32 status = COverlayDataProvider::WaitForDownload(
+        download, zp::function<bool>([&]() { return ++asked > 1; }));
+    EXPECT_EQ(status, -15);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_source->m_cancels, 1);
+    EXPECT_EQ(reported, std::vector<int32_t>{-15});
+}
+
+TEST_F(OverlayProviderTest, AFinishedDownloadWakesItsWaiter)
+{
+    zp::vector<zp::uint32> ids;
+    ids.push_back(0x81);
+    const auto download = m_provider->DownloadTiles(ids, zp::function<void, zp::int32>());
+    ASSERT_TRUE(bool(download));
+    std::thread finisher([this]() { m_source->m_grabDone(dp::KAsyncOpFinished, 0); });
+    EXPECT_EQ(COverlayDataProvider::WaitForDownload(download, zp::function<bool>()), 0);
+    finisher.join();
+    EXPECT_EQ(m_source->m_cancels, 0);
 }
 
 } // namespace

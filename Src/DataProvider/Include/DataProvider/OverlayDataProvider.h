@@ -21,6 +21,7 @@
 #include "Platform/STL/stl_vector.h"
 #include "Platform/Strings/StringA.h"
 #include "Platform/Strings/StringW.h"
+#include "Platform/Threads/Semaphore.h"
 #include "Platform/Utils/ThreadSync.h"
 
 namespace tb {
@@ -164,6 +165,23 @@ public:
                           const TSymbolLayerStyle& style) override;
     };
 
+    // A download started for an overlay search: its state, read and written under the event's
+    // section; waiters count themselves on the event and are woken once each at the end.
+    struct TDldProcessState
+    {
+        zp::shared_ptr<cache::ICache> cache; // whose downloads a cancel stops
+        zp::int32 status = 0;                // 0 while running, then the completion code
+        bool running = false;
+        zp::function<void, zp::int32> onDone;
+    };
+    class CDownload : public zp::zpAlloc
+    {
+    public:
+        zp::Event m_wake;
+        TDldProcessState m_state;
+    };
+    using TDownloadPtr = zp::shared_ptr<CDownload>;
+
     COverlayDataProvider();
     ~COverlayDataProvider() override;
 
@@ -195,6 +213,21 @@ public:
     const zp::vector<zp::shared_ptr<ITileObject>>* GetSymbolObjects(const TTilePtr& tile);
     zp::uint64 FindCachedTileId(zp::uint64 tileId);
     TTilePtr LoadTileNow(zp::uint64 tileId, const TOnCreated& created, const TOnLoaded& done);
+
+    // The first non-empty text (object) the base's listeners answer for the info's level byte.
+    zp::StringW GetListenerText();
+    zp::shared_ptr<ITileObject> GetListenerObject();
+
+    // Downloads the tiles the cache lacks (each once); empty when online use is not allowed,
+    // nothing is missing or the download does not start. onDone runs on the completing thread
+    // after the state is updated.
+    TDownloadPtr DownloadTiles(const zp::vector<zp::uint32>& tileIds,
+                               const zp::function<void, zp::int32>& onDone);
+    // Blocks in steps of 100 ms until the download completed; a keep-going test answering false
+    // cancels the transfers and the wait goes on until the completion report. 0 for none.
+    static zp::int32 WaitForDownload(const TDownloadPtr& download,
+                                     const zp::function<bool>& keepGoing);
+    static void CancelDownload(const TDownloadPtr& download);
 
     ILayerCustomization* GetSymbolCustomization() { return &m_symbolCustomization; }
     ILayerCustomization* GetPolylineCustomization() { return &m_polylineCustomization; }
