@@ -219,7 +219,7 @@ void BM_DecodePeer(benchmark::State& state)
 
 const char* const kExpressions[] = {
     R"({"get_v":"name"})",
-    R"({"concat":[{"get_v":"name"},{"text":" ("},{"get_kv":"ref"},{"text":")"}]})",
+    R"x({"concat":[{"get_v":"name"},{"text":" ("},{"get_kv":"ref"},{"text":")"}]})x",
     R"({"any":[{"concat":[{"get_v":"missing"}]},{"concat":[{"get_v":"ref"}]}]})",
     R"({"+":[{"get_v":"ele"},{"number":"2.5"}]})",
     R"({"concat":[{"text":"Height: "},{"/":[{"get_v":"ele"},{"number":"1000"}]}]})",
@@ -337,7 +337,9 @@ void BM_ExpressionsPeer(benchmark::State& state)
         uint64_t total = 0;
         for (int i = 0; i < kEvaluations; ++i) {
             const nlohmann::json root = nlohmann::json::parse(kExpressions[i % 5]);
-            const auto& [op, value] = *root.items().begin();
+            const auto first = root.begin();
+            const std::string op = first.key();
+            const nlohmann::json& value = first.value();
             const std::string result =
                 value.is_array() ? Walk(value, op).first : Single(op, value.get<std::string>()).first;
             total += result.empty() ? 0 : uint8_t(result[0]);

@@ -547,4 +547,38 @@ TEST_F(OverlayProviderTest, AFinishedDownloadWakesItsWaiter)
     EXPECT_EQ(m_source->m_cancels, 0);
 }
 
+TEST_F(OverlayProviderTest, IconsAreCachedByTheirHash)
+{
+    tbtest::TInfoFields fields;
+    fields.iconId = 5;
+    BinMem info;
+    tbtest::Section(info, "ores", tbtest::InfoPayload(fields));
+    BinMem icons;
+    for (zp::uint32 id : {3u, 5u, 7u})
+        tbtest::Message(icons, [&](StructEncoder& e) {
+            ASSERT_TRUE(e.WriteUnsignedField(1, id));
+            tbtest::Text(e, 2, "24x32");
+        });
+    tbtest::Section(info, "ires", icons);
+    const std::string bytes = tbtest::Bytes(info);
+    m_source->SetInfo(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_EQ(m_provider->DecodeOverlayInfo(true), 0);
+
+    EXPECT_EQ(m_provider->GetIcon(COverlayDataProvider::MakeIconKey(42, 99)), nullptr);
+    EXPECT_EQ(m_provider->GetOverlayImage(),
+              m_provider->GetIcon(COverlayDataProvider::MakeIconKey(42, 5)));
+    const auto* seven = m_provider->GetIcon(COverlayDataProvider::MakeIconKey(42, 7));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->GetImage().GetSource()->GetSourceKind(), 10);
+    EXPECT_EQ(uint64_t(seven->GetImage().GetSource()->GetIdentifier()),
+              COverlayDataProvider::MakeIconKey(42, 7) >> 32);
+    // The same hash part answers the cached icon, whatever the id.
+    const zp::uint64 sameHash = (COverlayDataProvider::MakeIconKey(42, 7) & ~0xFFFFFFFFull) | 3;
+    EXPECT_EQ(m_provider->GetIcon(sameHash), seven);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%u_%u", 42u, 7u);
+    EXPECT_EQ(COverlayDataProvider::MakeIconKey(42, 7) >> 32,
+              uint64_t(zp::StringA(text).GetHashCode()));
+}
+
 } // namespace

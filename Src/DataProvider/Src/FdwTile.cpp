@@ -108,16 +108,12 @@ void BuildFdwRecords(CFdwDataTile& tile, TFdwTileDecode& decoded, zp::int32 left
         record->id = f.id;
         record->type = f.type;
         record->symbolParam = f.symbolParam;
-        record->points = f.points;
-        record->indices = f.indices;
-        record->cutVertices = f.cutVertices;
-        record->keys = f.keys;
-        record->values = f.values;
-        if (record->points.size() != f.points.size() || record->keys.size() != f.keys.size() ||
-            record->values.size() != f.values.size() ||
-            record->indices.size() != f.indices.size() ||
-            record->cutVertices.size() != f.cutVertices.size())
-            continue;
+        // The decoded record is dropped afterwards: its lists move into the record.
+        record->points.swap(f.points);
+        record->indices.swap(f.indices);
+        record->cutVertices.swap(f.cutVertices);
+        record->keys.swap(f.keys);
+        record->values.swap(f.values);
         // Wrapping 32-bit additions, as the format's producer computes them.
         TPoint* p = record->points.data();
         p[0].x = zp::int32(zp::uint32(p[0].x) + zp::uint32(left));

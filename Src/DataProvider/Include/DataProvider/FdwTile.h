@@ -120,7 +120,7 @@ struct TFdwTileDecode
 bool DecodeFdwTile(zp::BinMem& body, TFdwTileDecode& decoded);
 // Fills the data tile's pool and records from the decoded body: features without points take
 // no slot; the points become absolute (the first from the tile's north-west corner). A record
-// that cannot be allocated is left out. tileRect: x0 left, y1 top.
+// that cannot be allocated is left out. The features' lists move into the records.
 void BuildFdwRecords(CFdwDataTile& tile, TFdwTileDecode& decoded, zp::int32 left, zp::int32 top);
 
 } // namespace dp

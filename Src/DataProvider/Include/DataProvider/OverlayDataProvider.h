@@ -17,6 +17,8 @@
 #include "DataProvider/ValueExpression.h"
 
 #include "Platform/IO/MemStream.h"
+#include "Platform/STL/stl_map.h"
+#include "Platform/Utils/Icon.h"
 #include "Platform/STL/stl_shared_ptr.h"
 #include "Platform/STL/stl_vector.h"
 #include "Platform/Strings/StringA.h"
@@ -37,6 +39,23 @@ class COverlayDataProvider : public CDataProvider
 {
 public:
     class COverlayTileData;
+
+    // One icon of the overlay, decoded from the info's icon resources: the image (an icon blob
+    // source of kind 10 keyed by the icon key's hash part) with the protofile icon's type 10,
+    // category 0 and subcategory 0, from which the engine's icon objects are made.
+    class COverlayIcon
+    {
+    public:
+        const zp::Icon& GetImage() const { return m_image; }
+        static constexpr zp::uint32 KType = 10;
+        static constexpr zp::uint32 KCategory = 0;
+        static constexpr zp::uint32 KSubcategory = 0;
+
+        zp::Icon m_image;
+        zp::shared_ptr<zp::BinMem> m_bytes;
+    };
+    // (icon id, hash of "uid_iconId") as GetIcon takes it: id low, hash high.
+    static zp::uint64 MakeIconKey(zp::uint32 uid, zp::uint32 iconId);
 
     // One point of an item: flag bits 0 (a clip point) and 1 (on a cut) from the geo tile, and
     // absolute integer-grid coordinates.
@@ -74,6 +93,8 @@ public:
         bool FindValue(zp::StringA& out, const zp::StringA& key) const;
         bool ComputeName(const zp::StringW& expression);
         bool ComputeNameFromRules(const zp::vector<TLabelRule>& rules);
+        // The icon named by the first icon key attribute (or the uid's icon 0); null for none.
+        const COverlayIcon* GetIcon() const;
 
         zp::uint64 id = 0;
         zp::uint8 geometry = 0;
@@ -214,6 +235,12 @@ public:
     zp::uint64 FindCachedTileId(zp::uint64 tileId);
     TTilePtr LoadTileNow(zp::uint64 tileId, const TOnCreated& created, const TOnLoaded& done);
 
+    // Owned by the provider's icon cache; null when the info has no such icon (then asked again
+    // next time). Any thread (takes the info lock).
+    const COverlayIcon* GetIcon(zp::uint64 key);
+    // The overlay's own image, else the cached icon of the smallest hash, else null.
+    const COverlayIcon* GetOverlayImage();
+
     // The first non-empty text (object) the base's listeners answer for the info's level byte.
     zp::StringW GetListenerText();
     zp::shared_ptr<ITileObject> GetListenerObject();
@@ -241,6 +268,8 @@ private:
     zp::ThreadSync m_infoLock;
     tb::COverlayInfoDecode* m_info;
     zp::shared_ptr<cache::ICache> m_infoSource;
+    // By the icon key's hash part (signed order for the fallback image); never shrinks.
+    zp::map<zp::int32, COverlayIcon> m_icons;
 };
 
 using COverlayItemData = COverlayDataProvider::COverlayItemData;
