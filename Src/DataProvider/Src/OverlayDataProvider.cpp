@@ -13,6 +13,19 @@
 
 namespace dp {
 
+namespace {
+
+// The info block starts at the stream's position as the cache leaves it (the online caches
+// point at the block inside their information record); a source that left the position at the
+// end of what it wrote gets the whole stream.
+void RewindIfAtEnd(zp::BinMem& stream)
+{
+    if (stream.Tell() >= stream.GetSize())
+        stream.SeekStart();
+}
+
+} // namespace
+
 COverlayDataProvider::COverlayDataProvider()
     : m_symbolCustomization(this),
       m_polylineCustomization(this, "overlay_polyline", ILayerCustomization::KPolyline),
@@ -90,7 +103,7 @@ zp::int32 COverlayDataProvider::DecodeOverlayInfo(bool force)
     zp::ScopedLock lock(m_infoLock);
     zp::StringA language;
     zp::System::GetDefaultLanguage().GetString(language);
-    stream.SeekStart();
+    RewindIfAtEnd(stream);
     if (m_info->DecodeProviderInfo(stream, language.GetPtr()))
         return 0;
     DP_LOG(zp::Log::Error, "dp::COverlayDataProvider::DecodeOverlayInfo",
@@ -104,7 +117,7 @@ zp::int32 COverlayDataProvider::DecodeTranslations(const zp::StringA& language)
     if (!m_infoSource || !m_infoSource->GetDatasetInfo(stream))
         return 1;
     zp::ScopedLock lock(m_infoLock);
-    stream.SeekStart();
+    RewindIfAtEnd(stream);
     return m_info->DecodeTranslations(stream, language.GetPtr()) ? 0 : 2;
 }
 
