@@ -8,6 +8,8 @@
 
 #include "DataProvider/OverlayDataProvider.h"
 
+#include "Tile/InfoDecoder.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -579,6 +581,51 @@ TEST_F(OverlayProviderTest, IconsAreCachedByTheirHash)
     std::snprintf(text, sizeof(text), "%u_%u", 42u, 7u);
     EXPECT_EQ(COverlayDataProvider::MakeIconKey(42, 7) >> 32,
               uint64_t(zp::StringA(text).GetHashCode()));
+}
+
+// A base listener answering texts and objects for one key.
+class KeyedListener : public dp::CDataProvider::IListener
+{
+public:
+    explicit KeyedListener(const char16_t* text) : m_text(text) {}
+    void OnCacheRefresh() override {}
+    void QueryText(zp::StringW& out, zp::int32 key) override
+    {
+        m_keys.push_back(key);
+        out = m_text;
+    }
+    void QueryObject(zp::shared_ptr<dp::ITileObject>& out, zp::int32) override
+    {
+        if (*m_text)
+            out = zp::make_shared<dp::ITileObject>();
+    }
+    const char16_t* m_text;
+    std::vector<int32_t> m_keys;
+};
+
+TEST_F(OverlayProviderTest, ListenerTextsObjectsAndDescriptors)
+{
+    SetInfo(1.0f);
+    KeyedListener empty(u""), named(u"Overlay");
+    m_provider->AddListener(&empty);
+    m_provider->AddListener(&named);
+    EXPECT_EQ(W(m_provider->GetListenerText()), "Overlay");
+    EXPECT_EQ(empty.m_keys, std::vector<int32_t>{12}); // the info's level byte
+    EXPECT_TRUE(bool(m_provider->GetListenerObject()));
+    m_provider->RemoveListener(&named);
+    EXPECT_EQ(W(m_provider->GetListenerText()), "");
+    EXPECT_FALSE(bool(m_provider->GetListenerObject()));
+    m_provider->RemoveListener(&empty);
+
+    GeoFeature a;
+    a.points = {{0, 0, 0}};
+    COverlayTile& tile = Load(GeoTile({a}));
+    tb::TDecodeDescr descriptor;
+    EXPECT_TRUE(tile.items[0]->GetDescriptor(descriptor));
+    COverlayItemData orphan;
+    EXPECT_FALSE(orphan.GetDescriptor(descriptor));
+    EXPECT_EQ(orphan.GetIcon(), nullptr);
+    EXPECT_EQ(m_provider->FindCachedTileId(0x81), 0u);
 }
 
 } // namespace

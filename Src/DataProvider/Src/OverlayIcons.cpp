@@ -1,5 +1,6 @@
 // The overlay's icons: decoded on demand from the info's icon resources and cached by the hash
-// part of their key; served as images through an icon blob source.
+// part of their key; served as images through an icon blob source. The items' icon and
+// descriptor look-ups.
 
 #include "DataProvider/OverlayDataProvider.h"
 
@@ -102,6 +103,17 @@ const COverlayDataProvider::COverlayIcon* COverlayItemData::GetIcon() const
             break;
     }
     return provider->GetIcon(COverlayDataProvider::MakeIconKey(provider->GetOverlayUid(), iconId));
+}
+
+bool COverlayItemData::GetDescriptor(tb::TDecodeDescr& out) const
+{
+    const zp::shared_ptr<COverlayTileData> data = tileData.Lock();
+    const zp::shared_ptr<COverlayDataProvider> provider = data ? data->provider.Lock() : nullptr;
+    if (!provider)
+        return false;
+    zp::ScopedLock lock(provider->GetInfoLock());
+    out = provider->GetOverlayInfo().GetDescriptor();
+    return true;
 }
 
 } // namespace dp

@@ -253,8 +253,8 @@ void CValueExpression::Evaluate(zp::StringA& result, const zp::StringA& expressi
             continue;
         if (top == KNone)
             top = op.first;
-        // The name as read: the tree it lives in is freed once its top-level value completes.
-        const zp::StringA name(value->text);
+        // The key stays in the reader's tree until the read after its top-level value.
+        const char* const name = value->text;
         if (op.second) {
             // The argument array comes from the value that completes at top level.
             const tb::TJsonEntity* last = nullptr;
@@ -264,7 +264,7 @@ void CValueExpression::Evaluate(zp::StringA& result, const zp::StringA& expressi
                     break;
                 }
             }
-            const tb::TJsonEntity* arguments = last ? tb::JsonHashGet(last, name.GetPtr()) : nullptr;
+            const tb::TJsonEntity* arguments = last ? tb::JsonHashGet(last, name) : nullptr;
             if (arguments && arguments->type == tb::JT_ARRAY)
                 EvaluateArguments(stack, op.first, lookup, arguments, 1);
             continue;
@@ -273,7 +273,7 @@ void CValueExpression::Evaluate(zp::StringA& result, const zp::StringA& expressi
         // top-level value holds under it.
         const char* argument = nullptr;
         while (const tb::TJsonEntity* next = tb::JsonRead(reader)) {
-            const tb::TJsonEntity* member = tb::JsonHashGet(next, name.GetPtr());
+            const tb::TJsonEntity* member = tb::JsonHashGet(next, name);
             if (member && member->type == tb::JT_STRING) {
                 argument = member->text;
                 break;

@@ -29,6 +29,7 @@
 namespace tb {
 class COverlayInfoDecode;
 class TGeoTileDec;
+struct TDecodeDescr;
 } // namespace tb
 
 namespace dp {
@@ -95,6 +96,8 @@ public:
         bool ComputeNameFromRules(const zp::vector<TLabelRule>& rules);
         // The icon named by the first icon key attribute (or the uid's icon 0); null for none.
         const COverlayIcon* GetIcon() const;
+        // A copy of the info's descriptor; false without tile data or provider.
+        bool GetDescriptor(tb::TDecodeDescr& out) const;
 
         zp::uint64 id = 0;
         zp::uint8 geometry = 0;
