@@ -340,8 +340,9 @@ void BM_ExpressionsPeer(benchmark::State& state)
             const auto first = root.begin();
             const std::string op = first.key();
             const nlohmann::json& value = first.value();
-            const std::string result =
-                value.is_array() ? Walk(value, op).first : Single(op, value.get<std::string>()).first;
+            const std::string result = value.is_array()
+                                           ? Walk(value, op).first
+                                           : Single(op, value.get<std::string>()).first;
             total += result.empty() ? 0 : uint8_t(result[0]);
         }
         benchmark::DoNotOptimize(total);
@@ -353,4 +354,6 @@ void BM_ExpressionsPeer(benchmark::State& state)
 BENCHMARK(BM_DecodeOurs)->Name("ForeignTileDecode:ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePeer)->Name("ForeignTileDecode:protozero")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpressionsOurs)->Name("LabelExpressions:ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpressionsPeer)->Name("LabelExpressions:nlohmann-json")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpressionsPeer)
+    ->Name("LabelExpressions:nlohmann-json")
+    ->Unit(benchmark::kMillisecond);

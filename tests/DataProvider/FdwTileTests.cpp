@@ -226,8 +226,7 @@ TEST_F(FdwTileTest, ABrokenBodyIsLoggedAndItsDecodedFeaturesStay)
         const char* name;
         Bytes tail;
     } cases[] = {
-        {"truncated", {}},
-        {"wrong wire type", {0x08, 0x01, 0x04}}, // field 1 as a varint
+        {"truncated", {}}, {"wrong wire type", {0x08, 0x01, 0x04}}, // field 1 as a varint
     };
     for (const auto& c : cases) {
         Bytes body{0x03};
@@ -268,9 +267,9 @@ TEST_F(FdwTileTest, AnAreaInsideTheTileGivesAPolygonItsOwnOutlineAndASymbol)
         tile.GetPolylineTile()->GetObject(0));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->GetRecord().get(), tile.records[0].get()); // no copy for an uncut outline
-    EXPECT_EQ(line->GetPointCount(), 3u);                       // the closing edge is not added
-    auto* polygon = dynamic_cast<dp::CPolygonDataProvider::CPolygon*>(
-        tile.GetPolygonTile()->GetObject(0));
+    EXPECT_EQ(line->GetPointCount(), 3u);                      // the closing edge is not added
+    auto* polygon =
+        dynamic_cast<dp::CPolygonDataProvider::CPolygon*>(tile.GetPolygonTile()->GetObject(0));
     ASSERT_NE(polygon, nullptr);
     EXPECT_EQ(polygon->GetIndexCount(), 3u);
     EXPECT_EQ(polygon->GetIndices()[2], 2u);
@@ -338,8 +337,9 @@ TEST_F(FdwTileTest, SymbolsOfPointsAndLines)
 
 TEST_F(FdwTileTest, ObjectsAreMadeOnceAndRetriedWhileOutdated)
 {
-    Feature f = Absolute(4, {{m_rect.x0 + 9000, m_rect.y0 + 9000}, {m_rect.x0 + 9100, m_rect.y0 + 9000}},
-                         m_rect.x0, m_rect.y1);
+    Feature f =
+        Absolute(4, {{m_rect.x0 + 9000, m_rect.y0 + 9000}, {m_rect.x0 + 9100, m_rect.y0 + 9000}},
+                 m_rect.x0, m_rect.y1);
     CForeignTile& tile = Load(EncodeTile({f}));
     m_provider->m_outdated = true;
     const TObjects none = Collect(tile);

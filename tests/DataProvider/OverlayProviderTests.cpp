@@ -6,6 +6,7 @@
 
 #include "../TileBuilder/OverlayInfoTestSupport.h"
 
+#include "DataProvider/ForeignDatabaseProvider.h"
 #include "DataProvider/OverlayDataProvider.h"
 
 #include "Tile/InfoDecoder.h"
@@ -446,12 +447,10 @@ TEST_F(OverlayProviderTest, SubTilesAndOutlines)
     const int32_t x0 = m_rect.x0, y0 = m_rect.y0;
     const int32_t mx = x0 + 10000, my = y0 + 10000;
     GeoFeature inside = feature(4, {{mx, my, 0}, {mx + 100, my, 0}, {mx + 100, my + 100, 0}});
-    GeoFeature leftCut = feature(4, {{mx, my, 0},
-                                     {x0 + 10, my, 1},
-                                     {x0 + 10, my + 50, 1},
-                                     {mx, my + 50, 0}});
-    GeoFeature corner = feature(4, {{mx, my, 0}, {x0 + 63, y0 + 63, 1}, {mx, my + 7, 0},
-                                    {mx + 5, my + 7, 0}});
+    GeoFeature leftCut =
+        feature(4, {{mx, my, 0}, {x0 + 10, my, 1}, {x0 + 10, my + 50, 1}, {mx, my + 50, 0}});
+    GeoFeature corner =
+        feature(4, {{mx, my, 0}, {x0 + 63, y0 + 63, 1}, {mx, my + 7, 0}, {mx + 5, my + 7, 0}});
     GeoFeature other = feature(1, {{mx, my, 0}});
     GeoFeature line = feature(2, {{mx, my, 0}, {mx + 1, my, 0}});
     GeoFeature rejected = line;
@@ -626,6 +625,24 @@ TEST_F(OverlayProviderTest, ListenerTextsObjectsAndDescriptors)
     EXPECT_FALSE(orphan.GetDescriptor(descriptor));
     EXPECT_EQ(orphan.GetIcon(), nullptr);
     EXPECT_EQ(m_provider->FindCachedTileId(0x81), 0u);
+}
+
+TEST_F(OverlayProviderTest, TheBuiltInMakerMakesOverlayAndForeignProviders)
+{
+    MakeController();
+    zp::shared_ptr<dp::CDataProvider> overlay = dp::CreateBuiltInProvider(*m_controller, 6, 3);
+    auto* made = dynamic_cast<COverlayDataProvider*>(overlay.get());
+    ASSERT_NE(made, nullptr);
+    overlay->Init(6, 3);
+    EXPECT_EQ(overlay, m_controller->GetDataProvider(6, 3));
+    // The tiles cache the controller gave is the info source.
+    EXPECT_EQ(made->GetInfoSource().get(),
+              static_cast<dp::cache::ICache*>(m_online[6ull << 32 | 3].get()));
+    for (zp::uint8 type : {12, 13}) {
+        zp::shared_ptr<dp::CDataProvider> foreign =
+            dp::CreateBuiltInProvider(*m_controller, type, 1);
+        EXPECT_NE(dynamic_cast<dp::CForeignDatabaseProvider*>(foreign.get()), nullptr) << int(type);
+    }
 }
 
 } // namespace

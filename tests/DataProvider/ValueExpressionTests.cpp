@@ -19,19 +19,18 @@ protected:
     std::string Eval(const std::string& expression)
     {
         StringA result("junk");
-        dp::CValueExpression::Evaluate(
-            result, StringA(expression.c_str()),
-            dp::TValueLookup([this](StringA& out, const StringA& key) {
-                auto it = m_attributes.find(key.GetPtr());
-                if (it == m_attributes.end() || it->second.empty())
-                    return false;
-                out = it->second.c_str();
-                return true;
-            }));
+        dp::CValueExpression::Evaluate(result, StringA(expression.c_str()),
+                                       dp::TValueLookup([this](StringA& out, const StringA& key) {
+                                           auto it = m_attributes.find(key.GetPtr());
+                                           if (it == m_attributes.end() || it->second.empty())
+                                               return false;
+                                           out = it->second.c_str();
+                                           return true;
+                                       }));
         return result.GetPtr();
     }
-    std::map<std::string, std::string> m_attributes{{"name", "Main"}, {"ref", "12"},
-                                                    {"ele", "1200"}, {"fmt", "50%d"}};
+    std::map<std::string, std::string> m_attributes{
+        {"name", "Main"}, {"ref", "12"}, {"ele", "1200"}, {"fmt", "50%d"}};
 };
 
 TEST_F(ValueExpressionTest, Table)
@@ -67,7 +66,7 @@ TEST_F(ValueExpressionTest, Table)
         {R"({"concat":[{"unknown":"a"}]})", "n.a."},
         {R"({"concat":[{"text":[{"text":"a"}]}]})", "n.a."},
         {R"({"concat":[{"text":["a"]}]})", ""}, // no object elements: no argument
-        {R"({"concat":[{"text":"a"})", ""}, // never completed
+        {R"({"concat":[{"text":"a"})", ""},     // never completed
         {"", ""},
         {R"({"nothing":"a"})", ""},
         {"not json", ""},

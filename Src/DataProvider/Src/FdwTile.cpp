@@ -138,8 +138,8 @@ bool CFdwData::ReadPoolString(zp::uint64 offset, zp::StringA& out) const
     if (offset >= size || size - offset < 4)
         return false;
     const zp::uint8* p = pool.GetData() + offset;
-    const zp::uint32 count = zp::uint32(p[0]) | zp::uint32(p[1]) << 8 | zp::uint32(p[2]) << 16 |
-                             zp::uint32(p[3]) << 24;
+    const zp::uint32 count =
+        zp::uint32(p[0]) | zp::uint32(p[1]) << 8 | zp::uint32(p[2]) << 16 | zp::uint32(p[3]) << 24;
     if (count > size - offset - 4)
         return false; // runs past the pool: empty
     out.Set(reinterpret_cast<const char*>(p + 4), count);
@@ -170,11 +170,10 @@ bool CFdwData::ComputeName(const zp::StringA& expression)
     if (!IsEmpty(label) || IsEmpty(expression))
         return true;
     zp::StringA result;
-    CValueExpression::Evaluate(
-        result, expression,
-        TValueLookup([this](zp::StringA& out, const zp::StringA& key) {
-            return FindValue(out, key);
-        }));
+    CValueExpression::Evaluate(result, expression,
+                               TValueLookup([this](zp::StringA& out, const zp::StringA& key) {
+                                   return FindValue(out, key);
+                               }));
     AppendUtf8(label, result);
     return true;
 }

@@ -84,8 +84,8 @@ zp::int32 CForeignTile::CFdwSymbolTile::CollectObjects(const void*, IObjectFilte
     return 0;
 }
 
-zp::shared_ptr<CSymbolDataProvider::CSymbol> CForeignTile::CFdwSymbolTile::GetObject(
-    zp::uint32 index)
+zp::shared_ptr<CSymbolDataProvider::CSymbol>
+CForeignTile::CFdwSymbolTile::GetObject(zp::uint32 index)
 {
     if (index >= m_objects.size())
         return zp::shared_ptr<CSymbolDataProvider::CSymbol>();

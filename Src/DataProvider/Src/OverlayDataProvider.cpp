@@ -201,8 +201,8 @@ void COverlayDataProvider::Process(const TTilePtr& tile, zp::BinMem& data)
     } else if (located) {
         tb::GeoTileDecoder decoder(geoTile);
         // LocateTileParts leaves the stream at the geo tile.
-        complete = decoder.IsReady() &&
-                   zp::StructDecoder::DecodeSize(decoder, stream, geoLength) == 2;
+        complete =
+            decoder.IsReady() && zp::StructDecoder::DecodeSize(decoder, stream, geoLength) == 2;
     }
     if (!complete)
         DP_LOG(zp::Log::Error, "dp::COverlayDataProvider::Process", "tile decoding failed");

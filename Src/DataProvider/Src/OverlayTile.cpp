@@ -70,7 +70,8 @@ bool COverlayItemData::ReadText(bool key, zp::uint32 index, bool translate, zp::
         zp::ScopedLock lock(provider->GetInfoLock());
         const tb::COverlayInfoDecode& info = provider->GetOverlayInfo();
         if (translate)
-            return key ? info.ReadKeyTextTranslated(id, out) : info.ReadValueTextTranslated(id, out);
+            return key ? info.ReadKeyTextTranslated(id, out)
+                       : info.ReadValueTextTranslated(id, out);
         return key ? info.ReadKeyText(id, out) : info.ReadValueText(id, out);
     }
     zp::StringA raw;
@@ -165,8 +166,7 @@ TPoint COverlayItemData::GetPosition()
             return TPoint();
         for (const TOverlayPoint& p : points)
             line.push_back(Rounded(p.x, p.y));
-        return zp::Geometry2D<zp::int32>::PolylineMidpoint(line.data(),
-                                                           zp::uint32(line.size()));
+        return zp::Geometry2D<zp::int32>::PolylineMidpoint(line.data(), zp::uint32(line.size()));
     }
     case 4:
         return Rounded(labelX, labelY);
@@ -238,8 +238,8 @@ bool COverlayTileData::ReadTableString(zp::uint64 offset, zp::StringA& out) cons
     if (offset >= size || size - offset < 4)
         return false;
     const zp::uint8* p = table.GetData() + offset;
-    const zp::uint32 count = zp::uint32(p[0]) | zp::uint32(p[1]) << 8 | zp::uint32(p[2]) << 16 |
-                             zp::uint32(p[3]) << 24;
+    const zp::uint32 count =
+        zp::uint32(p[0]) | zp::uint32(p[1]) << 8 | zp::uint32(p[2]) << 16 | zp::uint32(p[3]) << 24;
     if (count > size - offset - 4)
         return false;
     out.Set(reinterpret_cast<const char*>(p + 4), count);
@@ -352,8 +352,8 @@ COverlayTile::~COverlayTile()
     items.clear();
 }
 
-COverlayDataProvider::IListener*
-COverlayTile::Listener(const CDataProvider::TTilePtr* check, zp::shared_ptr<COverlayDataProvider>& owner)
+COverlayDataProvider::IListener* COverlayTile::Listener(const CDataProvider::TTilePtr* check,
+                                                        zp::shared_ptr<COverlayDataProvider>& owner)
 {
     owner = provider.Lock();
     if (!owner || !owner->GetListener())
@@ -512,9 +512,9 @@ void COverlayTile::COverlayPolylineTile::AddOutline(COverlayDataProvider::IListe
         if (!ends) {
             const TOverlayPoint& q = points[i + 1];
             const zp::int32 qx = zp::DoubleToInt32(q.x), qy = zp::DoubleToInt32(q.y);
-            const bool border = (q.flags & 1) &&
-                                ((px == qx && (Near(px, rect.x0) || Near(px, rect.x1))) ||
-                                 (py == qy && (Near(py, rect.y0) || Near(py, rect.y1))));
+            const bool border =
+                (q.flags & 1) && ((px == qx && (Near(px, rect.x0) || Near(px, rect.x1))) ||
+                                  (py == qy && (Near(py, rect.y0) || Near(py, rect.y1))));
             ends = border || ((p.flags & 2) && (q.flags & 2));
         }
         if (ends)

@@ -10,8 +10,8 @@
 #include "Platform/Strings/TextConv.h"
 
 #include <charconv>
-#include <strings.h>
 #include <cstring>
+#include <strings.h>
 
 namespace dp {
 
@@ -47,9 +47,9 @@ bool Push(TValueArgs& stack, const char* text, float number)
 void FormatNumber2(zp::StringA& out, float number)
 {
     char buffer[64];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer) - 1,
-                                                 static_cast<double>(number),
-                                                 std::chars_format::fixed, 2);
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof(buffer) - 1, static_cast<double>(number),
+                      std::chars_format::fixed, 2);
     *(r.ec == std::errc() ? r.ptr : buffer) = 0;
     out = buffer;
 }
@@ -77,10 +77,11 @@ std::pair<zp::int32, bool> CValueExpression::GetOperator(const char* name)
         zp::int32 code;
         bool multi;
     } KOperators[] = {
-        {"any", KAny, true},         {"concat", KConcat, true},       {"get_v", KGetValue, false},
-        {"get_kv", KGetKeyValue, false}, {"text", KText, false},      {"number", KNumber, false},
-        {"+", KAdd, true},           {"-", KSubtract, true},          {"*", KMultiply, true},
-        {"/", KDivide, true},
+        {"any", KAny, true},         {"concat", KConcat, true},
+        {"get_v", KGetValue, false}, {"get_kv", KGetKeyValue, false},
+        {"text", KText, false},      {"number", KNumber, false},
+        {"+", KAdd, true},           {"-", KSubtract, true},
+        {"*", KMultiply, true},      {"/", KDivide, true},
     };
     if (!name)
         return {KNone, false};

@@ -53,8 +53,7 @@ public:
     class CFdwPolygonCustomization : public ILayerCustomization
     {
     public:
-        explicit CFdwPolygonCustomization(CForeignDatabaseProvider* provider)
-            : m_provider(provider)
+        explicit CFdwPolygonCustomization(CForeignDatabaseProvider* provider) : m_provider(provider)
         {
         }
         zp::shared_ptr<CDataProvider> GetProvider() override { return m_provider->GetShared(); }

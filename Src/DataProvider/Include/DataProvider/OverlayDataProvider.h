@@ -18,12 +18,12 @@
 
 #include "Platform/IO/MemStream.h"
 #include "Platform/STL/stl_map.h"
-#include "Platform/Utils/Icon.h"
 #include "Platform/STL/stl_shared_ptr.h"
 #include "Platform/STL/stl_vector.h"
 #include "Platform/Strings/StringA.h"
 #include "Platform/Strings/StringW.h"
 #include "Platform/Threads/Semaphore.h"
+#include "Platform/Utils/Icon.h"
 #include "Platform/Utils/ThreadSync.h"
 
 namespace tb {
@@ -73,7 +73,10 @@ public:
         zp::uint64 GetId() const { return id; }
         zp::uint8 GetGeometry() const { return geometry; }
         zp::uint32 GetPointCount() const { return zp::uint32(points.size()); }
-        const zp::uint16* GetValues16() const { return values16.empty() ? nullptr : values16.data(); }
+        const zp::uint16* GetValues16() const
+        {
+            return values16.empty() ? nullptr : values16.data();
+        }
         zp::uint32 GetValues16Count() const { return zp::uint32(values16.size()); }
         // y rounded in the high 32 bits, x in the low (half away from zero); rebuilt each call,
         // null without points.
@@ -148,7 +151,8 @@ public:
     public:
         virtual ~IListener() = default;
         virtual void OnInfoChanged() = 0;
-        virtual zp::shared_ptr<ITileObject> CreateSymbol(const zp::shared_ptr<COverlayItemData>& item) = 0;
+        virtual zp::shared_ptr<ITileObject>
+        CreateSymbol(const zp::shared_ptr<COverlayItemData>& item) = 0;
         // For an item or a piece of a polygon outline.
         virtual zp::shared_ptr<ITileObject>
         CreatePolyline(const zp::shared_ptr<COverlayItemData>& item) = 0;
