@@ -3,9 +3,11 @@
 #include "DataProvider/CountryDataProvider.h"
 #include "DataProvider/DataProviderController.h"
 #include "DataProvider/ElevationDataProvider.h"
+#include "DataProvider/ForeignDatabaseProvider.h"
 #include "DataProvider/ForeignOffscreenDataProvider.h"
 #include "DataProvider/MapTileProvider.h"
 #include "DataProvider/OffscreenDataProvider.h"
+#include "DataProvider/OverlayDataProvider.h"
 
 namespace dp {
 
@@ -43,6 +45,10 @@ zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController& con
         const bool exact = location ? location->GetLocationLevelFlag(type, param) != 0 : true;
         return MakeProvider<CForeignOffscreenDataProvider>(scheme, 256, exact);
     }
+    if (type == 6)
+        return MakeProvider<COverlayDataProvider>();
+    if (type == 12 || type == 13)
+        return MakeProvider<CForeignDatabaseProvider>();
     return zp::shared_ptr<CDataProvider>();
 }
 

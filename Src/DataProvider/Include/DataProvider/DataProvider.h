@@ -172,6 +172,8 @@ protected:
     static zp::uint32 ChooseStamp(const zp::vector<zp::int32>& stamps, zp::int64 now);
     // The current time for the stamp choice; tests inject theirs.
     virtual zp::int64 GetNow();
+    // The registered listeners (main or render thread, as their registration).
+    const zp::vector<IListener*>& GetListeners() const { return m_listeners; }
 
     zp::uint32 m_cacheFlags = 1;
 
