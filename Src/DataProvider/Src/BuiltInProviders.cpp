@@ -25,8 +25,8 @@ bool CCountryDataProvider::FindCachedTile(zp::uint64 tileId, zp::uint64& found)
 void CCountryDataProvider::Process(const TTilePtr&, zp::BinMem&) {}
 
 // Called for the (type, param) pairs the registry accepts: the country provider, the offline map's
-// links, areas, nodes and buildings, elevation, offscreen and slippy-map imagery. Overlay and
-// foreign database providers answer none until they are built.
+// links, areas, nodes and buildings, elevation, offscreen and slippy-map imagery, overlays and
+// foreign databases; none for any other pair.
 zp::shared_ptr<CDataProvider> CreateBuiltInProvider(CDataProviderController& controller,
                                                     zp::uint8 type, zp::uint32 param)
 {
