@@ -139,6 +139,16 @@ const GestureCase kCases[] = {
            Drag(1, 60, 10, 20, 20, 2, 11),
            {{170, U, 1, 42, 20}}}),
      Cat({{"PointerDown@0"}, Repeat("Move", 160, 10, 1), {"Touch@450"}})},
+    {"TwoFingerDoubleTap",
+     {{0, D, 1, 20, 20},
+      {5, D, 2, 50, 20},
+      {50, U, 1, 20, 20},
+      {55, U, 2, 50, 20},
+      {100, D, 1, 20, 20},
+      {105, D, 2, 50, 20},
+      {150, U, 1, 20, 20},
+      {155, U, 2, 50, 20}},
+     {"PointerDown@0", "TwoPointersDoubleTouch@155"}},
     {"CancelIsSilent",
      {{0, D, 1, 20, 20}, {10, M, 1, 22, 20}, {20, C, 1, 22, 20}, {30, U, 1, 22, 20}},
      {"PointerDown@0", "Move@10"}},
@@ -247,6 +257,49 @@ TEST(TouchController, BothFingersSpreadingPinch)
     }
     EXPECT_GT(pinches, 0);
     EXPECT_EQ(d.controller->GetTwoFingerState(), 10);
+    // Lifting a finger at speed ends the pinch with a fling that zooms in.
+    d.Event(76, U, 1, 22, 40);
+    ASSERT_EQ(d.observer.calls.back().name, "PinchSwipe");
+    EXPECT_EQ(d.observer.calls.back().a, 1.0);
+    EXPECT_EQ(d.observer.calls.back().b, 0.0);
+    EXPECT_EQ(d.controller->GetTwoFingerState(), 0);
+}
+
+TEST(TouchController, TwoFingersMovingUpTogetherShove)
+{
+    TouchDriver d(96);
+    d.Event(0, D, 1, 40, 40);
+    d.Event(5, D, 2, 70, 40);
+    for (int i = 1; i <= 5; ++i) {
+        d.Event(10 + i * 10, M, 1, 40, 40 + 1.6 * i);
+        d.Event(15 + i * 10, M, 2, 70, 40 + 1.6 * i);
+    }
+    int shoves = 0;
+    for (const auto& c : d.observer.calls) {
+        if (c.name == "Shove") {
+            ++shoves;
+            EXPECT_EQ(c.a, 0.0);
+            EXPECT_GT(c.points[2].y, c.points[0].y); // the midpoint rose from the downs'
+        }
+        EXPECT_NE(c.name, "Pinch");
+    }
+    EXPECT_GT(shoves, 0);
+    EXPECT_EQ(d.controller->GetTwoFingerState(), 8);
+}
+
+TEST(TouchController, SecondDownDraggedBesideAnotherFingerTouchPinches)
+{
+    TouchDriver d(96);
+    d.Event(0, D, 1, 20, 20);
+    d.Event(30, U, 1, 20, 20);
+    d.Event(60, D, 1, 20, 20); // second down of a double tap
+    d.Event(70, D, 2, 60, 20);
+    d.Event(90, M, 1, 24, 20);
+    ASSERT_EQ(d.observer.calls.back().name, "TouchPinch");
+    const auto& c = d.observer.calls.back();
+    EXPECT_EQ(c.points[0], (TouchPoint{d.metric.Px(20), d.metric.Px(20)}));
+    EXPECT_EQ(c.points[2], (TouchPoint{d.metric.Px(24), d.metric.Px(20)}));
+    EXPECT_EQ(c.points[3], (TouchPoint{d.metric.Px(60), d.metric.Px(20)}));
 }
 
 TEST(TouchController, RemovedObserverHearsNothingEvenMidNotification)
