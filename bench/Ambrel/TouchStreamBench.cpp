@@ -1,8 +1,8 @@
 // TouchStream: 1,000,000 raw pointer events (one-finger drags, two-finger pinches, taps; 5 ms
 // apart) through a touch controller to an observer that counts its notifications.
 //   ours:        CTouchController::OnTouchEvent per event, the controller's timer manager ticked
-//                once per event on a clock moved by hand (the pointer timers and the deferred
-//                removals run as they would in a view);
+//                every 10 ms of a clock moved by hand (every second event), as a host's timer
+//                would (the pointer timers and the deferred removals run as in a view);
 //   QTouchEvent: the same events built as QTouchEvent objects (one touch point each) and
 //                delivered with QCoreApplication::sendEvent to a QObject that counts them.
 
@@ -27,6 +27,7 @@ namespace {
 
 constexpr int KEvents = 1000000;
 constexpr int64_t KStepMs = 5;
+constexpr int64_t KTickMs = 10; // the host's tick of the timer manager
 
 struct RawEvent
 {
@@ -141,11 +142,17 @@ void TouchStream_ours(benchmark::State& state)
         CountingObserver observer;
         {
             zp::CTouchController controller(&metric, &observer, &timers);
+            int64_t sinceTick = 0;
             for (const RawEvent& e : events) {
                 clock.Advance(KStepMs);
-                timers.OnTimer();
+                sinceTick += KStepMs;
+                if (sinceTick >= KTickMs) {
+                    timers.OnTimer();
+                    sinceTick = 0;
+                }
                 controller.OnTouchEvent(e.type, e.id, e.x, e.y);
             }
+            state.counters["pointers"] = double(controller.GetPointerCount());
         }
         timers.Stop();
         notified = observer.count;

@@ -329,6 +329,25 @@ TEST(TouchController, RemovedObserverHearsNothingEvenMidNotification)
     EXPECT_TRUE(d.observer.calls.empty());
 }
 
+TEST(TouchController, ObserverCancellingThePointerItIsToldAbout)
+{
+    // The pointer leaves the table inside its own dispatch: it stays alive until the event is
+    // over (ASan checks the rest of the dispatch).
+    TouchDriver d(96);
+    struct Canceller : ITouchControllerObserver
+    {
+        CTouchController* c = nullptr;
+        void OnPointerDown() override { c->OnTouchEvent(CTouchController::kEventCancel, 1, 0, 0); }
+    } canceller;
+    canceller.c = d.controller.get();
+    d.controller->AddObserver(&canceller);
+    d.Event(0, D, 1, 20, 20);
+    EXPECT_EQ(d.controller->GetPointerCount(), 0u);
+    d.Event(50, U, 1, 20, 20); // unknown by now
+    d.RunTo(1000);
+    EXPECT_EQ(d.observer.Trace(), (std::vector<std::string>{"PointerDown@0"}));
+}
+
 TEST(TouchController, ContinuationTakesPointersAndTimersOver)
 {
     TouchDriver d(96);

@@ -68,6 +68,7 @@ CTouchController::CTouchController(IViewTouchController* metric, CTouchControlle
 
 CTouchController::~CTouchController()
 {
+    m_released.clear();
     m_pointers.clear();
     m_observers.clear();
 }
@@ -122,7 +123,9 @@ bool CTouchController::MovedAtLeast(TouchPoint from, TouchPoint to, float mm)
 
 void CTouchController::OnTouchEvent(int32 type, uint64 id, int32 x, int32 y)
 {
-    const uint64 now = NowMs();
+    if (m_stepDepth == 0 && !m_released.empty())
+        m_released.clear(); // left by a timer step
+    const uint64 now = ReadClock();
     const int64 key = int64(2 * id);
     const TouchPoint pos{x, y};
     TTable::iterator entry = m_pointers.end();
@@ -141,7 +144,7 @@ void CTouchController::OnTouchEvent(int32 type, uint64 id, int32 x, int32 y)
             }
         }
         if (best != m_pointers.end() && bestDist <= m_metric->MillimetersToPixels(10.0)) {
-            TPtrRef p = best->second;
+            TPtrRef p = std::move(best->second);
             m_pointers.erase(best);
             p->m_key = key;
             m_pointers.erase(key);
@@ -160,14 +163,23 @@ void CTouchController::OnTouchEvent(int32 type, uint64 id, int32 x, int32 y)
         entry = m_pointers.find(key);
     if (entry == m_pointers.end())
         return;
-    TPtrRef p = entry->second;
-    const int32 before = p->m_state;
-    p->OnEvent(type, pos, now);
-    if (p->m_state != before)
-        Dispatch(type, p);
+    CPtr& p = *entry->second;
+    const int32 before = p.m_state;
+    p.OnEvent(type, pos, now);
+    if (p.m_state == before)
+        return;
+    BeginStep();
+    Dispatch(type, p);
+    EndStep();
 }
 
-void CTouchController::Dispatch(int32 type, const TPtrRef& p)
+void CTouchController::EndStep()
+{
+    if (--m_stepDepth == 0 && !m_released.empty())
+        m_released.clear();
+}
+
+void CTouchController::Dispatch(int32 type, CPtr& p)
 {
     int32 active = 0;
     for (auto it = m_pointers.begin(); it != m_pointers.end(); ++it) {
@@ -176,45 +188,39 @@ void CTouchController::Dispatch(int32 type, const TPtrRef& p)
     }
     if (type == kEventUp)
         --active;
-    const int32 s = p->m_state;
+    const int32 s = p.m_state;
     if (m_pointers.size() == 1 || (active == 1 && (TPtr::IsMoving(s) || TPtr::IsJustMoved(s)))) {
         NotifyOne(p);
     } else if (active > 1 || (active == 1 && type == kEventUp)) {
         // The two earliest fingers (by down time, key order among equals) form the pair.
         TPtr* firstTwo[2] = {nullptr, nullptr};
-        TPtrRef refs[2];
         for (auto it = m_pointers.begin(); it != m_pointers.end(); ++it) {
             if ((it->first & 1) != 0)
                 continue;
             TPtr* c = it->second.get();
             if (!firstTwo[0] || c->m_downTime < firstTwo[0]->m_downTime) {
                 firstTwo[1] = firstTwo[0];
-                refs[1] = refs[0];
                 firstTwo[0] = c;
-                refs[0] = it->second;
             } else if (!firstTwo[1] || c->m_downTime < firstTwo[1]->m_downTime) {
                 firstTwo[1] = c;
-                refs[1] = it->second;
             }
         }
-        TPtrRef q;
-        if (firstTwo[0] == p.get())
-            q = refs[1];
-        else if (firstTwo[1] == p.get())
-            q = refs[0];
+        TPtr* q = firstTwo[0] == &p   ? firstTwo[1]
+                  : firstTwo[1] == &p ? firstTwo[0]
+                                           : nullptr;
         if (q) {
-            const int32 next = Classify(p, q);
+            const int32 next = Classify(p, *q);
             if (next != m_twoFinger)
-                TwoFingerStep(next, p, q);
+                TwoFingerStep(next, p, *q);
         }
     } else {
-        TPtrRef q;
+        TPtr* q = nullptr;
         for (auto it = m_pointers.begin(); it != m_pointers.end(); ++it) {
-            if (it->second != p)
-                q = it->second; // ascending keys: the last one is the highest
+            if (it->second.get() != &p)
+                q = it->second.get(); // ascending keys: the last one is the highest
         }
         if (q)
-            TwoFingerStep(0, p, q);
+            TwoFingerStep(0, p, *q);
     }
     AfterDispatch(p);
     switch (m_twoFinger) {
@@ -241,10 +247,9 @@ void CTouchController::Dispatch(int32 type, const TPtrRef& p)
     }
 }
 
-void CTouchController::NotifyOne(const TPtrRef& p)
+void CTouchController::NotifyOne(const CPtr& c)
 {
-    const uint64 now = NowMs();
-    const TPtr& c = *p;
+    const uint64 now = m_now;
     const uint64 n = c.m_samples.size();
     const TouchPoint scaled{DoubleToInt32(c.m_downPos.x / m_scale),
                             DoubleToInt32(c.m_downPos.y / m_scale)};
@@ -336,11 +341,11 @@ double CTouchController::SwipeSpeed(const CPtr& c, uint64 now, uint64 window, in
     return speed;
 }
 
-int32 CTouchController::Classify(const TPtrRef& p, const TPtrRef& q)
+int32 CTouchController::Classify(const CPtr& p, const CPtr& q)
 {
-    if ((p->m_key & 1) != 0 || (q->m_key & 1) != 0)
+    if ((p.m_key & 1) != 0 || (q.m_key & 1) != 0)
         return 0;
-    const int32 ps = p->m_state, qs = q->m_state;
+    const int32 ps = p.m_state, qs = q.m_state;
     int32 c = 0;
     if (TPtr::IsPressed(ps))
         return TPtr::IsPressed(qs) ? 1 : TPtr::IsMoving(qs) ? 2 : 0;
@@ -366,11 +371,11 @@ int32 CTouchController::Classify(const TPtrRef& p, const TPtrRef& q)
     return ClassifyMotion(c, p, q);
 }
 
-int32 CTouchController::ClassifyMotion(int32 c, const TPtrRef& p, const TPtrRef& q)
+int32 CTouchController::ClassifyMotion(int32 c, const CPtr& p, const CPtr& q)
 {
-    const TouchPoint p0 = p->m_downPos, q0 = q->m_downPos;
-    const TouchPoint pn = p->Newest();
-    const TouchPoint qn = (c == 5 || c == 6) ? q->Newest() : q0;
+    const TouchPoint p0 = p.m_downPos, q0 = q.m_downPos;
+    const TouchPoint pn = p.Newest();
+    const TouchPoint qn = (c == 5 || c == 6) ? q.Newest() : q0;
     if (c == 3 || c == 4) {
         const double r = Mm(Sub(pn, q0)), r0 = Mm(Sub(p0, q0));
         const double t = AngleBetween(Sub(pn, q0), Sub(p0, q0));

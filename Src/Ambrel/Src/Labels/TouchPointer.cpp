@@ -23,14 +23,17 @@ CTouchController::CPtr::CPtr(CTouchController* controller, int64 key)
 
 CTouchController::CPtr::~CPtr()
 {
-    // Deferred removals hold only the weak reference; dropping them is tidy, not required.
-    CancelTimersOf(m_controller->GetTimers(), this);
+    // A pending deferred removal holds only the weak reference; dropping it is tidy, and only
+    // worth a search of the manager's registrations when one is pending.
+    if (m_removalPending)
+        CancelTimersOf(m_controller->GetTimers(), this);
     m_timer.StopAndWait();
 }
 
 void CTouchController::CPtr::StartTimer(uint32 ms)
 {
-    m_timer.Stop();
+    // Start on a registered timer restarts its interval from now (as Stop then Start would),
+    // without leaving and re-entering the manager's registrations.
     m_timer.Start(ms, false, true);
 }
 
@@ -146,7 +149,7 @@ void CTouchController::CPtr::OnEvent(int32 type, TouchPoint pos, uint64 now)
 
 void CTouchController::CPtr::OnTimerStep()
 {
-    const uint64 now = m_controller->NowMs();
+    const uint64 now = m_controller->ReadClock();
     const int32 before = m_state;
     if (m_state == kDown && now - m_downTime >= kLongDownMs) {
         m_state = kLongDown;
@@ -159,17 +162,12 @@ void CTouchController::CPtr::OnTimerStep()
     }
     if (m_state == before)
         return;
-    TPtrRef self = m_self.Lock();
-    if (!self)
-        return;
-    m_controller->Dispatch(kEventTimer, self);
-    if (self.use_count() == 1) {
-        // The dispatch dropped the pointer from the table: it must not be destroyed inside its
-        // own timer's callback, so the last reference is released by a single shot.
-        StartSingleShot(
-            0, EmulTimer::TSingleShotProc(procedure<void>([self]() mutable { self.reset(); })),
-            m_controller->GetTimers(), __FILE__, __LINE__);
-    }
+    // The pointer's release, should the step drop it from the table, waits for the next
+    // input event (or the controller's end): never inside its own timer's callback.
+    CTouchController& c = *m_controller;
+    ++c.m_stepDepth;
+    c.Dispatch(kEventTimer, *this);
+    --c.m_stepDepth;
 }
 
 } // namespace zp

@@ -88,6 +88,7 @@ public:
     deque<TSample> m_samples;
     CPtrTimer m_timer;
     CTouchController* m_controller;
+    bool m_removalPending = false; // a deferred removal of this pointer is queued
 
 private:
     void RecordBoth(uint64 now, TouchPoint pos)

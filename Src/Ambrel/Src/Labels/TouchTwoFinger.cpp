@@ -66,28 +66,28 @@ CTouchController::TPairPositions PositionsOf(const TPtr& c)
 
 } // namespace
 
-void CTouchController::TwoFingerStep(int32 next, const TPtrRef& a, const TPtrRef& b)
+void CTouchController::TwoFingerStep(int32 next, CPtr& a, CPtr& b)
 {
-    const uint64 now = NowMs();
+    const uint64 now = m_now;
     if (next == 7) {
         m_previousTwoFinger = m_twoFinger;
         m_twoFingerEnd = now;
     }
     m_twoFinger = next;
-    const bool aFirst = a->m_key < b->m_key;
-    const TPtr& first = aFirst ? *a : *b;
-    const TPtr& second = aFirst ? *b : *a;
+    const bool aFirst = a.m_key < b.m_key;
+    const TPtr& first = aFirst ? a : b;
+    const TPtr& second = aFirst ? b : a;
     const TPairPositions f = PositionsOf(first), s = PositionsOf(second);
     const bool moved = f.newest != f.ago100 || s.newest != s.ago100;
     const TouchPoint downMid = Mid(first.m_downPos, second.m_downPos);
-    switch (a->m_state) {
+    switch (a.m_state) {
     case TPtr::kDown:
     case TPtr::kSecondDown:
-        if (TPtr::IsMoving(b->m_state) || TPtr::IsJustMoved(b->m_state)) {
+        if (TPtr::IsMoving(b.m_state) || TPtr::IsJustMoved(b.m_state)) {
             // A finger landing while the other drags stops that drag where it is.
-            b->m_downPos = b->Newest();
-            b->m_samples.clear();
-            b->m_state = TPtr::kDown;
+            b.m_downPos = b.Newest();
+            b.m_samples.clear();
+            b.m_state = TPtr::kDown;
             m_twoFinger = 1;
         }
         return;
@@ -95,7 +95,7 @@ void CTouchController::TwoFingerStep(int32 next, const TPtrRef& a, const TPtrRef
     case TPtr::kUpAfterLongMove:
     case TPtr::kFirstTap:
         if (moved && next == 7 && now - m_twoFingerEnd <= 99) {
-            const TPtr& swiper = a->m_state == TPtr::kFirstTap ? *b : *a;
+            const TPtr& swiper = a.m_state == TPtr::kFirstTap ? b : a;
             TwoFingerSwipe(swiper, f, s);
         }
         return;
@@ -107,11 +107,11 @@ void CTouchController::TwoFingerStep(int32 next, const TPtrRef& a, const TPtrRef
     case TPtr::kHeldUp:
         return;
     case TPtr::kDoubleTap:
-        if (b->m_state == TPtr::kDoubleTap)
+        if (b.m_state == TPtr::kDoubleTap)
             Notify([&](ITouchControllerObserver* o) { o->OnTwoPointersDoubleTouch(downMid); });
         return;
     case TPtr::kTap:
-        if (b->m_state == TPtr::kTap)
+        if (b.m_state == TPtr::kTap)
             Notify([&](ITouchControllerObserver* o) { o->OnTwoPointersTouch(downMid); });
         return;
     default:
@@ -120,9 +120,9 @@ void CTouchController::TwoFingerStep(int32 next, const TPtrRef& a, const TPtrRef
     if (!moved)
         return;
     if (next == 3 || next == 5) {
-        const bool aSecond = a->m_secondDownTime != 0, bSecond = b->m_secondDownTime != 0;
-        const uint64 gap = a->m_downTime > b->m_downTime ? a->m_downTime - b->m_downTime
-                                                         : b->m_downTime - a->m_downTime;
+        const bool aSecond = a.m_secondDownTime != 0, bSecond = b.m_secondDownTime != 0;
+        const uint64 gap =
+            a.m_downTime > b.m_downTime ? a.m_downTime - b.m_downTime : b.m_downTime - a.m_downTime;
         if (aSecond != bSecond && gap < 400) {
             Notify([&](ITouchControllerObserver* o) {
                 o->OnTouchPinch(f.ago100, s.ago100, f.newest, s.newest);
@@ -145,7 +145,7 @@ void CTouchController::TwoFingerStep(int32 next, const TPtrRef& a, const TPtrRef
 void CTouchController::TwoFingerSwipe(const CPtr& p, const TPairPositions& first,
                                       const TPairPositions& second)
 {
-    const uint64 now = NowMs();
+    const uint64 now = m_now;
     int32 dx = 0, dy = 0;
     const double speed = SwipeSpeed(p, now, 100, &dx, &dy);
     double before = 0, after = 0, r = 0;
@@ -166,28 +166,28 @@ void CTouchController::TwoFingerSwipe(const CPtr& p, const TPairPositions& first
     }
 }
 
-void CTouchController::AfterDispatch(const TPtrRef& p)
+void CTouchController::AfterDispatch(CPtr& p)
 {
-    switch (p->m_state) {
+    switch (p.m_state) {
     case TPtr::kMoved:
-        p->m_state = TPtr::kMoving;
+        p.m_state = TPtr::kMoving;
         break;
     case TPtr::kLongMoved:
-        p->m_state = TPtr::kLongMoving;
+        p.m_state = TPtr::kLongMoving;
         break;
     case TPtr::kSecondMoved:
-        p->m_state = TPtr::kSecondMoving;
+        p.m_state = TPtr::kSecondMoving;
         break;
     case TPtr::kHeldMoved:
-        p->m_state = TPtr::kHeldMoving;
+        p.m_state = TPtr::kHeldMoving;
         break;
     case TPtr::kUpAfterMove:
     case TPtr::kUpAfterLongMove:
     case TPtr::kUpAfterSecondMove:
     case TPtr::kUpAfterHeldMove:
-        p->m_state = TPtr::kIdle;
-        p->m_samples.clear();
-        RemoveFromTable(p.get());
+        p.m_state = TPtr::kIdle;
+        p.m_samples.clear();
+        RemoveFromTable(&p);
         break;
     case TPtr::kFirstTap:
         Retain(p);
@@ -195,42 +195,58 @@ void CTouchController::AfterDispatch(const TPtrRef& p)
     case TPtr::kUpAfterLongDown:
     case TPtr::kDoubleTap:
     case TPtr::kHeldUp:
-    case TPtr::kTap: {
-        p->m_samples.clear();
+    case TPtr::kTap:
+        p.m_samples.clear();
         Retain(p);
         // The finished gesture stays for a nearby follow-up down, then leaves the table. The
         // call holds only the weak reference: a pointer already gone is left alone.
-        weak_ptr<CPtr> weak = p;
-        StartSingleShot(kRetainMs, EmulTimer::TSingleShotProc(procedure<void>([weak]() {
-                            if (TPtrRef q = weak.Lock())
-                                q->m_controller->RemoveFromTable(q.get());
-                        })),
-                        m_timers, __FILE__, __LINE__);
+        if (!p.m_removalPending) {
+            weak_ptr<CPtr> weak = p.m_self;
+            p.m_removalPending = StartSingleShot(
+                kRetainMs,
+                EmulTimer::TSingleShotProc(procedure<void>([weak]() {
+                                               TPtrRef q = weak.Lock();
+                                               if (!q)
+                                                   return;
+                                               q->m_removalPending = false;
+                                               q->m_controller->RemoveFromTable(q.get());
+                                           }),
+                                           &p),
+                m_timers, __FILE__, __LINE__);
+        }
         break;
-    }
     case TPtr::kCancelled:
-        RemoveFromTable(p.get());
+        RemoveFromTable(&p);
         break;
     default:
         break;
     }
 }
 
-void CTouchController::Retain(const TPtrRef& p)
+void CTouchController::Retain(CPtr& p)
 {
-    TPtrRef keep = p;
-    m_pointers.erase(p->m_key);
-    p->m_key = m_nextRetainedKey;
+    auto it = m_pointers.find(p.m_key);
+    if (it == m_pointers.end() || it->second.get() != &p)
+        return;
+    TPtrRef keep = std::move(it->second);
+    m_pointers.erase(it);
+    p.m_key = m_nextRetainedKey;
     m_nextRetainedKey += 2;
-    m_pointers.erase(p->m_key);
-    m_pointers.insert(p->m_key, keep);
+    m_pointers.erase(p.m_key);
+    m_pointers.insert(p.m_key, keep);
 }
 
 void CTouchController::RemoveFromTable(CPtr* p)
 {
     auto it = m_pointers.find(p->m_key);
-    if (it != m_pointers.end() && it->second.get() == p)
-        m_pointers.erase(it);
+    if (it == m_pointers.end() || it->second.get() != p)
+        return;
+    // While an event or timer step is under way the pointer may still be in use further up
+    // the stack: its release waits until the step has finished.
+    TPtrRef gone = std::move(it->second);
+    m_pointers.erase(it);
+    if (m_stepDepth > 0)
+        m_released.push_back(std::move(gone));
 }
 
 } // namespace zp

@@ -142,19 +142,25 @@ public:
     };
 
 private:
+    // Reads the clock into m_now, the time of the event or timer step under way.
+    uint64 ReadClock() { return m_now = NowMs(); }
     double Mm(TouchPoint v);
-    void Dispatch(int32 type, const TPtrRef& p);
-    void NotifyOne(const TPtrRef& p);
+    void Dispatch(int32 type, CPtr& p);
+    void NotifyOne(const CPtr& p);
     // Speed in mm/s over the last window ms of c's samples (0 when they span less than 5 mm);
     // (dx, dy): newest position minus the one at least 200 ms older (or the oldest).
     double SwipeSpeed(const CPtr& c, uint64 now, uint64 window, int32* dx, int32* dy);
-    int32 Classify(const TPtrRef& p, const TPtrRef& q);
-    int32 ClassifyMotion(int32 c, const TPtrRef& p, const TPtrRef& q);
-    void TwoFingerStep(int32 next, const TPtrRef& a, const TPtrRef& b);
+    int32 Classify(const CPtr& p, const CPtr& q);
+    int32 ClassifyMotion(int32 c, const CPtr& p, const CPtr& q);
+    void TwoFingerStep(int32 next, CPtr& a, CPtr& b);
     void TwoFingerSwipe(const CPtr& p, const TPairPositions& first, const TPairPositions& second);
-    void AfterDispatch(const TPtrRef& p);
-    void Retain(const TPtrRef& p);
+    void AfterDispatch(CPtr& p);
+    void Retain(CPtr& p);
+    // Drops p from the table; during a step its release is deferred to the step's end.
     void RemoveFromTable(CPtr* p);
+    // Bracket of an input event or timer step (steps nest when an observer feeds events back).
+    void BeginStep() { ++m_stepDepth; }
+    void EndStep();
     void EndNotify();
 
     template <class F> void Notify(F call)
@@ -179,6 +185,9 @@ private:
     double m_scale = 1.0;
     MultiTimer* m_timers;
     ITimerClock* m_clock;
+    int32 m_stepDepth = 0;
+    vector<TPtrRef> m_released;   // pointers removed during the step under way
+    uint64 m_now = 0;             // time of the event or timer step under way
     int32 m_notifying = 0;        // depth of notifications under way
     bool m_removedDuring = false; // an observer slot was cleared during a notification
 };
