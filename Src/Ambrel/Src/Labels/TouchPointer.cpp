@@ -49,8 +49,9 @@ void CTouchController::CPtr::AddSample(uint64 time, TouchPoint pos)
 bool CTouchController::CPtr::MovedFromNewest(TouchPoint pos, uint64 now)
 {
     const TSample& n = m_samples.back();
-    const float t = now - n.time > 33 ? 1.0f : 0.0f;
-    return m_controller->MovedAtLeast(n.Pos(), pos, t);
+    if (now - n.time <= 33)
+        return true; // a threshold of 0 mm: any length qualifies
+    return m_controller->MovedAtLeast(n.Pos(), pos, 1.0f);
 }
 
 void CTouchController::CPtr::OnEvent(int32 type, TouchPoint pos, uint64 now)

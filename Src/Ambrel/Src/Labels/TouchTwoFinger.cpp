@@ -54,13 +54,12 @@ CTouchController::TPairPositions PositionsOf(const TPtr& c)
     const TPtr::TSample& last = c.m_samples[n - 1];
     r.newest = last.Pos();
     r.previous = n >= 2 ? c.m_samples[n - 2].Pos() : last.Pos();
-    r.ago100 = last.Pos();
-    for (uint64 i = 0; i < n; ++i) {
-        if (last.time - c.m_samples[i].time < 100) {
-            r.ago100 = c.m_samples[i].Pos();
-            break;
-        }
-    }
+    // The oldest sample less than 100 ms older than the newest: walk back from the newest
+    // (times never decrease along the samples).
+    uint64 i = n - 1;
+    while (i > 0 && last.time - c.m_samples[i - 1].time < 100)
+        --i;
+    r.ago100 = c.m_samples[i].Pos();
     return r;
 }
 
