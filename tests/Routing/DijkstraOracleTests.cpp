@@ -141,9 +141,7 @@ protected:
             if (!excess.empty()) {
                 std::sort(excess.begin(), excess.end());
                 EXPECT_LE(excess[excess.size() / 2], 0.005);
-                // The A* stop bounds let a few default-mode paths cost up to about 16% more
-                // than the least (car shortest on the grids); the goal is 3%.
-                EXPECT_LE(excess.back(), 0.2);
+                EXPECT_LE(excess.back(), 0.03);
                 RecordProperty(std::string(m.name) + "-max-excess", std::to_string(excess.back()));
             }
         }

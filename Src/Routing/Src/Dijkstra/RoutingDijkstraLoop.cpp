@@ -227,7 +227,12 @@ bool CRoutingDijkstra::DoDijkstra(uint32 searchFlags)
         }
         const uint32 keyF = emptyF ? 0xFFFFFFFFu : static_cast<uint32>(m_OpenFwd.Top().m_iKey);
         const uint32 keyR = emptyR ? 0xFFFFFFFFu : static_cast<uint32>(m_OpenRev.Top().m_iKey);
-        if (keyF >= m_Meets.GetStopBound(true) && keyR >= m_Meets.GetStopBound(false))
+        // The meeting points' bounds, and no path cheaper than the best meet left: a
+        // direction whose smallest key (cost plus an estimate that never exceeds the rest)
+        // reaches the best total holds no cheaper path.
+        const uint32 best = m_Meets.GetBestTotal();
+        if (keyF >= m_Meets.GetStopBound(true) && keyR >= m_Meets.GetStopBound(false) &&
+            (keyF >= best || keyR >= best))
             break;
 
         const TOpenEdge e = Open(forward).PopTop();
