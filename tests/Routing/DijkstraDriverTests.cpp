@@ -57,8 +57,7 @@ protected:
     uint32 LinkCost(uint32 link, bool forward)
     {
         FakeListener l;
-        return search->GetLinkEval()->GetLinkCost(Graph::Record(graph.links[link]), forward, 1,
-                                                  l);
+        return search->GetLinkEval()->GetLinkCost(Graph::Record(graph.links[link]), forward, 1, l);
     }
     // The link of the grid between two named nodes.
     uint32 Between(const char* a, const char* b) const
@@ -135,7 +134,8 @@ TEST_F(DijkstraDriverTest, StartSideRestrictionChoosesTheInitialDirections)
         uint32 side, flags;
         size_t elements;
         int32 onlyBit; // -1: both
-    } cases[] = {{0, 0, 2, -1}, {1, 0, 1, 1}, {2, 0, 1, 0}, {1, kFallbackBothStartDirections, 2, -1}};
+    } cases[] = {
+        {0, 0, 2, -1}, {1, 0, 1, 1}, {2, 0, 1, 0}, {1, kFallbackBothStartDirections, 2, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.side);
         options.uiStartSide = c.side;
@@ -170,9 +170,9 @@ TEST_F(DijkstraDriverTest, FallbackFlagsFollowTheStatus)
     {
         uint32 status, flags, next;
     } cases[] = {
-        {kDjkStatusLimits, 0x001, 0x101},   {kDjkStatusLimits, 0x101, 0},
+        {kDjkStatusLimits, 0x001, 0x101},    {kDjkStatusLimits, 0x101, 0},
         {kDjkStatusTableFull, 0x000, 0x080}, {kDjkStatusTableFull, 0x080, 0},
-        {kDjkStatusMissingData, 0, 0},      {kDjkStatusCancelled, 0, 0},
+        {kDjkStatusMissingData, 0, 0},       {kDjkStatusCancelled, 0, 0},
         {kDjkStatusNoMemory, 0, 0},
     };
     for (const Case& c : cases) {

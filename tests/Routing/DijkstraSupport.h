@@ -202,8 +202,8 @@ public:
                         continue;
                     const uint64 before = top.first + TurnCost(turn);
                     if (to == b.link && !IsRestricted(to)) {
-                        const uint64 c = before +
-                            RoutingCost::Round(full * (d2 ? b.fraction : 1.0 - b.fraction));
+                        const uint64 c = before + RoutingCost::Round(
+                                                      full * (d2 ? b.fraction : 1.0 - b.fraction));
                         if (c < best) {
                             best = c;
                             last = top.second;

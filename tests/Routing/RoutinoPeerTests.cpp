@@ -40,8 +40,9 @@ protected:
                       "%s --dir=%s --profiles=%s/profiles.xml --translations=%s/translations.xml "
                       "--transport=motorcar --exact-nodes-only --%s --output-text-all "
                       "--output-stdout --lat1=%.7f --lon1=%.7f --lat2=%.7f --lon2=%.7f 2>/dev/null",
-                      kRouter, m_PeerDir.c_str(), kShare, kShare, shortest ? "shortest" : "quickest",
-                      a.y / 3.2e6, a.x / 3.2e6, b.y / 3.2e6, b.x / 3.2e6);
+                      kRouter, m_PeerDir.c_str(), kShare, kShare,
+                      shortest ? "shortest" : "quickest", a.y / 3.2e6, a.x / 3.2e6, b.y / 3.2e6,
+                      b.x / 3.2e6);
         FILE* p = popen(command, "r");
         if (!p)
             return -2;
@@ -68,8 +69,8 @@ protected:
                      bool* offRoad = nullptr)
     {
         CRouteWaypoint start(0), target(0);
-        for (auto [w, l, f] : {std::tuple<CRouteWaypoint*, uint32, double>{&start, a, fa},
-                               {&target, b, fb}}) {
+        for (auto [w, l, f] :
+             {std::tuple<CRouteWaypoint*, uint32, double>{&start, a, fa}, {&target, b, fb}}) {
             const GraphLink& g = graph.links[l];
             w->SetLinkId(static_cast<int64>(uint64(g.tile) << 32 | g.offset));
             w->SetLinkPosition(f);
@@ -88,7 +89,8 @@ protected:
         double metres = 0;
         for (uint64 i = 0; i < path.Size(); ++i) {
             const TLinkKey k = path[i];
-            const GraphLink& g = graph.links[graph.index.at({k.uiTileId, k.uiLinkIndex & 0x7FFFFFFFu})];
+            const GraphLink& g =
+                graph.links[graph.index.at({k.uiTileId, k.uiLinkIndex & 0x7FFFFFFFu})];
             const bool forward = (k.uiLinkIndex >> 31) != 0;
             if (offRoad && g.roadClass >= 6)
                 *offRoad = true;

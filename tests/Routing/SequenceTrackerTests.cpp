@@ -99,7 +99,7 @@ TEST_F(SequenceTrackerTest, RecordsMarkOnlyChainsOfTwoOrMore)
     EXPECT_EQ(tracker.GetRecords()[1].pStart, &root);
     ASSERT_NE(end.GetExtension(), nullptr);
     EXPECT_EQ(end.GetExtension()->m_usRestrictionRef, 2u); // the second record
-    EXPECT_EQ(end.GetCost(true), 300u);                     // the label survives the move
+    EXPECT_EQ(end.GetCost(true), 300u);                    // the label survives the move
     EXPECT_EQ(end.GetParent(true), &mid);
     EXPECT_EQ(mid.GetExtension(), nullptr);
     EXPECT_EQ(tracker.FindInChain(tracker.GetRecords()[1], &mid), 1);

@@ -18,7 +18,10 @@ constexpr uint32 kSnapRadius = 1500; // metres
 constexpr uint32 kSnapMaxLinks = 100;
 constexpr uint64 kNoLink = ~uint64(0);
 
-uint64 LinkIdOf(const IRouteWaypoint& w) { return static_cast<uint64>(w.GetLinkId()); }
+uint64 LinkIdOf(const IRouteWaypoint& w)
+{
+    return static_cast<uint64>(w.GetLinkId());
+}
 
 // The waypoint's point on its link when matched, else its requested position.
 Vec2<int32> PointOf(const IRouteWaypoint& w)
@@ -83,8 +86,8 @@ bool CRoutingDijkstra::Init(IRouteWaypoint& start, IRouteWaypoint& target,
     m_InitialCostRev.clear();
     m_bStopAtMissingData = options.bStopAtMissingData;
     m_iMissingData = 0;
-    m_CDMEval = CreateCDMEval(prefs, options.uiDeparture,
-                              static_cast<uint32>(DoubleToInt32Round(metres)));
+    m_CDMEval =
+        CreateCDMEval(prefs, options.uiDeparture, static_cast<uint32>(DoubleToInt32Round(metres)));
     if (!m_CDMEval)
         return false;
     m_iSegmentIndex = options.iSegmentIndex;
@@ -101,11 +104,9 @@ bool CRoutingDijkstra::Init(IRouteWaypoint& start, IRouteWaypoint& target,
     m_bUFJumps = false;
 
     m_Sequences.Init(tools, this, &m_ExtPool);
-    m_LinkEval = CreateLinkEvaluator(&start, &target, prefs, tools, options.pTraffic,
-                                     options.pRoadblocks, m_CDMEval.get(),
-                                     options.bAllowClosedLinks ||
-                                         (fallbackFlags & kFallbackEvaluator) != 0,
-                                     false);
+    m_LinkEval = CreateLinkEvaluator(
+        &start, &target, prefs, tools, options.pTraffic, options.pRoadblocks, m_CDMEval.get(),
+        options.bAllowClosedLinks || (fallbackFlags & kFallbackEvaluator) != 0, false);
     if (!m_LinkEval)
         return false;
     m_UF.SetInfo(tools);
@@ -301,8 +302,8 @@ bool CRoutingDijkstra::InsertStartDestEdges(uint32 fallbackFlags)
     return true;
 }
 
-bool CRoutingDijkstra::FillCandidates(const IRouteWaypoint& waypoint,
-                                      vector<TSnapCandidate>& out, bool& failed)
+bool CRoutingDijkstra::FillCandidates(const IRouteWaypoint& waypoint, vector<TSnapCandidate>& out,
+                                      bool& failed)
 {
     Vec2<int32> p(0, 0);
     waypoint.GetPosition().GetIntPosition(p);
@@ -353,8 +354,8 @@ bool CRoutingDijkstra::SnapSide(bool startSide)
             m_aEnds[1] = saved[1];
             return false;
         }
-        const int32 extra = static_cast<int32>(c.uiDistance > 0x1FFFFFFFu ? 0x1FFFFFFFu
-                                                                            : c.uiDistance) * 4;
+        const int32 extra =
+            static_cast<int32>(c.uiDistance > 0x1FFFFFFFu ? 0x1FFFFFFFu : c.uiDistance) * 4;
         uint32 w = c.uiAccess;
         InsertStartDestEdges_InsertSegment(startSide, true, w, extra);
         w = c.uiAccess;
@@ -373,8 +374,8 @@ bool CRoutingDijkstra::MoveOntoCandidate(IRouteWaypoint& waypoint,
     for (const TSnapCandidate& c : candidates) {
         if (c.uiTile != end.m_uiTile || (c.uiLink & 0x7FFFFFFFu) != (end.m_uiLink & 0x7FFFFFFFu))
             continue;
-        waypoint.SetLinkId(static_cast<int64>(static_cast<uint64>(c.uiTile) << 32 |
-                                              (c.uiLink & 0x7FFFFFFFu)));
+        waypoint.SetLinkId(
+            static_cast<int64>(static_cast<uint64>(c.uiTile) << 32 | (c.uiLink & 0x7FFFFFFFu)));
         CCoordinate point;
         point.SetDegrees(Vec2<double>(c.Point.x / CCoordinate::KWgsUnitsPerDegree,
                                       c.Point.y / CCoordinate::KWgsUnitsPerDegree));
@@ -397,12 +398,12 @@ bool CRoutingDijkstra::ApplySnappedWaypoints(uint32 fallbackFlags)
         if (!(fallbackFlags & (forward ? kFallbackSnapStart : kFallbackSnapTarget)))
             continue;
         const TSetlEdge* e = meet;
-        for (const TSetlEdge* p = e ? e->GetParent(forward) : nullptr;
-             p && p != TSetlEdge::None(); p = p->GetParent(forward))
+        for (const TSetlEdge* p = e ? e->GetParent(forward) : nullptr; p && p != TSetlEdge::None();
+             p = p->GetParent(forward))
             e = p;
         IRouteWaypoint& waypoint = forward ? *m_pStart : *m_pTarget;
-        if (!e || !MoveOntoCandidate(waypoint, forward ? m_StartCandidates : m_TargetCandidates,
-                                     *e, forward ? m_ucStartAccess : m_ucTargetAccess)) {
+        if (!e || !MoveOntoCandidate(waypoint, forward ? m_StartCandidates : m_TargetCandidates, *e,
+                                     forward ? m_ucStartAccess : m_ucTargetAccess)) {
             SetStatus(kDjkStatusNoPath);
             return false;
         }
@@ -453,8 +454,7 @@ uint32 CRoutingDijkstra::NextFallbackFlags(uint32 f) const
         return f | kFallbackAreaKind1;
     if (!(f & kFallbackEvaluator))
         return f | kFallbackEvaluator;
-    if (!(f & kFallbackSnapStart) && m_OpenFwd.Empty() && !m_bStartNoSnap &&
-        m_iSegmentIndex == 0)
+    if (!(f & kFallbackSnapStart) && m_OpenFwd.Empty() && !m_bStartNoSnap && m_iSegmentIndex == 0)
         return f | kFallbackSnapStart;
     if (!(f & kFallbackSnapTarget) && m_OpenRev.Empty())
         return f | kFallbackSnapTarget;

@@ -19,7 +19,10 @@ uint64 KeyOf(uint32 tile, uint32 link)
     return static_cast<uint64>(tile) << 32 | (link & 0x7FFFFFFFu);
 }
 
-uint32 Add(uint32 a, uint32 b) { return RoutingCost::Saturate(static_cast<uint64>(a) + b); }
+uint32 Add(uint32 a, uint32 b)
+{
+    return RoutingCost::Saturate(static_cast<uint64>(a) + b);
+}
 
 } // namespace
 
@@ -88,8 +91,8 @@ bool CRoutingDijkstra::PushDeferredSuccessor(bool forward, const TPendingSuccess
                          s.Connection, 0, false);
 }
 
-bool CRoutingDijkstra::Expand(bool forward, const TOpenEdge& e, TSetlEdge* entry,
-                              bool travelBit, bool entrySide, uint16 flags)
+bool CRoutingDijkstra::Expand(bool forward, const TOpenEdge& e, TSetlEdge* entry, bool travelBit,
+                              bool entrySide, uint16 flags)
 {
     const TRutInfo& r = m_Reader.Get();
     bool first = true, second = true;
@@ -123,9 +126,8 @@ bool CRoutingDijkstra::Expand(bool forward, const TOpenEdge& e, TSetlEdge* entry
         if (from < to)
             anyConnection = true;
         // the successors of a group begin at that group's node
-        const uint32 guess = estimate && from < to
-                                 ? m_AStar->EstimateCost(forward ? 1 : 0, r, g == 0 ? 0 : 1)
-                                 : 0u;
+        const uint32 guess =
+            estimate && from < to ? m_AStar->EstimateCost(forward ? 1 : 0, r, g == 0 ? 0 : 1) : 0u;
         for (uint32 k = from; k < to && k < DBReader::kLinkMaxConnections; ++k) {
             const DBReader::TLinkConnection& c = r.aConnections[k];
             uint8 roadClass = 0;
@@ -161,17 +163,16 @@ bool CRoutingDijkstra::Expand(bool forward, const TOpenEdge& e, TSetlEdge* entry
             const bool bit = forward ? !travelBit : travelBit;
             const uint32 guess =
                 estimate ? m_AStar->EstimateCost(forward ? 1 : 0, r, travelBit ? 0 : 1) : 0u;
-            if (!PushSuccessor(forward, entry, base, u.dwTileId,
-                               u.dwRef | (bit ? 0x80000000u : 0u), u.nbExtra, successorFlags, u,
-                               guess, true))
+            if (!PushSuccessor(forward, entry, base, u.dwTileId, u.dwRef | (bit ? 0x80000000u : 0u),
+                               u.nbExtra, successorFlags, u, guess, true))
                 return false;
         }
     }
     return true;
 }
 
-int32 CRoutingDijkstra::ResolveLoopConnection(bool forward, const TSetlEdge& parent,
-                                              int32 first, int32 second)
+int32 CRoutingDijkstra::ResolveLoopConnection(bool forward, const TSetlEdge& parent, int32 first,
+                                              int32 second)
 {
     // The parent touches both ends of the link (two links between the same two nodes): the
     // connection is the one at the parent's node where the search stepped across, that is where
@@ -195,9 +196,9 @@ bool CRoutingDijkstra::DoDijkstra(uint32 searchFlags)
         const bool emptyF = m_OpenFwd.Empty(), emptyR = m_OpenRev.Empty();
         // A direction that ran out while the other goes on may still be met by it; a direction
         // that never had a usable edge ends the search at once.
-        if ((emptyF && emptyR) || (!hasMeet() && ((emptyF && !settledBy[1]) ||
-                                                  (emptyR && !settledBy[0]) ||
-                                                  !hadEdges[0] || !hadEdges[1]))) {
+        if ((emptyF && emptyR) ||
+            (!hasMeet() && ((emptyF && !settledBy[1]) || (emptyR && !settledBy[0]) ||
+                            !hadEdges[0] || !hadEdges[1]))) {
             if (!hasMeet()) {
                 if (m_iMissingData != 0)
                     SetStatus(kDjkStatusMissingData);
@@ -238,8 +239,7 @@ bool CRoutingDijkstra::DoDijkstra(uint32 searchFlags)
         const TOpenEdge e = Open(forward).PopTop();
         if (!SettleStep(forward, searchFlags, e, settledBy))
             break;
-        if (m_pCancel && m_pCancel->load(std::memory_order_relaxed) &&
-            GetStatus() == kDjkStatusOk)
+        if (m_pCancel && m_pCancel->load(std::memory_order_relaxed) && GetStatus() == kDjkStatusOk)
             SetStatus(kDjkStatusCancelled);
     }
 
@@ -304,13 +304,14 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
                     else
                         second = static_cast<int32>(k);
                 }
-            if (second >= 0 && static_cast<uint32>(v) < starts && static_cast<uint32>(second) >= starts)
+            if (second >= 0 && static_cast<uint32>(v) < starts &&
+                static_cast<uint32>(second) >= starts)
                 v = ResolveLoopConnection(forward, *parent, v, second);
             if (v >= 0)
                 t = static_cast<uint32>(v) < starts;
             else
                 t = parent->m_uiTile == e.m_uiTile && pLink == (e.m_uiLink & 0x7FFFFFFFu) ? eBit
-                                                                                        : false;
+                                                                                          : false;
         }
     }
     const bool travelBit = forward ? t : !t;
@@ -342,8 +343,7 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
             }
         }
     }
-    const uint32 manoeuvre =
-        v >= 0 ? m_LinkEval->GetManoeuvreCost(forward, r.aConnections[v]) : 0u;
+    const uint32 manoeuvre = v >= 0 ? m_LinkEval->GetManoeuvreCost(forward, r.aConnections[v]) : 0u;
     m_CDMEval->SetLabelCost(forward, e.m_uiCost);
 
     if (m_bApplyRestrictions && m_LinkEval->IsOneWayBlocked(forward, r, t))
@@ -437,7 +437,8 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
         // Two initial edges on one link join only when the target lies ahead of the start.
         bool joins = true;
         if (!entry->GetParent(true) && !entry->GetParent(false) &&
-            m_aEnds[0].uqLink == m_aEnds[1].uqLink && m_aEnds[0].uqLink == KeyOf(e.m_uiTile, e.m_uiLink))
+            m_aEnds[0].uqLink == m_aEnds[1].uqLink &&
+            m_aEnds[0].uqLink == KeyOf(e.m_uiTile, e.m_uiLink))
             joins = travelBit ? m_aEnds[1].dFraction >= m_aEnds[0].dFraction
                               : m_aEnds[1].dFraction <= m_aEnds[0].dFraction;
         if (joins)

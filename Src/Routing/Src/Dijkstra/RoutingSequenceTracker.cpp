@@ -11,7 +11,10 @@ namespace {
 
 constexpr uint32 kKeepFlags = 0xF8000000u; // bits 27-31 of the label word
 
-bool IsLabel(const TSetlEdge* p) { return p && p != TSetlEdge::None(); }
+bool IsLabel(const TSetlEdge* p)
+{
+    return p && p != TSetlEdge::None();
+}
 
 } // namespace
 
@@ -62,10 +65,10 @@ bool TSequenceTracker::Mark(TSetlEdge* label, uint32 k)
         TSetlEdgeExt made;
         made.m_pParentFwd = forward ? static_cast<TSetlEdge*>(label->m_pRef) : TSetlEdge::None();
         made.m_pParentRev = forward ? TSetlEdge::None() : static_cast<TSetlEdge*>(label->m_pRef);
-        made.m_uiCostFwd = forward ? label->m_uiCostFlags & TSetlEdge::kCostMask
-                                   : TSetlEdge::kNoCost;
-        made.m_uiCostRev = forward ? TSetlEdge::kNoCost
-                                   : label->m_uiCostFlags & TSetlEdge::kCostMask;
+        made.m_uiCostFwd =
+            forward ? label->m_uiCostFlags & TSetlEdge::kCostMask : TSetlEdge::kNoCost;
+        made.m_uiCostRev =
+            forward ? TSetlEdge::kNoCost : label->m_uiCostFlags & TSetlEdge::kCostMask;
         made.m_iOwnCost = 0;
         made.m_usRestrictionRef = 0;
         if (!m_pPool->push_back(made)) {
@@ -128,16 +131,16 @@ bool TSequenceTracker::ReofferChain(const TSequenceRecord& record)
     const CRutHashTable& table = m_pSearch->GetTable();
     TSetlEdge* label = IsLabel(record.pEnd) ? record.pEnd->GetParent(record.bForward) : nullptr;
     for (int32 i = 0; i < record.iLength - 2 && IsLabel(label); ++i) {
-        const uint64 key = static_cast<uint64>(label->m_uiTile) << 32 |
-                           (label->m_uiLink & 0x7FFFFFFFu);
+        const uint64 key =
+            static_cast<uint64>(label->m_uiTile) << 32 | (label->m_uiLink & 0x7FFFFFFFu);
         if (!m_Reader.Read(*m_pTools, key))
             return false;
         const TRutInfo& r = m_Reader.Get();
         // the neighbours at the end the label's link is entered through
         const bool firstGroup = (label->m_uiLink >> 31) != 0;
         const uint32 from = firstGroup ? 0 : r.nbStartConnections;
-        const uint32 to = firstGroup ? r.nbStartConnections
-                                     : r.nbStartConnections + r.nbEndConnections;
+        const uint32 to =
+            firstGroup ? r.nbStartConnections : r.nbStartConnections + r.nbEndConnections;
         for (uint32 k = from; k < to && k < DBReader::kLinkMaxConnections; ++k) {
             const DBReader::TLinkConnection& c = r.aConnections[k];
             for (uint32 bit : {0x80000000u, 0u}) {

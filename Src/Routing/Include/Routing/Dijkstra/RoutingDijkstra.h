@@ -71,17 +71,17 @@ enum : uint16 {
 // The set-up of one segment search beyond the waypoints and preferences.
 struct TDijkstraOptions
 {
-    int32 iSegmentIndex = 0;                 // 0: the first segment of the route
+    int32 iSegmentIndex = 0;                    // 0: the first segment of the route
     const std::atomic<bool>* pCancel = nullptr; // polled once per settled link
-    std::atomic<uint32>* pStatus = nullptr;  // the calculation's status word; null: own word
-    uint8 ucPaths = 1;                       // the main path plus alternatives
+    std::atomic<uint32>* pStatus = nullptr;     // the calculation's status word; null: own word
+    uint8 ucPaths = 1;                          // the main path plus alternatives
     bool bVerifyUFLinks = false;
     uint32 uiStartSide = 0;  // 0 both directions, 1 flipped only, 2 as given only
     uint32 uiTargetSide = 0; // the same for the target
     bool bStopAtMissingData = true;
     bool bTableFullFinal = false;
     bool bStartNoSnap = false;
-    int32 iSearchMode = 0; // 1: start and target on one link are not joined on it
+    int32 iSearchMode = 0;  // 1: start and target on one link are not joined on it
     uint32 uiDeparture = 0; // seconds since 1970 for conditional restrictions, 0 now
     ITrafficHelper* pTraffic = nullptr;
     IUserRoadblocks* pRoadblocks = nullptr;
@@ -186,8 +186,8 @@ private:
     bool SettleStep(bool forward, uint32 searchFlags, const TOpenEdge& e, uint32* settledBy);
     // Pushes the successors of the settled link in the read context; false when a list cannot
     // grow. entrySide: 1 when the search entered the link at its first node.
-    bool Expand(bool forward, const TOpenEdge& e, TSetlEdge* entry, bool travelBit,
-                bool entrySide, uint16 flags);
+    bool Expand(bool forward, const TOpenEdge& e, TSetlEdge* entry, bool travelBit, bool entrySide,
+                uint16 flags);
     // Which of two connections to the same parent (first in the first group, second in the
     // second) the search stepped across.
     int32 ResolveLoopConnection(bool forward, const TSetlEdge& parent, int32 first, int32 second);
