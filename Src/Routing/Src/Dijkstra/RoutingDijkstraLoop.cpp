@@ -348,13 +348,6 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
 
     if (m_bApplyRestrictions && m_LinkEval->IsOneWayBlocked(forward, r, t))
         return true;
-    // The reverse search tests the link's turn records for the step onto its parent (the next
-    // link in travel order) here, where the record is at hand.
-    if (!forward && parent &&
-        IsTransitionForbidden(false, parent, KeyOf(parent->m_uiTile, parent->m_uiLink), r,
-                              e.m_usFlags, nullptr))
-        return true;
-
     // Access-restricted areas: a path may begin or end inside one but not pass through it.
     bool k[3] = {false, false, false};
     GetAreaKinds(r, k[0], k[1], k[2]);
@@ -378,6 +371,13 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
                 demand |= kDemand[i];
         }
     }
+    // The reverse search tests the link's turn records for the step onto its parent (the next
+    // link in travel order) here, where the record is at hand.
+    if (!forward && parent &&
+        IsTransitionForbidden(false, parent, KeyOf(parent->m_uiTile, parent->m_uiLink), r, g,
+                              nullptr))
+        return true;
+
     uint32 penalty = 0;
     if (demand) {
         if (((demand & 2) && !(searchFlags & kFallbackAreaKind2)) ||
