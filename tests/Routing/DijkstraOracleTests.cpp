@@ -190,3 +190,41 @@ TEST_F(DijkstraOracleTest, EvaluatorGrid)
 }
 
 } // namespace
+
+namespace {
+
+// A start heading into a dead end (the edge of the sample) turns on the spot: the route runs to
+// the end, pays the U-turn and comes back along the same link.
+TEST_F(DijkstraOracleTest, DeadEndNearTheStartAllowsAUTurn)
+{
+#if TARVUNE_HAVE_OSM
+    ASSERT_TRUE(Open(std::string(TARVUNE_MAP_FIXTURES) + "/oakland-bit", "WM_7_409.map"));
+    // link 1 ends in a node of no other link; link 0 ends where link 1 begins
+    const GraphLink& deadEnd = graph.links[1];
+    ASSERT_EQ(deadEnd.nodes[0], graph.links[0].nodes[1]);
+    ASSERT_TRUE(deadEnd.groups[1].empty());
+    CDefRoutingParams params;
+    TestPrefs prefs(MakePrefs(&params, Request()));
+    CRouteWaypoint start(0), target(0);
+    Place(start, deadEnd, 0.5);
+    Place(target, graph.links[0], 0.5);
+    SetRoutingDebugFlags(7);
+    CRoutingDijkstra search;
+    TDijkstraOptions options;
+    options.uiStartSide = 1; // only towards the dead end
+    ASSERT_TRUE(search.Init(start, target, prefs, tools.get(), options, 0));
+    ASSERT_TRUE(search.ComputeRoute(0));
+    ASSERT_EQ(search.GetPath(true, nullptr), 0);
+    const TPathLinks& path = search.GetPathLinks();
+    ASSERT_GE(path.Size(), 3u);
+    EXPECT_EQ(path[0].uiLinkIndex, deadEnd.offset | 0x80000000u);
+    EXPECT_EQ(path[1].uiLinkIndex, deadEnd.offset);
+    FakeListener l;
+    const uint32 back = search.GetLinkEval()->GetLinkCost(Graph::Record(deadEnd), false, 1, l);
+    EXPECT_GE(search.GetPathCost(), RoutingCost::Seconds16(300) + back);
+#else
+    GTEST_SKIP() << "python-osmnx-doc's samples are not installed";
+#endif
+}
+
+} // namespace
