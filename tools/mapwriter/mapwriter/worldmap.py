@@ -21,7 +21,8 @@ Beside the header the writer leaves, for the tests:
                  tile and building step, and the OSM ways they were made from (integer units)
   links.tsv, graph.jsonl  with a road network: the road tile and each link's record offset, end
                  nodes and name; the neutral graph (ends, length, one-way, class, speed,
-                 surface, connected links, turn values, restrictions) for routing's tests
+                 surface, connected links, turn values, restrictions, elevations in metres) for
+                 routing's tests
 
 A world map written alone (--world) holds only what every region written for it needs: base
 values (0), the language table (1), the admin countries (2), the OTM dictionaries (3), a tile ISO
@@ -326,6 +327,10 @@ class WorldMap:
                                                    escape(link.name or ""), tid))
         groups = links.connections(self.links)
         where = [list(w) for w in self.link_where]
+        opts = links.Options(self.mbv.has(4), self.mbv.has(10), self.mbv.has(3),
+                             self.mbv.max_level, self.mbv.profile_step,
+                             self.mbv.elevation_scale)
+        scale = self.mbv.elevation_scale or 1
         with open(os.path.join(folder, "graph.jsonl"), "w", encoding="utf-8",
                   newline="\n") as f:
             for i, link in enumerate(self.links):
@@ -345,6 +350,9 @@ class WorldMap:
                     "restrictions": [where[j] for j in link.restrictions],
                     "restriction_kind": link.restriction_kind, "flags": link.flags,
                     "draw_type": link.draw_type,
+                    # metres, as the map's samples hold them (routing's slope costs)
+                    "elevations": [v / scale for v in links.elevation_samples(link, opts)]
+                    if opts.terrain else [],
                 }, ensure_ascii=False) + "\n")
 
     def file_name(self):

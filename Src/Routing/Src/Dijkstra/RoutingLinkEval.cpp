@@ -89,6 +89,29 @@ bool CRoutingLinkEval::IsDestinationOnlyLink(const TRutInfo& link) const
 
 bool CRoutingLinkEval::IsNoThroughTrafficEscape(const TRutInfo&, bool) const { return false; }
 
+uint32 CRoutingLinkEval::GetTurnCost(bool, const DBReader::TLinkConnection&) const { return 0; }
+
+uint32 CRoutingLinkEval::GetUTurnCost(uint32, const DBReader::TLinkConnection&) const
+{
+    return RoutingCost::Seconds16(300);
+}
+
+void CRoutingLinkEval::GetExpandableEnds(bool searchDirection, const TRutInfo& link, bool& first,
+                                         bool& second) const
+{
+    const uint32 state = GetOneWayState(link);
+    // state 1 runs first node to second: forward it is left at the second end, backward the
+    // search comes from the first end; state 2 the other way round.
+    first = second = true;
+    if (state == 1) {
+        first = !searchDirection;
+        second = searchDirection;
+    } else if (state == 2) {
+        first = searchDirection;
+        second = !searchDirection;
+    }
+}
+
 uint32 CRoutingLinkEval::GetOneWayState(const TRutInfo& link) const
 {
     return m_pCDM ? m_pCDM->GetLinkOneWayState(link) : (link.GetFlags() & 3u);

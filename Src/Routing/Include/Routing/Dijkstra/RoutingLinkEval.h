@@ -73,6 +73,24 @@ public:
     virtual int32 GetLinkCostSpeedI(const TRutInfo& link, bool forward) = 0;
     virtual float GetLinkCostSpeedF(const TRutInfo& link, bool forward) = 0;
 
+    // The settle loop's junction questions. A connection is one entry of a link record's
+    // connection groups; its turn value is half of nbTurn (whole seconds for the car).
+    // Cost of stepping onto the connection in that search direction (base: none).
+    virtual uint32 GetTurnCost(bool searchDirection, const DBReader::TLinkConnection& c) const;
+    // Charged when a link is settled, for the connection it was entered by: the turn cost of
+    // the other search direction, so that each transition is paid once whichever search makes
+    // it.
+    virtual uint32 GetManoeuvreCost(bool searchDirection, const DBReader::TLinkConnection& c) const
+    {
+        return GetTurnCost(!searchDirection, c);
+    }
+    // Turning on the spot at a dead end (base: the car's 300 s).
+    virtual uint32 GetUTurnCost(uint32 tileId, const DBReader::TLinkConnection& c) const;
+    // Which connection groups the search may follow from the link: a one-way link is left only
+    // at the end its travel direction leads to.
+    void GetExpandableEnds(bool searchDirection, const TRutInfo& link, bool& first,
+                           bool& second) const;
+
     // The ferry boarding time (1/16 s) when the path passes from a non-ferry link onto a ferry
     // link in travel order.
     uint32 GetFerryBoardingCost(bool searchDirection, bool previousIsFerry, bool linkIsFerry) const;

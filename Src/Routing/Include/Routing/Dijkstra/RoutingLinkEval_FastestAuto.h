@@ -22,6 +22,12 @@ public:
     uint32 GetNoThroughTrafficPenalty(bool entering) override;
     bool IsNoThroughTrafficEscape(const TRutInfo& link, bool direction) const override;
     uint32 GetCostQuantum() const override { return 4800; }
+    // The connection's turn time, paid by the forward search (the reverse one pays it as the
+    // manoeuvre cost when it settles the link).
+    uint32 GetTurnCost(bool searchDirection, const DBReader::TLinkConnection& c) const override
+    {
+        return searchDirection ? RoutingCost::Seconds16(c.nbTurn / 2u) : 0u;
+    }
     uint32 GetDistanceCost(uint32 metres) const override;
     bool Init(const IRouteWaypoint* start, const IRouteWaypoint* destination,
               const IRoutePreferencesData& prefs, DBTools::CDBTools* tools,
@@ -65,6 +71,8 @@ public:
     uint32 GetNoThroughTrafficPenalty(bool entering) override;
     uint32 GetRestrictionPenalty(uint32 kind) const override;
     bool IsDistanceCost() const override { return true; }
+    uint32 GetTurnCost(bool, const DBReader::TLinkConnection&) const override { return 0; }
+    uint32 GetUTurnCost(uint32, const DBReader::TLinkConnection&) const override { return 0; }
     uint32 GetCostQuantum() const override { return 3000; }
     uint32 GetDistanceCost(uint32 metres) const override
     {
