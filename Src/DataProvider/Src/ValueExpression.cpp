@@ -65,19 +65,22 @@ std::pair<zp::int32, bool> CValueExpression::GetOperator(const char* name)
     static const struct
     {
         const char* name;
+        std::size_t length;
         zp::int32 code;
         bool multi;
     } KOperators[] = {
-        {"any", KAny, true},         {"concat", KConcat, true},
-        {"get_v", KGetValue, false}, {"get_kv", KGetKeyValue, false},
-        {"text", KText, false},      {"number", KNumber, false},
-        {"+", KAdd, true},           {"-", KSubtract, true},
-        {"*", KMultiply, true},      {"/", KDivide, true},
+        {"any", 3, KAny, true},         {"concat", 6, KConcat, true},
+        {"get_v", 5, KGetValue, false}, {"get_kv", 6, KGetKeyValue, false},
+        {"text", 4, KText, false},      {"number", 6, KNumber, false},
+        {"+", 1, KAdd, true},           {"-", 1, KSubtract, true},
+        {"*", 1, KMultiply, true},      {"/", 1, KDivide, true},
     };
     if (!name)
         return {KNone, false};
+    // Every key of an expression is looked up: the length rules out most names before a compare.
+    const std::size_t length = std::strlen(name);
     for (const auto& op : KOperators) {
-        if (strcasecmp(op.name, name) == 0)
+        if (op.length == length && strcasecmp(op.name, name) == 0)
             return {op.code, op.multi};
     }
     return {KNone, false};
@@ -100,7 +103,7 @@ void CValueExpression::EvaluateValue(zp::StringA& text, float& number, zp::int32
             text += ": ";
             text += value.GetPtr();
         } else {
-            text = value;
+            text = std::move(value);
         }
         return;
     }

@@ -156,6 +156,29 @@ int32 HexValue(int32 c)
     return -1;
 }
 
+// Copies the buffered bytes up to the next quotation mark, backslash or control byte (none of
+// which it consumes) in one go; they need no decoding and hold no line feed.
+void AppendPlainRun(TJsonReader* r, TText& t)
+{
+    const char* begin = r->buffer + r->head;
+    const char* end = r->buffer + r->tail;
+    const char* p = begin;
+    while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 32)
+        ++p;
+    const uint64 n = uint64(p - begin);
+    if (n == 0)
+        return;
+    if (t.length + n + 2 < t.capacity) {
+        std::memcpy(t.p + t.length, begin, n);
+        t.length += n;
+        t.p[t.length] = 0;
+    } else {
+        for (const char* q = begin; q < p; ++q)
+            TextAppend(t, *q);
+    }
+    r->head += int64(n);
+}
+
 // After the opening quotation mark. Null: the error text when the string is malformed.
 const char* ReadString(TJsonReader* r, TText& t)
 {
@@ -172,6 +195,8 @@ const char* ReadString(TJsonReader* r, TText& t)
             if (c >= 32)
                 FlushSurrogate(t, pending);
             TextAppend(t, char(c));
+            if (c >= 32)
+                AppendPlainRun(r, t);
             continue;
         }
         const int32 e = Next(r);
