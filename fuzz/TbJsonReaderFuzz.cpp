@@ -1,6 +1,7 @@
 // libFuzzer target for the tile builder's JSON pull reader: every value read one by one, the
 // completed top-level values kept across reads (detached, looked up, edited and freed), and a
-// whole-tree read of the same input. The corpus (fuzz/corpus/tb_json_reader) is replayed by
+// whole-tree read of the same input, and a pass of the tree-free pull mode over the raw bytes
+// (NULs included) with every value's first token skipped past once. The corpus (fuzz/corpus/tb_json_reader) is replayed by
 // TileBuilderCorpusTests.
 
 #include "GeoJson/JsonParser.h"
@@ -41,6 +42,25 @@ void ReadValues(const std::string& text)
     tb::JsonEnd(r);
 }
 
+void PullTokens(const uint8_t* data, size_t size)
+{
+    tb::TJsonPull p;
+    tb::JsonPullStart(p, reinterpret_cast<const char*>(data), size);
+    tb::TJsonToken t;
+    bool skip = true;
+    for (;;) {
+        const tb::EJsonToken kind = tb::JsonPullNext(p, t);
+        if (kind == tb::JK_END || kind == tb::JK_ERROR)
+            break;
+        if (kind == tb::JK_HASH_BEGIN || kind == tb::JK_ARRAY_BEGIN) {
+            if (skip && !tb::JsonPullSkip(p, t))
+                break;
+            skip = !skip;
+        }
+    }
+    tb::JsonPullEnd(p);
+}
+
 } // namespace
 
 extern "C" int TbJsonReaderFuzzOne(const uint8_t* data, size_t size)
@@ -55,6 +75,7 @@ extern "C" int TbJsonReaderFuzzOne(const uint8_t* data, size_t size)
         tb::JsonReadTree(r);
         tb::JsonEnd(r);
     }
+    PullTokens(data, size);
     return 0;
 }
 

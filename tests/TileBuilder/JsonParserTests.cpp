@@ -1,5 +1,5 @@
 // The tile builder's JSON pull reader: value order, errors, strings, byte-order marks, chunked
-// input, tree edits and memory failures.
+// input, tree edits and memory failures; the tree-free pull mode.
 
 #include "../Platform/Utils/PlatformFixture.h"
 
@@ -404,6 +404,153 @@ TEST_F(JsonParserTest, MemoryFailures)
     EXPECT_FALSE(zptest::LinesWith("<tb::InitEntity> Out of memory while trying to create json "
                                    "read object.")
                      .empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree-free pull mode
+
+// Every token ("{", "}", "[", "]", "k" key, scalars as Describe writes them), then "!" and the
+// error text when it stopped on an error.
+std::vector<std::string> PullAll(const std::string& text)
+{
+    std::vector<std::string> out;
+    TJsonPull p;
+    JsonPullStart(p, text.data(), text.size());
+    TJsonToken t;
+    for (;;) {
+        const EJsonToken kind = JsonPullNext(p, t);
+        if (kind == JK_END || kind == JK_ERROR)
+            break;
+        switch (kind) {
+        case JK_HASH_BEGIN:
+            out.push_back("{");
+            break;
+        case JK_HASH_END:
+            out.push_back("}");
+            break;
+        case JK_ARRAY_BEGIN:
+            out.push_back("[");
+            break;
+        case JK_ARRAY_END:
+            out.push_back("]");
+            break;
+        case JK_KEY:
+            out.push_back("k" + std::string(t.text, t.length));
+            break;
+        default: {
+            TJsonEntity e;
+            e.type = t.type;
+            e.text = const_cast<char*>(t.text);
+            e.length = t.length;
+            out.push_back(Describe(&e));
+        }
+        }
+    }
+    // Ended passes stay ended.
+    EXPECT_EQ(JsonPullNext(p, t), p.reader.error ? JK_ERROR : JK_END);
+    if (p.reader.error)
+        out.push_back(std::string("!") + p.reader.error);
+    JsonPullEnd(p);
+    return out;
+}
+
+// The tree's values in document order, as PullAll writes tokens.
+void Flatten(const TJsonEntity* e, std::vector<std::string>& out)
+{
+    if (e->type == JT_HASH) {
+        out.push_back("{");
+        for (zp::uint64 i = 0; i < e->length; ++i) {
+            out.push_back("k" + std::string(e->keys[i]->text, e->keys[i]->length));
+            Flatten(e->values[i], out);
+        }
+        out.push_back("}");
+    } else if (e->type == JT_ARRAY) {
+        out.push_back("[");
+        for (zp::uint64 i = 0; i < e->length; ++i)
+            Flatten(e->array[i], out);
+        out.push_back("]");
+    } else {
+        out.push_back(Describe(e));
+    }
+}
+
+TEST_F(JsonParserTest, PullTokensAndErrors)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {R"({"a":[1,"x"],"b":{}} true)",
+         {"{", "ka", "[", "n1", "sx", "]", "kb", "{", "}", "}", "true"}},
+        {"[] null -2.5e3", {"[", "]", "null", "n-2.5e3"}},
+        {R"("\u00e9\n")", {"s\xC3\xA9\n"}},
+        {"", {}},
+        {R"({"a":1,})", {"{", "ka", "n1", "!Found } without final element"}},
+        {R"({1:2})", {"{", "!Hash key is not a string"}},
+        {R"([1 2])", {"[", "n1", "!Expected a comma, not a list item"}},
+        {R"({"a" 1})", {"{", "ka", "!Expected a comma or colon"}},
+        {"[1", {"[", "n1", "!Reached EOF without all containers being closed"}},
+        {"]", {"!Found ] at top level"}},
+        {"[}", {"[", "!Found } not in a hash"}},
+        {"1 : 2", {"n1", "!Found colon at top level"}},
+        {"[,]", {"[", "!Found unexpected comma"}},
+        {"NaN", {"!JSON does not allow NaN"}},
+        {"tru", {"!Found misspelling of true"}},
+        {"-x", {"!Minus sign without digits"}},
+        {R"("abc)", {"!String without closing quote mark"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PullAll(c.text), c.tokens) << c.text;
+}
+
+// Over both JSON corpora the pull mode reads the tree mode's values token for token and stops
+// with the same error text.
+TEST_F(JsonParserTest, PullAgreesWithTheTreeOnTheJsonCorpora)
+{
+    int compared = 0;
+    for (const char* folder : {"json_reader", "tb_json_reader"}) {
+        const std::string path = std::string(TARVUNE_TB_CORPUS) + "/" + folder;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            const std::string text = bytes.str();
+            if (text.find('\0') != std::string::npos)
+                continue; // the tree mode's string source ends at a NUL
+            std::vector<std::string> tree;
+            TJsonReader* r = JsonStartString(text.c_str());
+            while (TJsonEntity* e = JsonReadTree(r))
+                Flatten(e, tree);
+            const std::string error = r->error ? std::string("!") + r->error : "";
+            JsonEnd(r);
+            std::vector<std::string> pull = PullAll(text);
+            if (error.empty()) {
+                EXPECT_EQ(pull, tree) << entry.path();
+            } else {
+                ASSERT_FALSE(pull.empty()) << entry.path();
+                EXPECT_EQ(pull.back(), error) << entry.path();
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 5);
+}
+
+// Nothing is allocated for short texts; a longer one goes to the heap and still reads whole.
+TEST_F(JsonParserTest, PullAllocatesOnlyForLongTexts)
+{
+    zp::SetStlAllocFailHook(&FailAll);
+    EXPECT_EQ(PullAll(R"({"concat":[{"get_v":"name"},{"text":" "}]})").size(), 13u);
+    const std::string longText(KJsonPullInlineText * 3, 'x');
+    EXPECT_EQ(PullAll("[\"" + longText + "\"]")[1].size(), KJsonPullInlineText - 1);
+    zp::SetStlAllocFailHook(nullptr);
+    EXPECT_EQ(PullAll("[\"" + longText + "\"]"),
+              std::vector<std::string>({"[", "s" + longText, "]"}));
+
+    const std::string ok = std::string(KJsonMaxDepth, '[') + std::string(KJsonMaxDepth, ']');
+    EXPECT_EQ(PullAll(ok).size(), size_t(2 * KJsonMaxDepth));
+    EXPECT_EQ(PullAll(std::string(KJsonMaxDepth + 1, '[')).back(), "!Too deeply nested");
 }
 
 } // namespace

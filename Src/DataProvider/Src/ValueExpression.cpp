@@ -1,7 +1,6 @@
-// The value-expression evaluator over the tile builder's JSON pull reader: the reader hands out
-// each value once complete (inner values before the array or object holding them, keys before
-// their values), so operator names are met as strings and their arguments read from the object
-// that completes around them.
+// The value-expression evaluator over the tile builder's JSON pull reader in its tree-free mode:
+// a recursive descent over the reader's tokens (brackets, keys, scalars) that keeps nothing of
+// the document but the stack of evaluated arguments.
 
 #include "DataProvider/ValueExpression.h"
 
@@ -27,14 +26,6 @@ bool IsEmpty(const zp::StringABase& s)
 float ToNumber(const zp::StringABase& s)
 {
     return static_cast<float>(s.ToDouble());
-}
-
-// The text of a scalar argument: strings and numbers (their source text); empty otherwise.
-const char* ScalarText(const tb::TJsonEntity* value)
-{
-    if (value && (value->type == tb::JT_STRING || value->type == tb::JT_NUMBER) && value->text)
-        return value->text;
-    return "";
 }
 
 bool Push(TValueArgs& stack, const char* text, float number)
@@ -74,19 +65,22 @@ std::pair<zp::int32, bool> CValueExpression::GetOperator(const char* name)
     static const struct
     {
         const char* name;
+        std::size_t length;
         zp::int32 code;
         bool multi;
     } KOperators[] = {
-        {"any", KAny, true},         {"concat", KConcat, true},
-        {"get_v", KGetValue, false}, {"get_kv", KGetKeyValue, false},
-        {"text", KText, false},      {"number", KNumber, false},
-        {"+", KAdd, true},           {"-", KSubtract, true},
-        {"*", KMultiply, true},      {"/", KDivide, true},
+        {"any", 3, KAny, true},         {"concat", 6, KConcat, true},
+        {"get_v", 5, KGetValue, false}, {"get_kv", 6, KGetKeyValue, false},
+        {"text", 4, KText, false},      {"number", 6, KNumber, false},
+        {"+", 1, KAdd, true},           {"-", 1, KSubtract, true},
+        {"*", 1, KMultiply, true},      {"/", 1, KDivide, true},
     };
     if (!name)
         return {KNone, false};
+    // Every key of an expression is looked up: the length rules out most names before a compare.
+    const std::size_t length = std::strlen(name);
     for (const auto& op : KOperators) {
-        if (strcasecmp(op.name, name) == 0)
+        if (op.length == length && strcasecmp(op.name, name) == 0)
             return {op.code, op.multi};
     }
     return {KNone, false};
@@ -109,7 +103,7 @@ void CValueExpression::EvaluateValue(zp::StringA& text, float& number, zp::int32
             text += ": ";
             text += value.GetPtr();
         } else {
-            text = value;
+            text = std::move(value);
         }
         return;
     }
@@ -179,38 +173,52 @@ void CValueExpression::Combine(zp::StringA& text, float& number, zp::int32 code,
     CombineRange(text, number, code, args.data(), static_cast<zp::uint32>(args.size()));
 }
 
-void CValueExpression::EvaluateArguments(TValueArgs& stack, zp::int32 code,
-                                         const TValueLookup& lookup, const tb::TJsonEntity* array,
+bool CValueExpression::EvaluateArguments(TValueArgs& stack, zp::int32 code,
+                                         const TValueLookup& lookup, tb::TJsonPull& pull,
                                          zp::int32 depth)
 {
+    tb::TJsonToken t;
     if (depth > KMaxDepth) {
+        t.kind = tb::JK_ARRAY_BEGIN;
+        if (!tb::JsonPullSkip(pull, t))
+            return false;
         Push(stack, KNotAvailable, 0);
-        return;
+        return true;
     }
     zp::uint32 count = 0;
     bool missing = false;
-    for (zp::uint64 e = 0; array && array->type == tb::JT_ARRAY && e < array->length; ++e) {
-        const tb::TJsonEntity* element = array->array[e];
-        if (!element || element->type != tb::JT_HASH)
-            continue; // the format gives objects only: anything else is skipped
-        for (zp::uint64 k = 0; k < element->length; ++k) {
-            const tb::TJsonEntity* key = element->keys[k];
-            const tb::TJsonEntity* value = element->values[k];
-            const char* name = key && key->text ? key->text : "";
-            const zp::int32 inner = GetOperator(name).first;
-            if (value && value->type == tb::JT_ARRAY) {
+    for (;;) {
+        const tb::EJsonToken element = tb::JsonPullNext(pull, t);
+        if (element == tb::JK_ARRAY_END)
+            break;
+        if (element != tb::JK_HASH_BEGIN) {
+            // The format gives objects only: anything else is skipped.
+            if (!tb::JsonPullSkip(pull, t))
+                return false;
+            continue;
+        }
+        while (tb::JsonPullNext(pull, t) == tb::JK_KEY) {
+            // The key's text lasts only until the next token.
+            const zp::int32 inner = GetOperator(t.text).first;
+            const bool named = t.length > 0;
+            const tb::EJsonToken value = tb::JsonPullNext(pull, t);
+            if (value == tb::JK_ARRAY_BEGIN) {
                 const zp::uint64 before = stack.size();
-                EvaluateArguments(stack, inner, lookup, value, depth + 1);
+                if (!EvaluateArguments(stack, inner, lookup, pull, depth + 1))
+                    return false;
                 if (stack.size() > before)
                     ++count;
                 continue;
             }
-            const char* argument = ScalarText(value);
-            if (!*name || !*argument)
+            if (!tb::JsonPullSkip(pull, t))
+                return false;
+            const bool scalarText = value == tb::JK_SCALAR &&
+                                    (t.type == tb::JT_STRING || t.type == tb::JT_NUMBER);
+            if (!named || !scalarText || t.length == 0)
                 continue;
             zp::StringA text;
             float number = 0;
-            EvaluateValue(text, number, inner, zp::StringA(argument), lookup);
+            EvaluateValue(text, number, inner, zp::StringA(t.text), lookup);
             if (IsEmpty(text)) {
                 Push(stack, KNotAvailable, 0);
                 missing = true;
@@ -219,9 +227,11 @@ void CValueExpression::EvaluateArguments(TValueArgs& stack, zp::int32 code,
             }
             ++count;
         }
+        if (t.kind != tb::JK_HASH_END)
+            return false; // the input ended or failed inside the object
     }
     if (count == 0)
-        return;
+        return true;
     if (count > stack.size())
         count = static_cast<zp::uint32>(stack.size()); // only after a failed push
     zp::StringA text;
@@ -233,7 +243,60 @@ void CValueExpression::EvaluateArguments(TValueArgs& stack, zp::int32 code,
         Push(stack, KNotAvailable, 0);
     else
         stack.emplace_back(std::move(text), number);
+    return true;
 }
+
+namespace {
+
+// One top-level array or object (its opening bracket read): the first member whose key names an
+// operator, searched depth first, is evaluated onto the stack (a single-form operator holding an
+// array or object is searched inside instead) and the rest of the value is passed over. False
+// when the input ends or fails before the value completes.
+bool EvaluateTop(TValueArgs& stack, zp::int32& top, const TValueLookup& lookup,
+                 tb::TJsonPull& pull)
+{
+    tb::TJsonToken t;
+    while (pull.depth > 0) {
+        const tb::EJsonToken kind = tb::JsonPullNext(pull, t);
+        if (kind == tb::JK_END || kind == tb::JK_ERROR)
+            return false;
+        if (kind != tb::JK_KEY)
+            continue;
+        const std::pair<zp::int32, bool> op = CValueExpression::GetOperator(t.text);
+        if (op.first == CValueExpression::KNone)
+            continue;
+        const tb::EJsonToken value = tb::JsonPullNext(pull, t);
+        if (value == tb::JK_END || value == tb::JK_ERROR)
+            return false;
+        const bool container = value == tb::JK_HASH_BEGIN || value == tb::JK_ARRAY_BEGIN;
+        if (!op.second && container)
+            continue;
+        if (top == CValueExpression::KNone)
+            top = op.first;
+        if (op.second && value == tb::JK_ARRAY_BEGIN) {
+            if (!CValueExpression::EvaluateArguments(stack, op.first, lookup, pull))
+                return false;
+        } else if (!op.second) {
+            const bool scalarText = t.type == tb::JT_STRING || t.type == tb::JT_NUMBER;
+            zp::StringA text;
+            float number = 0;
+            CValueExpression::EvaluateValue(text, number, op.first,
+                                            zp::StringA(scalarText ? t.text : ""), lookup);
+            if (!IsEmpty(text))
+                stack.emplace_back(std::move(text), number);
+        } else if (!tb::JsonPullSkip(pull, t)) {
+            return false;
+        }
+        while (pull.depth > 0) {
+            const tb::EJsonToken rest = tb::JsonPullNext(pull, t);
+            if (rest == tb::JK_END || rest == tb::JK_ERROR)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 void CValueExpression::Evaluate(zp::StringA& result, const zp::StringA& expression,
                                 const TValueLookup& lookup)
@@ -241,58 +304,26 @@ void CValueExpression::Evaluate(zp::StringA& result, const zp::StringA& expressi
     result = "";
     if (IsEmpty(expression))
         return;
-    tb::TJsonReader* reader = tb::JsonStartString(expression.GetPtr());
-    if (!reader)
-        return;
+    tb::TJsonPull pull;
+    const char* text = expression.GetPtr();
+    tb::JsonPullStart(pull, text, std::strlen(text));
     zp::int32 top = KNone;
     TValueArgs stack;
-    while (const tb::TJsonEntity* value = tb::JsonRead(reader)) {
-        if (value->type != tb::JT_STRING)
-            continue;
-        const std::pair<zp::int32, bool> op = GetOperator(value->text);
-        if (op.first == KNone)
-            continue;
-        if (top == KNone)
-            top = op.first;
-        // The key stays in the reader's tree until the read after its top-level value.
-        const char* const name = value->text;
-        if (op.second) {
-            // The argument array comes from the value that completes at top level.
-            const tb::TJsonEntity* last = nullptr;
-            while (const tb::TJsonEntity* next = tb::JsonRead(reader)) {
-                if (!next->parent) {
-                    last = next;
-                    break;
-                }
-            }
-            const tb::TJsonEntity* arguments = last ? tb::JsonHashGet(last, name) : nullptr;
-            if (arguments && arguments->type == tb::JT_ARRAY)
-                EvaluateArguments(stack, op.first, lookup, arguments, 1);
-            continue;
+    tb::TJsonToken t;
+    for (;;) {
+        const tb::EJsonToken kind = tb::JsonPullNext(pull, t);
+        if (kind == tb::JK_END || kind == tb::JK_ERROR)
+            break;
+        if (kind != tb::JK_HASH_BEGIN && kind != tb::JK_ARRAY_BEGIN)
+            continue; // a top-level scalar names nothing
+        const zp::uint64 before = stack.size();
+        if (!EvaluateTop(stack, top, lookup, pull)) {
+            // A value that never completes yields nothing.
+            stack.erase(stack.begin() + before, stack.end());
+            break;
         }
-        // Single form: the first object holding the name with a string value, else what the
-        // top-level value holds under it.
-        const char* argument = nullptr;
-        while (const tb::TJsonEntity* next = tb::JsonRead(reader)) {
-            const tb::TJsonEntity* member = tb::JsonHashGet(next, name);
-            if (member && member->type == tb::JT_STRING) {
-                argument = member->text;
-                break;
-            }
-            if (!next->parent) {
-                argument = ScalarText(member);
-                break;
-            }
-        }
-        if (!argument)
-            continue;
-        zp::StringA text;
-        float number = 0;
-        EvaluateValue(text, number, op.first, zp::StringA(argument), lookup);
-        if (!IsEmpty(text))
-            stack.emplace_back(std::move(text), number);
     }
-    tb::JsonEnd(reader);
+    tb::JsonPullEnd(pull);
     if (stack.size() >= 2) {
         float number = 0;
         Combine(result, number, top, stack);

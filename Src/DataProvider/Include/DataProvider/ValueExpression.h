@@ -21,7 +21,7 @@
 #include <utility>
 
 namespace tb {
-struct TJsonEntity;
+struct TJsonPull;
 }
 
 namespace dp {
@@ -72,10 +72,11 @@ public:
                               const zp::StringA& argument, const TValueLookup& lookup);
     // A multi-form operator over the entries; both untouched for no entries or another code.
     static void Combine(zp::StringA& text, float& number, zp::int32 code, const TValueArgs& args);
-    // An operator's argument array (a JSON array entity): leaves one entry on the stack, or
-    // none when the array counted no arguments.
-    static void EvaluateArguments(TValueArgs& stack, zp::int32 code, const TValueLookup& lookup,
-                                  const tb::TJsonEntity* array, zp::int32 depth = 1);
+    // An operator's argument array, read from pull just after its opening bracket through its
+    // closing one: leaves one entry on the stack, or none when the array counted no arguments.
+    // False when the input ends or fails inside the array.
+    static bool EvaluateArguments(TValueArgs& stack, zp::int32 code, const TValueLookup& lookup,
+                                  tb::TJsonPull& pull, zp::int32 depth = 1);
 
 private:
     static void CombineRange(zp::StringA& text, float& number, zp::int32 code,

@@ -74,12 +74,9 @@ bool Expect(TJsonReader* r, const char* rest)
 // ---------------------------------------------------------------------------------------------
 // Token text
 
-struct TText
-{
-    char* p = nullptr;
-    uint64 length = 0;
-    uint64 capacity = 0;
-};
+// Tree mode allocates each token's text (it moves into the entity); pull mode reuses one,
+// inline until it outgrows its block.
+using TText = TJsonText;
 
 void TextInit(TText& t)
 {
@@ -99,7 +96,14 @@ void TextAppend(TText& t, char c)
             ZP_LOG(Log::Error, "<%s> String size overflowed", "tb::string_append");
             return;
         }
-        char* p = static_cast<char*>(_stl_realloc(t.p, t.capacity + KTextStep));
+        char* p = nullptr;
+        if (t.fixed && t.p == t.fixed) {
+            p = static_cast<char*>(_stl_alloc(t.capacity + KTextStep));
+            if (p)
+                std::memcpy(p, t.p, t.length + 1);
+        } else {
+            p = static_cast<char*>(_stl_realloc(t.p, t.capacity + KTextStep));
+        }
         if (!p) {
             ZP_LOG(Log::Error, "<%s> Out of memory", "tb::string_append");
             return;
@@ -152,6 +156,29 @@ int32 HexValue(int32 c)
     return -1;
 }
 
+// Copies the buffered bytes up to the next quotation mark, backslash or control byte (none of
+// which it consumes) in one go; they need no decoding and hold no line feed.
+void AppendPlainRun(TJsonReader* r, TText& t)
+{
+    const char* begin = r->buffer + r->head;
+    const char* end = r->buffer + r->tail;
+    const char* p = begin;
+    while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 32)
+        ++p;
+    const uint64 n = uint64(p - begin);
+    if (n == 0)
+        return;
+    if (t.length + n + 2 < t.capacity) {
+        std::memcpy(t.p + t.length, begin, n);
+        t.length += n;
+        t.p[t.length] = 0;
+    } else {
+        for (const char* q = begin; q < p; ++q)
+            TextAppend(t, *q);
+    }
+    r->head += int64(n);
+}
+
 // After the opening quotation mark. Null: the error text when the string is malformed.
 const char* ReadString(TJsonReader* r, TText& t)
 {
@@ -168,6 +195,8 @@ const char* ReadString(TJsonReader* r, TText& t)
             if (c >= 32)
                 FlushSurrogate(t, pending);
             TextAppend(t, char(c));
+            if (c >= 32)
+                AppendPlainRun(r, t);
             continue;
         }
         const int32 e = Next(r);
@@ -464,6 +493,186 @@ int64 ReadFromStream(TJsonReader* r, char* buffer, int64 capacity)
     return int64(static_cast<Stream*>(r->source)->Read(buffer, uint64(capacity)));
 }
 
+// Pull mode reads its text in place: once the buffer is used up there is nothing more.
+int64 ReadNothing(TJsonReader*, char*, int64)
+{
+    return 0;
+}
+
+// Pull frames: the container's type, whether it holds an element yet, and what may come next.
+constexpr uint8 KFrameHash = 0x80;
+constexpr uint8 KFrameNonEmpty = 0x40;
+constexpr uint8 KFrameExpect = 0x3F;
+
+constexpr int32 KPullEnded = -1;
+constexpr int32 KPullFailed = -2;
+
+EJsonToken PullFail(TJsonPull& p, const char* text)
+{
+    if (text)
+        Fail(&p.reader, text);
+    p.depth = KPullFailed;
+    return JK_ERROR;
+}
+
+// Where a value of type just read goes: JK_KEY or JK_SCALAR (the caller's kind for the value),
+// JK_ERROR with the error set, as the tree mode links entities.
+EJsonToken PullPlace(TJsonPull& p, EJsonType type, EJsonToken valueKind)
+{
+    if (p.depth == 0)
+        return valueKind;
+    uint8& f = p.frames[p.depth - 1];
+    const uint8 expect = f & KFrameExpect;
+    if (!(f & KFrameHash)) {
+        if (expect == JE_ITEM) {
+            f = uint8(KFrameNonEmpty | JE_COMMA);
+            return valueKind;
+        }
+        return PullFail(p, "Expected a comma, not a list item");
+    }
+    if (expect == JE_VALUE) {
+        f = uint8(KFrameHash | KFrameNonEmpty | JE_COMMA);
+        return valueKind;
+    }
+    if (expect == JE_KEY && type == JT_STRING) {
+        f = uint8(KFrameHash | KFrameNonEmpty | JE_COLON);
+        return JK_KEY;
+    }
+    return PullFail(p, expect == JE_KEY ? "Hash key is not a string" : "Expected a comma or colon");
+}
+
+void PullResetText(TJsonPull& p)
+{
+    p.text.length = 0;
+    p.text.p[0] = 0;
+}
+
+EJsonToken PullClose(TJsonPull& p, bool hash, const char* topLevel, const char* wrongType,
+                     const char* noFinal)
+{
+    if (p.depth == 0)
+        return PullFail(p, topLevel);
+    const uint8 f = p.frames[p.depth - 1];
+    if (bool(f & KFrameHash) != hash)
+        return PullFail(p, wrongType);
+    const uint8 expect = f & KFrameExpect;
+    const uint8 emptyExpect = hash ? JE_KEY : JE_ITEM;
+    if (expect != JE_COMMA && !(expect == emptyExpect && !(f & KFrameNonEmpty)))
+        return PullFail(p, noFinal);
+    --p.depth;
+    return hash ? JK_HASH_END : JK_ARRAY_END;
+}
+
+// One pull token (its kind returned; text, type and number filled in token).
+EJsonToken JsonPullStep(TJsonPull& p, TJsonToken& token)
+{
+    if (p.depth == KPullEnded)
+        return JK_END;
+    if (p.depth == KPullFailed)
+        return JK_ERROR;
+    TJsonReader* r = &p.reader;
+    for (;;) {
+        if (!SkipBlanks(r))
+            return PullFail(p, nullptr);
+        const int32 c = Peek(r);
+        if (c == KEnd) {
+            if (p.depth == 0) {
+                p.depth = KPullEnded;
+                return JK_END;
+            }
+            return PullFail(p, "Reached EOF without all containers being closed");
+        }
+        switch (c) {
+        case '{':
+        case '[': {
+            Consume(r);
+            const bool hash = c == '{';
+            if (p.depth >= KJsonMaxDepth)
+                return PullFail(p, "Too deeply nested");
+            if (PullPlace(p, hash ? JT_HASH : JT_ARRAY, JK_SCALAR) == JK_ERROR)
+                return JK_ERROR;
+            p.frames[p.depth++] = hash ? uint8(KFrameHash | JE_KEY) : uint8(JE_ITEM);
+            token.type = hash ? JT_HASH : JT_ARRAY;
+            return hash ? JK_HASH_BEGIN : JK_ARRAY_BEGIN;
+        }
+        case '}':
+            Consume(r);
+            token.type = JT_HASH;
+            return PullClose(p, true, "Found } at top level", "Found } not in a hash",
+                             "Found } without final element");
+        case ']':
+            Consume(r);
+            token.type = JT_ARRAY;
+            return PullClose(p, false, "Found ] at top level", "Found ] not in an array",
+                             "Found ] without final element");
+        case ',': {
+            Consume(r);
+            if (p.depth > 0) {
+                uint8& f = p.frames[p.depth - 1];
+                if ((f & KFrameExpect) != JE_COMMA)
+                    return PullFail(p, "Found unexpected comma");
+                f = uint8((f & ~KFrameExpect) | ((f & KFrameHash) ? JE_KEY : JE_ITEM));
+            }
+            continue;
+        }
+        case ':': {
+            Consume(r);
+            if (p.depth == 0)
+                return PullFail(p, "Found colon at top level");
+            uint8& f = p.frames[p.depth - 1];
+            if ((f & KFrameExpect) != JE_COLON)
+                return PullFail(p, "Found unexpected colon");
+            f = uint8((f & ~KFrameExpect) | JE_VALUE);
+            continue;
+        }
+        case '"': {
+            Consume(r);
+            PullResetText(p);
+            if (const char* error = ReadString(r, p.text))
+                return PullFail(p, error);
+            token.type = JT_STRING;
+            token.text = p.text.p;
+            token.length = p.text.length;
+            return PullPlace(p, JT_STRING, JK_SCALAR);
+        }
+        case 't':
+        case 'f':
+        case 'n': {
+            Consume(r);
+            const char* rest = c == 't' ? "rue" : c == 'f' ? "alse" : "ull";
+            if (!Expect(r, rest))
+                return PullFail(p, c == 't'   ? "Found misspelling of true"
+                                   : c == 'f' ? "Found misspelling of false"
+                                              : "Found misspelling of null");
+            token.type = c == 't' ? JT_TRUE : c == 'f' ? JT_FALSE : JT_NULL;
+            return PullPlace(p, token.type, JK_SCALAR);
+        }
+        case 'I':
+            Consume(r);
+            return PullFail(p, Expect(r, "nfinity") ? "JSON does not allow Infinity"
+                                                    : "Found misspelling of Infinity");
+        case 'N':
+            Consume(r);
+            return PullFail(p, Expect(r, "aN") ? "JSON does not allow NaN"
+                                               : "Found misspelling of NaN");
+        default:
+            break;
+        }
+        if (c == '-' || IsDigit(c)) {
+            PullResetText(p);
+            if (const char* error = ReadNumber(r, p.text))
+                return PullFail(p, error);
+            token.type = JT_NUMBER;
+            token.text = p.text.p;
+            token.length = p.text.length;
+            token.number = std::atof(p.text.p);
+            return PullPlace(p, JT_NUMBER, JK_SCALAR);
+        }
+        Consume(r);
+        return PullFail(p, "Found unexpected character");
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -697,6 +906,64 @@ void JsonEnd(TJsonReader* reader)
     _stl_free(reader->buffer);
     reader->~TJsonReader();
     _stl_free(reader);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pull mode
+
+void JsonPullStart(TJsonPull& p, const char* text, uint64 length)
+{
+    p.reader = TJsonReader();
+    p.reader.buffer = const_cast<char*>(text ? text : "");
+    p.reader.tail = text ? int64(length) : 0;
+    p.reader.read = &ReadNothing;
+    p.text = TJsonText();
+    p.text.p = p.text.fixed = p.inlineText;
+    p.text.capacity = KJsonPullInlineText;
+    p.inlineText[0] = 0;
+    p.depth = 0;
+}
+
+EJsonToken JsonPullNext(TJsonPull& p, TJsonToken& token)
+{
+    token = TJsonToken();
+    token.kind = JsonPullStep(p, token);
+    return token.kind;
+}
+
+bool JsonPullSkip(TJsonPull& p, const TJsonToken& first)
+{
+    if (first.kind != JK_HASH_BEGIN && first.kind != JK_ARRAY_BEGIN)
+        return first.kind != JK_END && first.kind != JK_ERROR;
+    int32 open = 1;
+    TJsonToken t;
+    while (open > 0) {
+        switch (JsonPullNext(p, t)) {
+        case JK_HASH_BEGIN:
+        case JK_ARRAY_BEGIN:
+            ++open;
+            break;
+        case JK_HASH_END:
+        case JK_ARRAY_END:
+            --open;
+            break;
+        case JK_END:
+        case JK_ERROR:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void JsonPullEnd(TJsonPull& p)
+{
+    if (p.text.p && p.text.p != p.text.fixed)
+        _stl_free(p.text.p);
+    p.text.p = p.text.fixed = p.inlineText;
+    p.text.capacity = KJsonPullInlineText;
+    p.text.length = 0;
 }
 
 } // namespace tb

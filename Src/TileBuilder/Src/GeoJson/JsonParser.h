@@ -115,4 +115,68 @@ void JsonDetach(TJsonEntity* entity);
 void JsonFree(TJsonEntity* entity);
 void JsonEnd(TJsonReader* reader);
 
+// ---------------------------------------------------------------------------------------------
+// Tree-free pull mode: the same grammar and error texts as above, but each call hands back one
+// token (a bracket, a key or a scalar) and nothing is kept once the next token is read. The text
+// is read in place (no input buffer is allocated) and open containers are tracked in a fixed
+// stack, so a pass over a short document allocates at most for a string or number longer than
+// KJsonPullInlineText bytes.
+
+enum EJsonToken : zp::int32 {
+    JK_END = 0,   // the input ended after complete values
+    JK_ERROR = 1, // malformed input or no memory: reader.error (null for memory) says which
+    JK_HASH_BEGIN = 2,
+    JK_HASH_END = 3,
+    JK_ARRAY_BEGIN = 4,
+    JK_ARRAY_END = 5,
+    JK_KEY = 6,   // a hash key: text
+    JK_SCALAR = 7 // type tells which; text for strings and numbers
+};
+
+constexpr zp::uint64 KJsonPullInlineText = 256;
+
+// The pull's text storage: inline until a token outgrows it.
+struct TJsonText
+{
+    char* p = nullptr;
+    zp::uint64 length = 0;
+    zp::uint64 capacity = 0;
+    char* fixed = nullptr; // the inline block p starts at; never freed
+};
+
+struct TJsonToken
+{
+    EJsonToken kind = JK_END;
+    EJsonType type = JT_NULL;
+    // Strings and keys: the decoded bytes; numbers: the characters as read. NUL-terminated and
+    // valid until the next JsonPullNext; empty for the other kinds.
+    const char* text = "";
+    zp::uint64 length = 0;
+    double number = 0;
+};
+
+// One pass over a text; lives where its caller puts it (the stack, typically) and is not copied.
+struct TJsonPull
+{
+    TJsonPull() = default;
+    TJsonPull(const TJsonPull&) = delete;
+    TJsonPull& operator=(const TJsonPull&) = delete;
+
+    TJsonReader reader;           // input position, line and error; no tree, buffer = the text
+    TJsonText text;               // the current token's text
+    zp::int32 depth = 0;          // entries of frames in use
+    zp::uint8 frames[KJsonMaxDepth]; // per open container: its type and what may come next
+    char inlineText[KJsonPullInlineText];
+};
+
+// Starts a pass over length bytes of text (which must outlive the pass); never allocates.
+void JsonPullStart(TJsonPull& pull, const char* text, zp::uint64 length);
+// The next token; after JK_END or JK_ERROR every further call answers the same.
+EJsonToken JsonPullNext(TJsonPull& pull, TJsonToken& token);
+// Reads past the rest of the value whose first token was just read (nothing for a scalar or
+// key); false when the input ends or fails first.
+bool JsonPullSkip(TJsonPull& pull, const TJsonToken& first);
+// Frees what the pass allocated for long texts.
+void JsonPullEnd(TJsonPull& pull);
+
 } // namespace tb
