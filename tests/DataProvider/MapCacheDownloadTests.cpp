@@ -503,7 +503,10 @@ TEST_F(MapTileService, SentTileStaysPendingUntilAbandonedAndTheCacheCancelsOnIts
     m_Cache->EnqueueTile(FarTiles(2)[1], asked);
     ASSERT_TRUE(PumpUntil([] { return ServiceLog().size() == 2; }));
     m_Cache.reset();
-    EXPECT_EQ(zp::HTTPConnectionPool::GetInstance()->GetBusyCount(), 0u);
+    // The request has ended when the cache is gone; its engine returns to the pool right after
+    // (on the engine's own thread), so the pool is asked until it reports no engine busy.
+    EXPECT_TRUE(
+        PumpUntil([] { return zp::HTTPConnectionPool::GetInstance()->GetBusyCount() == 0u; }));
 }
 
 TEST_F(MapTileService, GrabOfThirtyTilesRunsTwoBatchesWithProgress)
