@@ -2,6 +2,8 @@
 // engine, which starts the engine on the embedded default resources. Each test runs in its own
 // process (one engine per process); these tests link Qt only.
 
+#include "QmlTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -30,27 +32,11 @@
 
 namespace {
 
-// The data root is a folder of the test's own, made before the engine starts and removed after
-// the application object (and with it the engine) is gone.
-struct QtApp
-{
-    QTemporaryDir data;
-    int argc = 1;
-    char arg0[16] = "qmlmoduletest";
-    char *argv[2] = {arg0, nullptr};
-    QGuiApplication *app = nullptr;
-
-    QtApp()
-    {
-        qputenv("TARVUNE_DATA_PATH", data.path().toUtf8());
-        app = new QGuiApplication(argc, argv);
-    }
-    ~QtApp() { delete app; }
-};
+using qmltest::QtApp;
 
 QtApp &App()
 {
-    static QtApp app;
+    static QtApp app("qmlmoduletest");
     return app;
 }
 

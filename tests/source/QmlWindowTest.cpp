@@ -3,6 +3,8 @@
 // software scene graph in a window on the display the tests run under (Xvfb) and grabbed. Links
 // Qt only; the plugin is loaded by import.
 
+#include "QmlTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -23,31 +25,11 @@
 
 namespace {
 
-struct QtApp
-{
-    QTemporaryDir data;
-    int argc = 1;
-    char arg0[16] = "qmlwindowtest";
-    char *argv[2] = {arg0, nullptr};
-    QGuiApplication *app = nullptr;
-
-    QtApp()
-    {
-        qputenv("TARVUNE_DATA_PATH", data.path().toUtf8());
-        app = new QGuiApplication(argc, argv);
-    }
-    ~QtApp() { delete app; }
-    // The xcb platform must go while Qt's own statics still exist: before exit.
-    void Quit()
-    {
-        delete app;
-        app = nullptr;
-    }
-};
+using qmltest::QtApp;
 
 QtApp &App()
 {
-    static QtApp app;
+    static QtApp app("qmlwindowtest");
     return app;
 }
 
@@ -58,19 +40,8 @@ void AddImportPath(QQmlEngine &engine)
 
 } // namespace
 
-namespace {
-// The generator's placeholder colour of a built-in icon id.
-QColor PlaceholderColour(int id)
-{
-    return QColor::fromHsv(int((uint32_t(id) * 37u) % 360u), 160, 200);
-}
-
-bool Near(QColor a, QColor b)
-{
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
-           std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
-}
-} // namespace
+using qmltest::Near;
+using qmltest::PlaceholderColour;
 
 // An icon shown two ways, an Image on its "image://TV_ICON/<id>" URL and an IconView, rendered
 // by the software scene graph and grabbed.
