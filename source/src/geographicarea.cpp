@@ -154,56 +154,56 @@ bool GeographicRectangle::isValid() const
     return holdsContent(m_area.GetImpl());
 }
 
-Coordinates *GeographicRectangle::topLeft() const
+Coordinates *GeographicRectangle::readCorner(CornerGetter get) const
 {
     tev::Coordinates corner;
     if (m_area.GetImpl())
         if (tev::ICoordinates *out = corner.Detach())
-            m_area->GetTopLeft(*out);
+            (m_area.GetImpl()->*get)(*out);
     return makeQmlCoordinates(corner);
+}
+
+Coordinates *GeographicRectangle::topLeft() const
+{
+    return readCorner(&tev::IRectangleGeographicArea::GetTopLeft);
 }
 
 Coordinates *GeographicRectangle::bottomRight() const
 {
-    tev::Coordinates corner;
-    if (m_area.GetImpl())
-        if (tev::ICoordinates *out = corner.Detach())
-            m_area->GetBottomRight(*out);
-    return makeQmlCoordinates(corner);
+    return readCorner(&tev::IRectangleGeographicArea::GetBottomRight);
+}
+
+bool GeographicRectangle::writeCorner(Coordinates *corner, CornerGetter get, CornerSetter set)
+{
+    if (!corner || !m_area.GetImpl())
+        return false;
+    const tev::Coordinates point = corner->toSdkCoordinates();
+    tev::Coordinates current;
+    if (tev::ICoordinates *out = current.Detach())
+        (m_area.GetImpl()->*get)(*out);
+    if (!point.GetImpl() || (current.GetImpl() && point->IsEqual(*current.GetImpl())))
+        return false;
+    tev::IRectangleGeographicArea *area = m_area.Detach();
+    if (!area)
+        return false;
+    (area->*set)(*point.GetImpl());
+    return true;
 }
 
 void GeographicRectangle::setTopLeft(Coordinates *corner)
 {
-    if (!corner || !m_area.GetImpl())
+    if (!writeCorner(corner, &tev::IRectangleGeographicArea::GetTopLeft,
+                     &tev::IRectangleGeographicArea::SetTopLeft))
         return;
-    const tev::Coordinates point = corner->toSdkCoordinates();
-    tev::Coordinates current;
-    if (tev::ICoordinates *out = current.Detach())
-        m_area->GetTopLeft(*out);
-    if (!point.GetImpl() || (current.GetImpl() && point->IsEqual(*current.GetImpl())))
-        return;
-    tev::IRectangleGeographicArea *area = m_area.Detach();
-    if (!area)
-        return;
-    area->SetTopLeft(*point.GetImpl());
     emit topLeftChanged();
     notifyAreaChanged();
 }
 
 void GeographicRectangle::setBottomRight(Coordinates *corner)
 {
-    if (!corner || !m_area.GetImpl())
+    if (!writeCorner(corner, &tev::IRectangleGeographicArea::GetBottomRight,
+                     &tev::IRectangleGeographicArea::SetBottomRight))
         return;
-    const tev::Coordinates point = corner->toSdkCoordinates();
-    tev::Coordinates current;
-    if (tev::ICoordinates *out = current.Detach())
-        m_area->GetBottomRight(*out);
-    if (!point.GetImpl() || (current.GetImpl() && point->IsEqual(*current.GetImpl())))
-        return;
-    tev::IRectangleGeographicArea *area = m_area.Detach();
-    if (!area)
-        return;
-    area->SetBottomRight(*point.GetImpl());
     emit bottomRightChanged();
     notifyAreaChanged();
 }

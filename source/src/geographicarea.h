@@ -112,6 +112,14 @@ public slots:
     Tarvune::GeographicRectangle *united(Tarvune::GeographicRectangle *rectangle) const;
 
 private:
+    using CornerGetter = void (tev::IRectangleGeographicArea::*)(tev::ICoordinates &) const;
+    using CornerSetter = void (tev::IRectangleGeographicArea::*)(const tev::ICoordinates &);
+    // The corner get reads, as a new QML object (empty without an area).
+    Coordinates *readCorner(CornerGetter get) const;
+    // Writes corner through set unless it is null, empty or equal to what get reads; true when
+    // the area changed (the caller signals).
+    bool writeCorner(Coordinates *corner, CornerGetter get, CornerSetter set);
+
     tev::RectangleGeographicArea m_area;
 };
 
