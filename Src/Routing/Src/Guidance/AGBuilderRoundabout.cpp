@@ -3,6 +3,8 @@
 // gets its clock, and the route is drawn as two circle segments: one geometry on the entry link
 // (the arriving part) and one on the last roundabout link (the leaving part).
 
+#include "AGBuilderHelpers.h"
+
 #include "Routing/Guidance/AGAnalyzeData.h"
 #include "Routing/Guidance/AGBuilder.h"
 
@@ -20,14 +22,8 @@ namespace zp {
 
 namespace {
 
-double Norm(double a)
-{
-    while (a < -180.0)
-        a += 360.0;
-    while (a > 180.0)
-        a -= 360.0;
-    return a;
-}
+using agb::NameGrade;
+using agb::Norm;
 
 Vec2<int32> Unpack(uint64 p)
 {
@@ -39,21 +35,6 @@ uint64 Midpoint(uint64 a, uint64 b)
     const Vec2<int32> p = Unpack(a), q = Unpack(b);
     const int32 x = int32((int64(p.x) + q.x) / 2), y = int32((int64(p.y) + q.y) / 2);
     return uint64(uint32(x)) | uint64(uint32(y)) << 32;
-}
-
-uint32 NameGrade(const TAGLinkAttributes& a, const TAGLinkAttributes& b)
-{
-    auto names = [](const TAGLinkAttributes& link) {
-        DBTools::TRoadNames out;
-        for (const DBReader::TLinkName& n : link.m_names) {
-            DBTools::TRoadName name;
-            name.text = n.strName;
-            name.kind = uint32(n.nKind);
-            out.names.push_back(name);
-        }
-        return out;
-    };
-    return DBTools::GetNamesMatchGrade(names(a), names(b));
 }
 
 uint32 AngleClass(double a)
