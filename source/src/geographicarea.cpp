@@ -227,7 +227,7 @@ bool GeographicRectangle::intersects(GeographicRectangle *rectangle) const
            && m_area->Intersects(*rectangle->m_area.GetImpl());
 }
 
-void GeographicRectangle::intersectWith(GeographicRectangle *rectangle)
+void GeographicRectangle::combineWith(GeographicRectangle *rectangle, Combination combine)
 {
     if (!rectangle || !rectangle->m_area.GetImpl())
         return;
@@ -236,44 +236,41 @@ void GeographicRectangle::intersectWith(GeographicRectangle *rectangle)
     tev::IRectangleGeographicArea *area = m_area.Detach();
     if (!area)
         return;
-    area->IntersectWith(*other.GetImpl());
+    (area->*combine)(*other.GetImpl());
     emit topLeftChanged();
     emit bottomRightChanged();
     notifyAreaChanged();
+}
+
+GeographicRectangle *GeographicRectangle::combined(GeographicRectangle *rectangle,
+                                                   Combination combine) const
+{
+    if (!rectangle || !rectangle->m_area.GetImpl())
+        return nullptr;
+    tev::RectangleGeographicArea copy = m_area;
+    if (tev::IRectangleGeographicArea *area = copy.Detach())
+        (area->*combine)(*rectangle->m_area.GetImpl());
+    return makeQmlRectangle(copy);
+}
+
+void GeographicRectangle::intersectWith(GeographicRectangle *rectangle)
+{
+    combineWith(rectangle, &tev::IRectangleGeographicArea::IntersectWith);
 }
 
 void GeographicRectangle::uniteWith(GeographicRectangle *rectangle)
 {
-    if (!rectangle || !rectangle->m_area.GetImpl())
-        return;
-    const tev::RectangleGeographicArea other = rectangle->m_area;
-    tev::IRectangleGeographicArea *area = m_area.Detach();
-    if (!area)
-        return;
-    area->UniteWith(*other.GetImpl());
-    emit topLeftChanged();
-    emit bottomRightChanged();
-    notifyAreaChanged();
+    combineWith(rectangle, &tev::IRectangleGeographicArea::UniteWith);
 }
 
 GeographicRectangle *GeographicRectangle::intersected(GeographicRectangle *rectangle) const
 {
-    if (!rectangle || !rectangle->m_area.GetImpl())
-        return nullptr;
-    tev::RectangleGeographicArea copy = m_area;
-    if (tev::IRectangleGeographicArea *area = copy.Detach())
-        area->IntersectWith(*rectangle->m_area.GetImpl());
-    return makeQmlRectangle(copy);
+    return combined(rectangle, &tev::IRectangleGeographicArea::IntersectWith);
 }
 
 GeographicRectangle *GeographicRectangle::united(GeographicRectangle *rectangle) const
 {
-    if (!rectangle || !rectangle->m_area.GetImpl())
-        return nullptr;
-    tev::RectangleGeographicArea copy = m_area;
-    if (tev::IRectangleGeographicArea *area = copy.Detach())
-        area->UniteWith(*rectangle->m_area.GetImpl());
-    return makeQmlRectangle(copy);
+    return combined(rectangle, &tev::IRectangleGeographicArea::UniteWith);
 }
 
 // ---- GeographicCircle --------------------------------------------------------------------------

@@ -119,6 +119,12 @@ private:
     // Writes corner through set unless it is null, empty or equal to what get reads; true when
     // the area changed (the caller signals).
     bool writeCorner(Coordinates *corner, CornerGetter get, CornerSetter set);
+    using Combination =
+        void (tev::IRectangleGeographicArea::*)(const tev::IRectangleGeographicArea &);
+    // This rectangle changed by combine with rectangle (signalled), or a new rectangle of the two
+    // (null without an argument).
+    void combineWith(GeographicRectangle *rectangle, Combination combine);
+    GeographicRectangle *combined(GeographicRectangle *rectangle, Combination combine) const;
 
     tev::RectangleGeographicArea m_area;
 };
