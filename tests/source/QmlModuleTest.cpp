@@ -515,18 +515,7 @@ TEST(QmlModule, SoundStateAndFactories)
     EXPECT_EQ(icons[3].toString().toStdString(), "image://tv_icon/54008"); // Qt keeps hosts lower-case
 }
 
-namespace {
-QByteArray Encoded(QColor colour, const char *format)
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-} // namespace
+using qmltest::Encoded;
 
 // Icons from bytes and from files: the format and suffix rules, the icon of a file equal to the
 // icon of its bytes, the database's URLs served by the "TV_ICON" provider, and removal of what

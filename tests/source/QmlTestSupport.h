@@ -1,10 +1,14 @@
 #pragma once
 
 // Support shared by the QML layer's tests: the one application object of a test process, with
-// a data root of the test's own, and what the icon tests compare frames against.
+// a data root of the test's own, and what the icon tests make icons of and compare frames
+// against.
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -50,6 +54,18 @@ inline bool Near(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
            std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
+}
+
+// An 8 x 8 image of one colour, encoded in format ("PNG", "BMP", ...).
+inline QByteArray Encoded(QColor colour, const char *format)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 } // namespace qmltest

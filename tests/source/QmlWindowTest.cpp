@@ -43,6 +43,20 @@ void AddImportPath(QQmlEngine &engine)
 using qmltest::Near;
 using qmltest::PlaceholderColour;
 
+namespace {
+// Shows item in view at 100 x 50 and grabs the first frame drawn.
+QImage FirstFrame(QQuickView &view, QQuickItem *item)
+{
+    item->setParentItem(view.contentItem());
+    view.resize(100, 50);
+    view.show();
+    QEventLoop loop;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    loop.exec();
+    return view.grabWindow();
+}
+} // namespace
+
 // An icon shown two ways, an Image on its "image://TV_ICON/<id>" URL and an IconView, rendered
 // by the software scene graph and grabbed.
 TEST(QmlWindow, IconsReachTheScreen)
@@ -78,13 +92,7 @@ TEST(QmlWindow, IconsReachTheScreen)
     EXPECT_EQ(root->property("icon").value<QVariant>().toString(), QString());
     auto *item = qobject_cast<QQuickItem *>(root.data());
     ASSERT_NE(item, nullptr);
-    item->setParentItem(view.contentItem());
-    view.resize(100, 50);
-    view.show();
-    QEventLoop loop;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QImage frame = view.grabWindow();
+    const QImage frame = FirstFrame(view, item);
     ASSERT_FALSE(frame.isNull());
     const qreal ratio = frame.width() / 100.0;
     EXPECT_TRUE(Near(frame.pixelColor(int(25 * ratio), int(25 * ratio)), PlaceholderColour(54000)))
@@ -93,19 +101,7 @@ TEST(QmlWindow, IconsReachTheScreen)
         << frame.pixelColor(int(75 * ratio), int(25 * ratio)).name().toStdString();
 }
 
-
-namespace {
-QByteArray Encoded(QColor colour, const char *format)
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-} // namespace
+using qmltest::Encoded;
 
 // Icons the application hands over as bytes and as a file, on screen: an IconView of an icon
 // made from PNG bytes, and an Image on the URL the icon database gave a BMP file it added.
@@ -152,13 +148,7 @@ TEST(QmlWindow, IconsFromDataReachTheScreen)
         << root->property("added").toUrl().toString().toStdString();
     auto *item = qobject_cast<QQuickItem *>(root.data());
     ASSERT_NE(item, nullptr);
-    item->setParentItem(view.contentItem());
-    view.resize(100, 50);
-    view.show();
-    QEventLoop loop;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QImage frame = view.grabWindow();
+    const QImage frame = FirstFrame(view, item);
     ASSERT_FALSE(frame.isNull());
     const qreal ratio = frame.width() / 100.0;
     const QColor left = frame.pixelColor(int(25 * ratio), int(25 * ratio));
