@@ -7,6 +7,8 @@
 
 #include "DBTools/RouteMatchPieces.h"
 
+#include <cmath>
+
 namespace zp {
 namespace agb {
 
@@ -40,6 +42,32 @@ inline uint32 NameGrade(const TAGLinkAttributes& a, const TAGLinkAttributes& b)
         return out;
     };
     return DBTools::GetNamesMatchGrade(names(a), names(b));
+}
+
+// An arm that is neither wrong-way nor part of an intersection or a manoeuvre.
+inline bool IsPlainArm(const TAGAttributes& a)
+{
+    return !a.m_bWrongWay && !a.m_bIntersection && !a.m_bInManoeuvre;
+}
+
+// The angle an arm is drawn at: its far heading, or its near one when the two lie on different
+// sides of the out link. rht: right-hand traffic.
+inline double ArmAngle(const TAGBLinkInfo& arm, const TAGBLinkInfo& out, bool rht)
+{
+    if (AGClock::IsLeft(arm.m_d0, out.m_d0, AGClock::KNone, rht) !=
+        AGClock::IsLeft(arm.m_d2, out.m_d0, AGClock::KNone, rht))
+        return arm.m_d0;
+    return arm.m_d2;
+}
+
+// A wrong-way arm left out while plain arms exist: one of an intersection or a manoeuvre, or one
+// of a multiply-digitised road less than 90 degrees (at angle) from the out link.
+inline bool IsHiddenWrongWayArm(const TAGAttributes& a, double angle, const TAGBLinkInfo& out,
+                                bool plainArms)
+{
+    return a.m_bWrongWay && plainArms &&
+           (a.m_bIntersection || a.m_bInManoeuvre ||
+            (a.m_bMultiply && std::fabs(AGClock::SignedDifference(angle, out.m_d2)) < 90.0));
 }
 
 } // namespace agb

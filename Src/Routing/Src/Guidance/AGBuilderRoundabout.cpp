@@ -200,19 +200,11 @@ bool CAGBuilder::BuildRoundaboutArms(CRDAbstractGeometry& g, const vector<TAGBLi
     pair[0] = pair[1] = AGClock::KNone;
     const bool rht = g.m_bRightHandTraffic != 0;
     bool plainArms = false;
+    for (const TAGBLinkInfo& e : exits)
+        plainArms = plainArms || agb::IsPlainArm(e.m_attributes);
     for (const TAGBLinkInfo& e : exits) {
         const TAGAttributes& a = e.m_attributes;
-        plainArms = plainArms || (!a.m_bWrongWay && !a.m_bIntersection && !a.m_bInManoeuvre);
-    }
-    for (const TAGBLinkInfo& e : exits) {
-        const TAGAttributes& a = e.m_attributes;
-        double angle = e.m_d2;
-        if (AGClock::IsLeft(e.m_d0, out.m_d0, AGClock::KNone, rht) !=
-            AGClock::IsLeft(e.m_d2, out.m_d0, AGClock::KNone, rht))
-            angle = e.m_d0;
-        if (a.m_bWrongWay && plainArms &&
-            (a.m_bIntersection || a.m_bInManoeuvre ||
-             (a.m_bMultiply && std::fabs(AGClock::SignedDifference(angle, out.m_d2)) < 90.0)))
+        if (agb::IsHiddenWrongWayArm(a, agb::ArmAngle(e, out, rht), out, plainArms))
             continue;
         if (e.m_bHidden || a.m_uuid == in.m_uuid)
             continue;
