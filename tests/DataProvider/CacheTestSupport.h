@@ -1,8 +1,9 @@
 #pragma once
 
-// Support shared by the map tile cache tests and the online cache tests: Base64 of byte runs
-// (the loopback server's scripts and logs carry bytes so), the recorder of one GrabTiles, the
-// loopback server's control requests and pumping until a condition holds.
+// Support shared by the map tile cache tests and the online cache tests: a platform per test on
+// roots of its own, Base64 of byte runs (the loopback server's scripts and logs carry bytes so),
+// the recorder of one GrabTiles, the loopback server's control requests and pumping until a
+// condition holds.
 
 #include "../Networking/NetTestSupport.h"
 
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +24,27 @@
 namespace cachetest {
 
 using Bytes = std::vector<uint8_t>;
+
+// Makes root a fresh pair of platform roots, "res/" (with Data/Res/cacerts) and "data/", and
+// starts the platform on them with host as its host; trustLoopback puts the loopback server's CA
+// among the resources. started turns true once the platform is up (the caller shuts it down). A
+// failure is fatal to the calling test: the caller checks HasFatalFailure().
+inline void StartPlatformAt(const std::filesystem::path& root, zptest::NetHost& host,
+                            bool trustLoopback, bool& started)
+{
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "res/Data/Res/cacerts");
+    std::filesystem::create_directories(root / "data");
+    if (trustLoopback)
+        std::filesystem::copy_file(zptest::Loopback().ca, root / "res/Data/Res/cacerts/bundle.pem");
+    ASSERT_TRUE(zp::Platform::Init(false));
+    started = true;
+    zptest::InstallCapture();
+    zp::Platform::SetExternalFunctions(&host);
+    zp::StringW res((root.string() + "/res/").c_str());
+    zp::StringW data((root.string() + "/data/").c_str());
+    ASSERT_TRUE(zp::System::SetPaths(res.GetPtr(), true, data.GetPtr(), true));
+}
 
 inline std::string Base64(const Bytes& data)
 {

@@ -27,16 +27,16 @@
 
 namespace mctest {
 
+using cachetest::Base64;
+using cachetest::Bytes;
+using cachetest::FromBase64;
+using cachetest::GrabRecord;
 using dp::cache::CMapCache;
 using dp::cache::CMapDownloader;
 using zp::int32;
 using zp::uint32;
 using zp::uint64;
 using zp::uint8;
-using cachetest::Base64;
-using cachetest::Bytes;
-using cachetest::FromBase64;
-using cachetest::GrabRecord;
 namespace fs = std::filesystem;
 
 inline std::string Fixture(const std::string& file)
@@ -196,18 +196,7 @@ protected:
         }
         m_Root = fs::temp_directory_path() / ("tarvune-mapcache-" + std::to_string(::getpid()) +
                                               "-" + std::to_string(s_Counter++));
-        fs::remove_all(m_Root);
-        fs::create_directories(m_Root / "res/Data/Res/cacerts");
-        fs::create_directories(m_Root / "data");
-        if (network)
-            fs::copy_file(zptest::Loopback().ca, m_Root / "res/Data/Res/cacerts/bundle.pem");
-        ASSERT_TRUE(zp::Platform::Init(false));
-        zptest::InstallCapture();
-        zp::Platform::SetExternalFunctions(&m_Host);
-        zp::StringW res((m_Root.string() + "/res/").c_str());
-        zp::StringW data((m_Root.string() + "/data/").c_str());
-        ASSERT_TRUE(zp::System::SetPaths(res.GetPtr(), true, data.GetPtr(), true));
-        m_Started = true;
+        cachetest::StartPlatformAt(m_Root, m_Host, network, m_Started);
     }
     void TearDown() override
     {

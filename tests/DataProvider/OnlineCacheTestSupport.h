@@ -26,6 +26,10 @@
 
 namespace octest {
 
+using cachetest::Base64;
+using cachetest::Bytes;
+using cachetest::FromBase64;
+using cachetest::GrabRecord;
 using dp::cache::COnlineCache;
 using dp::online::TReqTile;
 using dp::online::TReqTiles;
@@ -34,10 +38,6 @@ using zp::int64;
 using zp::uint32;
 using zp::uint64;
 using zp::uint8;
-using cachetest::Base64;
-using cachetest::Bytes;
-using cachetest::FromBase64;
-using cachetest::GrabRecord;
 namespace fs = std::filesystem;
 
 // 2026-01-01 00:00:00 UTC in seconds.
@@ -388,19 +388,10 @@ protected:
             return;
         m_root = fs::temp_directory_path() / ("tarvune-onlinecache-" + std::to_string(::getpid()) +
                                               "-" + std::to_string(s_counter++));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "res/Data/Res/cacerts");
+        cachetest::StartPlatformAt(m_root, m_host, zptest::Loopback().ok, m_started);
+        if (HasFatalFailure())
+            return;
         fs::create_directories(m_root / "cache");
-        fs::create_directories(m_root / "data");
-        if (zptest::Loopback().ok)
-            fs::copy_file(zptest::Loopback().ca, m_root / "res/Data/Res/cacerts/bundle.pem");
-        ASSERT_TRUE(zp::Platform::Init(false));
-        m_started = true;
-        zptest::InstallCapture();
-        zp::Platform::SetExternalFunctions(&m_host);
-        zp::StringW res((m_root.string() + "/res/").c_str());
-        zp::StringW data((m_root.string() + "/data/").c_str());
-        ASSERT_TRUE(zp::System::SetPaths(res.GetPtr(), true, data.GetPtr(), true));
         m_timers = std::make_unique<zp::MultiTimer>(nullptr, &m_clock);
         m_env = zp::make_shared<FakeEnv>();
         m_env->m_folder = (m_root / "cache").string() + "/";
