@@ -70,5 +70,19 @@ inline bool IsHiddenWrongWayArm(const TAGAttributes& a, double angle, const TAGB
             (a.m_bMultiply && std::fabs(AGClock::SignedDifference(angle, out.m_d2)) < 90.0));
 }
 
+// A new item of one arm, the link a, as seen entering from in: no entry when a is wrong-way (1)
+// or restricted where in is not (2). Null when out of memory; the caller owns it.
+inline CRDAbstractGeometryItem* NewArmItem(const TAGAttributes& a, const TAGAttributes& in)
+{
+    CRDAbstractGeometryItem* item = new CRDAbstractGeometryItem;
+    if (!item)
+        return nullptr;
+    item->m_eKind = IRDAbstractGeometryItem::AIK_Arm;
+    item->m_nCount = 1;
+    item->m_link = a;
+    item->m_nNoEntry = a.m_bWrongWay ? 1 : (a.m_bRestricted && !in.m_bRestricted ? 2 : 0);
+    return item;
+}
+
 } // namespace agb
 } // namespace zp

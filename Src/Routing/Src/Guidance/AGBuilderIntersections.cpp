@@ -106,19 +106,15 @@ bool CAGBuilder::BuildArms(CRDAbstractGeometry& g, const vector<TAGBLinkInfo>& a
             std::fabs(AGClock::SignedDifference(arm.m_d0, out.m_d0)) < 45.0)
             continue;
 
-        CRDAbstractGeometryItem* item = new CRDAbstractGeometryItem;
+        CRDAbstractGeometryItem* item = agb::NewArmItem(a, in);
         if (!item)
             return false;
-        item->m_eKind = IRDAbstractGeometryItem::AIK_Arm;
-        item->m_nCount = 1;
-        item->m_link = a;
         const uint8 clock = item->SetAngles(arm.m_d0, angle, arm.m_d3);
         if (clock == 6) {
             delete item;
             continue;
         }
         item->SetStartClock(clock);
-        item->m_nNoEntry = a.m_bWrongWay ? 1 : (a.m_bRestricted && !in.m_bRestricted ? 2 : 0);
 
         bool absorbed = false;
         for (CRDAbstractGeometryItem* listed : g.m_items) {

@@ -208,12 +208,9 @@ bool CAGBuilder::BuildRoundaboutArms(CRDAbstractGeometry& g, const vector<TAGBLi
             continue;
         if (e.m_bHidden || a.m_uuid == in.m_uuid)
             continue;
-        CRDAbstractGeometryItem* item = new CRDAbstractGeometryItem;
+        CRDAbstractGeometryItem* item = agb::NewArmItem(a, in);
         if (!item)
             return false;
-        item->m_eKind = IRDAbstractGeometryItem::AIK_Arm;
-        item->m_nCount = 1;
-        item->m_link = a;
         item->m_bRouteLink = a.m_uuid == out.m_attributes.m_uuid;
         item->m_dKey = e.m_d3;
         if (e.m_d3 >= 0.0) {
@@ -223,7 +220,6 @@ bool CAGBuilder::BuildRoundaboutArms(CRDAbstractGeometry& g, const vector<TAGBLi
             item->m_nEndClock[0] = e.m_nClock[0];
             item->m_nEndClock[1] = e.m_nClock[1];
         }
-        item->m_nNoEntry = a.m_bWrongWay ? 1 : (a.m_bRestricted && !in.m_bRestricted ? 2 : 0);
         bool absorbed = false;
         for (CRDAbstractGeometryItem* listed : g.m_items) {
             if (listed->m_nStartClock[0] == item->m_nStartClock[0] &&
