@@ -154,56 +154,56 @@ bool GeographicRectangle::isValid() const
     return holdsContent(m_area.GetImpl());
 }
 
-Coordinates *GeographicRectangle::topLeft() const
+Coordinates *GeographicRectangle::readCorner(CornerGetter get) const
 {
     tev::Coordinates corner;
     if (m_area.GetImpl())
         if (tev::ICoordinates *out = corner.Detach())
-            m_area->GetTopLeft(*out);
+            (m_area.GetImpl()->*get)(*out);
     return makeQmlCoordinates(corner);
+}
+
+Coordinates *GeographicRectangle::topLeft() const
+{
+    return readCorner(&tev::IRectangleGeographicArea::GetTopLeft);
 }
 
 Coordinates *GeographicRectangle::bottomRight() const
 {
-    tev::Coordinates corner;
-    if (m_area.GetImpl())
-        if (tev::ICoordinates *out = corner.Detach())
-            m_area->GetBottomRight(*out);
-    return makeQmlCoordinates(corner);
+    return readCorner(&tev::IRectangleGeographicArea::GetBottomRight);
+}
+
+bool GeographicRectangle::writeCorner(Coordinates *corner, CornerGetter get, CornerSetter set)
+{
+    if (!corner || !m_area.GetImpl())
+        return false;
+    const tev::Coordinates point = corner->toSdkCoordinates();
+    tev::Coordinates current;
+    if (tev::ICoordinates *out = current.Detach())
+        (m_area.GetImpl()->*get)(*out);
+    if (!point.GetImpl() || (current.GetImpl() && point->IsEqual(*current.GetImpl())))
+        return false;
+    tev::IRectangleGeographicArea *area = m_area.Detach();
+    if (!area)
+        return false;
+    (area->*set)(*point.GetImpl());
+    return true;
 }
 
 void GeographicRectangle::setTopLeft(Coordinates *corner)
 {
-    if (!corner || !m_area.GetImpl())
+    if (!writeCorner(corner, &tev::IRectangleGeographicArea::GetTopLeft,
+                     &tev::IRectangleGeographicArea::SetTopLeft))
         return;
-    const tev::Coordinates point = corner->toSdkCoordinates();
-    tev::Coordinates current;
-    if (tev::ICoordinates *out = current.Detach())
-        m_area->GetTopLeft(*out);
-    if (!point.GetImpl() || (current.GetImpl() && point->IsEqual(*current.GetImpl())))
-        return;
-    tev::IRectangleGeographicArea *area = m_area.Detach();
-    if (!area)
-        return;
-    area->SetTopLeft(*point.GetImpl());
     emit topLeftChanged();
     notifyAreaChanged();
 }
 
 void GeographicRectangle::setBottomRight(Coordinates *corner)
 {
-    if (!corner || !m_area.GetImpl())
+    if (!writeCorner(corner, &tev::IRectangleGeographicArea::GetBottomRight,
+                     &tev::IRectangleGeographicArea::SetBottomRight))
         return;
-    const tev::Coordinates point = corner->toSdkCoordinates();
-    tev::Coordinates current;
-    if (tev::ICoordinates *out = current.Detach())
-        m_area->GetBottomRight(*out);
-    if (!point.GetImpl() || (current.GetImpl() && point->IsEqual(*current.GetImpl())))
-        return;
-    tev::IRectangleGeographicArea *area = m_area.Detach();
-    if (!area)
-        return;
-    area->SetBottomRight(*point.GetImpl());
     emit bottomRightChanged();
     notifyAreaChanged();
 }
@@ -227,7 +227,7 @@ bool GeographicRectangle::intersects(GeographicRectangle *rectangle) const
            && m_area->Intersects(*rectangle->m_area.GetImpl());
 }
 
-void GeographicRectangle::intersectWith(GeographicRectangle *rectangle)
+void GeographicRectangle::combineWith(GeographicRectangle *rectangle, Combination combine)
 {
     if (!rectangle || !rectangle->m_area.GetImpl())
         return;
@@ -236,44 +236,41 @@ void GeographicRectangle::intersectWith(GeographicRectangle *rectangle)
     tev::IRectangleGeographicArea *area = m_area.Detach();
     if (!area)
         return;
-    area->IntersectWith(*other.GetImpl());
+    (area->*combine)(*other.GetImpl());
     emit topLeftChanged();
     emit bottomRightChanged();
     notifyAreaChanged();
+}
+
+GeographicRectangle *GeographicRectangle::combined(GeographicRectangle *rectangle,
+                                                   Combination combine) const
+{
+    if (!rectangle || !rectangle->m_area.GetImpl())
+        return nullptr;
+    tev::RectangleGeographicArea copy = m_area;
+    if (tev::IRectangleGeographicArea *area = copy.Detach())
+        (area->*combine)(*rectangle->m_area.GetImpl());
+    return makeQmlRectangle(copy);
+}
+
+void GeographicRectangle::intersectWith(GeographicRectangle *rectangle)
+{
+    combineWith(rectangle, &tev::IRectangleGeographicArea::IntersectWith);
 }
 
 void GeographicRectangle::uniteWith(GeographicRectangle *rectangle)
 {
-    if (!rectangle || !rectangle->m_area.GetImpl())
-        return;
-    const tev::RectangleGeographicArea other = rectangle->m_area;
-    tev::IRectangleGeographicArea *area = m_area.Detach();
-    if (!area)
-        return;
-    area->UniteWith(*other.GetImpl());
-    emit topLeftChanged();
-    emit bottomRightChanged();
-    notifyAreaChanged();
+    combineWith(rectangle, &tev::IRectangleGeographicArea::UniteWith);
 }
 
 GeographicRectangle *GeographicRectangle::intersected(GeographicRectangle *rectangle) const
 {
-    if (!rectangle || !rectangle->m_area.GetImpl())
-        return nullptr;
-    tev::RectangleGeographicArea copy = m_area;
-    if (tev::IRectangleGeographicArea *area = copy.Detach())
-        area->IntersectWith(*rectangle->m_area.GetImpl());
-    return makeQmlRectangle(copy);
+    return combined(rectangle, &tev::IRectangleGeographicArea::IntersectWith);
 }
 
 GeographicRectangle *GeographicRectangle::united(GeographicRectangle *rectangle) const
 {
-    if (!rectangle || !rectangle->m_area.GetImpl())
-        return nullptr;
-    tev::RectangleGeographicArea copy = m_area;
-    if (tev::IRectangleGeographicArea *area = copy.Detach())
-        area->UniteWith(*rectangle->m_area.GetImpl());
-    return makeQmlRectangle(copy);
+    return combined(rectangle, &tev::IRectangleGeographicArea::UniteWith);
 }
 
 // ---- GeographicCircle --------------------------------------------------------------------------

@@ -112,6 +112,20 @@ public slots:
     Tarvune::GeographicRectangle *united(Tarvune::GeographicRectangle *rectangle) const;
 
 private:
+    using CornerGetter = void (tev::IRectangleGeographicArea::*)(tev::ICoordinates &) const;
+    using CornerSetter = void (tev::IRectangleGeographicArea::*)(const tev::ICoordinates &);
+    // The corner get reads, as a new QML object (empty without an area).
+    Coordinates *readCorner(CornerGetter get) const;
+    // Writes corner through set unless it is null, empty or equal to what get reads; true when
+    // the area changed (the caller signals).
+    bool writeCorner(Coordinates *corner, CornerGetter get, CornerSetter set);
+    using Combination =
+        void (tev::IRectangleGeographicArea::*)(const tev::IRectangleGeographicArea &);
+    // This rectangle changed by combine with rectangle (signalled), or a new rectangle of the two
+    // (null without an argument).
+    void combineWith(GeographicRectangle *rectangle, Combination combine);
+    GeographicRectangle *combined(GeographicRectangle *rectangle, Combination combine) const;
+
     tev::RectangleGeographicArea m_area;
 };
 

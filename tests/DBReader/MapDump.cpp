@@ -16,6 +16,8 @@
 // offset, "points", "flags", "drawType", "name"}), one per named point ({"node": kind, "x", "y",
 // "name"}), then {"links": count, "nodes": count, "upper": count}. Exit code 1 on any failure.
 
+#include "DumpJson.h"
+
 #include "DBReader/LinkData.h"
 #include "DBReader/MapDBReader.h"
 #include "DBReader/MapDBReader_Link.h"
@@ -57,33 +59,7 @@ std::u16string Wide(const std::string& utf8)
     return out;
 }
 
-std::string Json(const char16_t* text)
-{
-    std::string utf8;
-    if (text) {
-        size_t units = std::char_traits<char16_t>::length(text);
-        utf8.assign(units * 4 + 1, '\0');
-        int32_t n = zp::Utf16ToUtf8(text, static_cast<int32_t>(units), &utf8[0],
-                                    static_cast<int32_t>(utf8.size()), false);
-        utf8.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        while (!utf8.empty() && utf8.back() == '\0')
-            utf8.pop_back();
-    }
-    std::string out = "\"";
-    for (unsigned char c : utf8) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof(buf), "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+using dumptool::Json;
 
 std::string Connections(const TLinkRoutingData& link, uint32 first, uint32 count)
 {

@@ -3,6 +3,7 @@
 // removal's question to the first map provider.
 
 #include "MapCacheOwnerSupport.h"
+#include "NullCache.h"
 
 #include "DataProvider/CountryDataProvider.h"
 #include "DataProvider/MapCacheEnvironment.h"
@@ -173,36 +174,16 @@ private:
 };
 
 // A cache that runs the test's hook when a broadcast asks for its storage name.
-class HookCache : public ICache
+class HookCache : public cachetest::NullCache
 {
 public:
-    void AddListener(const zp::weak_ptr<IListener>&, uint32) override {}
-    void RemoveListeners(uint32) override {}
-    uint64 GetAvailableTile(uint64, uint32, int32&, uint32) override { return 0; }
-    bool IsTileAvailable(uint64, bool, bool, int32&) override { return false; }
-    bool CanDownloadTile(uint64) override { return false; }
-    bool GetTileInfo(uint64, uint32&, int32*) override { return false; }
-    bool GetZoneTile(uint64, uint64&, uint32&) override { return false; }
     bool IsTileUpToDate(uint64) override { return true; }
-    bool GetTile(uint64, uint32, zp::BinMem&, bool) override { return false; }
-    dp::cache::TStoreFileAnswer QueryStoreFile(const zp::StringW&, double, uint32) override
-    {
-        return dp::cache::TStoreFileAnswer();
-    }
     zp::StringW GetStoreName() override
     {
         if (m_Hook)
             m_Hook();
         return zp::StringW(u"");
     }
-    zp::int64 GetStoreUsage(const zp::StringW&) override { return -1; }
-    bool GrabTiles(const zp::vector<uint64>&, const zp::function<void, dp::TAsyncOpStatus, int32>&,
-                   const zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>&) override
-    {
-        return false;
-    }
-    void CancelDownloads() override {}
-    bool HasPendingDownloads() override { return false; }
 
     std::function<void()> m_Hook;
 };

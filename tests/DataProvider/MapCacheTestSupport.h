@@ -5,7 +5,7 @@
 // folder), a fake owner environment, a hand-moved clock, recording listeners, the writer's
 // tiles (tiles.tsv) and the loopback map tile service.
 
-#include "../Networking/NetTestSupport.h"
+#include "CacheTestSupport.h"
 
 #include "DataProvider/MapDBAdapter.h"
 #include "DataProvider/MapTileCache.h"
@@ -27,13 +27,16 @@
 
 namespace mctest {
 
+using cachetest::Base64;
+using cachetest::Bytes;
+using cachetest::FromBase64;
+using cachetest::GrabRecord;
 using dp::cache::CMapCache;
 using dp::cache::CMapDownloader;
 using zp::int32;
 using zp::uint32;
 using zp::uint64;
 using zp::uint8;
-using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
 inline std::string Fixture(const std::string& file)
@@ -71,23 +74,6 @@ inline std::map<uint32, Bytes> WriterTiles(const std::string& source)
             out[static_cast<uint32>(std::stoul(id))] = FromHex(hex);
     }
     return out;
-}
-
-inline std::string Base64(const Bytes& data)
-{
-    zp::BinMem mem;
-    mem.Write(data.data(), data.size());
-    return mem.ToBase64().GetPtr();
-}
-
-inline Bytes FromBase64(const std::string& text)
-{
-    zp::BinMem mem;
-    zp::StringA a;
-    a.Set(text.c_str());
-    if (!mem.FromBase64(a))
-        return {};
-    return Bytes(mem.GetData(), mem.GetData() + mem.GetSize());
 }
 
 // A whole tile record in the online form: header (id, flags, sizes; section 4 as offset and
@@ -198,28 +184,6 @@ public:
     std::vector<std::pair<uint32, int32>> m_Done;
 };
 
-// GrabTiles reports in the order they reached the completion.
-struct GrabRecord
-{
-    std::mutex m_Mutex;
-    std::vector<std::pair<int32, int32>> m_Reports;
-    std::atomic<bool> m_Finished{false};
-    zp::function<void, dp::TAsyncOpStatus, int32> Completion()
-    {
-        return zp::function<void, dp::TAsyncOpStatus, int32>([this](dp::TAsyncOpStatus s, int32 v) {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Reports.emplace_back(int32(s), v);
-            if (s == dp::KAsyncOpFinished)
-                m_Finished = true;
-        });
-    }
-    std::vector<std::pair<int32, int32>> Reports()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Reports;
-    }
-};
-
 class MapCacheTest : public ::testing::Test
 {
 protected:
@@ -232,18 +196,7 @@ protected:
         }
         m_Root = fs::temp_directory_path() / ("tarvune-mapcache-" + std::to_string(::getpid()) +
                                               "-" + std::to_string(s_Counter++));
-        fs::remove_all(m_Root);
-        fs::create_directories(m_Root / "res/Data/Res/cacerts");
-        fs::create_directories(m_Root / "data");
-        if (network)
-            fs::copy_file(zptest::Loopback().ca, m_Root / "res/Data/Res/cacerts/bundle.pem");
-        ASSERT_TRUE(zp::Platform::Init(false));
-        zptest::InstallCapture();
-        zp::Platform::SetExternalFunctions(&m_Host);
-        zp::StringW res((m_Root.string() + "/res/").c_str());
-        zp::StringW data((m_Root.string() + "/data/").c_str());
-        ASSERT_TRUE(zp::System::SetPaths(res.GetPtr(), true, data.GetPtr(), true));
-        m_Started = true;
+        cachetest::StartPlatformAt(m_Root, m_Host, network, m_Started);
     }
     void TearDown() override
     {
@@ -281,29 +234,13 @@ protected:
     // Pumps until done() holds; false after the limit.
     template <class P> static bool PumpUntil(P done, int seconds = 30)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            Pump();
-            std::this_thread::yield();
-        }
-        Pump();
-        return true;
+        return cachetest::PumpUntil(Pump, done, seconds);
     }
 
     // The loopback map tile service.
     static std::string Post(const std::string& path, const std::string& body)
     {
-        auto mem = zp::make_shared<zp::BinMem>();
-        mem->Write(body.data(), body.size());
-        zp::HttpEngine engine;
-        zptest::RecordingObserver o;
-        EXPECT_EQ(engine.Request(zptest::Loopback().Url(path).c_str(),
-                                 zp::shared_ptr<zp::Stream>(mem), &o, 0),
-                  0);
-        EXPECT_TRUE(o.Wait());
-        return o.Body();
+        return cachetest::PostToLoopback(path, body);
     }
     struct ServiceConfig
     {

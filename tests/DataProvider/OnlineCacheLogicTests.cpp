@@ -168,12 +168,12 @@ TEST_F(OnlineCacheLogic, BatchRetriesGiveUpWithoutInformation)
     EXPECT_TRUE(m_cache->GrabTiles(list, record.Completion(), dp::online::TTransferPtr()));
     Pump();
     EXPECT_EQ(record.Reports(), (std::vector<std::pair<int32, int32>>{{0, 1}}));
-    for (int i = 0; i < 5 && !record.m_finished; ++i) {
+    for (int i = 0; i < 5 && !record.m_Finished; ++i) {
         m_env->AddSeconds(30);
         Advance(100);
     }
     Pump();
-    EXPECT_TRUE(record.m_finished);
+    EXPECT_TRUE(record.m_Finished);
     const auto reports = record.Reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), std::make_pair(2, -21));

@@ -5,7 +5,7 @@
 // timer manager on a hand-moved clock that runs the posted work, a recording provider, an
 // in-memory online cache, and builders of the protocol's replies.
 
-#include "../Networking/NetTestSupport.h"
+#include "CacheTestSupport.h"
 
 #include "DataProvider/OnlineCache.h"
 #include "DataProvider/OnlineDownloaders.h"
@@ -26,6 +26,10 @@
 
 namespace octest {
 
+using cachetest::Base64;
+using cachetest::Bytes;
+using cachetest::FromBase64;
+using cachetest::GrabRecord;
 using dp::cache::COnlineCache;
 using dp::online::TReqTile;
 using dp::online::TReqTiles;
@@ -34,7 +38,6 @@ using zp::int64;
 using zp::uint32;
 using zp::uint64;
 using zp::uint8;
-using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
 // 2026-01-01 00:00:00 UTC in seconds.
@@ -56,22 +59,6 @@ inline std::string Text(const Bytes& b)
 inline Bytes FromText(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
-}
-
-inline std::string Base64(const Bytes& data)
-{
-    zp::BinMem mem;
-    mem.Write(data.data(), data.size());
-    return mem.ToBase64().GetPtr();
-}
-inline Bytes FromBase64(const std::string& text)
-{
-    zp::BinMem mem;
-    zp::StringA a;
-    a.Set(text.c_str());
-    if (!mem.FromBase64(a))
-        return {};
-    return ToBytes(mem);
 }
 
 // --- Builders of the protocol's records ---
@@ -287,28 +274,6 @@ private:
     std::vector<bool> m_datasets;
 };
 
-// The reports of one GrabTiles, in the order they reached the completion.
-struct GrabRecord
-{
-    std::mutex m_mutex;
-    std::vector<std::pair<int32, int32>> m_reports;
-    std::atomic<bool> m_finished{false};
-    zp::function<void, dp::TAsyncOpStatus, int32> Completion()
-    {
-        return zp::function<void, dp::TAsyncOpStatus, int32>([this](dp::TAsyncOpStatus s, int32 v) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_reports.emplace_back(int32(s), v);
-            if (s == dp::KAsyncOpFinished)
-                m_finished = true;
-        });
-    }
-    std::vector<std::pair<int32, int32>> Reports()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_reports;
-    }
-};
-
 // An online cache over a map in memory: stamps, records, and the information reply.
 class MemoryCache : public COnlineCache
 {
@@ -423,19 +388,10 @@ protected:
             return;
         m_root = fs::temp_directory_path() / ("tarvune-onlinecache-" + std::to_string(::getpid()) +
                                               "-" + std::to_string(s_counter++));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "res/Data/Res/cacerts");
+        cachetest::StartPlatformAt(m_root, m_host, zptest::Loopback().ok, m_started);
+        if (HasFatalFailure())
+            return;
         fs::create_directories(m_root / "cache");
-        fs::create_directories(m_root / "data");
-        if (zptest::Loopback().ok)
-            fs::copy_file(zptest::Loopback().ca, m_root / "res/Data/Res/cacerts/bundle.pem");
-        ASSERT_TRUE(zp::Platform::Init(false));
-        m_started = true;
-        zptest::InstallCapture();
-        zp::Platform::SetExternalFunctions(&m_host);
-        zp::StringW res((m_root.string() + "/res/").c_str());
-        zp::StringW data((m_root.string() + "/data/").c_str());
-        ASSERT_TRUE(zp::System::SetPaths(res.GetPtr(), true, data.GetPtr(), true));
         m_timers = std::make_unique<zp::MultiTimer>(nullptr, &m_clock);
         m_env = zp::make_shared<FakeEnv>();
         m_env->m_folder = (m_root / "cache").string() + "/";
@@ -478,15 +434,7 @@ protected:
     void Pump() { m_timers->OnTimer(); }
     template <class P> bool PumpUntil(P done, int seconds = 30)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            Pump();
-            std::this_thread::yield();
-        }
-        Pump();
-        return true;
+        return cachetest::PumpUntil([this] { Pump(); }, done, seconds);
     }
     // Moves the manager's clock (posted retries and the tiles timer).
     void Advance(int64 ms)
@@ -498,15 +446,7 @@ protected:
     // --- The loopback server's scripted replies ---
     static std::string Post(const std::string& path, const std::string& body)
     {
-        auto mem = zp::make_shared<zp::BinMem>();
-        mem->Write(body.data(), body.size());
-        zp::HttpEngine engine;
-        zptest::RecordingObserver o;
-        EXPECT_EQ(engine.Request(zptest::Loopback().Url(path).c_str(),
-                                 zp::shared_ptr<zp::Stream>(mem), &o, 0),
-                  0);
-        EXPECT_TRUE(o.Wait());
-        return o.Body();
+        return cachetest::PostToLoopback(path, body);
     }
     struct Reply
     {

@@ -52,7 +52,7 @@ protected:
             list.push_back(id);
         GrabRecord record;
         EXPECT_TRUE(m_cache->GrabTiles(list, record.Completion(), dp::online::TTransferPtr()));
-        EXPECT_TRUE(PumpUntil([&] { return record.m_finished.load(); }));
+        EXPECT_TRUE(PumpUntil([&] { return record.m_Finished.load(); }));
         return record.Reports();
     }
     std::string Payload(uint64 id)

@@ -15,6 +15,8 @@
 //   {"tile": id, "level", "partial": [links, nodes, areas, buildings], "counts": [...]}
 // Exit code 1 when the map does not open.
 
+#include "../DBReader/DumpJson.h"
+
 #include "DataProvider/AreaDataProvider.h"
 #include "DataProvider/BuildingDataProvider.h"
 #include "DataProvider/LinkDataProvider.h"
@@ -39,33 +41,7 @@ using zp::uint64;
 
 namespace {
 
-std::string Json(const char16_t* text)
-{
-    std::string utf8;
-    if (text) {
-        size_t units = std::char_traits<char16_t>::length(text);
-        utf8.assign(units * 4 + 1, '\0');
-        int32_t n = zp::Utf16ToUtf8(text, static_cast<int32_t>(units), &utf8[0],
-                                    static_cast<int32_t>(utf8.size()), false);
-        utf8.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        while (!utf8.empty() && utf8.back() == '\0')
-            utf8.pop_back();
-    }
-    std::string out = "\"";
-    for (unsigned char c : utf8) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof(buf), "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+using dumptool::Json;
 
 std::string Points(const zp::WgsPoint* p, uint32 n, int32_t dx = 0, int32_t dy = 0)
 {

@@ -25,57 +25,8 @@ namespace {
 
 constexpr double kUnits = 3200000.0;
 
-struct GraphLink
-{
-    uint32 tile = 0;
-    uint32 offset = 0;
-    WgsPoint start, end;
-    uint32 length = 0;
-    int32 oneway = 0;
-};
-
-// The integers after "key": in a line of the writer's graph.
-std::vector<long long> Numbers(const std::string& line, const std::string& key, size_t count)
-{
-    std::vector<long long> out;
-    size_t at = line.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return out;
-    at += key.size() + 3;
-    while (out.size() < count && at < line.size()) {
-        const size_t first = line.find_first_of("-0123456789", at);
-        if (first == std::string::npos)
-            break;
-        size_t used = 0;
-        out.push_back(std::stoll(line.substr(first), &used));
-        at = first + used;
-    }
-    return out;
-}
-
-std::vector<GraphLink> ReadGraph(const std::string& path)
-{
-    std::vector<GraphLink> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        GraphLink g;
-        const auto tile = Numbers(line, "tile", 1), offset = Numbers(line, "offset", 1);
-        const auto start = Numbers(line, "start", 2), end = Numbers(line, "end", 2);
-        const auto length = Numbers(line, "length", 1), oneway = Numbers(line, "oneway", 1);
-        if (tile.empty() || offset.empty() || start.size() != 2 || end.size() != 2 ||
-            length.empty() || oneway.empty())
-            continue;
-        g.tile = static_cast<uint32>(tile[0]);
-        g.offset = static_cast<uint32>(offset[0]);
-        g.start = WgsPoint{static_cast<int32>(start[0]), static_cast<int32>(start[1])};
-        g.end = WgsPoint{static_cast<int32>(end[0]), static_cast<int32>(end[1])};
-        g.length = static_cast<uint32>(length[0]);
-        g.oneway = static_cast<int32>(oneway[0]);
-        out.push_back(g);
-    }
-    return out;
-}
+using routetest::GraphLink;
+using routetest::ReadGraph;
 
 bool Same(const CCoordinate& c, const WgsPoint& p)
 {

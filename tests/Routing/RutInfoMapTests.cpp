@@ -28,29 +28,7 @@ struct GraphLink
     std::vector<std::pair<uint32, uint32>> restrictions; // tile, offset
 };
 
-// The numbers after "key": in a line of the writer's graph (null counts as -1).
-std::vector<long long> Numbers(const std::string& line, const std::string& key, size_t count)
-{
-    std::vector<long long> out;
-    size_t at = line.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return out;
-    at += key.size() + 3;
-    while (out.size() < count && at < line.size()) {
-        const size_t first = line.find_first_of("-0123456789n", at);
-        if (first == std::string::npos)
-            break;
-        if (line[first] == 'n') {
-            out.push_back(-1);
-            at = first + 4;
-            continue;
-        }
-        size_t used = 0;
-        out.push_back(std::stoll(line.substr(first), &used));
-        at = first + used;
-    }
-    return out;
-}
+using routetest::GraphNumbers;
 
 std::vector<GraphLink> ReadGraph(const std::string& path)
 {
@@ -59,10 +37,10 @@ std::vector<GraphLink> ReadGraph(const std::string& path)
     std::string line;
     while (std::getline(in, line)) {
         GraphLink g;
-        auto one = [&](const char* key) { return Numbers(line, key, 1).at(0); };
+        auto one = [&](const char* key) { return GraphNumbers(line, key, 1).at(0); };
         g.tile = static_cast<uint32>(one("tile"));
         g.offset = static_cast<uint32>(one("offset"));
-        const auto s = Numbers(line, "start", 2), e = Numbers(line, "end", 2);
+        const auto s = GraphNumbers(line, "start", 2), e = GraphNumbers(line, "end", 2);
         g.start = WgsPoint{static_cast<int32>(s.at(0)), static_cast<int32>(s.at(1))};
         g.end = WgsPoint{static_cast<int32>(e.at(0)), static_cast<int32>(e.at(1))};
         g.length = static_cast<uint32>(one("length"));
@@ -76,7 +54,7 @@ std::vector<GraphLink> ReadGraph(const std::string& path)
         const size_t at = line.find("\"restrictions\": [");
         const size_t stop = line.find("]]", at);
         if (at != std::string::npos && stop != std::string::npos) {
-            const auto v = Numbers(line.substr(at, stop - at + 2), "restrictions", 64);
+            const auto v = GraphNumbers(line.substr(at, stop - at + 2), "restrictions", 64);
             for (size_t i = 0; i + 1 < v.size(); i += 2)
                 g.restrictions.emplace_back(static_cast<uint32>(v[i]), static_cast<uint32>(v[i + 1]));
         }

@@ -25,6 +25,8 @@
 #include "tev/Sdk.h"
 #include "tev/SdkInit.h"
 
+#include "QmlTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -49,25 +51,11 @@ using namespace Tarvune;
 
 namespace {
 
-struct QtApp
-{
-    QTemporaryDir data;
-    int argc = 1;
-    char arg0[16] = "qmlclassestest";
-    char *argv[2] = {arg0, nullptr};
-    QGuiApplication *app = nullptr;
-
-    QtApp()
-    {
-        qputenv("TARVUNE_DATA_PATH", data.path().toUtf8());
-        app = new QGuiApplication(argc, argv);
-    }
-    ~QtApp() { delete app; }
-};
+using qmltest::QtApp;
 
 QtApp &App()
 {
-    static QtApp app;
+    static QtApp app("qmlclassestest");
     return app;
 }
 
@@ -662,19 +650,8 @@ TEST(QmlGeographicArea, CopiesShareUntilChangedAndPointsAreContained)
 
 // ---- icons -------------------------------------------------------------------------------------
 
-namespace {
-// The built-in placeholder of an icon id: a square of one colour (the resource generator's).
-QColor PlaceholderColour(int id)
-{
-    return QColor::fromHsv(int((uint32_t(id) * 37u) % 360u), 160, 200);
-}
-
-bool Near(QColor a, QColor b)
-{
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
-           std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
-}
-} // namespace
+using qmltest::Near;
+using qmltest::PlaceholderColour;
 
 TEST(QmlIconProvider, SizesAndIds)
 {

@@ -2,6 +2,8 @@
 // engine, which starts the engine on the embedded default resources. Each test runs in its own
 // process (one engine per process); these tests link Qt only.
 
+#include "QmlTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -30,27 +32,11 @@
 
 namespace {
 
-// The data root is a folder of the test's own, made before the engine starts and removed after
-// the application object (and with it the engine) is gone.
-struct QtApp
-{
-    QTemporaryDir data;
-    int argc = 1;
-    char arg0[16] = "qmlmoduletest";
-    char *argv[2] = {arg0, nullptr};
-    QGuiApplication *app = nullptr;
-
-    QtApp()
-    {
-        qputenv("TARVUNE_DATA_PATH", data.path().toUtf8());
-        app = new QGuiApplication(argc, argv);
-    }
-    ~QtApp() { delete app; }
-};
+using qmltest::QtApp;
 
 QtApp &App()
 {
-    static QtApp app;
+    static QtApp app("qmlmoduletest");
     return app;
 }
 
@@ -529,18 +515,7 @@ TEST(QmlModule, SoundStateAndFactories)
     EXPECT_EQ(icons[3].toString().toStdString(), "image://tv_icon/54008"); // Qt keeps hosts lower-case
 }
 
-namespace {
-QByteArray Encoded(QColor colour, const char *format)
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-} // namespace
+using qmltest::Encoded;
 
 // Icons from bytes and from files: the format and suffix rules, the icon of a file equal to the
 // icon of its bytes, the database's URLs served by the "TV_ICON" provider, and removal of what

@@ -7,6 +7,8 @@
 
 #include "LoopbackServer.h"
 
+#include "QmlTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,25 +28,11 @@
 
 namespace {
 
-struct QtApp
-{
-    QTemporaryDir data;
-    int argc = 1;
-    char arg0[16] = "qmlonlinetest";
-    char *argv[2] = {arg0, nullptr};
-    QGuiApplication *app = nullptr;
-
-    QtApp()
-    {
-        qputenv("TARVUNE_DATA_PATH", data.path().toUtf8());
-        app = new QGuiApplication(argc, argv);
-    }
-    ~QtApp() { delete app; }
-};
+using qmltest::QtApp;
 
 QtApp &App()
 {
-    static QtApp app;
+    static QtApp app("qmlonlinetest");
     return app;
 }
 

@@ -3,6 +3,8 @@
 // software scene graph in a window on the display the tests run under (Xvfb) and grabbed. Links
 // Qt only; the plugin is loaded by import.
 
+#include "QmlTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -23,31 +25,11 @@
 
 namespace {
 
-struct QtApp
-{
-    QTemporaryDir data;
-    int argc = 1;
-    char arg0[16] = "qmlwindowtest";
-    char *argv[2] = {arg0, nullptr};
-    QGuiApplication *app = nullptr;
-
-    QtApp()
-    {
-        qputenv("TARVUNE_DATA_PATH", data.path().toUtf8());
-        app = new QGuiApplication(argc, argv);
-    }
-    ~QtApp() { delete app; }
-    // The xcb platform must go while Qt's own statics still exist: before exit.
-    void Quit()
-    {
-        delete app;
-        app = nullptr;
-    }
-};
+using qmltest::QtApp;
 
 QtApp &App()
 {
-    static QtApp app;
+    static QtApp app("qmlwindowtest");
     return app;
 }
 
@@ -58,17 +40,20 @@ void AddImportPath(QQmlEngine &engine)
 
 } // namespace
 
-namespace {
-// The generator's placeholder colour of a built-in icon id.
-QColor PlaceholderColour(int id)
-{
-    return QColor::fromHsv(int((uint32_t(id) * 37u) % 360u), 160, 200);
-}
+using qmltest::Near;
+using qmltest::PlaceholderColour;
 
-bool Near(QColor a, QColor b)
+namespace {
+// Shows item in view at 100 x 50 and grabs the first frame drawn.
+QImage FirstFrame(QQuickView &view, QQuickItem *item)
 {
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
-           std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
+    item->setParentItem(view.contentItem());
+    view.resize(100, 50);
+    view.show();
+    QEventLoop loop;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    loop.exec();
+    return view.grabWindow();
 }
 } // namespace
 
@@ -107,13 +92,7 @@ TEST(QmlWindow, IconsReachTheScreen)
     EXPECT_EQ(root->property("icon").value<QVariant>().toString(), QString());
     auto *item = qobject_cast<QQuickItem *>(root.data());
     ASSERT_NE(item, nullptr);
-    item->setParentItem(view.contentItem());
-    view.resize(100, 50);
-    view.show();
-    QEventLoop loop;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QImage frame = view.grabWindow();
+    const QImage frame = FirstFrame(view, item);
     ASSERT_FALSE(frame.isNull());
     const qreal ratio = frame.width() / 100.0;
     EXPECT_TRUE(Near(frame.pixelColor(int(25 * ratio), int(25 * ratio)), PlaceholderColour(54000)))
@@ -122,19 +101,7 @@ TEST(QmlWindow, IconsReachTheScreen)
         << frame.pixelColor(int(75 * ratio), int(25 * ratio)).name().toStdString();
 }
 
-
-namespace {
-QByteArray Encoded(QColor colour, const char *format)
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-} // namespace
+using qmltest::Encoded;
 
 // Icons the application hands over as bytes and as a file, on screen: an IconView of an icon
 // made from PNG bytes, and an Image on the URL the icon database gave a BMP file it added.
@@ -181,13 +148,7 @@ TEST(QmlWindow, IconsFromDataReachTheScreen)
         << root->property("added").toUrl().toString().toStdString();
     auto *item = qobject_cast<QQuickItem *>(root.data());
     ASSERT_NE(item, nullptr);
-    item->setParentItem(view.contentItem());
-    view.resize(100, 50);
-    view.show();
-    QEventLoop loop;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QImage frame = view.grabWindow();
+    const QImage frame = FirstFrame(view, item);
     ASSERT_FALSE(frame.isNull());
     const qreal ratio = frame.width() / 100.0;
     const QColor left = frame.pixelColor(int(25 * ratio), int(25 * ratio));

@@ -72,6 +72,26 @@ bool HitTriangle(const Vec3<double>& o, const Vec3<double>& d, const Vec3<double
     return t > 0.0;
 }
 
+// One on-screen pass over a tile's components: pass runs on the layer of every component whose
+// layer is visible at zoom, with one drawn set shared by the whole pass.
+using TComponentPtr = shared_ptr<IGraphicComponent>;
+using TOnScreenPass = void (IRenderLayer::*)(const TComponentPtr&, IRenderLayer::TDrawnSet&,
+                                             C3DCameraView*, ICamera*);
+void RenderPassOnScreen(const vector<TComponentPtr>& components, uint32 zoom, TOnScreenPass pass,
+                        C3DCameraView* view, ICamera* camera)
+{
+    IRenderLayer::TDrawnSet drawn;
+    for (uint64 k = 0; k < components.size(); ++k) {
+        const TComponentPtr& c = components[k];
+        if (!c)
+            continue;
+        ZP_ASSERT(c->m_pLayer, "graphicComponentPtr->m_pLayer");
+        IRenderLayer* layer = c->m_pLayer;
+        if (layer && zoom >= uint32(layer->m_minLevel) && zoom <= uint32(layer->m_maxLevel))
+            (layer->*pass)(c, drawn, view, camera);
+    }
+}
+
 } // namespace
 
 CTileRender::CTileRender(CAmbrel* globe, renderer::IRenderer* renderer,
@@ -426,32 +446,14 @@ void CTileRender::RenderTileOnScreen(C3DCameraView* view, ICamera* camera, ITile
 
 void CTileRender::RenderComponentsOnScreen(C3DCameraView* view, ICamera* camera)
 {
-    IRenderLayer::TDrawnSet drawn;
-    const uint32 zoom = uint32(CurrentLevel());
-    for (uint64 k = 0; k < m_components.size(); ++k) {
-        const TComponentPtr& c = m_components[k];
-        if (!c)
-            continue;
-        ZP_ASSERT(c->m_pLayer, "graphicComponentPtr->m_pLayer");
-        IRenderLayer* layer = c->m_pLayer;
-        if (layer && zoom >= uint32(layer->m_minLevel) && zoom <= uint32(layer->m_maxLevel))
-            layer->RenderOnScreen(c, drawn, view, camera);
-    }
+    RenderPassOnScreen(m_components, uint32(CurrentLevel()), &IRenderLayer::RenderOnScreen, view,
+                       camera);
 }
 
 void CTileRender::RenderLateOnScreen(C3DCameraView* view, ICamera* camera)
 {
-    IRenderLayer::TDrawnSet drawn;
-    const uint32 zoom = uint32(CurrentLevel());
-    for (uint64 k = 0; k < m_components.size(); ++k) {
-        const TComponentPtr& c = m_components[k];
-        if (!c)
-            continue;
-        ZP_ASSERT(c->m_pLayer, "graphicComponentPtr->m_pLayer");
-        IRenderLayer* layer = c->m_pLayer;
-        if (layer && zoom >= uint32(layer->m_minLevel) && zoom <= uint32(layer->m_maxLevel))
-            layer->RenderLateOnScreen(c, drawn, view, camera);
-    }
+    RenderPassOnScreen(m_components, uint32(CurrentLevel()), &IRenderLayer::RenderLateOnScreen,
+                       view, camera);
 }
 
 void CTileRender::ClearInFrameFlags()

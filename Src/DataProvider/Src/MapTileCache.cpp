@@ -323,17 +323,20 @@ void CMapCache::RemoveListeners(uint32 dataType)
 
 uint64 CMapCache::GetAvailableTile(uint64 tileId, uint32 dataType, int32& size, uint32 flags)
 {
-    const uint32 id = uint32(tileId);
-    TTileHeader h;
-    {
+    auto sharedHeader = [this](uint32 tile) {
         ScopedLock lock(m_HeaderLock);
-        h = *LookUp(m_Slots[kShared], id);
-    }
-    if (TileHasData(h, dataType)) {
+        return *LookUp(m_Slots[kShared], tile);
+    };
+    auto dataSize = [dataType](const TTileHeader& header) {
         int32 offset = 0;
         uint32 bytes = 0;
-        GetOffsetAndSize(h, dataType, offset, bytes);
-        size = int32(bytes);
+        GetOffsetAndSize(header, dataType, offset, bytes);
+        return int32(bytes);
+    };
+    const uint32 id = uint32(tileId);
+    const TTileHeader h = sharedHeader(id);
+    if (TileHasData(h, dataType)) {
+        size = dataSize(h);
         return id;
     }
     if (h.m_Valid && (flags & KAvailEmptyIsMissing))
@@ -342,16 +345,9 @@ uint64 CMapCache::GetAvailableTile(uint64 tileId, uint32 dataType, int32& size, 
         RequestTile(h, 3);
     for (int32 level = int32(h.m_Level) - 1; level >= 0; --level) {
         const uint32 parent = qttools::TTileIdOps::BuildParentId(id, uint32(level));
-        TTileHeader p;
-        {
-            ScopedLock lock(m_HeaderLock);
-            p = *LookUp(m_Slots[kShared], parent);
-        }
+        const TTileHeader p = sharedHeader(parent);
         if (TileHasData(p, dataType)) {
-            int32 offset = 0;
-            uint32 bytes = 0;
-            GetOffsetAndSize(p, dataType, offset, bytes);
-            size = int32(bytes);
+            size = dataSize(p);
             return parent;
         }
     }

@@ -1,6 +1,8 @@
 // The online data storage's view of the data providers: the controller's broadcasts, and the
 // storage's plain behaviour while no controller exists.
 
+#include "../../DataProvider/NullCache.h"
+
 #include "Engine/Sdk/Online/DataProviderCustomization.h"
 #include "Engine/Sdk/Online/StorageProviders.h"
 
@@ -22,31 +24,16 @@ using zp::uint64;
 using zp::uint8;
 
 // An online cache with a storage name, a claimed size, a trim answer and a download flag.
-class FakeCache : public dp::cache::ICache
+class FakeCache : public cachetest::NullCache
 {
 public:
-    void AddListener(const zp::weak_ptr<IListener>&, uint32) override {}
-    void RemoveListeners(uint32) override {}
-    uint64 GetAvailableTile(uint64, uint32, int32&, uint32) override { return 0; }
-    bool IsTileAvailable(uint64, bool, bool, int32&) override { return false; }
-    bool CanDownloadTile(uint64) override { return false; }
-    bool GetTileInfo(uint64, uint32&, int32*) override { return false; }
-    bool GetZoneTile(uint64, uint64&, uint32&) override { return false; }
-    bool IsTileUpToDate(uint64) override { return false; }
-    bool GetTile(uint64, uint32, zp::BinMem&, bool) override { return false; }
     dp::cache::TStoreFileAnswer QueryStoreFile(const zp::StringW&, double, uint32) override
     {
         return m_trim;
     }
     zp::StringW GetStoreName() override { return zp::StringW(u"dat1"); }
     int64 GetStoreUsage(const zp::StringW&) override { return m_usage; }
-    bool GrabTiles(const zp::vector<uint64>&, const zp::function<void, dp::TAsyncOpStatus, int32>&,
-                   const zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>&) override
-    {
-        return false;
-    }
     void CancelDownloads() override { ++m_stops; }
-    bool HasPendingDownloads() override { return false; }
 
     dp::cache::TStoreFileAnswer m_trim;
     int64 m_usage = -1;

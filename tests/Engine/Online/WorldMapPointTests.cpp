@@ -5,6 +5,7 @@
 #include "../FakeSdk.h"
 #include "../../DBReader/DBReaderTestSupport.h"
 #include "../../DBReader/HeaderBuilder.h"
+#include "../../DataProvider/NullCache.h"
 
 #include "Engine/Icon/IconUidUtils.h"
 #include "Engine/Sdk/Online/WorldMapPoints.h"
@@ -465,24 +466,9 @@ TEST_F(WorldMapPointTest, WithoutAWorldMapNothingIsFilledOrSent)
 }
 
 // A map tile cache that records the grab and answers at once: a progress, then the finish.
-class FakeCache : public dp::cache::ICache
+class FakeCache : public cachetest::NullCache
 {
 public:
-    void AddListener(const zp::weak_ptr<IListener>&, uint32) override {}
-    void RemoveListeners(uint32) override {}
-    uint64 GetAvailableTile(uint64, uint32, int32&, uint32) override { return 0; }
-    bool IsTileAvailable(uint64, bool, bool, int32&) override { return false; }
-    bool CanDownloadTile(uint64) override { return false; }
-    bool GetTileInfo(uint64, uint32&, int32*) override { return false; }
-    bool GetZoneTile(uint64, uint64&, uint32&) override { return false; }
-    bool IsTileUpToDate(uint64) override { return false; }
-    bool GetTile(uint64, uint32, zp::BinMem&, bool) override { return false; }
-    dp::cache::TStoreFileAnswer QueryStoreFile(const zp::StringW&, double, uint32) override
-    {
-        return {};
-    }
-    zp::StringW GetStoreName() override { return zp::StringW(); }
-    int64 GetStoreUsage(const zp::StringW&) override { return -1; }
     bool GrabTiles(const zp::vector<uint64>& tiles,
                    const zp::function<void, dp::TAsyncOpStatus, int32>& done,
                    const zp::shared_ptr<zp::HTTPConnectionPool::ITransfer>&) override
@@ -492,8 +478,6 @@ public:
         done(dp::KAsyncOpFinished, m_Code);
         return true;
     }
-    void CancelDownloads() override {}
-    bool HasPendingDownloads() override { return false; }
 
     std::vector<uint64_t> m_Ids;
     int32_t m_Code = 0;

@@ -21,59 +21,9 @@ namespace {
 
 #if TARVUNE_HAVE_OSM
 
-struct GraphLink
-{
-    uint64 id = 0;
-    uint64 start = 0, end = 0; // packed points
-    uint32 length = 0;
-    bool oneway = false;
-};
-
-std::vector<long long> Numbers(const std::string& line, const std::string& key, size_t count)
-{
-    std::vector<long long> out;
-    size_t at = line.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return out;
-    at += key.size() + 3;
-    while (out.size() < count && at < line.size()) {
-        const size_t first = line.find_first_of("-0123456789", at);
-        if (first == std::string::npos)
-            break;
-        size_t used = 0;
-        out.push_back(std::stoll(line.substr(first), &used));
-        at = first + used;
-    }
-    return out;
-}
-
-uint64 Pack(long long x, long long y)
-{
-    return uint64(uint32(int32(x))) | uint64(uint32(int32(y))) << 32;
-}
-
-std::vector<GraphLink> ReadGraph(const std::string& path)
-{
-    std::vector<GraphLink> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto tile = Numbers(line, "tile", 1), offset = Numbers(line, "offset", 1);
-        const auto start = Numbers(line, "start", 2), end = Numbers(line, "end", 2);
-        const auto length = Numbers(line, "length", 1), oneway = Numbers(line, "oneway", 1);
-        if (tile.empty() || offset.empty() || start.size() != 2 || end.size() != 2 ||
-            length.empty() || oneway.empty())
-            continue;
-        GraphLink g;
-        g.id = uint64(tile[0]) << 32 | uint64(offset[0]);
-        g.start = Pack(start[0], start[1]);
-        g.end = Pack(end[0], end[1]);
-        g.length = uint32(length[0]);
-        g.oneway = oneway[0] != 0;
-        out.push_back(g);
-    }
-    return out;
-}
+using routetest::GraphLink;
+using routetest::PackPoint;
+using routetest::ReadGraph;
 
 struct Step
 {
@@ -100,9 +50,9 @@ TEST_F(AGBuilderMapTest, SeededWalksBuildAndKeepPlacedManoeuvres)
         ASSERT_FALSE(graph.empty());
         std::multimap<uint64, Step> leaving; // node -> links that leave it
         for (const GraphLink& g : graph) {
-            leaving.emplace(g.start, Step{&g, false});
+            leaving.emplace(PackPoint(g.start), Step{&g, false});
             if (!g.oneway)
-                leaving.emplace(g.end, Step{&g, true});
+                leaving.emplace(PackPoint(g.end), Step{&g, true});
         }
         for (uint32 walk = 0; walk < 100; ++walk) {
             const GraphLink& first = graph[random() % graph.size()];
@@ -110,7 +60,7 @@ TEST_F(AGBuilderMapTest, SeededWalksBuildAndKeepPlacedManoeuvres)
             const uint32 wanted = 2 + random() % 6;
             while (path.size() < wanted) {
                 const Step& last = path.back();
-                const uint64 node = last.reversed ? last.link->start : last.link->end;
+                const uint64 node = PackPoint(last.reversed ? last.link->start : last.link->end);
                 std::vector<Step> options;
                 const auto range = leaving.equal_range(node);
                 for (auto it = range.first; it != range.second; ++it)
@@ -125,7 +75,7 @@ TEST_F(AGBuilderMapTest, SeededWalksBuildAndKeepPlacedManoeuvres)
             CBaseRoute route(0, 0);
             for (const Step& s : path) {
                 CRCLink* link = new CRCLink;
-                link->m_nLinkId = int64(s.link->id);
+                link->m_nLinkId = int64(s.link->Id());
                 link->m_ucDirection = s.reversed ? 1 : 0;
                 link->m_uiLength = s.link->length;
                 route.GetLinkDeque()->push_back(link);

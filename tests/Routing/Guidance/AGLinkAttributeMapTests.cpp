@@ -24,56 +24,9 @@ namespace {
 
 #if TARVUNE_HAVE_OSM
 
-struct GraphLink
-{
-    uint64 id = 0;
-    WgsPoint start, end;
-    uint32 length = 0;
-};
-
-std::vector<long long> Numbers(const std::string& line, const std::string& key, size_t count)
-{
-    std::vector<long long> out;
-    size_t at = line.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return out;
-    at += key.size() + 3;
-    while (out.size() < count && at < line.size()) {
-        const size_t first = line.find_first_of("-0123456789", at);
-        if (first == std::string::npos)
-            break;
-        size_t used = 0;
-        out.push_back(std::stoll(line.substr(first), &used));
-        at = first + used;
-    }
-    return out;
-}
-
-std::vector<GraphLink> ReadGraph(const std::string& path)
-{
-    std::vector<GraphLink> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto tile = Numbers(line, "tile", 1), offset = Numbers(line, "offset", 1);
-        const auto start = Numbers(line, "start", 2), end = Numbers(line, "end", 2);
-        const auto length = Numbers(line, "length", 1);
-        if (tile.empty() || offset.empty() || start.size() != 2 || end.size() != 2 || length.empty())
-            continue;
-        GraphLink g;
-        g.id = uint64(tile[0]) << 32 | uint64(offset[0]);
-        g.start = WgsPoint{int32(start[0]), int32(start[1])};
-        g.end = WgsPoint{int32(end[0]), int32(end[1])};
-        g.length = uint32(length[0]);
-        out.push_back(g);
-    }
-    return out;
-}
-
-uint64 Pack(const WgsPoint& p)
-{
-    return uint64(uint32(p.x)) | uint64(uint32(p.y)) << 32;
-}
+using routetest::GraphLink;
+using routetest::PackPoint;
+using routetest::ReadGraph;
 
 double Turn(double a, double b)
 {
@@ -101,16 +54,16 @@ TEST_F(AGLinkAttributeMapTest, EveryGraphLinkInBothDirections)
         CAGBuilder builder(tools.get(), nullptr, preferences, nullptr);
         EXPECT_EQ(builder.GetClosedMask(), uint16(DBReader::kLRF_AUTOMOBILES_NO));
         for (const GraphLink& g : graph) {
-            SCOPED_TRACE(testing::Message() << g.id);
+            SCOPED_TRACE(testing::Message() << g.Id());
             TAGAttributes forward, backward;
-            forward.m_uuid = backward.m_uuid = g.id;
+            forward.m_uuid = backward.m_uuid = g.Id();
             backward.m_bReversed = true;
             ASSERT_TRUE(builder.GetAGLinkAttribute(forward));
             ASSERT_TRUE(builder.GetAGLinkAttribute(backward));
-            EXPECT_EQ(forward.m_startPoint, Pack(g.start));
-            EXPECT_EQ(forward.m_endPoint, Pack(g.end));
-            EXPECT_EQ(backward.m_startPoint, Pack(g.end));
-            EXPECT_EQ(backward.m_endPoint, Pack(g.start));
+            EXPECT_EQ(forward.m_startPoint, PackPoint(g.start));
+            EXPECT_EQ(forward.m_endPoint, PackPoint(g.end));
+            EXPECT_EQ(backward.m_startPoint, PackPoint(g.end));
+            EXPECT_EQ(backward.m_endPoint, PackPoint(g.start));
             EXPECT_NEAR(double(forward.m_nLength), double(g.length), 1.0 + g.length * 0.01);
             EXPECT_EQ(forward.m_nClass, backward.m_nClass);
             EXPECT_LT(forward.m_nClass, 30u);
@@ -124,8 +77,8 @@ TEST_F(AGLinkAttributeMapTest, EveryGraphLinkInBothDirections)
             }
             // The direction taken from a first point.
             TAGAttributes byPoint;
-            byPoint.m_uuid = g.id;
-            const uint64 end = Pack(g.end);
+            byPoint.m_uuid = g.Id();
+            const uint64 end = PackPoint(g.end);
             ASSERT_TRUE(builder.GetAGLinkAttribute(byPoint, &end));
             EXPECT_TRUE(byPoint.m_bReversed);
         }
@@ -142,18 +95,18 @@ TEST_F(AGLinkAttributeMapTest, AdjacentLinksSeeEachOthersHeadings)
         const std::vector<GraphLink> graph = ReadGraph(dir + "/graph.jsonl");
         std::multimap<uint64, const GraphLink*> byStart;
         for (const GraphLink& g : graph)
-            byStart.emplace(Pack(g.start), &g);
+            byStart.emplace(PackPoint(g.start), &g);
         CRoutePreferencesData preferences;
         uint32 pairs = 0;
         for (const GraphLink& g : graph) {
-            const auto next = byStart.find(Pack(g.end));
-            if (next == byStart.end() || next->second->id == g.id || pairs >= 200)
+            const auto next = byStart.find(PackPoint(g.end));
+            if (next == byStart.end() || next->second->Id() == g.Id() || pairs >= 200)
                 continue;
             // A route of the two links, both travelled forwards.
             CBaseRoute route(0, 0);
             for (const GraphLink* l : {&g, next->second}) {
                 CRCLink* link = new CRCLink;
-                link->m_nLinkId = int64(l->id);
+                link->m_nLinkId = int64(l->Id());
                 link->m_uiLength = l->length;
                 route.GetLinkDeque()->push_back(link);
             }

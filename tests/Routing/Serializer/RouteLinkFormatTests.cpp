@@ -192,20 +192,9 @@ TEST_F(RouteLinkFormat, GuidanceSignsAndAttributes)
     TWire guidance;
     guidance.D(9, 181.5).U(11, 10).U(12, 2).S(13, -1).U(14, 4).Rec(15, attributes)
         .Rec(16, signs).Rec(16, signsAgain);
-    TWire element;
-    element.Rec(12, guidance);
-    TWire segment;
-    segment.U(11, 0).U(12, 1).Rec(13, element);
-    TWire description;
-    description.Rec(13, segment);
     shared_ptr<TRouteStateVector> state = MakeEmptyState();
-    ASSERT_TRUE(Decode(state, RouteWith(description)));
-    const CRDGuidance& g = static_cast<CRDRouteElement&>(
-                               *state->m_pRouteCollection->GetRoutes()[0]
-                                    ->GetDescription()
-                                    .m_segments[0]
-                                    ->GetElements()[0])
-                               .m_guidance;
+    ASSERT_TRUE(Decode(state, RouteWithGuidance(guidance)));
+    const CRDGuidance& g = FirstGuidance(*state);
     EXPECT_EQ(g.m_dHeading, 181.5);
     EXPECT_EQ(g.m_direction.m_nDirection, 10u);
     EXPECT_EQ(g.m_direction.m_nSecondaryCode, 2u);
@@ -235,13 +224,7 @@ TEST_F(RouteLinkFormat, GuidanceSignsAndAttributes)
     longCode.Text(2, "ABCDE");
     TWire g2;
     g2.Rec(15, longCode);
-    TWire e2;
-    e2.Rec(12, g2);
-    TWire s2;
-    s2.U(11, 0).U(12, 1).Rec(13, e2);
-    TWire d2;
-    d2.Rec(13, s2);
-    EXPECT_FALSE(Decode(MakeEmptyState(), RouteWith(d2)));
+    EXPECT_FALSE(Decode(MakeEmptyState(), RouteWithGuidance(g2)));
 }
 
 TEST_F(RouteLinkFormat, AbstractGeometry)
@@ -290,20 +273,9 @@ TEST_F(RouteLinkFormat, AbstractGeometry)
     // Without the first geometry's restart: the alternative clock of field 10 (zigzag 6 = 3).
     TWire once;
     once.Rec(17, geometry);
-    TWire e3;
-    e3.Rec(12, once);
-    TWire s3;
-    s3.U(11, 0).U(12, 1).Rec(13, e3);
-    TWire d3;
-    d3.Rec(13, s3);
     shared_ptr<TRouteStateVector> state3 = MakeEmptyState();
-    ASSERT_TRUE(Decode(state3, RouteWith(d3)));
-    const CRDAbstractGeometry& g3 = static_cast<CRDRouteElement&>(
-                                        *state3->m_pRouteCollection->GetRoutes()[0]
-                                             ->GetDescription()
-                                             .m_segments[0]
-                                             ->GetElements()[0])
-                                        .m_guidance.m_abstractGeometry;
+    ASSERT_TRUE(Decode(state3, RouteWithGuidance(once)));
+    const CRDAbstractGeometry& g3 = FirstGuidance(*state3).m_abstractGeometry;
     ASSERT_EQ(g3.m_items.size(), 2u);
     EXPECT_EQ(g3.m_items[1]->GetStartClock(true), 3);
     EXPECT_EQ(g3.m_items[1]->GetEndClock(true), AGClock::KNone);

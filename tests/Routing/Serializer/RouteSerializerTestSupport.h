@@ -110,6 +110,19 @@ inline std::string RouteWithLinks(const std::vector<std::string>& links)
     return RouteWith(description);
 }
 
+// A whole response whose route has one segment (waypoint 0 to 1) of one element with the
+// guidance record's fields.
+inline std::string RouteWithGuidance(const TWire& guidance)
+{
+    TWire element;
+    element.Rec(12, guidance);
+    TWire segment;
+    segment.U(11, 0).U(12, 1).Rec(13, element);
+    TWire description;
+    description.Rec(13, segment);
+    return RouteWith(description);
+}
+
 // Attaches a new serializer to state and decodes the blocks in order; false when any block
 // failed. scale and step stand for the map's altitude units and profile step.
 inline bool DecodeBlocks(const shared_ptr<TRouteStateVector>& state,
@@ -143,6 +156,14 @@ inline RDLinkList& FirstLinks(TRouteStateVector& state)
         .m_segments[0]
         ->GetElements()[0]
         ->GetLinks();
+}
+
+// The guidance of the first element of the first segment of the first route.
+inline CRDGuidance& FirstGuidance(TRouteStateVector& state)
+{
+    CBaseRoute& route = static_cast<CBaseRoute&>(*state.m_pRouteCollection->GetRoutes()[0]);
+    auto& element = *route.GetDescription().m_segments[0]->GetElements()[0];
+    return static_cast<CRDRouteElement&>(element).m_guidance;
 }
 
 inline CRDRouteLink& LinkAt(TRouteStateVector& state, uint64 i)

@@ -1,5 +1,7 @@
 // CAGBuilder: the turn angles of an entry and the class and restriction transitions.
 
+#include "AGBuilderHelpers.h"
+
 #include "Routing/Guidance/AGBuilder.h"
 
 #include <cmath>
@@ -8,14 +10,8 @@ namespace zp {
 
 namespace {
 
-double Norm(double a)
-{
-    while (a < -180.0)
-        a += 360.0;
-    while (a > 180.0)
-        a -= 360.0;
-    return a;
-}
+using agb::IsFerry;
+using agb::Norm;
 
 bool SameSign(double a, double b)
 {
@@ -25,11 +21,6 @@ bool SameSign(double a, double b)
 bool AnyShapeFlag(const TAGLinkAttributes& a)
 {
     return a.m_bRamp || a.m_bIntersection || a.m_bInManoeuvre || a.m_bMultiply;
-}
-
-bool IsFerry(uint32 c)
-{
-    return c == 23 || c == 24;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // route-calculation link that ends at a manoeuvre, a waypoint or a class or access boundary, and
 // merges manoeuvres that follow each other within a few metres.
 
+#include "AGBuilderHelpers.h"
+
 #include "Routing/Guidance/AGAccessEvaluator.h"
 #include "Routing/Guidance/AGBuilder.h"
 #include "Routing/Module/RouteWaypoint.h"
@@ -19,14 +21,7 @@ namespace zp {
 
 namespace {
 
-double Norm(double a)
-{
-    while (a < -180.0)
-        a += 360.0;
-    while (a > 180.0)
-        a -= 360.0;
-    return a;
-}
+using agb::Norm;
 
 CRDAbstractGeometry* LastGeometry(const CRCLink& link)
 {

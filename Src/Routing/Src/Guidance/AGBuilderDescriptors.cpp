@@ -1,6 +1,8 @@
 // CAGBuilder: the descriptor collection pass and the connected walk, which follows the one
 // other branch that leaves a junction beside the route to learn where it leads.
 
+#include "AGBuilderHelpers.h"
+
 #include "Routing/Guidance/AGBuilder.h"
 
 #include "Platform/STL/stl_set.h"
@@ -11,14 +13,7 @@ namespace zp {
 
 namespace {
 
-double Norm(double a)
-{
-    while (a < -180.0)
-        a += 360.0;
-    while (a > 180.0)
-        a -= 360.0;
-    return a;
-}
+using agb::Norm;
 
 bool Negative(double a)
 {

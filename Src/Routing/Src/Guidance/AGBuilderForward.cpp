@@ -3,6 +3,8 @@
 // is and which other roads it meets. Angles are degrees in -180..180 (negative left) seen from
 // the junction's entry link E.
 
+#include "AGBuilderHelpers.h"
+
 #include "Routing/Guidance/AGBuilder.h"
 
 #include "DBTools/RouteMatchPieces.h"
@@ -15,16 +17,11 @@ namespace zp {
 
 namespace {
 
-constexpr double kNone = CAGBuilder::KNoAngle;
+using agb::IsFerry;
+using agb::NameGrade;
+using agb::Norm;
 
-double Norm(double a)
-{
-    while (a < -180.0)
-        a += 360.0;
-    while (a > 180.0)
-        a -= 360.0;
-    return a;
-}
+constexpr double kNone = CAGBuilder::KNoAngle;
 
 bool Known(double a)
 {
@@ -44,26 +41,6 @@ bool SameSign(double a, double b)
 double Mag(double a)
 {
     return Known(a) ? std::fabs(a) : 0.0;
-}
-
-bool IsFerry(uint32 c)
-{
-    return c == 23 || c == 24;
-}
-
-uint32 NameGrade(const TAGLinkAttributes& a, const TAGLinkAttributes& b)
-{
-    auto names = [](const TAGLinkAttributes& link) {
-        DBTools::TRoadNames out;
-        for (const DBReader::TLinkName& n : link.m_names) {
-            DBTools::TRoadName name;
-            name.text = n.strName;
-            name.kind = uint32(n.nKind);
-            out.names.push_back(name);
-        }
-        return out;
-    };
-    return DBTools::GetNamesMatchGrade(names(a), names(b));
 }
 
 struct TSideMinimum

@@ -1,6 +1,8 @@
 // CAGBuilder: intersection geometries from manoeuvre descriptors: the arm builder, the merge
 // with the previous junction, the route item and the clock-conflict resolution.
 
+#include "AGBuilderHelpers.h"
+
 #include "Routing/Guidance/AGAnalyzeData.h"
 #include "Routing/Guidance/AGBuilder.h"
 
@@ -76,7 +78,7 @@ bool CAGBuilder::BuildArms(CRDAbstractGeometry& g, const vector<TAGBLinkInfo>& a
     bool plainArms = false, openArms = false;
     for (const TAGBLinkInfo& arm : arms) {
         const TAGAttributes& a = arm.m_attributes;
-        plainArms = plainArms || (!a.m_bWrongWay && !a.m_bIntersection && !a.m_bInManoeuvre);
+        plainArms = plainArms || agb::IsPlainArm(a);
         openArms = openArms || (!a.m_bRestricted && !a.m_bWrongWay);
     }
     const uint32 kind = g.m_nJunctionKind;
@@ -84,13 +86,8 @@ bool CAGBuilder::BuildArms(CRDAbstractGeometry& g, const vector<TAGBLinkInfo>& a
     for (uint64 k = 0; k < arms.size(); ++k) {
         const TAGBLinkInfo& arm = arms[k];
         const TAGAttributes& a = arm.m_attributes;
-        double angle = arm.m_d2;
-        if (AGClock::IsLeft(arm.m_d0, out.m_d0, AGClock::KNone, rht) !=
-            AGClock::IsLeft(arm.m_d2, out.m_d0, AGClock::KNone, rht))
-            angle = arm.m_d0;
-        if (a.m_bWrongWay && plainArms &&
-            (a.m_bIntersection || a.m_bInManoeuvre ||
-             (a.m_bMultiply && std::fabs(AGClock::SignedDifference(angle, out.m_d2)) < 90.0)))
+        const double angle = agb::ArmAngle(arm, out, rht);
+        if (agb::IsHiddenWrongWayArm(a, angle, out, plainArms))
             continue;
         if (a.m_uuid == o.m_uuid)
             continue; // the route's own out link
@@ -109,19 +106,15 @@ bool CAGBuilder::BuildArms(CRDAbstractGeometry& g, const vector<TAGBLinkInfo>& a
             std::fabs(AGClock::SignedDifference(arm.m_d0, out.m_d0)) < 45.0)
             continue;
 
-        CRDAbstractGeometryItem* item = new CRDAbstractGeometryItem;
+        CRDAbstractGeometryItem* item = agb::NewArmItem(a, in);
         if (!item)
             return false;
-        item->m_eKind = IRDAbstractGeometryItem::AIK_Arm;
-        item->m_nCount = 1;
-        item->m_link = a;
         const uint8 clock = item->SetAngles(arm.m_d0, angle, arm.m_d3);
         if (clock == 6) {
             delete item;
             continue;
         }
         item->SetStartClock(clock);
-        item->m_nNoEntry = a.m_bWrongWay ? 1 : (a.m_bRestricted && !in.m_bRestricted ? 2 : 0);
 
         bool absorbed = false;
         for (CRDAbstractGeometryItem* listed : g.m_items) {

@@ -3,6 +3,8 @@
 // gets its clock, and the route is drawn as two circle segments: one geometry on the entry link
 // (the arriving part) and one on the last roundabout link (the leaving part).
 
+#include "AGBuilderHelpers.h"
+
 #include "Routing/Guidance/AGAnalyzeData.h"
 #include "Routing/Guidance/AGBuilder.h"
 
@@ -20,14 +22,8 @@ namespace zp {
 
 namespace {
 
-double Norm(double a)
-{
-    while (a < -180.0)
-        a += 360.0;
-    while (a > 180.0)
-        a -= 360.0;
-    return a;
-}
+using agb::NameGrade;
+using agb::Norm;
 
 Vec2<int32> Unpack(uint64 p)
 {
@@ -39,21 +35,6 @@ uint64 Midpoint(uint64 a, uint64 b)
     const Vec2<int32> p = Unpack(a), q = Unpack(b);
     const int32 x = int32((int64(p.x) + q.x) / 2), y = int32((int64(p.y) + q.y) / 2);
     return uint64(uint32(x)) | uint64(uint32(y)) << 32;
-}
-
-uint32 NameGrade(const TAGLinkAttributes& a, const TAGLinkAttributes& b)
-{
-    auto names = [](const TAGLinkAttributes& link) {
-        DBTools::TRoadNames out;
-        for (const DBReader::TLinkName& n : link.m_names) {
-            DBTools::TRoadName name;
-            name.text = n.strName;
-            name.kind = uint32(n.nKind);
-            out.names.push_back(name);
-        }
-        return out;
-    };
-    return DBTools::GetNamesMatchGrade(names(a), names(b));
 }
 
 uint32 AngleClass(double a)
@@ -219,28 +200,17 @@ bool CAGBuilder::BuildRoundaboutArms(CRDAbstractGeometry& g, const vector<TAGBLi
     pair[0] = pair[1] = AGClock::KNone;
     const bool rht = g.m_bRightHandTraffic != 0;
     bool plainArms = false;
+    for (const TAGBLinkInfo& e : exits)
+        plainArms = plainArms || agb::IsPlainArm(e.m_attributes);
     for (const TAGBLinkInfo& e : exits) {
         const TAGAttributes& a = e.m_attributes;
-        plainArms = plainArms || (!a.m_bWrongWay && !a.m_bIntersection && !a.m_bInManoeuvre);
-    }
-    for (const TAGBLinkInfo& e : exits) {
-        const TAGAttributes& a = e.m_attributes;
-        double angle = e.m_d2;
-        if (AGClock::IsLeft(e.m_d0, out.m_d0, AGClock::KNone, rht) !=
-            AGClock::IsLeft(e.m_d2, out.m_d0, AGClock::KNone, rht))
-            angle = e.m_d0;
-        if (a.m_bWrongWay && plainArms &&
-            (a.m_bIntersection || a.m_bInManoeuvre ||
-             (a.m_bMultiply && std::fabs(AGClock::SignedDifference(angle, out.m_d2)) < 90.0)))
+        if (agb::IsHiddenWrongWayArm(a, agb::ArmAngle(e, out, rht), out, plainArms))
             continue;
         if (e.m_bHidden || a.m_uuid == in.m_uuid)
             continue;
-        CRDAbstractGeometryItem* item = new CRDAbstractGeometryItem;
+        CRDAbstractGeometryItem* item = agb::NewArmItem(a, in);
         if (!item)
             return false;
-        item->m_eKind = IRDAbstractGeometryItem::AIK_Arm;
-        item->m_nCount = 1;
-        item->m_link = a;
         item->m_bRouteLink = a.m_uuid == out.m_attributes.m_uuid;
         item->m_dKey = e.m_d3;
         if (e.m_d3 >= 0.0) {
@@ -250,7 +220,6 @@ bool CAGBuilder::BuildRoundaboutArms(CRDAbstractGeometry& g, const vector<TAGBLi
             item->m_nEndClock[0] = e.m_nClock[0];
             item->m_nEndClock[1] = e.m_nClock[1];
         }
-        item->m_nNoEntry = a.m_bWrongWay ? 1 : (a.m_bRestricted && !in.m_bRestricted ? 2 : 0);
         bool absorbed = false;
         for (CRDAbstractGeometryItem* listed : g.m_items) {
             if (listed->m_nStartClock[0] == item->m_nStartClock[0] &&
