@@ -94,6 +94,22 @@ public:
     bool IsCached(uint64 key) const { return m_cache.HasKey(key); }
     static uint64 MakeKey(uint32 id, int32 width, int32 height, uint32 high);
 
+    // ---- label fades (times in milliseconds of the labeller's frame clock, -1 = unset) ----
+    static constexpr int64 KFadeInMs = 300;
+    static constexpr int64 KFadeOutMs = 250;
+    // Not fading out: alpha ramps from 0 at reference to target 300 ms later (true). Fading out:
+    // alpha ramps down to 0 at reference over 250 ms; above 0 it asks for a redraw and answers
+    // true, at 0 it clears fadingOut, unsets resetTime and answers false (the label is gone).
+    static bool FadeLabelAlpha(bool& fadingOut, int64 now, int64 reference, int64& resetTime,
+                               uint8& alpha, bool* redraw, uint8 target);
+    // Country labels: an unset reference of a hidden label becomes now (alpha 0, true); a visible
+    // label ramps over 300 ms from its reference (false while it is unset).
+    static bool FadeInAlpha(int64& reference, int64 now, bool visible, uint8& alpha, uint8 target);
+    // alpha = target first; an unset reference becomes now + 250 when visible (false when not);
+    // one more than 250 ms past is unset again (false); else the ramp down to it (true).
+    static bool FadeOutAlpha(int64& reference, int64 now, bool visible, uint8& alpha,
+                             uint8 target);
+
     // Measured line widths and rectangles of a symbol's name (used by the name layout).
     float m_lineWidths[5] = {};
     float m_lineRects[5][4] = {};
