@@ -9,6 +9,7 @@
 #include "Ambrel/Labels/LabelItem.h"
 #include "Ambrel/Scene/Camera.h"
 #include "Ambrel/Scene/CameraView3D.h"
+#include "Renderer/TextRenderer.h"
 
 #include <vector>
 
@@ -93,6 +94,66 @@ public:
     int32 tries = 0;
     bool expired = false;
     bool m_place;
+};
+
+// A monospaced font without glyphs: every character is 10 pixels wide, ascent 8, descent 2.
+class MonoFont : public renderer::IFontRenderer
+{
+public:
+    static constexpr int32 KAdvance = 10;
+    bool Init(renderer::IRenderer*) override { return true; }
+    void UnloadFonts() override {}
+    void SetPositionLimits(float, float, float) override {}
+    void GetPositionLimits(float& a, float& b, float& c) const override { a = b = c = 0.0f; }
+    void SetScale(float s) override { m_scale = s; }
+    float GetScale() const override { return m_scale; }
+    bool SetGlyphRenderMode(int32, double, bool) override { return false; }
+    int32 GetRenderMode() const override { return 0; }
+    void GetRenderModeParams(double& p, bool& f) const override
+    {
+        p = 0.0;
+        f = false;
+    }
+    int32 SetStyle(const renderer::TTextStyle& style) override
+    {
+        m_style = style;
+        ++styleSets;
+        return 0;
+    }
+    const renderer::TTextStyle& GetStyle() const override { return m_style; }
+    int32 GetAscent() override { return 8; }
+    int32 GetDescent() override { return 2; }
+    int32 GetLineHeight() override { return 10; }
+    int32 MeasureText(const zp::wchar16* text, int32 count, int32* advances) override
+    {
+        if (count < 0) {
+            count = 0;
+            while (text[count])
+                ++count;
+        }
+        for (int32 i = 0; advances && i < count; ++i)
+            advances[i] = KAdvance;
+        return count * KAdvance;
+    }
+    int32 MeasureTextToWidth(const zp::wchar16*, int32, int32& count) override
+    {
+        count = 0;
+        return 0;
+    }
+    void DisplayTextInRect(const zp::wchar16*, const float*, const float*) override {}
+    bool DisplayText(const zp::wchar16*, const renderer::TTextTransform&, int32) override
+    {
+        return true;
+    }
+    bool DisplayTextAt(const zp::wchar16*, const float*, const float*, int32, float) override
+    {
+        return true;
+    }
+    int32 styleSets = 0;
+
+private:
+    renderer::TTextStyle m_style;
+    float m_scale = 1.0f;
 };
 
 inline zp::NCLabeller::TRect Box(int32 x0, int32 y0, int32 x1, int32 y1)

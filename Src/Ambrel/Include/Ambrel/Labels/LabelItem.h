@@ -122,6 +122,10 @@ public:
 
     uint32 m_nSelectionSize = 0;           // pixels of the drawn symbol
     int32 m_SelectionRect[4] = {0, 0, 0, 0}; // left, top, right, bottom of the last placement
+    // Kept by the symbol renderer between frames.
+    int32 m_nPositionNumber = 0;  // the place around the icon found first (1..8); 0 = none
+    uint16 m_nCompactMargins = 0; // non-zero: the smaller default margins
+    uint8 m_bHighlighted = 0;     // the name is drawn in the highlight colours
 };
 
 class IGroupLabel : public ISelectableLabel

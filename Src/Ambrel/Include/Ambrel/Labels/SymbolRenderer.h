@@ -18,13 +18,17 @@
 // Threads: the render thread (the GL context's) only; no locks. The padded copy uses the calling
 // thread's scratch buffer.
 
+#include "Ambrel/Labels/LabelItem.h"
+#include "Ambrel/Labels/LabelOccupancyMap.h"
 #include "Ambrel/Labels/ScreenRenderer.h"
+#include "Ambrel/Labels/SymbolDrawParams.h"
 
 #include "Platform/Alloc/MemMgr.h"
 #include "Platform/Containers/Cache/DataCache.h"
 #include "Platform/Graphics/BlobData.h"
 #include "Platform/Graphics/Offscreen.h"
 #include "Platform/STL/stl_shared_ptr.h"
+#include "Platform/STL/stl_vector.h"
 #include "Renderer/IRenderer.h"
 #include "Renderer/TextRenderer.h"
 #include "Renderer/TextureAtlas.h"
@@ -109,6 +113,32 @@ public:
     // one more than 250 ms past is unset again (false); else the ramp down to it (true).
     static bool FadeOutAlpha(int64& reference, int64 now, bool visible, uint8& alpha,
                              uint8 target);
+
+    // ---- symbol name layout (render thread; font: the metrics and widths of the name) ----
+    // Cuts at spaces and semicolons; two words one of which has at most 3 characters stay one.
+    // Answers the number of words appended.
+    static int32 SplitNameWords(const StringW& name, vector<StringW>& words);
+    // Joins the words into lines no wider than maxWidth (0: 1.4 x total / 1, 2 or 3 by the
+    // word count); words of at most 3 characters always join. words becomes the lines.
+    static void BalanceNameMultipleLines(renderer::IFontRenderer* font, int32 totalWidth,
+                                         vector<StringW>& words, int32 wordCount,
+                                         int32 maxWidth);
+    // Wraps the name in up to three lines and finds the first free place around the icon; rect
+    // (x0, y0, x1, y1) stays zero when there is none. Writes the place into params (and the
+    // alignment code in automatic mode) and remembers it in the label.
+    static void PlaceTextAroundIcon(renderer::IFontRenderer* font, float rect[4],
+                                    const StringW& name, SymbolDrawParams& params,
+                                    const LabelOccupancyMap* map, TextLineBreaks& breaks,
+                                    ISelectableLabel* label, double margin,
+                                    const float scale[2]);
+    // The character wrapping alone.
+    static void WrapName(const StringW& name, int32 maxChars, TextLineBreaks& breaks);
+    // Column (code / 3) and row (code % 3) anchor of the rectangle; 2147483647 twice when invalid.
+    static void GetAlignmentAnchor(int32 code, double point[2], const float rect[4]);
+    // The text anchor and alignment of a position number around a point; false (outputs
+    // untouched) for a number outside 1..9.
+    static bool GetIconTextPos(int32 position, const float point[2], float dx, float dy,
+                               float out[2], uint8& alignment);
 
     // Measured line widths and rectangles of a symbol's name (used by the name layout).
     float m_lineWidths[5] = {};
