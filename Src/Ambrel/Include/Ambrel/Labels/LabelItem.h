@@ -49,7 +49,7 @@ public:
     // Bits of m_nFlags.
     static constexpr uint32 KFlagFadingOut = 0x1;  // leaving: alpha ramps down
     static constexpr uint32 KAnchorMask = 0x6;     // 0 centred on the anchor, else standing on it
-    static constexpr uint32 KAnchorStanding = 0x4; // what the symbol renderer stores (kind 2)
+    static constexpr uint32 KAnchorStanding = 0x2; // what the symbol renderer stores for pins
     static constexpr uint32 KStaleMask = 0x38;     // world position to be recomputed
     static constexpr uint32 KStaleFirst = 0x8;
     static constexpr uint32 KConstructionMask = 0x3F;
@@ -126,6 +126,8 @@ public:
     int32 m_nPositionNumber = 0;  // the place around the icon found first (1..8); 0 = none
     uint16 m_nCompactMargins = 0; // non-zero: the smaller default margins
     uint8 m_bHighlighted = 0;     // the name is drawn in the highlight colours
+    int32 m_nMeasuredWidth = -1;  // name width at m_nMeasuredFontSize; -1 = unset
+    int64 m_nIconSize = 0;        // size of the icon drawn last
 };
 
 class IGroupLabel : public ISelectableLabel

@@ -37,6 +37,11 @@
 
 namespace zp {
 
+class C3DCameraView;
+class Camera;
+class IRenderLayer;
+class NCLabeller;
+
 class CSymbolRenderer : public renderer::IRenderingListener, public zpAlloc
 {
 public:
@@ -139,6 +144,19 @@ public:
     // untouched) for a number outside 1..9.
     static bool GetIconTextPos(int32 position, const float point[2], float dx, float dy,
                                float out[2], uint8& alignment);
+
+    // ---- symbol placement (render thread) ----
+    static constexpr uint32 KHighlightText = 0xFFFF8C2Eu;
+    static constexpr uint32 KHighlightHalo = 0xFFFFFFFFu;
+    // Pins stand on their point (anchor kind 2); every other icon is centred on it.
+    static int32 GetIconAnchorKind(int32 uid);
+    // Places the symbol's icon and name against the labeller's occupancy, fades it over the frame
+    // clock and appends its draw items; true when something was appended. anchorRect: inset
+    // fractions (left, top, right, bottom) of an icon stretched around the name; both sizes zero
+    // for an icon of its own size.
+    static bool PlaceSymbol(SymbolDrawParams& params, ISelectableLabel* label, NCLabeller* labeller,
+                            IRenderLayer* layer, Camera* camera, C3DCameraView* view,
+                            bool together, bool fade, const float anchorRect[4]);
 
     // Measured line widths and rectangles of a symbol's name (used by the name layout).
     float m_lineWidths[5] = {};
