@@ -40,6 +40,19 @@ void ILabelItem::SetElevationSampler(TElevationSampler sampler)
     g_elevationSampler.store(sampler);
 }
 
+ILabelItem::TElevationSampler ILabelItem::GetElevationSampler()
+{
+    return g_elevationSampler.load();
+}
+
+Vec3<double> ILabelItem::GeoToUnitGlobe(const int32 position[2])
+{
+    const double theta = (90.0 - position[1] / KUnitsPerDegree) * KDegToRad;
+    const double phi = position[0] / KUnitsPerDegree * KDegToRad;
+    return Vec3<double>(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta),
+                        std::cos(theta));
+}
+
 ILabelItem::ILabelItem()
 {
     m_nFlags &= ~KConstructionMask;
@@ -61,10 +74,7 @@ bool ILabelItem::ComputeWorldPosition(IRenderLayer* layer)
     if (layer->m_pGlobe) {
         p = layer->m_pGlobe->GeoToCartesian(m_Position[0], m_Position[1]);
     } else {
-        const double theta = (90.0 - m_Position[1] / KUnitsPerDegree) * KDegToRad;
-        const double phi = m_Position[0] / KUnitsPerDegree * KDegToRad;
-        p = Vec3<double>(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta),
-                         std::cos(theta));
+        p = GeoToUnitGlobe(m_Position);
     }
     if (withElevation) {
         const double f = 1.0 + elevation * KElevationFactor;

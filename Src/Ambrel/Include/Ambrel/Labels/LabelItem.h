@@ -66,6 +66,9 @@ public:
     using TElevationSampler = int32 (*)(IRenderLayer* layer, const int32 position[2]);
     // Main thread, before the first frame.
     static void SetElevationSampler(TElevationSampler sampler);
+    static TElevationSampler GetElevationSampler();
+    // The point of a geographic position on the unit globe centred at the origin.
+    static Vec3<double> GeoToUnitGlobe(const int32 position[2]);
 
     ILabelItem();
     ILabelItem(const ILabelItem&) = delete;
