@@ -4,6 +4,7 @@
 #include "Ambrel/Scene/CameraView3D.h"
 
 #include "DataProvider/Tile.h"
+#include "Platform/Utils/Platform.h"
 #include "Renderer/IRenderer.h"
 #include "Renderer/TextRenderer.h"
 
@@ -115,6 +116,44 @@ void NCLabeller::AddPendingJob(const ThreadsPool::TSessionPtr& job)
 {
     if (job)
         m_pendingJobs.push_back(job);
+}
+
+bool NCLabeller::QueueCollection(const shared_ptr<NCLabeller>& labeller,
+                                 const shared_ptr<IGraphicComponent>& component,
+                                 C3DCameraView* view)
+{
+    if (!labeller || !component)
+        return false;
+    ThreadsPool* pool = Platform::GetThreadsPool();
+    if (pool) {
+        // The job's reference to the labeller. When the job ends it is handed to the render
+        // thread, so that a labeller the view dropped meanwhile (its symbol renderer owns GL
+        // objects) is destroyed there and not on the worker.
+        struct TOwner
+        {
+            shared_ptr<NCLabeller> labeller;
+        };
+        const shared_ptr<TOwner> owner = make_shared<TOwner>();
+        if (!owner)
+            return false;
+        owner->labeller = labeller;
+        const shared_ptr<IGraphicComponent> self = component;
+        ThreadsPool::TSessionPtr job = pool->Execute(procedure<void>([owner, self, view]() {
+            self->CollectLabels(self, view, owner->labeller.get());
+            renderer::IRenderer* renderer = owner->labeller->GetRenderer();
+            if (renderer) {
+                const shared_ptr<NCLabeller> last = owner->labeller;
+                owner->labeller.reset();
+                renderer->RunOnRenderThread(procedure<void>([last]() {}));
+            }
+        }));
+        if (job) {
+            labeller->AddPendingJob(job);
+            return true;
+        }
+    }
+    component->CollectLabels(component, view, labeller.get());
+    return true;
 }
 
 void NCLabeller::AddReserver(const weak_ptr<ITrolReserve>& reserver)

@@ -107,6 +107,12 @@ public:
     LabelHolder* FindOrAddHolder(const shared_ptr<IGraphicComponent>& component);
     // Render thread: remembers a queued collection job for FinishCollection.
     void AddPendingJob(const ThreadsPool::TSessionPtr& job);
+    // Render thread: queues the component's CollectLabels on the global pool (at once without a
+    // pool). The job holds shared references to the labeller and the component, so a labeller
+    // replaced meanwhile lives until the job ends and its labels never reach the new one.
+    static bool QueueCollection(const shared_ptr<NCLabeller>& labeller,
+                                const shared_ptr<IGraphicComponent>& component,
+                                C3DCameraView* view);
 
     void AddReserver(const weak_ptr<ITrolReserve>& reserver);
     void AddGroupLabel(const shared_ptr<IGroupLabel>& label);
