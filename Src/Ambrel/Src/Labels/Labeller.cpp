@@ -14,32 +14,35 @@ namespace zp {
 
 namespace {
 
-// Submitted-list order: not deferred first, higher priority, placed before (smaller rank first),
-// then live holders before dead ones and the smaller style order (unsigned) first.
+// Submitted-list order as two integers compared in turn: not deferred first, then higher
+// priority; then placed before (smaller rank first), then live holders before dead ones and, among
+// live ones, the smaller style order (unsigned). Dead entries without a rank are equivalent.
 struct TSubmittedKey
 {
-    bool deferred;
-    int32 priority;
-    uint16 rank;
-    bool alive;
-    uint32 styleOrder;
+    uint64 first;
+    uint64 second;
+    uint32 index;
 };
 
-bool KeyBefore(const TSubmittedKey& a, const TSubmittedKey& b)
+TSubmittedKey MakeKey(bool deferred, int32 priority, uint16 rank, bool alive, uint32 styleOrder,
+                      uint32 index)
 {
-    if (a.deferred != b.deferred)
-        return !a.deferred;
-    if (a.priority != b.priority)
-        return a.priority > b.priority;
-    if ((a.rank != 0) != (b.rank != 0))
-        return a.rank != 0;
-    if (a.rank != 0)
-        return a.rank < b.rank;
-    if (a.alive != b.alive)
-        return a.alive;
-    if (!a.alive)
-        return false;
-    return a.styleOrder < b.styleOrder;
+    TSubmittedKey k;
+    const uint32 descending = 0xFFFFFFFFu - (static_cast<uint32>(priority) ^ 0x80000000u);
+    k.first = (static_cast<uint64>(deferred ? 1 : 0) << 32) | descending;
+    if (rank != 0)
+        k.second = static_cast<uint64>(rank) << 34;
+    else if (alive)
+        k.second = (static_cast<uint64>(0x10000) << 34) | styleOrder;
+    else
+        k.second = (static_cast<uint64>(0x10000) << 34) | (static_cast<uint64>(1) << 33);
+    k.index = index;
+    return k;
+}
+
+inline bool KeyBefore(const TSubmittedKey& a, const TSubmittedKey& b)
+{
+    return a.first != b.first ? a.first < b.first : a.second < b.second;
 }
 
 } // namespace
@@ -210,22 +213,25 @@ void NCLabeller::Purge()
 bool NCLabeller::TryPlace(const TEntry& entry, C3DCameraView* view, Camera* camera)
 {
     ILabelItem* item = entry.item;
-    const shared_ptr<IGraphicComponent> component =
-        entry.holder ? entry.holder->Lock() : shared_ptr<IGraphicComponent>();
+    // Entries of one holder mostly follow each other: its component is locked once for them.
+    if (entry.holder != m_walkHolder) {
+        m_walkHolder = entry.holder;
+        m_walkComponent = entry.holder ? entry.holder->Lock() : shared_ptr<IGraphicComponent>();
+        m_walkLevel = m_walkComponent ? m_walkComponent->GetLevel() : 0;
+    }
+    IGraphicComponent* component = m_walkComponent.get();
     if (!component) {
         Hide(item);
         return false;
     }
     IRenderLayer* layer = component->m_pLayer;
-    if (!item->IsVisible(layer, camera, view, component->GetLevel())) {
+    if (!item->IsVisible(layer, camera, view, m_walkLevel)) {
         Hide(item);
         return false;
     }
+    // The next item starts from the font style this attempt left in place (the live record, so
+    // setting it again would change nothing).
     const bool placed = item->Place(view, camera, this, layer);
-    // The font renderer's live style is what the attempt left; it is applied again so that the
-    // next item starts from it.
-    if (m_fontRenderer)
-        m_fontRenderer->SetStyle(m_fontRenderer->GetStyle());
     if (!placed)
         Hide(item);
     return placed;
@@ -284,8 +290,6 @@ void NCLabeller::Place(C3DCameraView* view, Camera* camera)
     uint16 rank = 0;
     for (const shared_ptr<ILabelItem>& label : m_persistentLabels) {
         const bool placed = label->Place(view, camera, this, nullptr);
-        if (m_fontRenderer)
-            m_fontRenderer->SetStyle(m_fontRenderer->GetStyle());
         if (placed) {
             label->m_nPlacementRank = ++rank;
         } else {
@@ -305,24 +309,28 @@ void NCLabeller::Place(C3DCameraView* view, Camera* camera)
     const bool walkSubmitted = m_placed.empty();
     if (!moving && walkSubmitted) {
         vector<TSubmittedKey> keys;
-        vector<uint32> order;
         const uint64 n = m_submitted.size();
-        if (keys.resize(n) && order.resize(n)) {
+        if (keys.reserve(n)) {
+            const LabelHolder* lastHolder = nullptr;
+            bool lastAlive = false;
             for (uint64 i = 0; i < n; ++i) {
                 ILabelItem* item = m_submitted[i].item;
                 const LabelHolder* holder = m_submitted[i].holder;
-                keys[i] = TSubmittedKey{item->IsDeferred(), item->GetPriority(),
-                                        item->m_nPlacementRank, holder && holder->Lock(),
-                                        static_cast<uint32>(item->m_nStylePriority)};
-                order[i] = static_cast<uint32>(i);
+                if (holder != lastHolder || i == 0) {
+                    lastHolder = holder;
+                    lastAlive = holder && !holder->IsExpired();
+                }
+                keys.push_back(MakeKey(item->IsDeferred(), item->GetPriority(),
+                                       item->m_nPlacementRank, lastAlive,
+                                       static_cast<uint32>(item->m_nStylePriority),
+                                       static_cast<uint32>(i)));
             }
-            std::sort(order.data(), order.data() + n, [&keys](uint32 a, uint32 b) {
-                return KeyBefore(keys[a], keys[b]);
-            });
+            std::sort(keys.data(), keys.data() + keys.size(),
+                      [](const TSubmittedKey& a, const TSubmittedKey& b) { return KeyBefore(a, b); });
             TEntries sorted;
             if (sorted.reserve(n)) {
                 for (uint64 i = 0; i < n; ++i)
-                    sorted.push_back(m_submitted[order[i]]);
+                    sorted.push_back(m_submitted[keys[i].index]);
                 m_submitted.swap(sorted);
             }
         }
@@ -330,6 +338,8 @@ void NCLabeller::Place(C3DCameraView* view, Camera* camera)
 
     const TEntries& walk = walkSubmitted ? m_submitted : m_placed;
     rank = 0;
+    m_walkHolder = nullptr;
+    m_walkComponent.reset();
     for (uint64 i = 0; i < walk.size(); ++i) {
         const TEntry entry = walk[i];
         if (moving && entry.item->m_nPlacementRank == 0)
@@ -341,6 +351,8 @@ void NCLabeller::Place(C3DCameraView* view, Camera* camera)
         if (walkSubmitted)
             m_placed.push_back(entry);
     }
+    m_walkHolder = nullptr;
+    m_walkComponent.reset();
 }
 
 // ---- lists ----

@@ -210,6 +210,7 @@ public:
     LabelHolder& operator=(const LabelHolder&) = delete;
 
     shared_ptr<IGraphicComponent> Lock() const { return m_component.lock(); }
+    bool IsExpired() const { return m_component.expired(); }
     // The component this holder was made for, alive or not (identity only).
     const IGraphicComponent* GetOwner() const { return m_owner; }
     // Takes ownership; false (item deleted) when the list cannot grow.

@@ -218,6 +218,11 @@ private:
     LabelRepeatSpacing m_spacing;
     bool m_wantsFullRefresh = false;
     bool m_redraw = false;
+    // The holder of the entry being placed and its locked component (one lock per run of
+    // entries of a holder during a walk).
+    const LabelHolder* m_walkHolder = nullptr;
+    shared_ptr<IGraphicComponent> m_walkComponent;
+    int32 m_walkLevel = 0;
 };
 
 } // namespace zp
