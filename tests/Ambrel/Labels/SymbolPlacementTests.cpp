@@ -251,5 +251,58 @@ TEST_F(SymbolPlacementTest, MeasuredWidthIsCachedByFontSize)
     EXPECT_EQ(s.m_nMeasuredWidth, 40);
 }
 
+tev::IIcon* MakeBuiltIn(int32 uid)
+{
+    return new Icon(uid);
+}
+
+TEST_F(SymbolPlacementTest, CountBubblesInsideTheViewportOnlyAndNameBoxes)
+{
+    CSymbolRenderer::SetBuiltInIcons(&MakeBuiltIn);
+    const zp::StringW count(u"12");
+    struct Case
+    {
+        float x, y;
+        bool drawn;
+    };
+    // "12": 20 px wide, line height 10: e = 10 + 3 = 13.
+    const Case cases[] = {{100, 100, true}, {13, 13, true}, {12, 100, false}, {100, 228, false}};
+    for (const Case& c : cases) {
+        List(0).clear();
+        float rect[4] = {1, 1, 1, 1};
+        const float point[2] = {c.x, c.y};
+        params.alpha = 200;
+        CSymbolRenderer::PlaceGroupBubble(rect, count, point, params, labeller.get());
+        if (!c.drawn) {
+            EXPECT_EQ(rect[2], 0.0f) << c.x << "," << c.y;
+            EXPECT_TRUE(List(0).empty());
+            continue;
+        }
+        EXPECT_EQ(rect[0], c.x - 13) << c.x;
+        EXPECT_EQ(rect[3], c.y + 13) << c.x;
+        ASSERT_EQ(List(0).size(), 2u);
+        EXPECT_EQ(List(0)[0].icon->GetUid(), CSymbolRenderer::KBubbleIcon);
+        EXPECT_EQ(List(0)[0].colour, 0xC8FFFFFFu);
+        EXPECT_EQ(U(List(0)[1].text), u"12");
+        EXPECT_EQ(List(0)[1].style.alignment & 0xF, 4u);
+        EXPECT_EQ(List(0)[1].style.fillColor, 0xC8000000u);
+    }
+
+    // A name with a background colour: the box icon goes before the name and covers it.
+    List(0).clear();
+    params.alpha = 255;
+    params.textBackground = 0x336699;
+    params.icon = nullptr;
+    Symbol s(u"Paix");
+    ASSERT_TRUE(Place(s));
+    ASSERT_EQ(List(0).size(), 2u);
+    EXPECT_EQ(List(0)[0].icon->GetUid(), CSymbolRenderer::KTextBoxIcon);
+    EXPECT_EQ(List(0)[0].colour, 0xFF336699u);
+    EXPECT_EQ(List(0)[0].rect[0], 140.0f);
+    EXPECT_EQ(List(0)[0].rect[3], 129.0f); // 125 + one descent per line + one more
+    EXPECT_EQ(U(List(0)[1].text), u"Paix");
+    CSymbolRenderer::SetBuiltInIcons(nullptr);
+}
+
 } // namespace
 } // namespace zptest

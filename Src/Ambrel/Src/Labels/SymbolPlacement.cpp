@@ -11,6 +11,8 @@
 
 #include "Platform/Math/DoubleToInt.h"
 
+#include <atomic>
+
 namespace zp {
 
 namespace {
@@ -58,7 +60,70 @@ LabelDrawItem TextItem(const renderer::TTextStyle& style)
     return item;
 }
 
+std::atomic<CSymbolRenderer::TBuiltInIcon> g_builtInIcons{nullptr};
+
+shared_ptr<tev::IIcon> BuiltInIcon(int32 uid)
+{
+    const CSymbolRenderer::TBuiltInIcon factory = g_builtInIcons.load();
+    return shared_ptr<tev::IIcon>(factory ? factory(uid) : nullptr);
+}
+
 } // namespace
+
+void CSymbolRenderer::SetBuiltInIcons(TBuiltInIcon factory)
+{
+    g_builtInIcons.store(factory);
+}
+
+void CSymbolRenderer::PlaceGroupBubble(float rect[4], const StringW& count, const float point[2],
+                                       const SymbolDrawParams& params, NCLabeller* labeller)
+{
+    rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
+    renderer::IFontRenderer* font = labeller->GetFontRenderer();
+    if (!font)
+        return;
+    renderer::TTextStyle style = font->GetStyle();
+    style.fillColor = WithAlpha(0xFF000000u, params.alpha);
+    style.outlineColor = WithAlpha(0xFFFFFFFFu, params.alpha);
+    style.outlineWidth = 1.0f;
+    style.pixelSize = static_cast<uint32>(DoubleToInt<int32>(params.fontSize));
+    style.alignment = (style.alignment & ~0xFu) | 4u;
+    font->SetStyle(style);
+    const int32 width = font->MeasureText(count.GetPtr(), static_cast<int32>(count.GetLength()),
+                                          nullptr);
+    const int32 halfWidth = width / 2;
+    const int32 halfHeight = font->GetLineHeight() / 2;
+    int32 e = halfWidth > halfHeight ? halfWidth : halfHeight;
+    e += RoundHalfAway(e * 0.3);
+    const float square[4] = {static_cast<float>(RoundHalfAway(point[0] - e)),
+                             static_cast<float>(RoundHalfAway(point[1] - e)),
+                             static_cast<float>(RoundHalfAway(point[0] + e)),
+                             static_cast<float>(RoundHalfAway(point[1] + e))};
+    int32 vx = 0, vy = 0, vw = 0, vh = 0;
+    if (labeller->GetRenderer()) {
+        labeller->GetRenderer()->GetViewport(vx, vy, vw, vh);
+    } else {
+        const NCLabeller::TRect r = labeller->GetViewRect();
+        vx = r.minX, vy = r.minY, vw = r.maxX - r.minX, vh = r.maxY - r.minY;
+    }
+    if (square[0] < vx || square[1] < vy || square[2] > vx + vw || square[3] > vy + vh)
+        return;
+    LabelDrawItem bubble;
+    bubble.icon = BuiltInIcon(KBubbleIcon);
+    bubble.colour = WithAlpha(0x00FFFFFFu, params.alpha);
+    bubble.reserved = e;
+    for (int32 i = 0; i < 4; ++i)
+        bubble.rect[i] = square[i];
+    labeller->GetDrawList(params.iconIgnoresCollisions ? 2 : 0).push_back(bubble);
+    LabelDrawItem text = TextItem(style);
+    text.text = count;
+    text.x = point[0];
+    text.y = point[1];
+    const bool anyIgnores = params.iconIgnoresCollisions || params.textIgnoresCollisions;
+    labeller->GetDrawList(anyIgnores ? 2 : 0).push_back(text);
+    for (int32 i = 0; i < 4; ++i)
+        rect[i] = square[i];
+}
 
 int32 CSymbolRenderer::GetIconAnchorKind(int32 uid)
 {
@@ -300,6 +365,7 @@ bool CSymbolRenderer::PlaceSymbol(SymbolDrawParams& params, ISelectableLabel* la
     if (!placedText)
         return placedIcon;
     vector<LabelDrawItem>& list = labeller->GetDrawList(anyIgnores ? 2 : 0);
+    const uint64 firstLine = list.size();
     float uni[4] = {textRect[0], textRect[1], textRect[0], textRect[1]};
     const wchar16* chars = text.GetPtr();
     int32 start = 0;
@@ -336,9 +402,17 @@ bool CSymbolRenderer::PlaceSymbol(SymbolDrawParams& params, ISelectableLabel* la
             uni[3] = box[3];
         start = end + 1;
     }
-    // 18. Descenders below the lines (the background box, which needs the icon subsystem's
-    // built-in box icon, is left to it).
+    // 18. Descenders below the lines; a background box goes before the lines.
     uni[3] += static_cast<float>(font->GetDescent()) * breaks.count;
+    if (params.textBackground != 0) {
+        uni[3] += static_cast<float>(font->GetDescent());
+        LabelDrawItem background;
+        background.icon = BuiltInIcon(KTextBoxIcon);
+        background.colour = WithAlpha(params.textBackground, alpha);
+        for (int32 i = 0; i < 4; ++i)
+            background.rect[i] = uni[i];
+        list.insert(list.data() + firstLine, background);
+    }
 
     // 19. Redraw, the recorded rectangle, the occupancy and the text index.
     if (alpha < target)

@@ -148,6 +148,17 @@ public:
     // ---- symbol placement (render thread) ----
     static constexpr uint32 KHighlightText = 0xFFFF8C2Eu;
     static constexpr uint32 KHighlightHalo = 0xFFFFFFFFu;
+    // The built-in icons the labels draw (the count bubble 6070, the name background box 4095):
+    // a new icon of the uid, owned by the caller, or null. The icon subsystem registers it at
+    // start-up (main thread, before any frame); without it bubbles and name boxes are not drawn.
+    using TBuiltInIcon = tev::IIcon* (*)(int32 uid);
+    static constexpr int32 KBubbleIcon = 6070;
+    static constexpr int32 KTextBoxIcon = 4095;
+    static void SetBuiltInIcons(TBuiltInIcon factory);
+    // A round count bubble centred on point; rect (x0, y0, x1, y1) stays empty (and nothing is
+    // appended) when the bubble is not wholly inside the viewport.
+    static void PlaceGroupBubble(float rect[4], const StringW& count, const float point[2],
+                                 const SymbolDrawParams& params, NCLabeller* labeller);
     // Pins stand on their point (anchor kind 2); every other icon is centred on it.
     static int32 GetIconAnchorKind(int32 uid);
     // Places the symbol's icon and name against the labeller's occupancy, fades it over the frame
