@@ -42,7 +42,10 @@ TSubmittedKey MakeKey(bool deferred, int32 priority, uint16 rank, bool alive, ui
 
 inline bool KeyBefore(const TSubmittedKey& a, const TSubmittedKey& b)
 {
-    return a.first != b.first ? a.first < b.first : a.second < b.second;
+    // One 128-bit comparison: no data-dependent branch between the two halves.
+    const unsigned __int128 ka = (static_cast<unsigned __int128>(a.first) << 64) | a.second;
+    const unsigned __int128 kb = (static_cast<unsigned __int128>(b.first) << 64) | b.second;
+    return ka < kb;
 }
 
 } // namespace
