@@ -291,5 +291,56 @@ TEST_F(NameLayoutTest, AnchorsAndIconTextPositions)
     EXPECT_EQ(out[0], -1.0f);
 }
 
+TEST_F(PlaceAroundIconTest, MultiLineIconTextPositions)
+{
+    const float iconRect[4] = {150, 110, 170, 130};
+    const int32 view[4] = {0, 0, 320, 240};
+    float widths[5];
+    float rects[5][4];
+    float bounds[4] = {0, 0, 0, 0};
+    params.positionNumber = 1;
+    // Balanced into "Rue de la" and "Paix" below the icon: start (160, 120 + 10 + 8).
+    EXPECT_EQ(CSymbolRenderer::LayOutIconTextLines(&font, view, zp::StringW(u"Rue de la Paix"),
+                                                   params, iconRect, bounds, map.get(), widths,
+                                                   rects, true),
+              1);
+    EXPECT_EQ(widths[0], 90.0f);
+    EXPECT_EQ(rects[0][0], 115.0f);
+    EXPECT_EQ(rects[0][1], 138.0f);
+    EXPECT_EQ(rects[1][0], 140.0f);
+    EXPECT_EQ(rects[1][1], 151.0f); // one ascent and half a line lower
+    EXPECT_EQ(bounds[2], 205.0f);
+    EXPECT_EQ(bounds[3], 161.0f);
+
+    struct Case
+    {
+        const char* name;
+        const char16_t* text;
+        int32 position;
+        bool occupied;
+        double maxWidth;
+        int32 result;
+    };
+    const Case cases[] = {
+        {"collision", u"Rue de la Paix", 1, true, 0, 0},
+        {"above", u"Rue de la Paix", 2, false, 0, 2},
+        {"five lines", u"Aaaaaaaa Bbbbbbbb Cccccccc Dddddddd Eeeeeeee", 9, false, 50, 9},
+        {"six lines", u"Aaaaaaaa Bbbbbbbb Cccccccc Dddddddd Eeeeeeee Ffffffff", 9, false, 50, 0},
+        {"outside the viewport", u"Abcdefghijklmnopqrstuvwxyzabcdefghij", 9, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        map->Clear();
+        if (c.occupied)
+            map->MarkRect(Box(150, 140, 152, 142));
+        params.positionNumber = c.position;
+        params.maxCharsPerLine = c.maxWidth;
+        EXPECT_EQ(CSymbolRenderer::LayOutIconTextLines(&font, view, zp::StringW(c.text), params,
+                                                       iconRect, bounds, map.get(), widths, rects,
+                                                       false),
+                  c.result)
+            << c.name;
+    }
+}
+
 } // namespace
 } // namespace zptest

@@ -267,4 +267,119 @@ bool CSymbolRenderer::GetIconTextPos(int32 position, const float point[2], float
     return true;
 }
 
+int32 CSymbolRenderer::LayOutIconTextLines(renderer::IFontRenderer* font, const int32 viewport[4],
+                                           const StringW& name, SymbolDrawParams& params,
+                                           const float iconRect[4], float bounds[4],
+                                           const LabelOccupancyMap* map, float lineWidths[5],
+                                           float lineRects[5][4], bool draw)
+{
+    constexpr int32 KMaxLines = 5;
+    if (!font)
+        return 0;
+    StringW text = name;
+    if (params.textCase == 1)
+        text.MakeLower();
+    else if (params.textCase == 2)
+        text.MakeUpper();
+    vector<StringW> lines;
+    const int32 words = SplitNameWords(text, lines);
+    if (words >= 2) {
+        const int32 total =
+            font->MeasureText(text.GetPtr(), static_cast<int32>(text.GetLength()), nullptr);
+        BalanceNameMultipleLines(font, total, lines, words,
+                                 DoubleToInt<int32>(params.maxCharsPerLine));
+    }
+    const int32 count = static_cast<int32>(lines.size());
+    if (count > KMaxLines || count == 0)
+        return 0;
+    for (int32 j = 0; j < count; ++j) {
+        lineWidths[j] = 0.0f;
+        lineRects[j][0] = lineRects[j][1] = lineRects[j][2] = lineRects[j][3] = 0.0f;
+    }
+    const double cx = (iconRect[0] + iconRect[2]) / 2.0, cy = (iconRect[1] + iconRect[3]) / 2.0;
+    const double hw = (iconRect[2] - iconRect[0]) / 2.0, hh = (iconRect[3] - iconRect[1]) / 2.0;
+    const double a = font->GetAscent();
+    double sx = 0.0, sy = 0.0;
+    switch (params.positionNumber) {
+    case 1: sx = cx, sy = cy + (hh + a); break;
+    case 2: sx = cx, sy = cy - (hh + a); break;
+    case 3: sx = cx + hw, sy = cy; break;
+    case 4: sx = cx - hw, sy = cy; break;
+    case 5: sx = cx - hw, sy = cy + (hh + a); break;
+    case 6: sx = cx + hw, sy = cy - (hh + a); break;
+    case 7: sx = cx + hw, sy = cy + (hh + a); break;
+    case 8: sx = cx - hw, sy = cy - (hh + a); break;
+    case 9: sx = cx, sy = cy; break;
+    default: ZP_ASSERT(false, "zp::CSymbolRenderer::GetIconTextPos"); break;
+    }
+    const int32 lineHeight = font->GetLineHeight();
+    double y = sy;
+    for (int32 j = 0; j < count; ++j) {
+        const int32 w =
+            font->MeasureText(lines[j].GetPtr(), static_cast<int32>(lines[j].GetLength()), nullptr);
+        lineWidths[j] = static_cast<float>(w);
+        float* r = lineRects[j];
+        r[0] = static_cast<float>(sx - w / 2.0);
+        r[1] = static_cast<float>(y);
+        r[2] = static_cast<float>(sx + w / 2.0);
+        r[3] = static_cast<float>(y + lineHeight);
+        if (r[0] < viewport[0] || r[1] < viewport[1] || r[2] > viewport[0] + viewport[2] ||
+            r[3] > viewport[1] + viewport[3])
+            return 0;
+        if (map) {
+            LabelOccupancyMap::TRect t;
+            t.minX = DoubleToInt<int32>(r[0]);
+            t.minY = DoubleToInt<int32>(r[1]);
+            t.maxX = DoubleToInt<int32>(r[2]);
+            t.maxY = DoubleToInt<int32>(r[3]);
+            if (map->TestRect(t))
+                return 0;
+        }
+        y += a + lineHeight / 2.0;
+    }
+    bounds[0] = lineRects[0][0], bounds[1] = lineRects[0][1];
+    bounds[2] = lineRects[0][2], bounds[3] = lineRects[0][3];
+    for (int32 j = 1; j < count; ++j) {
+        bounds[0] = lineRects[j][0] < bounds[0] ? lineRects[j][0] : bounds[0];
+        bounds[2] = lineRects[j][2] > bounds[2] ? lineRects[j][2] : bounds[2];
+        bounds[3] = lineRects[j][3] > bounds[3] ? lineRects[j][3] : bounds[3];
+    }
+    if (draw) {
+        const double alpha = params.alphaOverride != 255.0 ? params.alphaOverride : params.alpha;
+        auto scaled = [alpha](uint32 colour) {
+            const uint32 a8 = colour >> 24;
+            const uint32 out = static_cast<uint32>(DoubleToIntRound<int32>(a8 * alpha / 255.0));
+            return (colour & 0x00FFFFFFu) | ((out > 255 ? 255 : out) << 24);
+        };
+        renderer::TTextStyle style = font->GetStyle();
+        style.fillColor = scaled(params.textColour);
+        style.outlineColor = scaled(params.haloColour);
+        if (params.haloWidth != 0.0)
+            style.outlineWidth = static_cast<float>(params.haloWidth);
+        style.pixelSize = static_cast<uint32>(DoubleToInt<int32>(params.fontSize));
+        style.alignment = params.alignment;
+        font->SetStyle(style);
+        const float direction[2] = {1.0f, 0.0f};
+        for (int32 j = 0; j < count; ++j) {
+            const float at[2] = {lineRects[j][0] + params.textOffset[0],
+                                 lineRects[j][1] + params.textOffset[1]};
+            font->DisplayTextAt(lines[j].GetPtr(), at, direction, 0, -1.0f);
+        }
+    }
+    return params.positionNumber;
+}
+
+int32 CSymbolRenderer::GetIconTextPos(const StringW& name, SymbolDrawParams& params,
+                                      const float iconRect[4], float bounds[4],
+                                      const LabelOccupancyMap* map, int32)
+{
+    renderer::IFontRenderer* font =
+        m_screenRenderer ? m_screenRenderer->GetFontRenderer() : nullptr;
+    int32 viewport[4] = {0, 0, 0, 0};
+    if (m_renderer)
+        m_renderer->GetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    return LayOutIconTextLines(font, viewport, name, params, iconRect, bounds, map, m_lineWidths,
+                               m_lineRects, true);
+}
+
 } // namespace zp

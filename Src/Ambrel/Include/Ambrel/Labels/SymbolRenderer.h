@@ -145,6 +145,19 @@ public:
     static bool GetIconTextPos(int32 position, const float point[2], float dx, float dy,
                                float out[2], uint8& alignment);
 
+    // The multi-line form: the name balanced into at most 5 lines, stacked from the place of the
+    // position number around iconRect; each line must lie inside the viewport (x, y, width,
+    // height) and be free in the map. Draws the lines (with draw set) and answers the position
+    // number, or 0 when the name could not be placed. bounds: the union of the lines.
+    static int32 LayOutIconTextLines(renderer::IFontRenderer* font, const int32 viewport[4],
+                                     const StringW& name, SymbolDrawParams& params,
+                                     const float iconRect[4], float bounds[4],
+                                     const LabelOccupancyMap* map, float lineWidths[5],
+                                     float lineRects[5][4], bool draw);
+    // The same through this renderer's font, viewport and line records.
+    int32 GetIconTextPos(const StringW& name, SymbolDrawParams& params, const float iconRect[4],
+                         float bounds[4], const LabelOccupancyMap* map, int32 drawArgument);
+
     // ---- symbol placement (render thread) ----
     static constexpr uint32 KHighlightText = 0xFFFF8C2Eu;
     static constexpr uint32 KHighlightHalo = 0xFFFFFFFFu;
