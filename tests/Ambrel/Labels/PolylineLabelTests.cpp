@@ -220,5 +220,90 @@ TEST_F(PolylineLabelTest, PlaceLeavesDrawItemsMarksAndFades)
     EXPECT_EQ(labeller->GetDrawList(0).back().style.fillColor >> 24, 128u);
 }
 
+TEST_F(PolylineLabelTest, GeometryHelpers)
+{
+    using CGL = CGenericPolylineLabel;
+    zp::vector<V2> line;
+    for (const V2& p : {V2(0, 0), V2(30, 0), V2(30, 0), V2(30, 40)})
+        line.push_back(p);
+    CGL::TSegments segs;
+    int32 first = -1, last = -1;
+    ASSERT_TRUE(CGL::BuildSegments(segs, line, 0.0f, first, last, labeller.get(), false));
+    ASSERT_EQ(segs.items.size(), 3u); // the start and two stretches: the repeated point adds none
+    EXPECT_EQ(segs.total, 70.0f);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 3);
+    EXPECT_FLOAT_EQ(CGL::PolylineLength(line, 0, 3), 70.0f);
+    EXPECT_FLOAT_EQ(CGL::PolylineLength(line, -5, 1), 30.0f);
+    EXPECT_FLOAT_EQ(CGL::PolylineLength(line, 2, 2), 0.0f);
+
+    // The span from 20 to 50 turns the corner: chord from (20, 0) to (30, 20).
+    V2 dir;
+    float box[4];
+    V2 a, b;
+    EXPECT_EQ(CGL::SpanEnds(segs, 20, 50, dir, box, &a, &b), 0);
+    EXPECT_FLOAT_EQ(a.x, 20.0f);
+    EXPECT_FLOAT_EQ(b.y, 20.0f);
+    EXPECT_FLOAT_EQ(box[2], 30.0f);
+    EXPECT_EQ(CGL::SpanEnds(segs, 20, 80, dir, box), 1); // the line ends first
+
+    CGL::ReverseSegments(segs, true);
+    EXPECT_FLOAT_EQ(segs.items[0].dx, 30.0f); // starts at the old end
+    EXPECT_FLOAT_EQ(segs.items[0].dy, 40.0f);
+    EXPECT_FLOAT_EQ(segs.items[1].dy, -1.0f);
+    EXPECT_FLOAT_EQ(segs.items[1].length, 40.0f);
+    EXPECT_FLOAT_EQ(segs.items[2].dx, -1.0f);
+
+    // A threshold drops the small stretch of a nearly straight line.
+    zp::vector<V2> wiggle;
+    for (const V2& p : {V2(0, 0), V2(50, 0), V2(51, 1), V2(100, 1)})
+        wiggle.push_back(p);
+    ASSERT_TRUE(CGL::BuildSegments(segs, wiggle, 2.0f, first, last, labeller.get(), false));
+    EXPECT_EQ(segs.items.size(), 3u);
+
+    // Chord point: the far intersection of the circle with the segment.
+    V2 out(-1, -1);
+    CGL::ChordPoint(V2(0, 0), 5.0f, V2(0, 0), V2(10, 0), out);
+    EXPECT_FLOAT_EQ(out.x, 5.0f);
+    V2 untouched(-1, -1);
+    CGL::ChordPoint(V2(0, 0), 5.0f, V2(0, 10), V2(10, 10), untouched); // no intersection
+    EXPECT_FLOAT_EQ(untouched.x, -1.0f);
+    CGL::ChordPoint(V2(0, 0), 5.0f, V2(3, 3), V2(3, 3), untouched); // a point
+    EXPECT_FLOAT_EQ(untouched.x, -1.0f);
+
+    ScreenLine label(u"Abcde");
+    label.MeasureText(labeller.get());
+    EXPECT_EQ(label.CountFitting(0, 25.0f, 5), 2);
+    EXPECT_EQ(label.CountFitting(3, 100.0f, 5), 2);
+    EXPECT_EQ(label.CountFitting(5, 100.0f, 5), 0);
+    EXPECT_EQ(label.CountFitting(0, 100.0f, 0), 0);
+    EXPECT_FLOAT_EQ(label.SumAdvances(1, 3), 30.0f);
+
+    V2 p(10, 10);
+    CGL::OffsetAlongNormal(V2(1, 0), p, 2.0f);
+    EXPECT_FLOAT_EQ(p.y, 8.0f);
+    V2 q(10, 10);
+    CGL::OffsetAlongNormal(V2(0, 1), q, 2.0f);
+    EXPECT_FLOAT_EQ(q.x, 12.0f);
+}
+
+TEST_F(PolylineLabelTest, ReplacementReusesThePlaceFound)
+{
+    ScreenLine label(u"Paix");
+    label.Line({V2(20, 100), V2(220, 100)});
+    CGenericPolylineLabel::TPieces pieces;
+    ASSERT_TRUE(Split(label, pieces));
+    ASSERT_EQ(pieces.size(), 1u);
+    // The next frame the line moved right by 10.
+    label.Line({V2(30, 100), V2(230, 100)});
+    CGenericPolylineLabel::TPieces again;
+    ASSERT_TRUE(label.PlaceAgain(labeller.get(), again, 0));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_FLOAT_EQ(again[0].start.x, 30.0f);
+    // A line shorter than the text fails.
+    label.Line({V2(30, 100), V2(60, 100)});
+    EXPECT_FALSE(label.PlaceAgain(labeller.get(), again, 0));
+}
+
 } // namespace
 } // namespace zptest

@@ -400,7 +400,9 @@ int32 CGenericPolylineLabel::LayOutText(TSegments& segments, float offset, TPiec
         piece.start = TowardBottom(start, d, q);
         piece.direction = d;
         piece.width = width;
-        pieces.push_back(piece);
+        // A run list that could not grow would leave characters out: the text is not laid.
+        if (!pieces.push_back(piece))
+            return KBlocked;
         previous = angle;
         c += count;
         return KLaid;
