@@ -54,7 +54,11 @@ public:
     bool SetGlyphRenderMode(zp::int32, double, bool) override { return false; }
     zp::int32 GetRenderMode() const override { return 0; }
     void GetRenderModeParams(double& p, bool& f) const override { p = 0, f = false; }
-    zp::int32 SetStyle(const renderer::TTextStyle& s) override { m_style = s; return 0; }
+    zp::int32 SetStyle(const renderer::TTextStyle& s) override
+    {
+        m_style = s;
+        return 0;
+    }
     const renderer::TTextStyle& GetStyle() const override { return m_style; }
     zp::int32 GetAscent() override { return 8; }
     zp::int32 GetDescent() override { return 2; }
@@ -96,9 +100,16 @@ public:
 class PointLabel : public zp::ISelectableLabel
 {
 public:
-    PointLabel(const zp::NCLabeller::TRect& box, zp::int32 priority) : m_box(box), m_priority(priority) {}
-    bool IsVisible(zp::IRenderLayer*, zp::Camera*, zp::C3DCameraView*, zp::int32) override { return true; }
-    bool Place(zp::C3DCameraView*, zp::Camera*, zp::NCLabeller* labeller, zp::IRenderLayer*) override
+    PointLabel(const zp::NCLabeller::TRect& box, zp::int32 priority)
+        : m_box(box), m_priority(priority)
+    {
+    }
+    bool IsVisible(zp::IRenderLayer*, zp::Camera*, zp::C3DCameraView*, zp::int32) override
+    {
+        return true;
+    }
+    bool Place(zp::C3DCameraView*, zp::Camera*, zp::NCLabeller* labeller,
+               zp::IRenderLayer*) override
     {
         if (labeller->TestRect(m_box))
             return false;
@@ -115,11 +126,17 @@ private:
 class LineLabel : public zp::CGenericPolylineLabel
 {
 public:
-    LineLabel(const zp::StringW& text, zp::int32 priority) : CGenericPolylineLabel(text), m_priority(priority) {}
+    LineLabel(const zp::StringW& text, zp::int32 priority)
+        : CGenericPolylineLabel(text), m_priority(priority)
+    {
+    }
     const zp::int32* GetGeoPoints() override { return nullptr; }
-    zp::int32 GetGeoPointCount(zp::vector<zp::int32>&, zp::vector<TPart>&, bool) override { return 0; }
-    bool GetSplitedLabel(zp::NCLabeller* labeller, zp::C3DCameraView*, TPieces& pieces, zp::int32 key,
-                         zp::IRenderLayer*) override
+    zp::int32 GetGeoPointCount(zp::vector<zp::int32>&, zp::vector<TPart>&, bool) override
+    {
+        return 0;
+    }
+    bool GetSplitedLabel(zp::NCLabeller* labeller, zp::C3DCameraView*, TPieces& pieces,
+                         zp::int32 key, zp::IRenderLayer*) override
     {
         return PlaceFirst(labeller, pieces, key);
     }
@@ -152,8 +169,8 @@ struct Scene
     {
         Started();
         std::mt19937 rng(73);
-        std::uniform_int_distribution<int> x(0, KWidth - 1), y(0, KHeight - 1), w(24, 120), h(12, 24),
-            prio(0, 9), chars(8, 20), len(60, 160), turn(-30, 30);
+        std::uniform_int_distribution<int> x(0, KWidth - 1), y(0, KHeight - 1), w(24, 120),
+            h(12, 24), prio(0, 9), chars(8, 20), len(60, 160), turn(-30, 30);
         for (int i = 0; i < KPoints; ++i) {
             const int x0 = x(rng), y0 = y(rng);
             points.push_back({prio(rng), {x0, y0, x0 + w(rng), y0 + h(rng)}});
@@ -206,7 +223,8 @@ struct Ours
         component = zp::make_shared<Component>();
         holder = labeller.FindOrAddHolder(component);
         for (const Scene::Point& p : scene.points)
-            holder->AddItem(new PointLabel(Box(p.box.x0, p.box.y0, p.box.x1, p.box.y1), p.priority));
+            holder->AddItem(
+                new PointLabel(Box(p.box.x0, p.box.y0, p.box.x1, p.box.y1), p.priority));
         for (const Scene::Line& l : scene.lines) {
             std::u16string text(size_t(l.chars), u'a');
             LineLabel* label = new LineLabel(zp::StringW(text.c_str()), l.priority);

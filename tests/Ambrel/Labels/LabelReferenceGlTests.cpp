@@ -68,7 +68,10 @@ public:
         m_strText = zp::StringW(name.c_str());
     }
     bool IsSelectable() override { return true; }
-    bool IsVisible(zp::IRenderLayer*, zp::Camera*, zp::C3DCameraView*, int32_t) override { return true; }
+    bool IsVisible(zp::IRenderLayer*, zp::Camera*, zp::C3DCameraView*, int32_t) override
+    {
+        return true;
+    }
     bool Place(zp::C3DCameraView*, zp::Camera*, NCLabeller* labeller, zp::IRenderLayer*) override
     {
         zp::SymbolDrawParams p;
@@ -150,8 +153,8 @@ protected:
         labeller->Init(rnd.get(), text.get(), view, 96, 1);
         component = zp::make_shared<Component>();
         holder = labeller->FindOrAddHolder(component);
-        static const char16_t* names[] = {u"Gare", u"Musee", u"Parc", u"Place", u"Marche",
-                                          u"Ecole", u"Poste", u"Pont", u"Tour", u"Port"};
+        static const char16_t* names[] = {u"Gare",  u"Musee", u"Parc", u"Place", u"Marche",
+                                          u"Ecole", u"Poste", u"Pont", u"Tour",  u"Port"};
         for (int i = 0; i < 40; ++i) {
             const double x = 20 + (i * 67) % 280;
             const double y = 20 + (i * 41) % 200;
@@ -159,11 +162,12 @@ protected:
             holder->AddItem(s);
             symbols.push_back(s);
         }
-        static const char16_t* streets[] = {u"Rue de la Paix",  u"Avenue Foch", u"Quai Voltaire",
+        static const char16_t* streets[] = {u"Rue de la Paix", u"Avenue Foch",    u"Quai Voltaire",
                                             u"Rue Royale",     u"Boulevard Nord", u"Rue Haute"};
         // The streets have the highest priorities (46 down to 41).
         for (int i = 0; i < 6; ++i) {
-            auto* street = new StreetLabel(streets[i], 10.0f + i * 7, 30.0f + i * 36, 300.0f, 46 - i);
+            auto* street =
+                new StreetLabel(streets[i], 10.0f + i * 7, 30.0f + i * 36, 300.0f, 46 - i);
             holder->AddItem(street);
             streetLabels.push_back(street);
         }

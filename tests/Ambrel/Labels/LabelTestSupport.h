@@ -5,8 +5,8 @@
 // component without data, and a camera view whose motion the test sets.
 
 #include "Ambrel/GraphicComponent.h"
-#include "Ambrel/Labels/Labeller.h"
 #include "Ambrel/Labels/LabelItem.h"
+#include "Ambrel/Labels/Labeller.h"
 #include "Ambrel/Scene/Camera.h"
 #include "Ambrel/Scene/CameraView3D.h"
 #include "Renderer/TextRenderer.h"

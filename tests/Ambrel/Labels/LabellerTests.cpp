@@ -39,8 +39,8 @@ protected:
     }
 
     // A new item owned by holder h (the fixture's by default), submitted.
-    BoxLabel* Add(int32 id, const NCLabeller::TRect& box, int32 priority = 0,
-                  int32 styleOrder = -1, bool deferred = false, zp::LabelHolder* h = nullptr)
+    BoxLabel* Add(int32 id, const NCLabeller::TRect& box, int32 priority = 0, int32 styleOrder = -1,
+                  bool deferred = false, zp::LabelHolder* h = nullptr)
     {
         BoxLabel* item = new BoxLabel(id, &log, box, priority, styleOrder, deferred);
         zp::LabelHolder* owner = h ? h : holder;
@@ -283,12 +283,12 @@ TEST_F(LabellerPlainTest, IsTextUniqueIsStrict)
         bool unique;
     };
     const Case cases[] = {
-        {100.0, 100.0, 0, false},   // key 0 matches an entry of any key
-        {100.0, 100.0, 7, false},   // the same key
-        {100.0, 100.0, 3, true},    // another key
-        {599.9, 100.0, 0, false},   // 499.9 away: a duplicate
-        {600.0, 100.0, 0, true},    // 500 away: not
-        {100.0, -400.0, 0, true},   // 500 away on y
+        {100.0, 100.0, 0, false}, // key 0 matches an entry of any key
+        {100.0, 100.0, 7, false}, // the same key
+        {100.0, 100.0, 3, true},  // another key
+        {599.9, 100.0, 0, false}, // 499.9 away: a duplicate
+        {600.0, 100.0, 0, true},  // 500 away: not
+        {100.0, -400.0, 0, true}, // 500 away on y
         {100.0, -399.0, 0, false},
     };
     NCLabeller labeller;
@@ -329,21 +329,20 @@ TEST_F(LabellerPlainTest, FadeInAndOutOverTheFrameClock)
     };
     // Fade-in reference = first placement (t = 0) + 300; fade-out time 10,000.
     const Case cases[] = {
-        {false, 0, 300, 0, true},        {false, 299, 300, 0, true},
-        {false, 300, 300, 0, true},      {false, 450, 300, 128, true},
-        {false, 600, 300, 255, true},    {false, 5000, 300, 255, true},
-        {true, 9000, 10000, 255, true},  {true, 9750, 10000, 255, true},
-        {true, 9875, 10000, 128, true},  {true, 9999, 10000, 1, true},
-        {true, 10000, 10000, 0, false},  {true, 10100, 10000, 0, false},
+        {false, 0, 300, 0, true},       {false, 299, 300, 0, true},
+        {false, 300, 300, 0, true},     {false, 450, 300, 128, true},
+        {false, 600, 300, 255, true},   {false, 5000, 300, 255, true},
+        {true, 9000, 10000, 255, true}, {true, 9750, 10000, 255, true},
+        {true, 9875, 10000, 128, true}, {true, 9999, 10000, 1, true},
+        {true, 10000, 10000, 0, false}, {true, 10100, 10000, 0, false},
     };
     for (const Case& c : cases) {
         bool fadingOut = c.fadingOut;
         int64 reset = 77;
         zp::uint8 alpha = 99;
         bool redraw = false;
-        const bool result =
-            zp::CSymbolRenderer::FadeLabelAlpha(fadingOut, c.now, c.reference, reset, alpha,
-                                                &redraw, 255);
+        const bool result = zp::CSymbolRenderer::FadeLabelAlpha(fadingOut, c.now, c.reference,
+                                                                reset, alpha, &redraw, 255);
         EXPECT_EQ(result, c.result) << c.now;
         EXPECT_EQ(alpha, c.alpha) << c.now;
         EXPECT_EQ(redraw, c.fadingOut && c.result) << c.now;

@@ -104,8 +104,7 @@ TEST_F(PolylineLabelTest, StraightLinesReversalAndDegenerateLines)
         {"fits", u"Rue de la Paix", {V2(20, 100), V2(220, 100)}, true, 20},
         {"longer than the line", u"Rue de la Paix", {V2(20, 100), V2(150, 100)}, false, 0},
         {"exactly as long", u"Paix", {V2(20, 100), V2(60, 100)}, true, 20},
-        {"right to left is turned round", u"Rue de la Paix", {V2(220, 100), V2(20, 100)}, true,
-         80},
+        {"right to left is turned round", u"Rue de la Paix", {V2(220, 100), V2(20, 100)}, true, 80},
         {"two equal points", u"P", {V2(20, 100), V2(20, 100)}, false, 0},
         {"a single point", u"P", {V2(20, 100)}, false, 0},
     };

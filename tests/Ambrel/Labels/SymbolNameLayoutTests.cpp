@@ -61,8 +61,8 @@ TEST_F(NameLayoutTest, SplitAndBalance)
         // words join, "Paix" would make 110.
         {u"Rue de la Paix", 0, 4, {u"Rue de la", u"Paix"}},
         {u"Rue de la Paix", 200, 4, {u"Rue de la Paix"}},
-        {u"New York", 0, 1, {u"New York"}},                // a short word keeps two words whole
-        {u"Grand Boulevard", 0, 2, {u"Grand Boulevard"}},  // 1.4 x total is never reached
+        {u"New York", 0, 1, {u"New York"}},               // a short word keeps two words whole
+        {u"Grand Boulevard", 0, 2, {u"Grand Boulevard"}}, // 1.4 x total is never reached
         {u"Grand Boulevard", 60, 2, {u"Grand", u"Boulevard"}},
         {u";Grand;; Boulevard Nord ", 0, 3, {u"Grand Boulevard", u"Nord"}}, // 1.4 x 240 / 2
     };
@@ -96,8 +96,10 @@ TEST_F(NameLayoutTest, WrappingByCharacterCount)
         {u"Short name", 15, {u"Short name"}, false},
         {u"Rue\bde la Paix", 15, {u"Rue", u"de la Paix"}, false}, // character 8 breaks
         {u"Grand Boulevard Nord", 10, {u"Grand", u"Boulevard", u"Nord"}, false},
-        {u"Avenue des Champs Elysees Paris France", 10,
-         {u"Avenue des", u"Champs", u"Elysees"}, true},
+        {u"Avenue des Champs Elysees Paris France",
+         10,
+         {u"Avenue des", u"Champs", u"Elysees"},
+         true},
         {u"Abcdefghijklmnopqrstuv", 10, {u"Abcdefghijklmnopqrstuv"}, false}, // nowhere to break
     };
     for (const Case& c : cases) {
@@ -135,11 +137,10 @@ protected:
     }
     void Occupy(int32 place)
     {
-        static const int32 boxes[10][4] = {{0, 0, 0, 0},        {140, 130, 180, 140},
-                                           {140, 100, 180, 110}, {175, 115, 215, 125},
-                                           {105, 115, 145, 125}, {170, 130, 210, 140},
-                                           {110, 100, 150, 110}, {110, 130, 150, 140},
-                                           {170, 100, 210, 110}, {140, 115, 180, 125}};
+        static const int32 boxes[10][4] = {
+            {0, 0, 0, 0},         {140, 130, 180, 140}, {140, 100, 180, 110}, {175, 115, 215, 125},
+            {105, 115, 145, 125}, {170, 130, 210, 140}, {110, 100, 150, 110}, {110, 130, 150, 140},
+            {170, 100, 210, 110}, {140, 115, 180, 125}};
         const int32* b = boxes[place];
         map->MarkRect(Box(b[0], b[1], b[2], b[3]));
     }
@@ -273,9 +274,9 @@ TEST_F(NameLayoutTest, AnchorsAndIconTextPositions)
         int32 position;
         float x, y;
         zp::uint8 code;
-    } table[] = {{1, 100, 105, 3}, {2, 100, 95, 5}, {3, 104, 100, 1}, {4, 96, 100, 7},
-                 {5, 96, 105, 0},  {6, 104, 95, 8}, {7, 104, 105, 6}, {8, 96, 95, 2},
-                 {9, 100, 100, 4}};
+    } table[] = {{1, 100, 105, 3}, {2, 100, 95, 5}, {3, 104, 100, 1},
+                 {4, 96, 100, 7},  {5, 96, 105, 0}, {6, 104, 95, 8},
+                 {7, 104, 105, 6}, {8, 96, 95, 2},  {9, 100, 100, 4}};
     for (const auto& t : table) {
         float out[2];
         zp::uint8 code = 99;

@@ -155,8 +155,8 @@ TEST_F(SymbolPlacementTest, FadeOverTheFrameClock)
         zp::uint32 alpha;
     };
     // First placement at 0: fade-in reference 300, fade-out stamp 250.
-    const Case fadeIn[] = {{0, true, 0}, {300, true, 0}, {450, true, 128}, {600, true, 255},
-                           {900, true, 255}};
+    const Case fadeIn[] = {
+        {0, true, 0}, {300, true, 0}, {450, true, 128}, {600, true, 255}, {900, true, 255}};
     Symbol s(u"Paix");
     for (const Case& c : fadeIn) {
         List(0).clear();
@@ -172,8 +172,8 @@ TEST_F(SymbolPlacementTest, FadeOverTheFrameClock)
     EXPECT_EQ(s.m_nFadeInTime, 300);
     s.m_nFlags |= zp::ILabelItem::KFlagFadingOut;
     s.m_nFadeOutTime = 2000;
-    const Case fadeOut[] = {{1750, true, 255}, {1875, true, 128}, {1999, true, 1},
-                            {2000, false, 0}};
+    const Case fadeOut[] = {
+        {1750, true, 255}, {1875, true, 128}, {1999, true, 1}, {2000, false, 0}};
     for (const Case& c : fadeOut) {
         List(0).clear();
         labeller->GetOccupancyMap()->Clear();

@@ -290,10 +290,10 @@ bool CGenericPolylineLabel::PlaceFirst(NCLabeller* labeller, TPieces& pieces, in
         return false;
     LabelOccupancyMap* map = labeller->GetOccupancyMap();
     const uint32 hash = LabelOccupancyMap::TextHash(m_strText.GetPtr());
-    if (map && (map->FindNearText(hash, DoubleToInt<int32>(start.x), DoubleToInt<int32>(start.y),
-                                  true, key) ||
-                map->FindNearText(hash, DoubleToInt<int32>(end.x), DoubleToInt<int32>(end.y),
-                                  true, key)))
+    if (map &&
+        (map->FindNearText(hash, DoubleToInt<int32>(start.x), DoubleToInt<int32>(start.y), true,
+                           key) ||
+         map->FindNearText(hash, DoubleToInt<int32>(end.x), DoubleToInt<int32>(end.y), true, key)))
         return false;
     m_spanStart = start;
     m_spanEnd = end;
@@ -535,8 +535,8 @@ bool CGenericPolylineLabel::TestPieceBox(const TPiece& piece, NCLabeller* labell
     return labeller->TestRect(r);
 }
 
-bool CGenericPolylineLabel::TestPieceMargins(TPieces& pieces, NCLabeller* labeller,
-                                             Camera* camera, C3DCameraView* view)
+bool CGenericPolylineLabel::TestPieceMargins(TPieces& pieces, NCLabeller* labeller, Camera* camera,
+                                             C3DCameraView* view)
 {
     bool blocked = false;
     if (view && camera) {

@@ -1,10 +1,10 @@
 #include "Ambrel/Labels/LabelItem.h"
 
 #include "Ambrel/Ambrel.h"
+#include "Ambrel/CameraAmbrel.h"
 #include "Ambrel/RenderLayer.h"
 #include "Ambrel/Scene/Camera.h"
 #include "Ambrel/Scene/CameraView3D.h"
-#include "Ambrel/CameraAmbrel.h"
 
 #include "Platform/Math/DoubleToInt.h"
 

@@ -323,13 +323,13 @@ void NCLabeller::Place(C3DCameraView* view, Camera* camera)
                     lastHolder = holder;
                     lastAlive = holder && !holder->IsExpired();
                 }
-                keys.push_back(MakeKey(item->IsDeferred(), item->GetPriority(),
-                                       item->m_nPlacementRank, lastAlive,
-                                       static_cast<uint32>(item->m_nStylePriority),
-                                       static_cast<uint32>(i)));
+                keys.push_back(MakeKey(
+                    item->IsDeferred(), item->GetPriority(), item->m_nPlacementRank, lastAlive,
+                    static_cast<uint32>(item->m_nStylePriority), static_cast<uint32>(i)));
             }
-            std::sort(keys.data(), keys.data() + keys.size(),
-                      [](const TSubmittedKey& a, const TSubmittedKey& b) { return KeyBefore(a, b); });
+            std::sort(
+                keys.data(), keys.data() + keys.size(),
+                [](const TSubmittedKey& a, const TSubmittedKey& b) { return KeyBefore(a, b); });
             TEntries sorted;
             if (sorted.reserve(n)) {
                 for (uint64 i = 0; i < n; ++i)

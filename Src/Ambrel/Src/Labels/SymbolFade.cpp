@@ -21,8 +21,8 @@ uint8 Ramp(int64 elapsed, int64 span, uint8 target)
 
 } // namespace
 
-bool CSymbolRenderer::FadeLabelAlpha(bool& fadingOut, int64 now, int64 reference,
-                                     int64& resetTime, uint8& alpha, bool* redraw, uint8 target)
+bool CSymbolRenderer::FadeLabelAlpha(bool& fadingOut, int64 now, int64 reference, int64& resetTime,
+                                     uint8& alpha, bool* redraw, uint8 target)
 {
     if (!fadingOut) {
         alpha = Ramp(now - reference, KFadeInMs, target);

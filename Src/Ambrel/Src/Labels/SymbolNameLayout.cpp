@@ -29,16 +29,53 @@ bool PlaceOrigin(int32 place, double x, double y, double s, const float scale[2]
     const double hy = s * scale[1] / 2.0;
     const int32 half = k / 2;
     switch (place) {
-    case 1: x0 = x - w / 2; y0 = y + hy; alignment = 5; break;
-    case 2: x0 = x - w / 2; y0 = y - hy - h; alignment = 3; break;
-    case 3: x0 = x + hx + half; y0 = y - h / 2; alignment = 1; break;
-    case 4: x0 = x - hx - half - w; y0 = y - h / 2; alignment = 7; break;
-    case 5: x0 = x + hx; y0 = y + hy; alignment = 2; break;
-    case 6: x0 = x - hx - w; y0 = y - hy - h; alignment = 6; break;
-    case 7: x0 = x - hx - w; y0 = y + hy; alignment = 8; break;
-    case 8: x0 = x + hx; y0 = y - hy - h; alignment = 0; break;
-    case 9: x0 = x - w / 2; y0 = y - h / 2; alignment = 4; break;
-    default: return false;
+    case 1:
+        x0 = x - w / 2;
+        y0 = y + hy;
+        alignment = 5;
+        break;
+    case 2:
+        x0 = x - w / 2;
+        y0 = y - hy - h;
+        alignment = 3;
+        break;
+    case 3:
+        x0 = x + hx + half;
+        y0 = y - h / 2;
+        alignment = 1;
+        break;
+    case 4:
+        x0 = x - hx - half - w;
+        y0 = y - h / 2;
+        alignment = 7;
+        break;
+    case 5:
+        x0 = x + hx;
+        y0 = y + hy;
+        alignment = 2;
+        break;
+    case 6:
+        x0 = x - hx - w;
+        y0 = y - hy - h;
+        alignment = 6;
+        break;
+    case 7:
+        x0 = x - hx - w;
+        y0 = y + hy;
+        alignment = 8;
+        break;
+    case 8:
+        x0 = x + hx;
+        y0 = y - hy - h;
+        alignment = 0;
+        break;
+    case 9:
+        x0 = x - w / 2;
+        y0 = y - h / 2;
+        alignment = 4;
+        break;
+    default:
+        return false;
     }
     return true;
 }
@@ -176,9 +213,8 @@ void CSymbolRenderer::PlaceTextAroundIcon(renderer::IFontRenderer* font, float r
     const wchar16 kLetter[] = {'K', 0};
     const int32 k = Width(font, kLetter, 1);
     const int32 lineHeight = font ? font->GetLineHeight() : 0;
-    const int32 maxChars =
-        params.maxCharsPerLine > 0.0 ? DoubleToInt<int32>(params.maxCharsPerLine)
-                                     : KDefaultMaxChars;
+    const int32 maxChars = params.maxCharsPerLine > 0.0 ? DoubleToInt<int32>(params.maxCharsPerLine)
+                                                        : KDefaultMaxChars;
     WrapName(name, maxChars, breaks);
 
     int32 longest = 0;
@@ -254,7 +290,7 @@ void CSymbolRenderer::GetAlignmentAnchor(int32 code, double point[2], const floa
 bool CSymbolRenderer::GetIconTextPos(int32 position, const float point[2], float dx, float dy,
                                      float out[2], uint8& alignment)
 {
-    static const int8 KTable[9][3] = {{0, 1, 3},  {0, -1, 5}, {1, 0, 1},  {-1, 0, 7}, {-1, 1, 0},
+    static const int8 KTable[9][3] = {{0, 1, 3},  {0, -1, 5}, {1, 0, 1},   {-1, 0, 7}, {-1, 1, 0},
                                       {1, -1, 8}, {1, 1, 6},  {-1, -1, 2}, {0, 0, 4}};
     if (position < 1 || position > 9) {
         ZP_ASSERT(false, "zp::CSymbolRenderer::GetIconTextPos");
@@ -301,16 +337,36 @@ int32 CSymbolRenderer::LayOutIconTextLines(renderer::IFontRenderer* font, const 
     const double a = font->GetAscent();
     double sx = 0.0, sy = 0.0;
     switch (params.positionNumber) {
-    case 1: sx = cx, sy = cy + (hh + a); break;
-    case 2: sx = cx, sy = cy - (hh + a); break;
-    case 3: sx = cx + hw, sy = cy; break;
-    case 4: sx = cx - hw, sy = cy; break;
-    case 5: sx = cx - hw, sy = cy + (hh + a); break;
-    case 6: sx = cx + hw, sy = cy - (hh + a); break;
-    case 7: sx = cx + hw, sy = cy + (hh + a); break;
-    case 8: sx = cx - hw, sy = cy - (hh + a); break;
-    case 9: sx = cx, sy = cy; break;
-    default: ZP_ASSERT(false, "zp::CSymbolRenderer::GetIconTextPos"); break;
+    case 1:
+        sx = cx, sy = cy + (hh + a);
+        break;
+    case 2:
+        sx = cx, sy = cy - (hh + a);
+        break;
+    case 3:
+        sx = cx + hw, sy = cy;
+        break;
+    case 4:
+        sx = cx - hw, sy = cy;
+        break;
+    case 5:
+        sx = cx - hw, sy = cy + (hh + a);
+        break;
+    case 6:
+        sx = cx + hw, sy = cy - (hh + a);
+        break;
+    case 7:
+        sx = cx + hw, sy = cy + (hh + a);
+        break;
+    case 8:
+        sx = cx - hw, sy = cy - (hh + a);
+        break;
+    case 9:
+        sx = cx, sy = cy;
+        break;
+    default:
+        ZP_ASSERT(false, "zp::CSymbolRenderer::GetIconTextPos");
+        break;
     }
     const int32 lineHeight = font->GetLineHeight();
     double y = sy;

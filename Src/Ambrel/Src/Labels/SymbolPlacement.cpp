@@ -89,8 +89,8 @@ void CSymbolRenderer::PlaceGroupBubble(float rect[4], const StringW& count, cons
     style.pixelSize = static_cast<uint32>(DoubleToInt<int32>(params.fontSize));
     style.alignment = (style.alignment & ~0xFu) | 4u;
     font->SetStyle(style);
-    const int32 width = font->MeasureText(count.GetPtr(), static_cast<int32>(count.GetLength()),
-                                          nullptr);
+    const int32 width =
+        font->MeasureText(count.GetPtr(), static_cast<int32>(count.GetLength()), nullptr);
     const int32 halfWidth = width / 2;
     const int32 halfHeight = font->GetLineHeight() / 2;
     int32 e = halfWidth > halfHeight ? halfWidth : halfHeight;
@@ -199,7 +199,8 @@ bool CSymbolRenderer::PlaceSymbol(SymbolDrawParams& params, ISelectableLabel* la
     const bool pin = hasIcon && GetIconAnchorKind(params.icon->GetUid()) == KPinKind;
     const double y = params.y;
     if (!anchored && pin) {
-        label->m_nFlags = (label->m_nFlags & ~ILabelItem::KAnchorMask) | ILabelItem::KAnchorStanding;
+        label->m_nFlags =
+            (label->m_nFlags & ~ILabelItem::KAnchorMask) | ILabelItem::KAnchorStanding;
         params.y = y - params.iconSize / 2.0;
     }
 
@@ -317,8 +318,8 @@ bool CSymbolRenderer::PlaceSymbol(SymbolDrawParams& params, ISelectableLabel* la
         bool fadingOut = label->IsFadingOut();
         const int64 reference = fadingOut ? label->m_nFadeOutTime : label->m_nFadeInTime;
         int64 unused = reference;
-        if (!FadeLabelAlpha(fadingOut, now, reference, unused, alpha,
-                            labeller->GetRedrawRequest(), target))
+        if (!FadeLabelAlpha(fadingOut, now, reference, unused, alpha, labeller->GetRedrawRequest(),
+                            target))
             return false;
         params.alpha = alpha;
     }
@@ -374,9 +375,9 @@ bool CSymbolRenderer::PlaceSymbol(SymbolDrawParams& params, ISelectableLabel* la
         while (start < length && (chars[start] == KSpace || chars[start] == KForcedBreak))
             ++start;
         const int32 end = breaks.ends[j];
-        float box[4] = {textRect[0], static_cast<float>(textRect[1] + j * lineStep), textRect[2],
-                        static_cast<float>(textRect[1] + j * lineStep + lineHeight +
-                                           params.lineSpacing)};
+        float box[4] = {
+            textRect[0], static_cast<float>(textRect[1] + j * lineStep), textRect[2],
+            static_cast<float>(textRect[1] + j * lineStep + lineHeight + params.lineSpacing)};
         LabelDrawItem item = TextItem(style);
         if (label->m_bHighlighted) {
             item.style.fillColor = KHighlightText;

@@ -43,7 +43,7 @@ public:
     // One straight run of characters.
     struct TPiece
     {
-        int32 first = 0;   // index of the run's first character in the text
+        int32 first = 0; // index of the run's first character in the text
         int32 count = 0;
         V2 start;
         V2 direction;
@@ -87,8 +87,7 @@ public:
                              NCLabeller* labeller);
     // The subclass's line: pairs of int32 (x longitude, y latitude) and their count.
     virtual const int32* GetGeoPoints() = 0;
-    virtual int32 GetGeoPointCount(vector<int32>& points, vector<TPart>& parts,
-                                   bool firstLoad) = 0;
+    virtual int32 GetGeoPointCount(vector<int32>& points, vector<TPart>& parts, bool firstLoad) = 0;
 
     // The first placement and the re-placement over the screen polyline already projected.
     bool PlaceFirst(NCLabeller* labeller, TPieces& pieces, int32 key);
@@ -111,8 +110,8 @@ public:
     static bool BuildSegments(TSegments& segments, const vector<V2>& polyline, float threshold,
                               int32& first, int32& last, NCLabeller* labeller, bool inView);
     static void ReverseSegments(TSegments& segments, bool flag);
-    static int32 SpanEnds(const TSegments& segments, float s, float e, V2& direction,
-                          float box[4], V2* startOut = nullptr, V2* endOut = nullptr);
+    static int32 SpanEnds(const TSegments& segments, float s, float e, V2& direction, float box[4],
+                          V2* startOut = nullptr, V2* endOut = nullptr);
     static float PolylineLength(const vector<V2>& polyline, int32 from, int32 to);
     static void ChordPoint(const V2& centre, float radius, const V2& a, const V2& b, V2& out);
     int32 CountFitting(int32 index, float length, int32 count) const;

@@ -31,8 +31,8 @@ struct LabelDrawItem
     double y = 0.0;
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // x0, y0, x1, y1 of the icon and the background
     float direction[2] = {1.0f, 0.0f};
-    int32 count = 0;                          // characters to draw; 0 = all
-    float boxWidth = -1.0f;                   // negative: the measured width
+    int32 count = 0;        // characters to draw; 0 = all
+    float boxWidth = -1.0f; // negative: the measured width
     int32 textKind = KTextKind;
     renderer::TTextStyle style;
 };

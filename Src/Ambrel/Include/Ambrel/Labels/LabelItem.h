@@ -100,15 +100,15 @@ public:
     void ResetPosition() { InvalidatePosition(); }
     bool IsFadingOut() const { return (m_nFlags & KFlagFadingOut) != 0; }
 
-    StringW m_strText;                // in display order
-    int32 m_nMeasuredFontSize = -1;   // font size of the last measure; -1 = never
-    int32 m_Position[2] = {0, 0};     // geographic anchor
-    Vec3<double> m_vWorldPos;         // zero = not computed
-    uint16 m_nPlacementRank = 0;      // 1-based rank in the last pass; 0 = not placed
+    StringW m_strText;              // in display order
+    int32 m_nMeasuredFontSize = -1; // font size of the last measure; -1 = never
+    int32 m_Position[2] = {0, 0};   // geographic anchor
+    Vec3<double> m_vWorldPos;       // zero = not computed
+    uint16 m_nPlacementRank = 0;    // 1-based rank in the last pass; 0 = not placed
     uint32 m_nFlags = 0;
     float m_fPlacementValue = 0.0f;
-    uint8 m_bMarked = 0;              // the text is drawn in its marked mode
-    int32 m_nStylePriority = -1;      // style property 1; compared unsigned (-1 last)
+    uint8 m_bMarked = 0;         // the text is drawn in its marked mode
+    int32 m_nStylePriority = -1; // style property 1; compared unsigned (-1 last)
 
 protected:
     // The world point of m_Position with the layer's elevation; false when the sample is missing.
@@ -123,7 +123,7 @@ public:
     uint32 GetSelectionSize() override { return m_nSelectionSize; }
     int32* GetSelectionRect(int32 out[4]) override;
 
-    uint32 m_nSelectionSize = 0;           // pixels of the drawn symbol
+    uint32 m_nSelectionSize = 0;             // pixels of the drawn symbol
     int32 m_SelectionRect[4] = {0, 0, 0, 0}; // left, top, right, bottom of the last placement
     // Kept by the symbol renderer between frames.
     int32 m_nPositionNumber = 0;  // the place around the icon found first (1..8); 0 = none

@@ -116,8 +116,7 @@ public:
     static bool FadeInAlpha(int64& reference, int64 now, bool visible, uint8& alpha, uint8 target);
     // alpha = target first; an unset reference becomes now + 250 when visible (false when not);
     // one more than 250 ms past is unset again (false); else the ramp down to it (true).
-    static bool FadeOutAlpha(int64& reference, int64 now, bool visible, uint8& alpha,
-                             uint8 target);
+    static bool FadeOutAlpha(int64& reference, int64 now, bool visible, uint8& alpha, uint8 target);
 
     // ---- symbol name layout (render thread; font: the metrics and widths of the name) ----
     // Cuts at spaces and semicolons; two words one of which has at most 3 characters stay one.
@@ -126,16 +125,14 @@ public:
     // Joins the words into lines no wider than maxWidth (0: 1.4 x total / 1, 2 or 3 by the
     // word count); words of at most 3 characters always join. words becomes the lines.
     static void BalanceNameMultipleLines(renderer::IFontRenderer* font, int32 totalWidth,
-                                         vector<StringW>& words, int32 wordCount,
-                                         int32 maxWidth);
+                                         vector<StringW>& words, int32 wordCount, int32 maxWidth);
     // Wraps the name in up to three lines and finds the first free place around the icon; rect
     // (x0, y0, x1, y1) stays zero when there is none. Writes the place into params (and the
     // alignment code in automatic mode) and remembers it in the label.
     static void PlaceTextAroundIcon(renderer::IFontRenderer* font, float rect[4],
                                     const StringW& name, SymbolDrawParams& params,
                                     const LabelOccupancyMap* map, TextLineBreaks& breaks,
-                                    ISelectableLabel* label, double margin,
-                                    const float scale[2]);
+                                    ISelectableLabel* label, double margin, const float scale[2]);
     // The character wrapping alone.
     static void WrapName(const StringW& name, int32 maxChars, TextLineBreaks& breaks);
     // Column (code / 3) and row (code % 3) anchor of the rectangle; 2147483647 twice when invalid.
@@ -179,8 +176,8 @@ public:
     // fractions (left, top, right, bottom) of an icon stretched around the name; both sizes zero
     // for an icon of its own size.
     static bool PlaceSymbol(SymbolDrawParams& params, ISelectableLabel* label, NCLabeller* labeller,
-                            IRenderLayer* layer, Camera* camera, C3DCameraView* view,
-                            bool together, bool fade, const float anchorRect[4]);
+                            IRenderLayer* layer, Camera* camera, C3DCameraView* view, bool together,
+                            bool fade, const float anchorRect[4]);
 
     // Measured line widths and rectangles of a symbol's name (used by the name layout).
     float m_lineWidths[5] = {};
