@@ -254,12 +254,17 @@ void NCLabeller::Place(C3DCameraView* view, Camera* camera)
     }
     width = width < 0 ? -width : width;
     height = height < 0 ? -height : height;
+    // The maps keep their text index through a clear when nothing was marked since the last
+    // one; the texts of the last frame must not hold this frame's labels back, so it goes too.
     if (m_mapA) {
         m_mapA->SetTextRadii(1, width, height);
         m_mapA->Clear();
+        m_mapA->ClearIndex();
     }
-    if (m_mapB)
+    if (m_mapB) {
         m_mapB->Clear();
+        m_mapB->ClearIndex();
+    }
     m_textIndex.clear();
 
     // The reservers are read from a copy: AddReserver may run on another thread meanwhile.
