@@ -31,15 +31,15 @@ protected:
         ASSERT_TRUE(view->SetViewportSize(W, Hgt));
         view->AttachScene(&scene);
         view->UpdateViewMatrices();
-        handler.Init(float(W), float(Hgt), nullptr, camera.get(), view,
-                     zp::shared_ptr<zp::CTouchController>(), nullptr,
-                     zp::shared_ptr<zp::NCLabeller>());
+        owned = new CCameraInputHandler;
+        owned->Init(float(W), float(Hgt), nullptr, camera.get(), view,
+                    zp::shared_ptr<zp::CTouchController>(), nullptr,
+                    zp::shared_ptr<zp::NCLabeller>());
     }
     void TearDown() override
     {
-        handler.Init(0, 0, nullptr, nullptr, zp::shared_ptr<zp::C3DCameraView>(),
-                     zp::shared_ptr<zp::CTouchController>(), nullptr,
-                     zp::shared_ptr<zp::NCLabeller>());
+        // The handler's key table and history live on the core's heap: gone before it is.
+        delete owned;
         view = zp::shared_ptr<zp::C3DCameraView>();
         camera = zp::shared_ptr<zp::Camera>();
         PlatformTest::TearDown();
@@ -64,7 +64,8 @@ protected:
     zptest::UnitBallScene scene;
     zp::shared_ptr<zp::Camera> camera;
     zp::shared_ptr<zp::C3DCameraView> view;
-    CCameraInputHandler handler;
+    CCameraInputHandler* owned = nullptr;
+    CCameraInputHandler& handler() { return *owned; }
 };
 
 TEST(CameraInputNames, InputFunctionNames)
@@ -86,19 +87,19 @@ TEST_F(CameraInputTest, MasterBitOffLetsNoGestureThrough)
 {
     view->UpdateInteractionFlags(zp::uint32(zp::C3DCameraView::KTouchMaster), false);
     const V3 start = camera->GetPosition();
-    handler.OnDoubleTouch(TouchPoint{400, 300});
-    handler.OnMove(TouchPoint{400, 300}, TouchPoint{400, 300}, TouchPoint{450, 300});
-    handler.OnSwipe(100, 0, 200.0);
-    handler.OnLongDown(TouchPoint{400, 300});
+    handler().OnDoubleTouch(TouchPoint{400, 300});
+    handler().OnMove(TouchPoint{400, 300}, TouchPoint{400, 300}, TouchPoint{450, 300});
+    handler().OnSwipe(100, 0, 200.0);
+    handler().OnLongDown(TouchPoint{400, 300});
     zp::int32 function = -2;
-    EXPECT_STREQ(handler.GetInputFunction(function), "eNoInputFunction");
+    EXPECT_STREQ(handler().GetInputFunction(function), "eNoInputFunction");
     EXPECT_EQ(function, 0);
     EXPECT_EQ(camera->GetFlightType(), 0);
     EXPECT_EQ(camera->GetPosition().Distance(start), 0.0);
 
     view->UpdateInteractionFlags(zp::uint32(zp::C3DCameraView::KTouchMaster), true);
-    handler.OnDoubleTouch(TouchPoint{400, 300});
-    EXPECT_STREQ(handler.GetInputFunction(function), "eOnDoubleTouch");
+    handler().OnDoubleTouch(TouchPoint{400, 300});
+    EXPECT_STREQ(handler().GetInputFunction(function), "eOnDoubleTouch");
     EXPECT_NE(camera->GetFlightType(), 0);
 }
 
@@ -116,7 +117,7 @@ TEST_F(CameraInputTest, DoubleTapZoomsTowardsThePickedPointWhenClose)
         const TouchPoint p{420, 330};
         zp::TScenePick hit;
         ASSERT_TRUE(view->Pick(420.0f, 330.0f, hit));
-        handler.DoubleTouch(p, 0.0, 500);
+        handler().DoubleTouch(p, 0.0, 500);
 
         // The same zoom made directly on a twin view.
         auto twinCamera = MakeCamera(c.distance);
@@ -142,10 +143,10 @@ TEST_F(CameraInputTest, DoubleTapZoomsTowardsThePickedPointWhenClose)
 
 TEST_F(CameraInputTest, SwipeRightAfterAKeyMoveIsIgnored)
 {
-    ASSERT_TRUE(handler.OnKey(H::eKeyLeftShift, 1));
-    ASSERT_TRUE(handler.OnKey(H::eKeyRight, 1)); // orbits, a keyboard camera move
-    EXPECT_EQ(handler.GetLastKeyMoveMs(), zp::uint64(camera->NowMs()));
-    ASSERT_TRUE(handler.OnKey(H::eKeyLeftShift, 0));
+    ASSERT_TRUE(handler().OnKey(H::eKeyLeftShift, 1));
+    ASSERT_TRUE(handler().OnKey(H::eKeyRight, 1)); // orbits, a keyboard camera move
+    EXPECT_EQ(handler().GetLastKeyMoveMs(), zp::uint64(camera->NowMs()));
+    ASSERT_TRUE(handler().OnKey(H::eKeyLeftShift, 0));
     const struct
     {
         zp::int64 after; // ms since the key move
@@ -156,10 +157,10 @@ TEST_F(CameraInputTest, SwipeRightAfterAKeyMoveIsIgnored)
         clock.Advance(c.after - elapsed);
         elapsed = c.after;
         view->StopAnimation();
-        handler.Swipe(120, 10, 300.0);
+        handler().Swipe(120, 10, 300.0);
         EXPECT_EQ(camera->GetFlightType() == zp::ICameraView::eOrbit, c.flings) << c.after;
         zp::int32 function = 0;
-        handler.GetInputFunction(function);
+        handler().GetInputFunction(function);
         EXPECT_EQ(function == H::eOnSwipe, c.flings) << c.after;
     }
 }
@@ -179,7 +180,7 @@ TEST_F(CameraInputTest, ShoveTiltsOnlyWithinSeventyDegrees)
         const V3 start = camera->GetPosition();
         // A new down midpoint each time: a new shove.
         const TouchPoint down{400, 300 + c.dy % 7};
-        handler.OnShove(0.0, down, TouchPoint{400, 300 + c.dy}, TouchPoint{400, 300});
+        handler().OnShove(0.0, down, TouchPoint{400, 300 + c.dy}, TouchPoint{400, 300});
         if (c.expectedPitch > 70.0) {
             EXPECT_EQ(camera->GetPosition().Distance(start), 0.0) << c.dy;
             continue;
@@ -201,9 +202,9 @@ TEST_F(CameraInputTest, DragKeepsTheGrabbedPointUnderTheFinger)
     for (size_t i = 1; i < sizeof(path) / sizeof(path[0]); ++i) {
         zp::TScenePick before;
         ASSERT_TRUE(view->Pick(path[i - 1].x + 0.5f, path[i - 1].y + 0.5f, before));
-        handler.OnMove(down, path[i - 1], path[i]);
+        handler().OnMove(down, path[i - 1], path[i]);
         zp::int32 function = 0;
-        handler.GetInputFunction(function);
+        handler().GetInputFunction(function);
         EXPECT_EQ(function, H::eOnMove);
         zp::TScenePick after;
         ASSERT_TRUE(view->Pick(path[i].x + 0.5f, path[i].y + 0.5f, after));
@@ -228,12 +229,12 @@ TEST_F(CameraInputTest, ArrowPressAndReleasePanTwice)
         const double fov = view->GetShortSideFieldOfView(side) * KDeg;
         const double pan =
             std::atan(std::tan(fov / 2) * camera->GetAltitude() / 6371000.0) / KDeg * 0.15;
-        ASSERT_TRUE(handler.OnKey(key, 1));
+        ASSERT_TRUE(handler().OnKey(key, 1));
         EXPECT_NEAR(AngleFromStart(start), pan, 1e-6) << key;
-        EXPECT_TRUE(handler.IsKeyHeld(key));
-        ASSERT_TRUE(handler.OnKey(key, 0));
+        EXPECT_TRUE(handler().IsKeyHeld(key));
+        ASSERT_TRUE(handler().OnKey(key, 0));
         EXPECT_NEAR(AngleFromStart(start), 2 * pan, 1e-6) << key;
-        EXPECT_FALSE(handler.IsKeyHeld(key));
+        EXPECT_FALSE(handler().IsKeyHeld(key));
         EXPECT_NEAR(camera->GetPosition().Length(), 1.6, 1e-9);
     }
 }
@@ -250,10 +251,10 @@ TEST_F(CameraInputTest, ShiftArrowsOrbitAboutThePointBelowTheCentreEvenInFreeFli
         ASSERT_TRUE(view->PickBelowCenter(pivot));
         const double distance = camera->GetPosition().Distance(pivot);
         const zp::Quat<double> before = camera->GetOrientation();
-        handler.OnKey(H::eKeyRightShift, 1);
-        handler.OnKey(H::eKeyLeft, 1);
-        handler.OnKey(H::eKeyLeft, 0);
-        handler.OnKey(H::eKeyRightShift, 0);
+        handler().OnKey(H::eKeyRightShift, 1);
+        handler().OnKey(H::eKeyLeft, 1);
+        handler().OnKey(H::eKeyLeft, 0);
+        handler().OnKey(H::eKeyRightShift, 0);
         EXPECT_NEAR(camera->GetPosition().Distance(pivot), distance, 1e-9) << flying;
         // Looking straight down, a heading orbit turns the camera about its own line of sight.
         const double turned = 2.0 * std::acos(std::fmin(
@@ -275,14 +276,14 @@ TEST_F(CameraInputTest, WAndSChangeTheFreeFlightHeightByTen)
     } steps[] = {{H::eKeyW, 1, 510.0}, {H::eKeyW, 0, 520.0}, {H::eKeyS, 1, 510.0},
                  {H::eKeyS, 2, 500.0}};
     for (const auto& s : steps) {
-        handler.OnKey(s.key, s.action);
+        handler().OnKey(s.key, s.action);
         double height = 0.0;
         view->GetFlyOverHeight(height);
         EXPECT_DOUBLE_EQ(height, s.height);
     }
     // Not in free flight: nothing.
     camera->SetFlightType(0);
-    handler.OnKey(H::eKeyW, 1);
+    handler().OnKey(H::eKeyW, 1);
     double height = 0.0;
     view->GetFlyOverHeight(height);
     EXPECT_DOUBLE_EQ(height, 500.0);
@@ -310,17 +311,17 @@ TEST_F(CameraInputTest, WheelRateLimitAndRuns)
     }
     // A change of direction counts only the newest run: one event at once gives rate -1.
     for (int i = 0; i < 3; ++i) {
-        handler.OnMouseWheel(4, 400.0f, 300.0f, 120, false);
+        handler().OnMouseWheel(4, 400.0f, 300.0f, 120, false);
         clock.Advance(10);
     }
-    handler.OnMouseWheel(4, 400.0f, 300.0f, -120, false);
+    handler().OnMouseWheel(4, 400.0f, 300.0f, -120, false);
     const double l = std::log(1.0 + 2.719);
-    EXPECT_DOUBLE_EQ(handler.GetWheelAmount(), -std::log10(11.0) * l * l);
+    EXPECT_DOUBLE_EQ(handler().GetWheelAmount(), -std::log10(11.0) * l * l);
     // Buttons below 4 are not the wheel.
-    const zp::uint64 zooms = handler.GetWheelZoomCount();
+    const zp::uint64 zooms = handler().GetWheelZoomCount();
     clock.Advance(1000);
-    handler.OnMouseWheel(3, 400.0f, 300.0f, 120, false);
-    EXPECT_EQ(handler.GetWheelZoomCount(), zooms);
+    handler().OnMouseWheel(3, 400.0f, 300.0f, 120, false);
+    EXPECT_EQ(handler().GetWheelZoomCount(), zooms);
 }
 
 } // namespace
