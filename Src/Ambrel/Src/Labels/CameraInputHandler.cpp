@@ -34,7 +34,7 @@ Vec3<double> Unit(const Vec3<double>& v)
 void CCameraInputHandler::Init(float width, float height, renderer::IRenderer* renderer,
                                Camera* camera, const shared_ptr<C3DCameraView>& cameraView,
                                const shared_ptr<CTouchController>& touchController,
-                               void* fontRenderer, const shared_ptr<NCLabeller>& labeller)
+                               renderer::IFontRenderer* fontRenderer, const shared_ptr<NCLabeller>& labeller)
 {
     m_width = width;
     m_height = height;

@@ -3,11 +3,14 @@
 #include "Ambrel/Labels/CameraInputHandler.h"
 
 #include "Renderer/IRenderer.h"
+#include "Renderer/TextRenderer.h"
 
 #include "Platform/Math/DoubleToInt.h"
+#include "Platform/Strings/TextConv.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace zp {
 
@@ -287,6 +290,37 @@ void CCameraInputHandler::GetDiagnosticsLines(char lines[5][256])
                   hit ? viewed.Distance(p) * 6371.0 : 0.0);
     std::snprintf(lines[4], 256, "active camera ID %d active camera view ID %d",
                   static_cast<int>(m_camera->GetId()), static_cast<int>(m_view->GetId()));
+}
+
+void CCameraInputHandler::DrawDiagnostics()
+{
+    if (!m_renderer || !m_fontRenderer || !m_view || !m_camera)
+        return;
+    char lines[5][256];
+    GetDiagnosticsLines(lines);
+    static const uint32 KColors[5] = {0xFFFFFFFFu, 0xFF00FFFFu, 0xFFFFFF00u, 0xFF00FF00u,
+                                      0xFFFF80FFu};
+    const renderer::TTextStyle saved = m_fontRenderer->GetStyle();
+    renderer::TTextStyle style = saved;
+    style.pixelSize = 16;
+    style.outlineColor = 0xFF000000u;
+    style.outlineWidth = 1.0f;
+    style.scale = 1.0f;
+    style.alignment = 0;
+    BeginOverlay(true);
+    const float lineHeight = float(m_fontRenderer->GetLineHeight());
+    float y = 30.0f * lineHeight + 4.0f + lineHeight;
+    const float direction[2] = {1.0f, 0.0f};
+    for (int32 i = 0; i < 5; ++i, y += lineHeight) {
+        style.fillColor = KColors[i];
+        m_fontRenderer->SetStyle(style);
+        wchar16 text[256];
+        Utf8ToUtf16(lines[i], int32(std::strlen(lines[i])), text, 256, true);
+        const float position[2] = {2.0f, y};
+        m_fontRenderer->DisplayTextAt(text, position, direction, 0, -1.0f);
+    }
+    EndOverlay();
+    m_fontRenderer->SetStyle(saved);
 }
 
 } // namespace zp

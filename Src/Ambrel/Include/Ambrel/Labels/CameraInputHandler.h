@@ -19,6 +19,7 @@
 
 namespace renderer {
 class IRenderer;
+class IFontRenderer;
 }
 
 namespace zp {
@@ -67,7 +68,8 @@ public:
     // no gesture, no grab and a grab radius of 1.
     void Init(float width, float height, renderer::IRenderer* renderer, Camera* camera,
               const shared_ptr<C3DCameraView>& cameraView,
-              const shared_ptr<CTouchController>& touchController, void* fontRenderer,
+              const shared_ptr<CTouchController>& touchController,
+              renderer::IFontRenderer* fontRenderer,
               const shared_ptr<NCLabeller>& labeller);
     void SetViewSize(float width, float height);
 
@@ -113,6 +115,9 @@ public:
     void EndOverlay();
     // The five text lines of the camera state the overlay shows.
     void GetDiagnosticsLines(char lines[5][256]);
+    // Draws the five lines inside the orthographic overlay bracket (size 16, white with a
+    // black outline), then restores the matrices and the font renderer's style. Render thread.
+    void DrawDiagnostics();
 
     uint64 GetLastKeyMoveMs() const { return m_lastKeyMoveMs; }
     uint64 GetLastZoomMs() const { return m_lastZoomMs; }
@@ -144,7 +149,7 @@ private:
     Camera* m_camera = nullptr;
     shared_ptr<C3DCameraView> m_view;
     shared_ptr<CTouchController> m_touch;
-    void* m_fontRenderer = nullptr;
+    renderer::IFontRenderer* m_fontRenderer = nullptr;
     shared_ptr<NCLabeller> m_labeller;
     map<int32, int32> m_keys;
     deque<THistory> m_history;
