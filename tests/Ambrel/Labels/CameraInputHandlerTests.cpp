@@ -87,18 +87,25 @@ TEST_F(CameraInputTest, MasterBitOffLetsNoGestureThrough)
 {
     view->UpdateInteractionFlags(zp::uint32(zp::C3DCameraView::KTouchMaster), false);
     const V3 start = camera->GetPosition();
-    handler().OnDoubleTouch(TouchPoint{400, 300});
-    handler().OnMove(TouchPoint{400, 300}, TouchPoint{400, 300}, TouchPoint{450, 300});
-    handler().OnSwipe(100, 0, 200.0);
-    handler().OnLongDown(TouchPoint{400, 300});
+    // As the touch controller calls it.
+    zp::ITouchControllerObserver* observer = &handler();
+    observer->OnDoubleTouch(TouchPoint{400, 300});
+    observer->OnMove(TouchPoint{400, 300}, TouchPoint{400, 300}, TouchPoint{450, 300});
+    observer->OnSwipe(100, 0, 200.0);
+    observer->OnLongDown(TouchPoint{400, 300});
+    observer->OnTouchMove(TouchPoint{400, 300}, TouchPoint{400, 330}, TouchPoint{400, 330});
+    observer->OnTouchMove(TouchPoint{400, 330}, TouchPoint{400, 360}, TouchPoint{400, 360});
+    observer->OnPinchSwipe(TouchPoint{400, 300}, 1.0, 0.0);
+    observer->OnShove(0.0, TouchPoint{400, 300}, TouchPoint{400, 400}, TouchPoint{400, 300});
     zp::int32 function = -2;
     EXPECT_STREQ(handler().GetInputFunction(function), "eNoInputFunction");
     EXPECT_EQ(function, 0);
     EXPECT_EQ(camera->GetFlightType(), 0);
     EXPECT_EQ(camera->GetPosition().Distance(start), 0.0);
 
+    EXPECT_EQ(handler().GetZoomCount(), 0u);
     view->UpdateInteractionFlags(zp::uint32(zp::C3DCameraView::KTouchMaster), true);
-    handler().OnDoubleTouch(TouchPoint{400, 300});
+    observer->OnDoubleTouch(TouchPoint{400, 300});
     EXPECT_STREQ(handler().GetInputFunction(function), "eOnDoubleTouch");
     EXPECT_NE(camera->GetFlightType(), 0);
 }
@@ -305,7 +312,7 @@ TEST_F(CameraInputTest, WheelRateLimitAndRuns)
                 clock.Advance(c.stepMs);
             h.OnMouseWheel(4, 400.0f, 300.0f, c.delta, false);
         }
-        EXPECT_EQ(h.GetWheelZoomCount(), c.zooms) << c.delta << " every " << c.stepMs;
+        EXPECT_EQ(h.GetZoomCount(), c.zooms) << c.delta << " every " << c.stepMs;
         view->StopAnimation();
         clock.Advance(1000);
     }
@@ -316,12 +323,65 @@ TEST_F(CameraInputTest, WheelRateLimitAndRuns)
     }
     handler().OnMouseWheel(4, 400.0f, 300.0f, -120, false);
     const double l = std::log(1.0 + 2.719);
-    EXPECT_DOUBLE_EQ(handler().GetWheelAmount(), -std::log10(11.0) * l * l);
+    EXPECT_DOUBLE_EQ(handler().GetZoomAmount(), -std::log10(11.0) * l * l);
     // Buttons below 4 are not the wheel.
-    const zp::uint64 zooms = handler().GetWheelZoomCount();
+    const zp::uint64 zooms = handler().GetZoomCount();
     clock.Advance(1000);
     handler().OnMouseWheel(3, 400.0f, 300.0f, 120, false);
-    EXPECT_EQ(handler().GetWheelZoomCount(), zooms);
+    EXPECT_EQ(handler().GetZoomCount(), zooms);
+}
+
+TEST_F(CameraInputTest, DragAfterSecondDownZoomsByTheNewestRun)
+{
+    const struct
+    {
+        zp::int64 afterMs; // since the previous event
+        zp::int32 y;
+        zp::uint64 zooms;
+        double amount; // of the newest zoom
+    } steps[] = {
+        {0, 300, 0, 0.0},             // only stored
+        {20, 330, 1, 2.0},            // run of 1 at once: 1 x 30 / 15 x 1
+        {5, 360, 1, 2.0},             // within 10 ms of the last zoom: recorded only
+        {15, 390, 2, 3 * 30.0 / 15.0 * (3 / 0.02)},
+        {20, 380, 3, 1 * 10.0 / 15.0 * -1.0}, // direction change: a new run of 1
+    };
+    for (const auto& s : steps) {
+        clock.Advance(s.afterMs);
+        handler().TouchMove(TouchPoint{400, s.y});
+        zp::int32 function = 0;
+        handler().GetInputFunction(function);
+        EXPECT_EQ(function, H::eOnTouchMove);
+        EXPECT_EQ(handler().GetZoomCount(), s.zooms) << s.y;
+        if (s.zooms > 0) {
+            EXPECT_NEAR(handler().GetZoomAmount(), s.amount, 1e-9) << s.y;
+        }
+    }
+}
+
+TEST_F(CameraInputTest, TwoFingerFlingZoomsOrTurns)
+{
+    const struct
+    {
+        double zoom, rotation;
+        bool turnBit;
+        zp::int32 function;
+        zp::int32 flight;
+    } cases[] = {
+        {-1.0, 0.0, true, H::eOnTwoPointersTouch, zp::ICameraView::eZoom},
+        {1.0, 0.0, true, H::eOnDoubleTouch, zp::ICameraView::eZoom},
+        {0.0, 80.0, true, H::eOnPinchSwipe, zp::ICameraView::eOrbit},
+        {0.0, 80.0, false, H::eOnPinchSwipe, 0},
+    };
+    for (const auto& c : cases) {
+        view->UpdateInteractionFlags(0x800000u, c.turnBit);
+        handler().OnPinchSwipe(TouchPoint{400, 300}, c.zoom, c.rotation);
+        zp::int32 function = 0;
+        handler().GetInputFunction(function);
+        EXPECT_EQ(function, c.function) << c.zoom;
+        EXPECT_EQ(camera->GetFlightType(), c.flight) << c.zoom << " " << c.turnBit;
+        view->StopAnimation();
+    }
 }
 
 } // namespace

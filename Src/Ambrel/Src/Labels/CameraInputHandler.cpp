@@ -2,6 +2,7 @@
 
 #include "Ambrel/Labels/CameraInputHandler.h"
 
+#include "Platform/Math/DoubleToInt.h"
 #include "Platform/Math/Geometry3D.h"
 #include "Platform/Threads/TimerClock.h"
 
@@ -28,6 +29,17 @@ Vec3<double> Unit(const Vec3<double>& v)
 {
     const double l = v.Length();
     return l > 0.0 ? v * (1.0 / l) : v;
+}
+
+// The fling's damping of an angular speed (degrees per second): slow flings keep their speed,
+// fast ones grow only logarithmically.
+double Damped(double a)
+{
+    const double l = std::log(a + 2.719);
+    double damped = std::log10(a + 10.0) * l * l;
+    if (a < 1.0 && damped > 1.0)
+        damped -= 1.0;
+    return a < damped ? a : damped;
 }
 } // namespace
 
@@ -98,6 +110,26 @@ bool CCameraInputHandler::Pick(float x, float y, TScenePick& hit)
     return m_view->Pick(x, y, hit) && hit.object != nullptr;
 }
 
+bool CCameraInputHandler::IsTracked()
+{
+    return m_camera->IsTrackingEnabled() && !m_camera->GetListeners().empty();
+}
+
+bool CCameraInputHandler::Allowed(int32 parameter)
+{
+    if (!IsTracked())
+        return true;
+    double range = 0.0;
+    return m_camera->GetListeners()[0]->Query(parameter, range);
+}
+
+double CCameraInputHandler::MillimetresPerPixel() const
+{
+    IViewTouchController* metric = m_touch ? m_touch->GetMetric() : nullptr;
+    // Without a metric: 96 dots per inch.
+    return metric ? metric->PixelsToMillimeters(1000) / 1000.0 : 25.4 / 96.0;
+}
+
 void CCameraInputHandler::StopAnimation()
 {
     m_view->StopAnimation();
@@ -107,7 +139,7 @@ void CCameraInputHandler::StopAnimation()
 
 void CCameraInputHandler::OnLongDown(TouchPoint)
 {
-    if (!MasterOn() || !Enabled(eOnLongDown))
+    if (!MasterOn() || !Enabled(eOnLongDown) || !Allowed(0))
         return;
     StopAnimation();
     m_function = eOnLongDown;
@@ -127,7 +159,7 @@ void CCameraInputHandler::OnTwoPointersTouch(TouchPoint p)
 
 void CCameraInputHandler::OnTwoPointersDoubleTouch(TouchPoint)
 {
-    if (!MasterOn() || !Enabled(eOnTwoPointersDoubleTouch))
+    if (!MasterOn() || !Enabled(eOnTwoPointersDoubleTouch) || !Allowed(1))
         return;
     StopAnimation();
     m_function = eOnTwoPointersDoubleTouch;
@@ -138,6 +170,19 @@ void CCameraInputHandler::OnMove(TouchPoint down, TouchPoint previous, TouchPoin
 {
     if (MasterOn())
         PanBy(down, previous, newest);
+}
+
+void CCameraInputHandler::OnTouchMove(TouchPoint, TouchPoint newest, TouchPoint)
+{
+    if (MasterOn())
+        TouchMove(newest);
+}
+
+void CCameraInputHandler::OnPinchSwipe(TouchPoint mid, double zoomDirection,
+                                       double rotationSpeedMmPerS)
+{
+    if (MasterOn())
+        PinchSwipe(mid, zoomDirection, rotationSpeedMmPerS);
 }
 
 void CCameraInputHandler::OnSwipe(int32 dx, int32 dy, double speedMmPerS)
@@ -155,7 +200,7 @@ void CCameraInputHandler::OnShove(double, TouchPoint downMid, TouchPoint mid100m
 
 void CCameraInputHandler::OnTouchPinch(TouchPoint, TouchPoint, TouchPoint, TouchPoint)
 {
-    if (!MasterOn() || !Enabled(eOnTouchPinch))
+    if (!MasterOn() || !Enabled(eOnTouchPinch) || !Allowed(0))
         return;
     StopAnimation();
     m_function = eOnTouchPinch;
@@ -175,7 +220,7 @@ void CCameraInputHandler::TwoPointersTouch(TouchPoint p, double factor, int32 du
 
 void CCameraInputHandler::TapZoom(int32 function, TouchPoint p, double factor, int32 durationMs)
 {
-    if (!Enabled(function))
+    if (!Enabled(function) || !Allowed(3))
         return;
     StopAnimation();
     m_function = function;
@@ -231,6 +276,8 @@ void CCameraInputHandler::PanBy(TouchPoint down, TouchPoint previous, TouchPoint
         m_view->SetFlyOverPitch(pitch - (newest.y - previous.y) * 0.1);
         return;
     }
+    if (!Allowed(0))
+        return;
     StopAnimation();
     if (m_function != eOnMove || down != m_grabDown || m_turned) {
         m_grabDown = down;
@@ -301,7 +348,7 @@ void CCameraInputHandler::PanBy(TouchPoint down, TouchPoint previous, TouchPoint
 
 void CCameraInputHandler::Swipe(int32 dx, int32 dy, double speedMmPerS)
 {
-    if (!Enabled(eOnSwipe) || !Enabled(eOnMove))
+    if (!Enabled(eOnSwipe) || !Enabled(eOnMove) || !Allowed(0))
         return;
     StopAnimation();
     const uint64 now = NowMs();
@@ -310,8 +357,7 @@ void CCameraInputHandler::Swipe(int32 dx, int32 dy, double speedMmPerS)
         return;
     m_function = eOnSwipe;
     const double direction = std::atan2(double(dy), double(dx));
-    IViewTouchController* metric = m_touch ? m_touch->GetMetric() : nullptr;
-    const double mmPerPx = metric ? metric->PixelsToMillimeters(1000) / 1000.0 : 25.4 / 96.0;
+    const double mmPerPx = MillimetresPerPixel();
     int32 side = 0;
     const double fov = m_view->GetShortSideFieldOfView(side) * KDeg;
     if (side <= 0 || mmPerPx <= 0.0)
@@ -319,12 +365,7 @@ void CCameraInputHandler::Swipe(int32 dx, int32 dy, double speedMmPerS)
     const double h = m_camera->GetAltitude() / KEarthRadiusM;
     const double s = std::tan(fov / 2.0) * 1.1 * 2.0 / side / mmPerPx;
     const double a = std::asin(s < 1.0 ? s : 1.0) / KDeg * speedMmPerS;
-    const double l = std::log(a + 2.719);
-    double damped = std::log10(a + 10.0) * l * l;
-    if (a < 1.0 && damped > 1.0)
-        damped -= 1.0;
-    const double angle =
-        -((a < damped ? a : damped) / 45.0 * 2.0 * std::atan(h * std::tan(fov / 2.0)) / KDeg);
+    const double angle = -(Damped(a) / 45.0 * 2.0 * std::atan(h * std::tan(fov / 2.0)) / KDeg);
     Quat<double> spin;
     spin.FromAxisAngle(direction, m_camera->GetDirection());
     const Vec3<double> axis = spin * m_camera->GetUpDirection();
@@ -334,11 +375,73 @@ void CCameraInputHandler::Swipe(int32 dx, int32 dy, double speedMmPerS)
     m_view->Orbit(axis, centre, Vec3<double>(angle, 0, 0), 1000, 16, nullptr, true);
 }
 
+// ---- drag after a second down: vertical motion zooms at the view centre ----
+
+void CCameraInputHandler::TouchMove(TouchPoint newest)
+{
+    if (!Enabled(eOnTouchMove) || !Allowed(0))
+        return;
+    StopAnimation();
+    const TouchPoint previous = m_touchMovePrevious;
+    m_touchMovePrevious = newest;
+    m_function = eOnTouchMove;
+    // The first event only gives the position the next one is measured from.
+    if (++m_touchMoveCount < 2)
+        return;
+    const uint64 now = NowMs();
+    const double m = double(newest.y - previous.y);
+    m_history.push_back(THistory{now, m});
+    uint64 w = 0;
+    const int32 n = NewestRun(now, w);
+    if (m_hasZoomed && now - m_lastZoomMs < 10)
+        return;
+    const double an = n < 0 ? -n : n;
+    m_zoomAmount = an * std::fabs(m) / 15.0 * (w < 1 ? double(n) : n / (w * 0.001));
+    const Vec2<int32> centre(DoubleToInt<int32>(m_width * 0.5f),
+                             DoubleToInt<int32>(m_height * 0.5f));
+    m_view->ZoomByAtPixel(m_zoomAmount, centre, 30, true, 17, nullptr);
+    m_lastZoomMs = now;
+    m_hasZoomed = true;
+    ++m_zooms;
+}
+
+// ---- two-finger fling ----
+
+void CCameraInputHandler::PinchSwipe(TouchPoint mid, double zoomDirection,
+                                     double rotationSpeedMmPerS)
+{
+    if (!Enabled(eOnPinchSwipe) || !Enabled(eOnPinch) || !Allowed(0))
+        return;
+    StopAnimation();
+    m_function = eOnPinchSwipe;
+    if (zoomDirection < 0.0) {
+        TwoPointersTouch(mid, 0.0, 500);
+        return;
+    }
+    if (zoomDirection > 0.0) {
+        DoubleTouch(mid, 0.0, 500);
+        return;
+    }
+    int32 side = 0;
+    m_view->GetShortSideFieldOfView(side);
+    const double mmPerPx = MillimetresPerPixel();
+    if (side <= 0 || mmPerPx <= 0.0 || !m_view->IsTouchFunctionEnabled(0x800000u))
+        return;
+    const double r = rotationSpeedMmPerS;
+    const double c = std::fabs(r) * 0.001 / (side * KPi * mmPerPx) * 2.0 * KPi * 1000.0;
+    TScenePick hit;
+    if (!Pick(float(mid.x), float(mid.y), hit))
+        return;
+    const double angle = r < 0.0 ? -Damped(c) : Damped(c);
+    m_view->Orbit(Unit(hit.point - hit.object->GetCenter()), hit.point,
+                  Vec3<double>(angle, 0, 0), 1000, 16, nullptr, true);
+}
+
 // ---- shove ----
 
 void CCameraInputHandler::Shove(TouchPoint downMid, TouchPoint mid100msAgo, TouchPoint midNow)
 {
-    if (!Enabled(eOnShove) || !Enabled(eOnTouchShove))
+    if (!Enabled(eOnShove) || !Enabled(eOnTouchShove) || !Allowed(2))
         return;
     const double h = m_height > 1.0f ? m_height : 1.0;
     const double f = (mid100msAgo.y - midNow.y) / h * 8.0;

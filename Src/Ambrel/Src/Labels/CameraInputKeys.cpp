@@ -192,9 +192,32 @@ void CCameraInputHandler::OnMouseWheel(int32 button, float x, float y, int32 del
     m_function = eNoInputFunction;
     const uint64 now = NowMs();
     m_history.push_back(THistory{now, delta * 0.001});
+    uint64 w = 0;
+    const int32 n = NewestRun(now, w);
+    const double rate = w > 0 ? n / (w * 0.001) : double(n);
+    const double m = std::fabs(rate);
+    const double l = std::log(m + 2.719);
+    m_zoomAmount = (rate < 0.0 ? -1.0 : 1.0) * std::log10(m + 10.0) * l * l;
+    // Notched wheels (whole multiples of 1000) may zoom every 10 ms; fine-grained devices send
+    // bursts, of which at most one per 100 ms zooms and the rest only feed the rate.
+    const uint64 gap = delta % 1000 == 0 ? 10 : 100;
+    if (m_hasZoomed && now - m_lastZoomMs < gap)
+        return;
+    const Vec2<int32> pixel(DoubleToInt<int32>(x), DoubleToInt<int32>(m_height - y));
+    m_view->ZoomByAtPixel(m_zoomAmount, pixel, 500, flag, 17, nullptr);
+    m_lastZoomMs = now;
+    m_hasZoomed = true;
+    ++m_zooms;
+}
+
+int32 CCameraInputHandler::NewestRun(uint64 now, uint64& spanMs)
+{
     while (!m_history.empty() && now - m_history.front().timeMs > KWheelWindowMs)
         m_history.pop_front();
-    // The run of entries with the newest one's sign: a change of direction starts a new run.
+    spanMs = 0;
+    if (m_history.empty())
+        return 0;
+    // A change of direction starts a new run: only the newest run counts.
     const bool negative = m_history.back().value < 0.0;
     int32 n = 0;
     uint64 oldest = now;
@@ -205,23 +228,8 @@ void CCameraInputHandler::OnMouseWheel(int32 button, float x, float y, int32 del
         ++n;
         oldest = entry.timeMs;
     }
-    if (negative)
-        n = -n;
-    const uint64 w = now - oldest;
-    const double rate = w > 0 ? n / (w * 0.001) : double(n);
-    const double m = std::fabs(rate);
-    const double l = std::log(m + 2.719);
-    m_wheelAmount = (rate < 0.0 ? -1.0 : 1.0) * std::log10(m + 10.0) * l * l;
-    // Notched wheels (whole multiples of 1000) may zoom every 10 ms; fine-grained devices send
-    // bursts, of which at most one per 100 ms zooms and the rest only feed the rate.
-    const uint64 gap = delta % 1000 == 0 ? 10 : 100;
-    if (m_hasZoomed && now - m_lastZoomMs < gap)
-        return;
-    const Vec2<int32> pixel(DoubleToInt<int32>(x), DoubleToInt<int32>(m_height - y));
-    m_view->ZoomByAtPixel(m_wheelAmount, pixel, 500, flag, 17, nullptr);
-    m_lastZoomMs = now;
-    m_hasZoomed = true;
-    ++m_wheelZooms;
+    spanMs = now - oldest;
+    return negative ? -n : n;
 }
 
 // ---- diagnostics overlay ----

@@ -84,7 +84,9 @@ public:
     void OnTwoPointersTouch(TouchPoint p) override;
     void OnTwoPointersDoubleTouch(TouchPoint p) override;
     void OnMove(TouchPoint down, TouchPoint previous, TouchPoint newest) override;
+    void OnTouchMove(TouchPoint previous, TouchPoint newest, TouchPoint) override;
     void OnSwipe(int32 dx, int32 dy, double speedMmPerS) override;
+    void OnPinchSwipe(TouchPoint mid, double zoomDirection, double rotationSpeedMmPerS) override;
     void OnShove(double, TouchPoint downMid, TouchPoint mid100msAgo, TouchPoint midNow) override;
     void OnTouchPinch(TouchPoint, TouchPoint, TouchPoint, TouchPoint) override;
 
@@ -93,7 +95,9 @@ public:
     void TwoPointersTouch(TouchPoint p, double factor, int32 durationMs);
     // The move step; also the view's programmatic pan (down = previous = the view centre).
     void PanBy(TouchPoint down, TouchPoint previous, TouchPoint newest);
+    void TouchMove(TouchPoint newest);
     void Swipe(int32 dx, int32 dy, double speedMmPerS);
+    void PinchSwipe(TouchPoint mid, double zoomDirection, double rotationSpeedMmPerS);
     void Shove(TouchPoint downMid, TouchPoint mid100msAgo, TouchPoint midNow);
 
     // ---- keys and mouse ----
@@ -121,9 +125,10 @@ public:
 
     uint64 GetLastKeyMoveMs() const { return m_lastKeyMoveMs; }
     uint64 GetLastZoomMs() const { return m_lastZoomMs; }
-    // The signed amount of the newest wheel event and the number of wheel zooms started.
-    double GetWheelAmount() const { return m_wheelAmount; }
-    uint64 GetWheelZoomCount() const { return m_wheelZooms; }
+    // The signed amount of the newest wheel or drag zoom event and the number of such zooms
+    // started.
+    double GetZoomAmount() const { return m_zoomAmount; }
+    uint64 GetZoomCount() const { return m_zooms; }
 
 private:
     struct THistory
@@ -135,6 +140,15 @@ private:
     uint64 NowMs() const;
     bool MasterOn() const;
     bool Enabled(int32 function) const;
+    // A camera driven by tracking controllers asks the first one whether the parameter may
+    // change (0 any, 1 heading, 2 pitch, 3 distance); false: the gesture is cancelled.
+    bool Allowed(int32 parameter);
+    bool IsTracked();
+    double MillimetresPerPixel() const;
+    // The run of history entries with the newest entry's sign (negative for negative values)
+    // and the milliseconds since the run's oldest entry, after dropping entries older than
+    // 500 ms.
+    int32 NewestRun(uint64 now, uint64& spanMs);
     bool Pick(float x, float y, TScenePick& hit);
     void StopAnimation();
     void TapZoom(int32 function, TouchPoint p, double factor, int32 durationMs);
@@ -161,6 +175,7 @@ private:
     uint64 m_lastZoomMs = 0;
     bool m_hasZoomed = false;
     uint64 m_touchMoveCount = 0;
+    TouchPoint m_touchMovePrevious;
     IPickedObject* m_grabObject = nullptr;
     Vec3<double> m_grabPoint;
     double m_grabRadius = 1.0;
@@ -170,8 +185,8 @@ private:
     TouchPoint m_shoveMid{-1, -1};
     Vec3<double> m_shovePoint;
     bool m_overlayPushed[3] = {};
-    double m_wheelAmount = 0.0;
-    uint64 m_wheelZooms = 0;
+    double m_zoomAmount = 0.0;
+    uint64 m_zooms = 0;
 };
 
 } // namespace zp
