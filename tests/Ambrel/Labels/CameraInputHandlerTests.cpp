@@ -384,4 +384,92 @@ TEST_F(CameraInputTest, TwoFingerFlingZoomsOrTurns)
     }
 }
 
+TEST_F(CameraInputTest, TiltToTurnsAboutThePointUnderTheScreenPoint)
+{
+    const struct
+    {
+        double angle;
+        bool lookDown;
+        double expected; // view angle at the focus afterwards, degrees
+    } cases[] = {{30.0, false, 30.0}, {120.0, false, 30.0}, {45.0, true, 0.0}, {10.0, false, 10.0}};
+    camera->SetPosition(V3(1.05, 0, 0), false);
+    camera->SetHeadingTilt(0.0, 20.0, false);
+    view->UpdateViewMatrices();
+    for (const auto& c : cases) {
+        handler().TiltTo(400.0f, 300.0f, c.lookDown, c.angle, 0, 10, nullptr);
+        EXPECT_NEAR(view->GetViewAngleAtFocus(), c.expected, 0.05) << c.angle;
+    }
+    // Nothing under any of the tried points: the orientation reset runs.
+    scene.missAll = true;
+    handler().TiltTo(400.0f, 300.0f, false, 30.0, 500, 10, nullptr);
+    EXPECT_EQ(scene.rays.size() > 8u, true);
+    EXPECT_NE(camera->GetFlightType(), 0);
+}
+
+TEST_F(CameraInputTest, PinchKeepsThePickedPointsUnderTheFingers)
+{
+    camera->SetPosition(V3(1.02, 0, 0), false);
+    camera->SetHeadingTilt(0.0, 0.0, false);
+    view->UpdateViewMatrices();
+    const TouchPoint none{-1, -1};
+    // A pinch step keeps the fingers' distance and midpoint; the pair's turn is the rotate
+    // step's.
+    const struct
+    {
+        TouchPoint a0, b0, a1, b1;
+    } steps[] = {{{350, 300}, {450, 300}, {340, 300}, {460, 300}},
+                 {{340, 300}, {460, 300}, {330, 306}, {470, 306}}, // spread and slide
+                 {{330, 306}, {470, 306}, {342, 310}, {458, 310}}};
+    for (const auto& s : steps) {
+        zp::TScenePick pa, pb;
+        ASSERT_TRUE(view->Pick(float(s.a0.x), float(s.a0.y), pa));
+        ASSERT_TRUE(view->Pick(float(s.b0.x), float(s.b0.y), pb));
+        const double before = camera->GetPosition().Length();
+        handler().OnPinch(TouchPoint{350, 300}, TouchPoint{450, 300}, s.a0, s.b0, s.a1, s.b1,
+                          none);
+        zp::int32 function = 0;
+        handler().GetInputFunction(function);
+        EXPECT_EQ(function, H::eOnPinch);
+        const bool spread = std::abs(s.b1.x - s.a1.x) > std::abs(s.b0.x - s.a0.x);
+        EXPECT_EQ(camera->GetPosition().Length() < before, spread);
+        const zp::Vec2<double> qa = view->WorldToScreen(pa.point, nullptr);
+        const zp::Vec2<double> qb = view->WorldToScreen(pb.point, nullptr);
+        EXPECT_NEAR(qa.x, s.a1.x, 1.0);
+        EXPECT_NEAR(qa.y, s.a1.y, 1.0);
+        EXPECT_NEAR(qb.x, s.b1.x, 1.0);
+        EXPECT_NEAR(qb.y, s.b1.y, 1.0);
+    }
+}
+
+TEST_F(CameraInputTest, RotateTurnsFromTheSecondStepAndIgnoresSmallReversals)
+{
+    camera->SetPosition(V3(1.02, 0, 0), false);
+    camera->SetHeadingTilt(0.0, 0.0, false);
+    view->UpdateViewMatrices();
+    // The first finger stays at (300, 300); the second circles about it.
+    const TouchPoint pivot{300, 300};
+    auto at = [](double deg) {
+        return TouchPoint{300 + int(std::lround(100 * std::cos(deg * KDeg))),
+                          300 + int(std::lround(100 * std::sin(deg * KDeg)))};
+    };
+    const struct
+    {
+        double from, to;
+        bool turns;
+    } steps[] = {{0, 8, false},  // the first rotate step never turns
+                 {8, 16, true},  // 8 degrees
+                 {16, 19, true}, // small, but the previous step reached 5 degrees
+                 {19, 17, false}, // small reversal: not applied
+                 {17, 19, false}, // and neither is the next step
+                 {19, 21, false}}; // small and the previous was small
+    for (const auto& s : steps) {
+        const double heading = view->GetHeading(true);
+        handler().OnPinch(pivot, at(0), pivot, at(s.from), pivot, at(s.to), pivot);
+        double turned = std::fabs(view->GetHeading(true) - heading);
+        if (turned > 180.0)
+            turned = 360.0 - turned;
+        EXPECT_EQ(turned > 0.5, s.turns) << s.from << " -> " << s.to;
+    }
+}
+
 } // namespace

@@ -87,6 +87,9 @@ public:
     void OnTouchMove(TouchPoint previous, TouchPoint newest, TouchPoint) override;
     void OnSwipe(int32 dx, int32 dy, double speedMmPerS) override;
     void OnPinchSwipe(TouchPoint mid, double zoomDirection, double rotationSpeedMmPerS) override;
+    void OnPinch(TouchPoint firstDown, TouchPoint secondDown, TouchPoint firstBefore,
+                 TouchPoint secondBefore, TouchPoint firstNow, TouchPoint secondNow,
+                 TouchPoint pivot) override;
     void OnShove(double, TouchPoint downMid, TouchPoint mid100msAgo, TouchPoint midNow) override;
     void OnTouchPinch(TouchPoint, TouchPoint, TouchPoint, TouchPoint) override;
 
@@ -99,6 +102,15 @@ public:
     void Swipe(int32 dx, int32 dy, double speedMmPerS);
     void PinchSwipe(TouchPoint mid, double zoomDirection, double rotationSpeedMmPerS);
     void Shove(TouchPoint downMid, TouchPoint mid100msAgo, TouchPoint midNow);
+    // A pinch step when pivot is (-1, -1), else a rotate step about the finger that stayed.
+    void Pinch(TouchPoint firstDown, TouchPoint firstBefore, TouchPoint secondBefore,
+               TouchPoint firstNow, TouchPoint secondNow, TouchPoint pivot);
+    // The view's tilt operation: angle in degrees from looking straight down (beyond +-90
+    // reduced modulo 90, keeping its sign); lookDown turns to look straight down instead.
+    // Tilts about the scene point under (x, y), else under points down the view's centre
+    // line, else resets the orientation.
+    void TiltTo(float x, float y, bool lookDown, double angle, int32 durationMs, int32 easing,
+                ICameraMovementEventCompletedCallback* listener);
 
     // ---- keys and mouse ----
     // action: 0 release, 1 press, other values repeat. Every event acts once.
@@ -155,6 +167,8 @@ private:
     bool RotateGlobe(const Vec3<double>& from, const Vec3<double>& to, const Vec3<double>& centre);
     double PanAngle();
     void ArrowKey(int32 key);
+    bool TiltAt(float x, float y, bool lookDown, double angle, int32 durationMs, int32 easing,
+                ICameraMovementEventCompletedCallback* listener);
     void OrbitAtCenter(const Vec3<double>& axisHint, double degrees, bool tilt);
 
     float m_width = 0.0f;
@@ -184,6 +198,14 @@ private:
     TouchPoint m_grabDown{-1, -1};
     TouchPoint m_shoveMid{-1, -1};
     Vec3<double> m_shovePoint;
+    // The pinch step: the rotation state and the zoom block.
+    TouchPoint m_pinchDown{-1, -1};
+    double m_pinchPreviousAngle = 0.0;
+    double m_pinchReference = 0.0;
+    int32 m_rotateSteps = 0;
+    int32 m_skipRotations = 0;
+    double m_zoomBlockedAt = 0.0; // finger distance at which spreading was blocked; 0 none
+    int32 m_anchorMode = 0;
     bool m_overlayPushed[3] = {};
     double m_zoomAmount = 0.0;
     uint64 m_zooms = 0;
