@@ -472,4 +472,40 @@ TEST_F(CameraInputTest, RotateTurnsFromTheSecondStepAndIgnoresSmallReversals)
     }
 }
 
+TEST_F(CameraInputTest, ContinuousMotionKeys)
+{
+    const struct
+    {
+        zp::int32 key, action;
+        double rate;
+        zp::int32 flight;
+    } steps[] = {{H::eKeyEqual, 1, 100.0, zp::ICameraView::eCruise},
+                 {H::eKeyEqual, 2, 110.0, zp::ICameraView::eCruise},
+                 {H::eKeyEqual, 0, 110.0, zp::ICameraView::eCruise}, // released: nothing held
+                 {H::eKeyMinus, 1, 99.0, zp::ICameraView::eCruise},
+                 {H::eKeyMinus, 0, 99.0, zp::ICameraView::eCruise},
+                 {H::eKeyZero, 1, 0.0, 0},
+                 {H::eKeyMinus, 1, -100.0, zp::ICameraView::eCruise}};
+    for (const auto& s : steps) {
+        EXPECT_TRUE(handler().OnKey(s.key, s.action));
+        EXPECT_NEAR(view->GetCruiseSpeed(), s.rate, 1e-9) << s.key << "/" << s.action;
+        EXPECT_EQ(camera->GetFlightType(), s.flight) << s.key << "/" << s.action;
+    }
+}
+
+TEST_F(CameraInputTest, InsertArmsForThreeSecondsThenQueuesTheTour)
+{
+    const struct
+    {
+        zp::int64 afterMs;
+        bool result;
+        size_t queued;
+    } steps[] = {{0, false, 0}, {2999, false, 0}, {1, true, 10}};
+    for (const auto& s : steps) {
+        clock.Advance(s.afterMs);
+        EXPECT_EQ(handler().OnKey(H::eKeyInsert, 2), s.result) << s.afterMs;
+        EXPECT_EQ(view->GetCommandCount(), s.queued) << s.afterMs;
+    }
+}
+
 } // namespace

@@ -157,8 +157,78 @@ bool CCameraInputHandler::OnKey(int32 key, int32 action)
         }
         return true;
     default:
-        return true;
+        return OtherKey();
     }
+}
+
+bool CCameraInputHandler::OtherKey()
+{
+    if (IsKeyHeld(eKeyEqual)) {
+        // A rate of 0 or below 0.1 starts at 100; any other grows by a tenth of its size.
+        m_view->IncreaseCruiseSpeed(0.0);
+    } else if (IsKeyHeld(eKeyMinus)) {
+        m_view->DecreaseCruiseSpeed(0.0);
+    } else if (IsKeyHeld(eKeyZero)) {
+        m_view->StopCruise();
+    } else if (IsKeyHeld(eKeyInsert)) {
+        // The first three seconds of holding the key only arm it.
+        const uint64 now = NowMs();
+        if (!m_insertSeen) {
+            m_insertSeen = true;
+            m_firstInsertMs = now;
+        }
+        if (now - m_firstInsertMs < 3000)
+            return false;
+        StartDemonstrationFlight();
+    }
+    return true;
+}
+
+size_t CCameraInputHandler::StartDemonstrationFlight()
+{
+    struct TStop
+    {
+        int32 kind;
+        double lon, lat;
+        int32 durationMs;
+        double distanceM, headingDeg, pitchDeg;
+    };
+    // Flights to a place (2049 at a viewing distance, 2050 at an altitude), full turns about
+    // it (12289: angle and distance), waits (4096) and a look straight down (8192).
+    static const TStop KTour[] = {
+        {ICameraView::eQueuedFlyTo, 29.312, 38.232, 8000, 72000.0, 0.0, 45.0},
+        {ICameraView::eOrbitTilt, 29.312, 38.232, 36000, 72000.0, 360.0, 0.0},
+        {ICameraView::eQueuedFlyTo, -111.961, 36.048, 12000, 20000.0, 90.0, 60.0},
+        {ICameraView::eWait, 0.0, 0.0, 2000, 0.0, 0.0, 0.0},
+        {ICameraView::eQueuedFlyTo, -122.349, 47.62, 12000, 5000.0, -120.0, 65.0},
+        {ICameraView::eOrient, 0.0, 0.0, 3000, 0.0, 0.0, 0.0},
+        {ICameraView::eQueuedFlyToAlt, 14.023, 66.545, 15000, 30000.0, 0.0, 50.0},
+        {ICameraView::eQueuedFlyTo, 114.16, -8.111, 15000, 40000.0, 180.0, 55.0},
+        {ICameraView::eQueuedFlyTo, 138.75, 35.35, 15000, 15000.0, 0.0, 60.0},
+        {ICameraView::eOrbitTilt, 138.75, 35.35, 30000, 15000.0, -360.0, 0.0},
+    };
+    m_view->ClearCommands();
+    size_t length = 0;
+    for (const TStop& stop : KTour) {
+        TCameraCommand c;
+        c.kind = stop.kind;
+        c.durationMs = stop.durationMs;
+        c.longitude = stop.lon;
+        c.latitude = stop.lat;
+        c.distance = DoubleToInt<int32>(stop.distanceM);
+        c.heading = stop.headingDeg;
+        c.pitch = stop.pitchDeg;
+        c.orientationEasing = 11;
+        c.orbitEasing = 11;
+        if (stop.kind == ICameraView::eOrbitTilt) {
+            c.orbitAngle1 = stop.headingDeg;
+            c.orbitDistance = stop.distanceM;
+            c.pivot = CameraUtils::GeoToCartesianDegrees(stop.lon, stop.lat, 1.0);
+            c.axisOrPoint = c.pivot;
+        }
+        length = size_t(m_view->EnqueueCommand(c));
+    }
+    return length;
 }
 
 // ---- mouse ----

@@ -169,6 +169,9 @@ private:
     void ArrowKey(int32 key);
     bool TiltAt(float x, float y, bool lookDown, double angle, int32 durationMs, int32 easing,
                 ICameraMovementEventCompletedCallback* listener);
+    bool OtherKey();
+    // Fills the camera view's command queue with the demonstration tour; its length.
+    size_t StartDemonstrationFlight();
     void OrbitAtCenter(const Vec3<double>& axisHint, double degrees, bool tilt);
 
     float m_width = 0.0f;
@@ -209,6 +212,8 @@ private:
     bool m_overlayPushed[3] = {};
     double m_zoomAmount = 0.0;
     uint64 m_zooms = 0;
+    uint64 m_firstInsertMs = 0;
+    bool m_insertSeen = false;
 };
 
 } // namespace zp
