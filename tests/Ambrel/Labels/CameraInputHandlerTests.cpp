@@ -272,7 +272,7 @@ TEST_F(CameraInputTest, ShiftArrowsOrbitAboutThePointBelowTheCentreEvenInFreeFli
     }
 }
 
-TEST_F(CameraInputTest, WAndSChangeTheFreeFlightHeightByTen)
+TEST_F(CameraInputTest, FreeFlightKeysChangeHeightAndFieldOfView)
 {
     camera->SetFlightType(zp::ICameraView::eFlyOver);
     ASSERT_TRUE(view->SetFlyOverHeight(500.0));
@@ -288,8 +288,17 @@ TEST_F(CameraInputTest, WAndSChangeTheFreeFlightHeightByTen)
         view->GetFlyOverHeight(height);
         EXPECT_DOUBLE_EQ(height, s.height);
     }
+    // Page keys change the field of view by 15 degrees, never below 25.
+    const double fov = view->GetVerticalFieldOfView();
+    handler().OnKey(H::eKeyPageUp, 1);
+    EXPECT_DOUBLE_EQ(view->GetVerticalFieldOfView(), fov + 15.0);
+    for (int i = 0; i < 4; ++i)
+        handler().OnKey(H::eKeyPageDown, 1);
+    EXPECT_DOUBLE_EQ(view->GetVerticalFieldOfView(), 25.0);
     // Not in free flight: nothing.
     camera->SetFlightType(0);
+    handler().OnKey(H::eKeyPageUp, 1);
+    EXPECT_DOUBLE_EQ(view->GetVerticalFieldOfView(), 25.0);
     handler().OnKey(H::eKeyW, 1);
     double height = 0.0;
     view->GetFlyOverHeight(height);

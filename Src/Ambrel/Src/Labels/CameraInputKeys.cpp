@@ -132,6 +132,14 @@ bool CCameraInputHandler::OnKey(int32 key, int32 action)
         ArrowKey(key);
         m_view->UpdateViewMatrices();
         return true;
+    case eKeyPageUp:
+    case eKeyPageDown:
+        if (m_view->IsFreeFlight()) {
+            const double fov = m_view->GetVerticalFieldOfView() + (key == eKeyPageUp ? 15.0 : -15.0);
+            m_view->SetVerticalFieldOfView(fov < 25.0 ? 25.0 : fov);
+            m_view->UpdateViewMatrices();
+        }
+        return true;
     case eKeyW:
     case eKeyS:
         if (m_view->IsFreeFlight()) {

@@ -101,6 +101,13 @@ public:
     double GetShortSideFieldOfView(int32& pixels) const;
     double GetShortSideFieldOfViewValue() const;
     double GetAttachedFieldOfView(int32& pixels) const;
+    // The vertical field of view in degrees (the free-flight keys change it).
+    double GetVerticalFieldOfView() const { return 2.0 * m_halfFieldOfView; }
+    void SetVerticalFieldOfView(double degrees)
+    {
+        m_halfFieldOfView = degrees * 0.5;
+        UpdateFrustumAngles(m_width, m_height);
+    }
     int32 GetTextureSizeHint() const { return m_textureSizeHint; }
     // (left, top, right, bottom) half-angles in degrees.
     void GetFrustumAngles(double out[4]) const;
