@@ -74,9 +74,10 @@ TEST(CameraInputNames, InputFunctionNames)
     {
         zp::int32 value;
         const char* name;
-    } cases[] = {{0, "eNoInputFunction"}, {3, "eOnDoubleTouch"}, {6, "eOnMove"},
-                 {15, "eOnTouchShove"},   {16, "eLastInputFunction"},
-                 {17, "inputFunctionOutOfRange"}, {-1, "inputFunctionOutOfRange"}};
+    } cases[] = {
+        {0, "eNoInputFunction"},        {3, "eOnDoubleTouch"},      {6, "eOnMove"},
+        {15, "eOnTouchShove"},          {16, "eLastInputFunction"}, {17, "inputFunctionOutOfRange"},
+        {-1, "inputFunctionOutOfRange"}};
     for (const auto& c : cases)
         EXPECT_STREQ(H::InputFunctionName(c.value), c.name) << c.value;
     EXPECT_EQ(H::FunctionBit(H::eOnTouch), 0x100u);
@@ -264,9 +265,8 @@ TEST_F(CameraInputTest, ShiftArrowsOrbitAboutThePointBelowTheCentreEvenInFreeFli
         handler().OnKey(H::eKeyRightShift, 0);
         EXPECT_NEAR(camera->GetPosition().Distance(pivot), distance, 1e-9) << flying;
         // Looking straight down, a heading orbit turns the camera about its own line of sight.
-        const double turned = 2.0 * std::acos(std::fmin(
-                                        1.0, std::fabs(before.Dot(camera->GetOrientation())))) /
-                              KDeg;
+        const double turned =
+            2.0 * std::acos(std::fmin(1.0, std::fabs(before.Dot(camera->GetOrientation())))) / KDeg;
         EXPECT_NEAR(turned, 6.0, 1e-6) << flying; // press and release
         camera->SetFlightType(0);
     }
@@ -280,8 +280,8 @@ TEST_F(CameraInputTest, FreeFlightKeysChangeHeightAndFieldOfView)
     {
         zp::int32 key, action;
         double height;
-    } steps[] = {{H::eKeyW, 1, 510.0}, {H::eKeyW, 0, 520.0}, {H::eKeyS, 1, 510.0},
-                 {H::eKeyS, 2, 500.0}};
+    } steps[] = {
+        {H::eKeyW, 1, 510.0}, {H::eKeyW, 0, 520.0}, {H::eKeyS, 1, 510.0}, {H::eKeyS, 2, 500.0}};
     for (const auto& s : steps) {
         handler().OnKey(s.key, s.action);
         double height = 0.0;
@@ -349,9 +349,9 @@ TEST_F(CameraInputTest, DragAfterSecondDownZoomsByTheNewestRun)
         zp::uint64 zooms;
         double amount; // of the newest zoom
     } steps[] = {
-        {0, 300, 0, 0.0},             // only stored
-        {20, 330, 1, 2.0},            // run of 1 at once: 1 x 30 / 15 x 1
-        {5, 360, 1, 2.0},             // within 10 ms of the last zoom: recorded only
+        {0, 300, 0, 0.0},  // only stored
+        {20, 330, 1, 2.0}, // run of 1 at once: 1 x 30 / 15 x 1
+        {5, 360, 1, 2.0},  // within 10 ms of the last zoom: recorded only
         {15, 390, 2, 3 * 30.0 / 15.0 * (3 / 0.02)},
         {20, 380, 3, 1 * 10.0 / 15.0 * -1.0}, // direction change: a new run of 1
     };
@@ -434,8 +434,7 @@ TEST_F(CameraInputTest, PinchKeepsThePickedPointsUnderTheFingers)
         ASSERT_TRUE(view->Pick(float(s.a0.x), float(s.a0.y), pa));
         ASSERT_TRUE(view->Pick(float(s.b0.x), float(s.b0.y), pb));
         const double before = camera->GetPosition().Length();
-        handler().OnPinch(TouchPoint{350, 300}, TouchPoint{450, 300}, s.a0, s.b0, s.a1, s.b1,
-                          none);
+        handler().OnPinch(TouchPoint{350, 300}, TouchPoint{450, 300}, s.a0, s.b0, s.a1, s.b1, none);
         zp::int32 function = 0;
         handler().GetInputFunction(function);
         EXPECT_EQ(function, H::eOnPinch);
@@ -465,11 +464,11 @@ TEST_F(CameraInputTest, RotateTurnsFromTheSecondStepAndIgnoresSmallReversals)
     {
         double from, to;
         bool turns;
-    } steps[] = {{0, 8, false},  // the first rotate step never turns
-                 {8, 16, true},  // 8 degrees
-                 {16, 19, true}, // small, but the previous step reached 5 degrees
-                 {19, 17, false}, // small reversal: not applied
-                 {17, 19, false}, // and neither is the next step
+    } steps[] = {{0, 8, false},    // the first rotate step never turns
+                 {8, 16, true},    // 8 degrees
+                 {16, 19, true},   // small, but the previous step reached 5 degrees
+                 {19, 17, false},  // small reversal: not applied
+                 {17, 19, false},  // and neither is the next step
                  {19, 21, false}}; // small and the previous was small
     for (const auto& s : steps) {
         const double heading = view->GetHeading(true);

@@ -18,12 +18,23 @@ constexpr double KEarthRadiusM = 6371000.0;
 constexpr uint64 KSwipeQuietMs = 100;
 constexpr double KMaxTiltDeg = 70.0;
 
-const char* const KNames[] = {
-    "eNoInputFunction", "eOnTouch",       "eOnLongDown",  "eOnDoubleTouch",
-    "eOnTwoPointersTouch", "eOnTwoPointersDoubleTouch", "eOnMove", "eOnTouchMove",
-    "eOnSwipe",         "eOnPinchSwipe",  "eOnPinch",     "eOnRotate",
-    "eOnShove",         "eOnTouchPinch",  "eOnTouchRotate", "eOnTouchShove",
-    "eLastInputFunction"};
+const char* const KNames[] = {"eNoInputFunction",
+                              "eOnTouch",
+                              "eOnLongDown",
+                              "eOnDoubleTouch",
+                              "eOnTwoPointersTouch",
+                              "eOnTwoPointersDoubleTouch",
+                              "eOnMove",
+                              "eOnTouchMove",
+                              "eOnSwipe",
+                              "eOnPinchSwipe",
+                              "eOnPinch",
+                              "eOnRotate",
+                              "eOnShove",
+                              "eOnTouchPinch",
+                              "eOnTouchRotate",
+                              "eOnTouchShove",
+                              "eLastInputFunction"};
 
 Vec3<double> Unit(const Vec3<double>& v)
 {
@@ -46,7 +57,8 @@ double Damped(double a)
 void CCameraInputHandler::Init(float width, float height, renderer::IRenderer* renderer,
                                Camera* camera, const shared_ptr<C3DCameraView>& cameraView,
                                const shared_ptr<CTouchController>& touchController,
-                               renderer::IFontRenderer* fontRenderer, const shared_ptr<NCLabeller>& labeller)
+                               renderer::IFontRenderer* fontRenderer,
+                               const shared_ptr<NCLabeller>& labeller)
 {
     m_width = width;
     m_height = height;
@@ -307,10 +319,10 @@ void CCameraInputHandler::PanBy(TouchPoint down, TouchPoint previous, TouchPoint
         const double heading = (m_grabX - newest.x) / w * 180.0;
         const double tilt = m_view->GetPitch() + pitch;
         if (tilt >= 0.0 && tilt <= KMaxTiltDeg)
-            m_view->Orbit(m_camera->GetRightDirection(), m_grabPoint, Vec3<double>(pitch, 0, 0),
-                          0, 10, nullptr, true);
-        m_view->Orbit(Unit(m_grabPoint - centre), m_grabPoint, Vec3<double>(heading, 0, 0), 0,
-                      10, nullptr, true);
+            m_view->Orbit(m_camera->GetRightDirection(), m_grabPoint, Vec3<double>(pitch, 0, 0), 0,
+                          10, nullptr, true);
+        m_view->Orbit(Unit(m_grabPoint - centre), m_grabPoint, Vec3<double>(heading, 0, 0), 0, 10,
+                      nullptr, true);
         m_view->UpdateViewMatrices();
         m_lastTurnMs = NowMs();
         m_turned = true;
@@ -433,8 +445,8 @@ void CCameraInputHandler::PinchSwipe(TouchPoint mid, double zoomDirection,
     if (!Pick(float(mid.x), float(mid.y), hit))
         return;
     const double angle = r < 0.0 ? -Damped(c) : Damped(c);
-    m_view->Orbit(Unit(hit.point - hit.object->GetCenter()), hit.point,
-                  Vec3<double>(angle, 0, 0), 1000, 16, nullptr, true);
+    m_view->Orbit(Unit(hit.point - hit.object->GetCenter()), hit.point, Vec3<double>(angle, 0, 0),
+                  1000, 16, nullptr, true);
 }
 
 // ---- shove ----

@@ -109,8 +109,8 @@ void CCameraInputHandler::ArrowKey(int32 key)
         pitch += sign;
         m_view->SetFlyOverPitch(pitch < 15.0 ? 15.0 : (pitch > 90.0 ? 90.0 : pitch));
     } else
-        m_view->Orbit(m_camera->GetRightDirection(), centre,
-                      Vec3<double>(-PanAngle() * sign, 0, 0), 0, 10, nullptr, true);
+        m_view->Orbit(m_camera->GetRightDirection(), centre, Vec3<double>(-PanAngle() * sign, 0, 0),
+                      0, 10, nullptr, true);
 }
 
 bool CCameraInputHandler::OnKey(int32 key, int32 action)
@@ -135,7 +135,8 @@ bool CCameraInputHandler::OnKey(int32 key, int32 action)
     case eKeyPageUp:
     case eKeyPageDown:
         if (m_view->IsFreeFlight()) {
-            const double fov = m_view->GetVerticalFieldOfView() + (key == eKeyPageUp ? 15.0 : -15.0);
+            const double fov =
+                m_view->GetVerticalFieldOfView() + (key == eKeyPageUp ? 15.0 : -15.0);
             m_view->SetVerticalFieldOfView(fov < 25.0 ? 25.0 : fov);
             m_view->UpdateViewMatrices();
         }
@@ -146,9 +147,8 @@ bool CCameraInputHandler::OnKey(int32 key, int32 action)
             double height = 0.0;
             m_view->GetFlyOverHeight(height);
             height += key == eKeyW ? 10.0 : -10.0;
-            m_view->SetFlyOverHeight(height < 0.0 ? 0.0
-                                                  : (height > KMaxFlyOverHeightM ? KMaxFlyOverHeightM
-                                                                                 : height));
+            m_view->SetFlyOverHeight(
+                height < 0.0 ? 0.0 : (height > KMaxFlyOverHeightM ? KMaxFlyOverHeightM : height));
         }
         return true;
     case eKeyHome:
@@ -327,8 +327,8 @@ void CCameraInputHandler::BeginOverlay(bool orthographic)
     const float w = m_width > 0.0f ? m_width : 1.0f;
     const float h = m_height > 0.0f ? m_height : 1.0f;
     // Column-major: x 0..width to -1..1, y 0..height (top down) to 1..-1, z -1..1 flipped.
-    const float ortho[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, -1.0f, 0,
-                             -1.0f,    1.0f, 0, 1};
+    const float ortho[16] = {2.0f / w, 0, 0,     0, 0,     -2.0f / h, 0, 0,
+                             0,        0, -1.0f, 0, -1.0f, 1.0f,      0, 1};
     m_renderer->LoadMatrix(2, ortho);
 }
 
@@ -362,16 +362,16 @@ void CCameraInputHandler::GetDiagnosticsLines(char lines[5][256])
                   m_view->GetPitch(), m_view->GetRoll());
     const double terrain = m_view->GetTerrainElevationAtCamera();
     const double altitude = m_camera->GetAltitude();
-    std::snprintf(lines[2], 256,
-                  "topometers,camalt meters( %.1f, %.1f, %.1f )to topo %s motion %s fly %s",
-                  terrain, altitude, altitude - terrain,
-                  m_view->HasElevationProvider() ? "active" : "INACTIVE",
-                  m_view->IsMoving() ? "active" : "INACTIVE",
-                  m_view->IsFlying() ? "active" : "INACTIVE");
+    std::snprintf(
+        lines[2], 256, "topometers,camalt meters( %.1f, %.1f, %.1f )to topo %s motion %s fly %s",
+        terrain, altitude, altitude - terrain,
+        m_view->HasElevationProvider() ? "active" : "INACTIVE",
+        m_view->IsMoving() ? "active" : "INACTIVE", m_view->IsFlying() ? "active" : "INACTIVE");
     Vec3<double> viewed;
     const bool hit = m_view->PickBelowCenter(viewed);
     const Vec2<double> vg = hit ? CameraUtils::CartesianToGeoDegrees(viewed) : Vec2<double>();
-    std::snprintf(lines[3], 256, "viewed pitchdeg %.1f lonlat( %.3f, %.3f ) position %f %f %f dist %f km",
+    std::snprintf(lines[3], 256,
+                  "viewed pitchdeg %.1f lonlat( %.3f, %.3f ) position %f %f %f dist %f km",
                   m_view->GetViewAngleAtFocus(), vg.x, vg.y, viewed.x, viewed.y, viewed.z,
                   hit ? viewed.Distance(p) * 6371.0 : 0.0);
     std::snprintf(lines[4], 256, "active camera ID %d active camera view ID %d",

@@ -34,8 +34,8 @@ void CCameraInputHandler::OnPinch(TouchPoint firstDown, TouchPoint, TouchPoint f
 }
 
 void CCameraInputHandler::Pinch(TouchPoint firstDown, TouchPoint firstBefore,
-                                TouchPoint secondBefore, TouchPoint firstNow,
-                                TouchPoint secondNow, TouchPoint pivot)
+                                TouchPoint secondBefore, TouchPoint firstNow, TouchPoint secondNow,
+                                TouchPoint pivot)
 {
     if (!m_view || !m_camera)
         return;
@@ -116,8 +116,8 @@ void CCameraInputHandler::Pinch(TouchPoint firstDown, TouchPoint firstBefore,
     const double spanned = Angle(a.point - eye, b.point - eye);
     if (!(target > 1e-9) || !(spanned > 1e-9))
         return;
-    const double fingers = std::hypot(double(secondNow.x - firstNow.x),
-                                      double(secondNow.y - firstNow.y));
+    const double fingers =
+        std::hypot(double(secondNow.x - firstNow.x), double(secondNow.y - firstNow.y));
     const bool spreading = target > spanned;
     if (m_zoomBlockedAt > 0.0) {
         if (spreading && fingers >= m_zoomBlockedAt)

@@ -20,7 +20,7 @@
 namespace renderer {
 class IRenderer;
 class IFontRenderer;
-}
+} // namespace renderer
 
 namespace zp {
 
@@ -53,10 +53,25 @@ public:
 
     // Key codes (the desktop key table) and actions.
     enum EKey : int32 {
-        eKeyA = 65, eKeyS = 83, eKeyW = 87, eKeyMinus = 45, eKeyZero = 48, eKeyEqual = 61,
-        eKeyInsert = 260, eKeyRight = 262, eKeyLeft = 263, eKeyDown = 264, eKeyUp = 265,
-        eKeyPageUp = 266, eKeyPageDown = 267, eKeyHome = 268, eKeyEnd = 269,
-        eKeyLeftShift = 340, eKeyLeftControl = 341, eKeyLeftAlt = 342, eKeyRightShift = 344,
+        eKeyA = 65,
+        eKeyS = 83,
+        eKeyW = 87,
+        eKeyMinus = 45,
+        eKeyZero = 48,
+        eKeyEqual = 61,
+        eKeyInsert = 260,
+        eKeyRight = 262,
+        eKeyLeft = 263,
+        eKeyDown = 264,
+        eKeyUp = 265,
+        eKeyPageUp = 266,
+        eKeyPageDown = 267,
+        eKeyHome = 268,
+        eKeyEnd = 269,
+        eKeyLeftShift = 340,
+        eKeyLeftControl = 341,
+        eKeyLeftAlt = 342,
+        eKeyRightShift = 344,
         eKeyRightControl = 345
     };
 
@@ -69,8 +84,7 @@ public:
     void Init(float width, float height, renderer::IRenderer* renderer, Camera* camera,
               const shared_ptr<C3DCameraView>& cameraView,
               const shared_ptr<CTouchController>& touchController,
-              renderer::IFontRenderer* fontRenderer,
-              const shared_ptr<NCLabeller>& labeller);
+              renderer::IFontRenderer* fontRenderer, const shared_ptr<NCLabeller>& labeller);
     void SetViewSize(float width, float height);
 
     // The current gesture and its name; out of range: -1 and "inputFunctionOutOfRange".
