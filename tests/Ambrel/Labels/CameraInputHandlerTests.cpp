@@ -6,6 +6,7 @@
 #include "../../Platform/Utils/PlatformFixture.h"
 
 #include "../CameraViewTestSupport.h"
+#include "TouchTestSupport.h"
 
 #include "Ambrel/Labels/CameraInputHandler.h"
 
@@ -513,6 +514,30 @@ TEST_F(CameraInputTest, InsertArmsForThreeSecondsThenQueuesTheTour)
         clock.Advance(s.afterMs);
         EXPECT_EQ(handler().OnKey(H::eKeyInsert, 2), s.result) << s.afterMs;
         EXPECT_EQ(view->GetCommandCount(), s.queued) << s.afterMs;
+    }
+}
+
+TEST_F(CameraInputTest, DoubleTapThroughTheTouchControllerHonoursTheMasterBit)
+{
+    const bool master[] = {false, true};
+    for (bool on : master) {
+        view->UpdateInteractionFlags(zp::uint32(zp::C3DCameraView::KTouchMaster), on);
+        zptest::TouchDriver driver(96.0);
+        driver.controller->AddObserver(&handler());
+        driver.Event(0, zp::CTouchController::kEventDown, 1, 50.0, 40.0);
+        driver.Event(60, zp::CTouchController::kEventUp, 1, 50.0, 40.0);
+        driver.Event(200, zp::CTouchController::kEventDown, 1, 50.0, 40.0);
+        driver.Event(260, zp::CTouchController::kEventUp, 1, 50.0, 40.0);
+        driver.RunTo(1000);
+        bool recognised = false;
+        for (const auto& call : driver.observer.calls)
+            recognised = recognised || call.name == "DoubleTouch";
+        ASSERT_TRUE(recognised);
+        zp::int32 function = 0;
+        handler().GetInputFunction(function);
+        EXPECT_EQ(function, on ? H::eOnDoubleTouch : H::eNoInputFunction) << on;
+        EXPECT_EQ(camera->GetFlightType() != 0, on) << on;
+        driver.controller->RemoveObserver(&handler());
     }
 }
 
