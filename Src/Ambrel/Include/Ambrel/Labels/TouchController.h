@@ -128,6 +128,7 @@ public:
     uint64 GetPointerCount() const { return m_pointers.size(); }
     int32 GetTwoFingerState() const { return m_twoFinger; }
     MultiTimer* GetTimers() const { return m_timers; }
+    IViewTouchController* GetMetric() const { return m_metric; }
 
 private:
     friend class CPtr;

@@ -72,6 +72,20 @@ public:
     uint64 GetInteractionFlags() const { return m_interaction; }
     void SetInteractionFlags(uint32 bits) { m_interaction = bits; }
     void UpdateInteractionFlags(uint32 bits, bool enable);
+    // The touch functions live in the same mask: function n of the camera input handler has
+    // bit 1 << (7 + n); KTouchMaster switches all touch input.
+    static constexpr uint64 KTouchMaster = 0x80000000u;
+    bool IsTouchFunctionEnabled(uint64 bit) const { return (m_interaction & bit) != 0; }
+    bool IsTouchEnabled() const { return IsTouchFunctionEnabled(KTouchMaster); }
+    // Free flight: the camera flies over the ground under the fly-over's heading and pitch.
+    bool IsFreeFlight() const { return m_cameraRaw && m_cameraRaw->GetFlightType() == eFlyOver; }
+    // Stops the running animation where it is (the listener told cancelled).
+    void StopAnimation() { StopFlight(false); }
+    // Turns the camera north up, keeping its pitch.
+    void StartOrientationReset(int32 durationMs, int32 easing, Listener* listener)
+    {
+        RotateTo(V2(0.0, GetPitch()), durationMs, easing, listener);
+    }
 
     // ---- viewport and field of view ----
     bool SetViewportSize(int32 width, int32 height);
@@ -87,6 +101,13 @@ public:
     double GetShortSideFieldOfView(int32& pixels) const;
     double GetShortSideFieldOfViewValue() const;
     double GetAttachedFieldOfView(int32& pixels) const;
+    // The vertical field of view in degrees (the free-flight keys change it).
+    double GetVerticalFieldOfView() const { return 2.0 * m_halfFieldOfView; }
+    void SetVerticalFieldOfView(double degrees)
+    {
+        m_halfFieldOfView = degrees * 0.5;
+        UpdateFrustumAngles(m_width, m_height);
+    }
     int32 GetTextureSizeHint() const { return m_textureSizeHint; }
     // (left, top, right, bottom) half-angles in degrees.
     void GetFrustumAngles(double out[4]) const;
