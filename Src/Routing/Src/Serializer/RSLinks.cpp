@@ -383,6 +383,7 @@ bool CRouteSerializer::DecodeCompactLink(CRDRouteLink& link)
     if (!link.m_shape.reserve(link.m_shape.size() + points))
         return false;
     const double scale = c.m_ucAltitudeScale ? c.m_ucAltitudeScale : 1;
+    CCoordinate* block = link.NewShapeBlock(points);
     for (uint32 i = 0; i < points; ++i) {
         if (i != 0 || firstPointSent) {
             int32 dLon = 0;
@@ -403,14 +404,15 @@ bool CRouteSerializer::DecodeCompactLink(CRDRouteLink& link)
         }
         if (!altitudes)
             c.m_nPrevAltitude = TRouteDecodeContext::KNoAltitude;
-        CCoordinate* point = new CCoordinate();
+        CCoordinate* point = block ? block + i : new CCoordinate();
         if (!point)
             return false;
         point->SetFromIntPosition(Vec2<int32>(c.m_nPrevLon, c.m_nPrevLat));
         if (altitudes)
             point->SetAltitude(c.m_nPrevAltitude / scale);
-        if (!link.m_shape.push_back(point)) {
-            delete point;
+        if (!link.m_shape.push_back(point)) { // cannot fail: reserved above
+            if (!block)
+                delete point;
             link.m_shape.clear_alloc_failed();
             return false;
         }
