@@ -103,7 +103,8 @@ int32 ThreadsPool::PThread::Run()
 {
     ThreadSync& poolSync = m_pool.m_sync;
     poolSync.Lock(true);
-    bool spun = false; // whether this worker already watched the queue since its last job
+    bool spun = false;   // whether this worker already watched the queue since its last job
+    bool watched = false; // whether the job about to be taken was found by watching the queue
     while (IsRunning()) {
         if (m_pool.m_queue.empty()) {
             // One worker at a time watches the queue; Execute wakes nobody while one does.
@@ -111,7 +112,7 @@ int32 ThreadsPool::PThread::Run()
                 spun = true;
                 m_pool.m_spinning.fetch_add(1);
                 poolSync.Unlock();
-                m_pool.SpinForWork(*this);
+                watched = m_pool.SpinForWork(*this);
                 // Given up before the lock is taken again: an Execute after our look at the
                 // queue below then sees no watcher and wakes an idle worker.
                 m_pool.m_spinning.fetch_sub(1);
@@ -124,18 +125,24 @@ int32 ThreadsPool::PThread::Run()
             poolSync.Unlock();
             m_work.Wait(false);
             poolSync.Lock(true);
+            if (m_pool.m_waking > 0)
+                --m_pool.m_waking; // (Stop's releases were not counted)
             continue;
         }
         spun = false;
         TSessionPtr job = static_cast<TSessionPtr&&>(m_pool.m_queue.front());
         m_pool.m_queue.pop_front();
         m_pool.m_queued.store(static_cast<uint32>(m_pool.m_queue.size()), std::memory_order_relaxed);
-        // More jobs wait and nobody watches the queue: one idle worker more joins in (woken
-        // here rather than by the producer, which thereby posts a stream of jobs unhindered).
-        const bool wakeOne = !m_pool.m_queue.empty() && m_pool.m_idle > 0 &&
+        // Nobody watches the queue now, and more jobs wait or the watcher just left its watch
+        // for this one: an idle worker is woken to take over. Woken here rather than by the
+        // producer, which thereby posts a stream of jobs without a wake-up call of its own.
+        const bool wakeOne = (watched || !m_pool.m_queue.empty()) && m_pool.m_idle > 0 &&
                              m_pool.m_spinning.load() == 0;
-        if (wakeOne)
+        watched = false;
+        if (wakeOne) {
             --m_pool.m_idle;
+            ++m_pool.m_waking;
+        }
         TSessionPtr previous;
         previous.swap(m_current); // released after the lock: it may be the last reference
         m_current = job;
@@ -224,6 +231,7 @@ uint32 ThreadsPool::Start(uint32 count, int32 priority)
     ScopedLock lock(m_sync);
     if (!m_workers.Empty())
         return 0;
+    m_waking = 0;
     if (!m_work) {
         m_work = new Semaphore(0);
         if (!m_work)
@@ -268,8 +276,10 @@ ThreadsPool::TSessionPtr ThreadsPool::Execute(const procedure<void>& proc)
             return TSessionPtr(); // the job is dropped
         }
         m_queued.store(static_cast<uint32>(m_queue.size()), std::memory_order_relaxed);
-        if (m_idle > 0 && m_spinning.load() == 0) {
+        // A watcher, or a worker woken and yet to look at the queue, takes the job anyway.
+        if (m_idle > 0 && m_spinning.load() == 0 && m_waking == 0) {
             --m_idle;
+            ++m_waking;
             wake = m_work;
             m_releasing.fetch_add(1); // keeps Stop from deleting the semaphore meanwhile
         }

@@ -110,13 +110,19 @@ private:
     TimerArray<PThread*> m_retired; // out of service, deleted once their threads have ended
     Semaphore* m_work = nullptr;    // released once per idle worker woken for a new job
     uint32 m_idle = 0;              // workers waiting on m_work that no release is meant for yet
+    uint32 m_waking = 0;            // workers released from m_work that have not yet looked at
+                                    // the queue again (under m_sync)
     deque<TSessionPtr> m_queue;
+    // The words spinning workers read sit apart from the queue and the lock (a cache line on
+    // each side), so that their reads do not slow every Execute down.
+    char m_padQueue[64] = {};
     // m_queue's length, changed under m_sync and read without it by spinning workers.
     std::atomic<uint32> m_queued{0};
     // Workers in SpinForWork (at most one at a time); a job queued meanwhile wakes nobody.
     std::atomic<uint32> m_spinning{0};
     // Execute calls between counting a wake-up under m_sync and releasing m_work outside it.
     std::atomic<uint32> m_releasing{0};
+    char m_padSync[64] = {};
     ThreadSync m_sync;
 };
 
