@@ -107,8 +107,10 @@ int32 ThreadsPool::PThread::Run()
     bool watched = false; // whether the job about to be taken was found by watching the queue
     while (IsRunning()) {
         if (m_pool.m_queue.empty()) {
-            // One worker at a time watches the queue; Execute wakes nobody while one does.
-            if (!spun && m_pool.m_spinning.load() < kMaxSpinning) {
+            // One worker at a time watches the queue; Execute wakes nobody while one does. A
+            // lone worker does not: taking each job the moment it is queued, it would contend
+            // with the producer for every one, where after a wake-up it takes a run of them.
+            if (!spun && m_pool.m_spinning.load() < kMaxSpinning && m_pool.m_workers.Size() > 1) {
                 spun = true;
                 m_pool.m_spinning.fetch_add(1);
                 poolSync.Unlock();
