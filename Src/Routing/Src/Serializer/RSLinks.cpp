@@ -358,8 +358,10 @@ bool CRouteSerializer::DecodeCompactLink(CRDRouteLink& link)
         link.m_nAuxValue1 = static_cast<uint32>(v1);
         link.m_nAuxValue2 = static_cast<uint32>(v2);
     } else {
-        // The first link of an id stays the one later links copy.
-        c.m_linkMap.insert(linkId, &link);
+        // The first link of an id stays the one later links copy. Hinted at the end: a route's
+        // links mostly come in rising id order, and then no search is needed.
+        c.m_linkMap.insert(c.m_linkMap.end(),
+                           TRouteDecodeContext::TLinkMap::value_type(linkId, &link));
         if (c.m_linkMap.alloc_failed()) {
             c.m_linkMap.clear_alloc_failed();
             return false;
