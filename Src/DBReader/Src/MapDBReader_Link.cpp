@@ -55,7 +55,7 @@ bool FeatureProfileSpeeds(const CMapBaseValues& v)
 
 // --- the field cursor ---
 
-bool TLinkCursor::Leb128(uint32& out)
+bool TLinkCursor::Leb128Slow(uint32& out)
 {
     uint64 value = 0;
     for (uint32 i = 0; i < 5; ++i) {
@@ -71,15 +71,6 @@ bool TLinkCursor::Leb128(uint32& out)
         }
     }
     return false;
-}
-
-bool TLinkCursor::SignedBytes(int32& out)
-{
-    uint32 v = 0;
-    if (!Leb128(v))
-        return false;
-    out = static_cast<int32>(v >> 1) ^ -static_cast<int32>(v & 1);
-    return true;
 }
 
 bool TLinkCursor::Word16Bytes(uint16& out)

@@ -32,6 +32,60 @@ void ComputeBounds(const WgsPoint* p, uint32 n, int32 rc[4])
     }
 }
 
+// Offset (u, v) from the rectangle's top-left corner in units of 1 << levelShift, to the point,
+// clamped into the rectangle.
+inline void PlaceUpperPoint(const qttools::TTileRect& rect, uint32 levelShift, int64 u, int64 v,
+                            WgsPoint& point)
+{
+    // offsets are at most 32 bits and the shift below 30: no overflow in 64 bits
+    int64 x = rect.x0 + u * (int64(1) << levelShift);
+    int64 y = rect.y1 - v * (int64(1) << levelShift);
+    x = x > rect.x1 ? rect.x1 : x;
+    y = y > rect.y1 ? rect.y1 : y;
+    x = x < rect.x0 ? rect.x0 : x;
+    y = y < rect.y0 ? rect.y0 : y;
+    point.x = static_cast<int32>(x);
+    point.y = static_cast<int32>(y);
+}
+
+bool ReadUpperPointsBits(const CLinkRouteParser& parser, TLinkCursor& c,
+                         const qttools::TTileRect& rect, uint32 levelShift, WgsPoint* points,
+                         uint32 count)
+{
+    int64 u = 0, v = 0, pu = 0, pv = 0;
+    for (uint32 i = 0; i < count; ++i) {
+        if (!parser.ReadPointOffset(c, i, u, v, pu, pv))
+            return false;
+        PlaceUpperPoint(rect, levelShift, u, v, points[i]);
+    }
+    return true;
+}
+
+// The byte-coded shape, as CLinkRouteParser::ReadPointOffset reads it without a decoder (the
+// first point as two LEB128 offsets, then zigzag LEB128 deltas), in one inlined loop: nearly
+// all the time of a byte-coded upper tile goes here.
+bool ReadUpperPointsBytes(TLinkCursor& c, const qttools::TTileRect& rect, uint32 levelShift,
+                          WgsPoint* points, uint32 count)
+{
+    uint32 a = 0, b = 0;
+    if (!c.Leb128(a) || !c.Leb128(b) || a > INT32_MAX || b > INT32_MAX)
+        return false;
+    int64 u = a, v = b;
+    PlaceUpperPoint(rect, levelShift, u, v, points[0]);
+    for (uint32 i = 1; i < count; ++i) {
+        int32 du = 0, dv = 0;
+        if (!c.Signed(du) || !c.Signed(dv))
+            return false;
+        u += du;
+        v += dv;
+        if (u < INT32_MIN || u > INT32_MAX || v < INT32_MIN || v > INT32_MAX)
+            return false;
+        PlaceUpperPoint(rect, levelShift, u, v, points[i]);
+    }
+    return true;
+}
+
+
 // The scratch holders the detailed loader decodes the parts it does not keep into (about
 // 75 KiB: off the stack, once per load).
 struct TDrawScratch : public zpAlloc
@@ -100,21 +154,15 @@ bool CDBReader::ReadUpperLink(TLinkCursor& c, const qttools::TTileRect& rect, ui
                "DBReader::CDBReader::ReadUpperLink");
         return false;
     }
-    CLinkRouteParser parser(*m_pBaseValues, m_pLinksDecoder);
-    int64 u = 0, v = 0, pu = 0, pv = 0;
-    for (uint32 i = 0; i < count; ++i) {
-        if (!parser.ReadPointOffset(c, i, u, v, pu, pv))
-            return false;
-        // offsets are at most 32 bits and the shift below 30: no overflow in 64 bits
-        int64 x = rect.x0 + u * (int64(1) << levelShift);
-        int64 y = rect.y1 - v * (int64(1) << levelShift);
-        x = x > rect.x1 ? rect.x1 : x;
-        y = y > rect.y1 ? rect.y1 : y;
-        x = x < rect.x0 ? rect.x0 : x;
-        y = y < rect.y0 ? rect.y0 : y;
-        points[i].x = static_cast<int32>(x);
-        points[i].y = static_cast<int32>(y);
+    bool read = false;
+    if (c.IsBitCoded()) {
+        CLinkRouteParser parser(*m_pBaseValues, m_pLinksDecoder);
+        read = ReadUpperPointsBits(parser, c, rect, levelShift, points, count);
+    } else {
+        read = ReadUpperPointsBytes(c, rect, levelShift, points, count);
     }
+    if (!read)
+        return false;
     link.m_pPoints = points;
     link.m_uiNumPoints = static_cast<uint16>(count);
     ComputeBounds(points, count, link.m_rcBounds);

@@ -199,6 +199,7 @@ public:
 private:
     bool SignedBytes(int32& out);
     bool Word16Bytes(uint16& out);
+    bool Leb128Slow(uint32& out); // byte by byte, near the end of the span
 
     TBitSpan m_Span;
     uint64 m_Pos;
@@ -208,6 +209,40 @@ private:
 inline bool TLinkCursor::Bits(uint32 n, uint32& out)
 {
     return ReadBits32(m_Span, m_Pos, n, out);
+}
+
+// Nearly every field of a byte-coded record is one: inline, from one 64-bit load while the span
+// holds one past the position. Consumes the bytes read up to the failing one, as Leb128Slow.
+inline bool TLinkCursor::Leb128(uint32& out)
+{
+    if (m_Span.m_LimitBits < 64 || m_Pos > m_Span.m_LimitBits - 64)
+        return Leb128Slow(out);
+    uint64 w = 0;
+    std::memcpy(&w, m_Span.m_pData + (m_Pos >> 3), sizeof(w));
+    w >>= (m_Pos & 7); // at least 57 bits left: the five bytes a value may take
+    uint64 value = 0;
+    for (uint32 i = 0; i < 5; ++i) {
+        const uint32 b = static_cast<uint32>(w >> (8 * i)) & 0xFFu;
+        value |= static_cast<uint64>(b & 0x7F) << (7 * i);
+        if (!(b & 0x80)) {
+            m_Pos += 8 * (i + 1);
+            if (value > 0xFFFFFFFFull)
+                return false;
+            out = static_cast<uint32>(value);
+            return true;
+        }
+    }
+    m_Pos += 40;
+    return false;
+}
+
+inline bool TLinkCursor::SignedBytes(int32& out)
+{
+    uint32 v = 0;
+    if (!Leb128(v))
+        return false;
+    out = static_cast<int32>(v >> 1) ^ -static_cast<int32>(v & 1);
+    return true;
 }
 
 inline bool TLinkCursor::Byte(uint8& out)

@@ -31,7 +31,14 @@ bool CriticalSectionInit(pthread_mutex_t& cs)
     pthread_mutexattr_t attr;
     if (::pthread_mutexattr_init(&attr) != 0)
         return false;
+    // Re-entry is counted by ThreadSync itself, so the mutex needs no recursion of its own. The
+    // adaptive kind tries a little longer before sleeping: sections are short, and a holder on
+    // another core usually leaves before a sleep and a wake-up call would have paid off.
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+    ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+#else
     ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+#endif
     bool ok = ::pthread_mutex_init(&cs, &attr) == 0;
     ::pthread_mutexattr_destroy(&attr);
     return ok;

@@ -3,9 +3,28 @@
 #include "OS/OsThreads.h"
 #include "Platform/Threads/TimerClock.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace zp {
 
 namespace {
+
+// How long a worker that ran out of jobs watches the queue before it sleeps: about the cost of
+// the wake-up call (and the rescheduling) it saves the producer, so an idle pool wastes little.
+constexpr int64 kSpinNs = 20000;
+// Workers that may watch the queue at the same time.
+constexpr uint32 kMaxSpinning = 1;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
 
 int64 NowMs()
 {
@@ -84,23 +103,55 @@ int32 ThreadsPool::PThread::Run()
 {
     ThreadSync& poolSync = m_pool.m_sync;
     poolSync.Lock(true);
+    bool spun = false;   // whether this worker already watched the queue since its last job
+    bool watched = false; // whether the job about to be taken was found by watching the queue
     while (IsRunning()) {
         if (m_pool.m_queue.empty()) {
+            // One worker at a time watches the queue; Execute wakes nobody while one does. A
+            // lone worker does not: taking each job the moment it is queued, it would contend
+            // with the producer for every one, where after a wake-up it takes a run of them.
+            if (!spun && m_pool.m_spinning.load() < kMaxSpinning && m_pool.m_workers.Size() > 1) {
+                spun = true;
+                m_pool.m_spinning.fetch_add(1);
+                poolSync.Unlock();
+                watched = m_pool.SpinForWork(*this);
+                // Given up before the lock is taken again: an Execute after our look at the
+                // queue below then sees no watcher and wakes an idle worker.
+                m_pool.m_spinning.fetch_sub(1);
+                poolSync.Lock(true);
+                continue; // the queue and IsRunning are checked again under the lock
+            }
             // Counted as idle: a new job releases the work semaphore only for idle workers,
             // so a burst of jobs to a busy pool costs no wake-up calls.
             ++m_pool.m_idle;
             poolSync.Unlock();
             m_work.Wait(false);
             poolSync.Lock(true);
+            if (m_pool.m_waking > 0)
+                --m_pool.m_waking; // (Stop's releases were not counted)
             continue;
         }
+        spun = false;
         TSessionPtr job = static_cast<TSessionPtr&&>(m_pool.m_queue.front());
         m_pool.m_queue.pop_front();
+        m_pool.m_queued.store(static_cast<uint32>(m_pool.m_queue.size()), std::memory_order_relaxed);
+        // Nobody watches the queue now, and more jobs wait or the watcher just left its watch
+        // for this one: an idle worker is woken to take over. Woken here rather than by the
+        // producer, which thereby posts a stream of jobs without a wake-up call of its own.
+        const bool wakeOne = (watched || !m_pool.m_queue.empty()) && m_pool.m_idle > 0 &&
+                             m_pool.m_spinning.load() == 0;
+        watched = false;
+        if (wakeOne) {
+            --m_pool.m_idle;
+            ++m_pool.m_waking;
+        }
         TSessionPtr previous;
         previous.swap(m_current); // released after the lock: it may be the last reference
         m_current = job;
         m_startMs = NowMs();
         poolSync.Unlock();
+        if (wakeOne)
+            m_work.Release();
         previous.reset();
 
         procedure<void> proc;
@@ -127,6 +178,19 @@ int32 ThreadsPool::PThread::Run()
 }
 
 // ---- Pool --------------------------------------------------------------------------------------
+
+bool ThreadsPool::SpinForWork(const PThread& worker) const
+{
+    const int64 start = os::MonotonicCounter();
+    for (uint32 i = 1;; ++i) {
+        if (m_queued.load(std::memory_order_relaxed) != 0)
+            return true;
+        CpuRelax();
+        // The clock is read once every 64 turns: it costs far more than a turn.
+        if ((i & 63) == 0 && (os::MonotonicCounter() - start >= kSpinNs || !worker.IsRunning()))
+            return false;
+    }
+}
 
 ThreadsPool::~ThreadsPool()
 {
@@ -169,6 +233,7 @@ uint32 ThreadsPool::Start(uint32 count, int32 priority)
     ScopedLock lock(m_sync);
     if (!m_workers.Empty())
         return 0;
+    m_waking = 0;
     if (!m_work) {
         m_work = new Semaphore(0);
         if (!m_work)
@@ -203,16 +268,28 @@ ThreadsPool::TSessionPtr ThreadsPool::Execute(const procedure<void>& proc)
     TSessionPtr job = make_shared<TSession>(proc); // outside the lock the workers need
     if (!job)
         return TSessionPtr();
-    ScopedLock lock(m_sync);
-    if (m_workers.Empty())
-        return TSessionPtr();
-    if (!m_queue.push_back(job)) {
-        m_queue.clear_alloc_failed();
-        return TSessionPtr(); // the job is dropped
+    Semaphore* wake = nullptr;
+    {
+        ScopedLock lock(m_sync);
+        if (m_workers.Empty())
+            return TSessionPtr();
+        if (!m_queue.push_back(job)) {
+            m_queue.clear_alloc_failed();
+            return TSessionPtr(); // the job is dropped
+        }
+        m_queued.store(static_cast<uint32>(m_queue.size()), std::memory_order_relaxed);
+        // A watcher, or a worker woken and yet to look at the queue, takes the job anyway.
+        if (m_idle > 0 && m_spinning.load() == 0 && m_waking == 0) {
+            --m_idle;
+            ++m_waking;
+            wake = m_work;
+            m_releasing.fetch_add(1); // keeps Stop from deleting the semaphore meanwhile
+        }
     }
-    if (m_idle > 0) {
-        --m_idle;
-        m_work->Release();
+    // Released outside the lock, so the woken worker does not at once wait for it.
+    if (wake) {
+        wake->Release();
+        m_releasing.fetch_sub(1);
     }
     return job;
 }
@@ -224,6 +301,7 @@ bool ThreadsPool::TakeQueued(const TSessionPtr& job)
             // Completed without running; a worker woken for it finds nothing and waits again.
             job->Complete();
             m_queue.erase(m_queue.begin() + static_cast<int64>(i));
+            m_queued.store(static_cast<uint32>(m_queue.size()), std::memory_order_relaxed);
             return true;
         }
     }
@@ -267,6 +345,7 @@ void ThreadsPool::Stop()
             m_queue.front()->Complete();
             m_queue.pop_front();
         }
+        m_queued.store(0, std::memory_order_relaxed);
         workers.Swap(m_workers);
         work = m_work;
         m_work = nullptr;
@@ -287,6 +366,9 @@ void ThreadsPool::Stop()
         }
         delete workers[i]; // waits until its thread has finished (after its current job)
     }
+    // An Execute that counted a wake-up before the swap may still be about to release it.
+    while (m_releasing.load() != 0)
+        os::Yield();
     delete work;
 }
 
@@ -339,6 +421,7 @@ ThreadsPool::TSessionPtr ThreadsPool::Dequeue()
         return TSessionPtr();
     TSessionPtr job = m_queue.front();
     m_queue.pop_front();
+    m_queued.store(static_cast<uint32>(m_queue.size()), std::memory_order_relaxed);
     return job;
 }
 

@@ -46,8 +46,10 @@ bool ThreadSync::IsLocked()
 {
     if (!m_ready)
         return false;
-    // The section is re-entrant, so the holder's own attempt succeeds: only another thread's
-    // hold makes the attempt fail.
+    // The holder itself is not "another thread"; the mutex does not count re-entry (ThreadSync
+    // does), so its attempt is not made. Only another thread's hold makes the attempt fail.
+    if (m_owner.load(std::memory_order_relaxed) == &t_zpThreadTag)
+        return false;
     if (!os::CriticalSectionTryEnter(m_cs))
         return true;
     os::CriticalSectionLeave(m_cs);

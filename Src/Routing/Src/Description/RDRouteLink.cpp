@@ -9,6 +9,7 @@
 #include "Platform/Math/LocalScale.h"
 
 #include <cmath>
+#include <functional>
 #include <new>
 
 namespace zp {
@@ -92,9 +93,26 @@ const IRDMatchInformation& CRDRouteLink::GetMatchInformation() const
 
 void CRDRouteLink::DeleteShape()
 {
+    const std::less<const CCoordinate*> before;
+    const CCoordinate* blockEnd = m_pShapeBlock + m_nShapeBlock;
     for (CCoordinate* point : m_shape)
-        delete point;
+        if (before(point, m_pShapeBlock) || !before(point, blockEnd))
+            delete point;
     m_shape.clear();
+    delete[] m_pShapeBlock;
+    m_pShapeBlock = nullptr;
+    m_nShapeBlock = 0;
+}
+
+CCoordinate* CRDRouteLink::NewShapeBlock(uint32 count)
+{
+    if (count == 0 || m_pShapeBlock)
+        return nullptr;
+    m_pShapeBlock = new CCoordinate[count];
+    if (!m_pShapeBlock)
+        return nullptr;
+    m_nShapeBlock = count;
+    return m_pShapeBlock;
 }
 
 void CRDRouteLink::Reset()

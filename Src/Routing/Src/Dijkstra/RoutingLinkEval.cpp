@@ -218,10 +218,12 @@ inline float FactorAt(float grade, const vector<float>& grades, const vector<flo
     // k: the first grade not below this one, counted as the grades below it (the table is
     // ascending). Independent compares: no branch and no dependency chain, where the grades of
     // successive segments jump about unpredictably.
+    // A 32-bit count: the compares then add up in as many lanes as they are made in.
     const float* g = grades.data();
-    size_t k = 0;
+    uint32 k32 = 0;
     for (size_t i = 0; i < n; ++i)
-        k += g[i] < grade ? 1 : 0;
+        k32 += g[i] < grade ? 1u : 0u;
+    const size_t k = k32;
     if (k == 0)
         return extend && grade != 0.0f ? factors[0] * grades[0] / grade : factors[0];
     if (k == n)

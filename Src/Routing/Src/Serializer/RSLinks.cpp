@@ -358,8 +358,10 @@ bool CRouteSerializer::DecodeCompactLink(CRDRouteLink& link)
         link.m_nAuxValue1 = static_cast<uint32>(v1);
         link.m_nAuxValue2 = static_cast<uint32>(v2);
     } else {
-        // The first link of an id stays the one later links copy.
-        c.m_linkMap.insert(linkId, &link);
+        // The first link of an id stays the one later links copy. Hinted at the end: a route's
+        // links mostly come in rising id order, and then no search is needed.
+        c.m_linkMap.insert(c.m_linkMap.end(),
+                           TRouteDecodeContext::TLinkMap::value_type(linkId, &link));
         if (c.m_linkMap.alloc_failed()) {
             c.m_linkMap.clear_alloc_failed();
             return false;
@@ -383,6 +385,7 @@ bool CRouteSerializer::DecodeCompactLink(CRDRouteLink& link)
     if (!link.m_shape.reserve(link.m_shape.size() + points))
         return false;
     const double scale = c.m_ucAltitudeScale ? c.m_ucAltitudeScale : 1;
+    CCoordinate* block = link.NewShapeBlock(points);
     for (uint32 i = 0; i < points; ++i) {
         if (i != 0 || firstPointSent) {
             int32 dLon = 0;
@@ -403,14 +406,15 @@ bool CRouteSerializer::DecodeCompactLink(CRDRouteLink& link)
         }
         if (!altitudes)
             c.m_nPrevAltitude = TRouteDecodeContext::KNoAltitude;
-        CCoordinate* point = new CCoordinate();
+        CCoordinate* point = block ? block + i : new CCoordinate();
         if (!point)
             return false;
         point->SetFromIntPosition(Vec2<int32>(c.m_nPrevLon, c.m_nPrevLat));
         if (altitudes)
             point->SetAltitude(c.m_nPrevAltitude / scale);
-        if (!link.m_shape.push_back(point)) {
-            delete point;
+        if (!link.m_shape.push_back(point)) { // cannot fail: reserved above
+            if (!block)
+                delete point;
             link.m_shape.clear_alloc_failed();
             return false;
         }

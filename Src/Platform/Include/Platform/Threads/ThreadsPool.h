@@ -101,12 +101,28 @@ private:
     bool StartWorker(PThread& worker, int32 priority);
     bool TakeQueued(const TSessionPtr& job); // under m_sync
     void ReapRetired(bool all);
+    // For a worker that found the queue empty: watches m_queued for a short while, so that a
+    // steady stream of short jobs is taken without a wake-up call per job. True when a job was
+    // queued meanwhile. Called without m_sync.
+    bool SpinForWork(const PThread& worker) const;
 
     TimerArray<PThread*> m_workers;
     TimerArray<PThread*> m_retired; // out of service, deleted once their threads have ended
     Semaphore* m_work = nullptr;    // released once per idle worker woken for a new job
     uint32 m_idle = 0;              // workers waiting on m_work that no release is meant for yet
+    uint32 m_waking = 0;            // workers released from m_work that have not yet looked at
+                                    // the queue again (under m_sync)
     deque<TSessionPtr> m_queue;
+    // The words spinning workers read sit apart from the queue and the lock (a cache line on
+    // each side), so that their reads do not slow every Execute down.
+    char m_padQueue[64] = {};
+    // m_queue's length, changed under m_sync and read without it by spinning workers.
+    std::atomic<uint32> m_queued{0};
+    // Workers in SpinForWork (at most one at a time); a job queued meanwhile wakes nobody.
+    std::atomic<uint32> m_spinning{0};
+    // Execute calls between counting a wake-up under m_sync and releasing m_work outside it.
+    std::atomic<uint32> m_releasing{0};
+    char m_padSync[64] = {};
     ThreadSync m_sync;
 };
 

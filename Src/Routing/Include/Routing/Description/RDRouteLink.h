@@ -140,6 +140,11 @@ public:
     void Reset();
     // Appends a copy of the coordinate to the shape; false when it cannot be allocated.
     bool AppendShapePoint(const ICoordinate& point);
+    // Room for count shape points in one block the link owns (one allocation instead of one per
+    // point): the caller pushes pointers to its elements onto m_shape in order, and need not use
+    // them all. Null when count is 0, when the link has its block already, or when memory ran out
+    // (then the caller makes its points one by one, which m_shape owns as before).
+    CCoordinate* NewShapeBlock(uint32 count);
     // The calling thread's record, for the matching operations and for tests.
     static CRDMatchInformation& ThreadMatchInformation();
 
@@ -196,6 +201,9 @@ public:
 
 private:
     void DeleteShape();
+
+    CCoordinate* m_pShapeBlock = nullptr; // from NewShapeBlock; m_shape's points in it are not
+    uint32 m_nShapeBlock = 0;             // deleted one by one
     // Fills the thread's record for the point at distanceAlong on shape segment `segment`.
     void FillMatch(CRDMatchInformation& info, uint32 request, const ICoordinate& point,
                    double distanceTo, double distanceAlong, uint32 segment) const;
