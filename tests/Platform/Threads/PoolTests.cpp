@@ -5,6 +5,7 @@
 
 #include "Platform/Threads/ThreadsPool.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,39 @@ TEST_F(PoolTest, StartOnceAndExecuteOnlyWhileStarted)
     auto job = pool.Execute(Logs("x"));
     EXPECT_TRUE(ThreadsPool::TSession::Wait(job, -1));
     EXPECT_EQ(log, (std::vector<std::string>{"x"}));
+}
+
+TEST_F(PoolTest, AJobIsOverOnlyOnceItsBoundValuesAreReleased)
+{
+    // A value the job keeps alive asks, as it goes, whether the job already counts as over:
+    // a waiter woken before the value is gone could find it still alive.
+    struct TProbe
+    {
+        ThreadsPool::TSessionPtr* session = nullptr;
+        std::atomic<int> overWhenReleased{-1};
+    } probe;
+    struct TValue
+    {
+        TProbe* probe;
+        ~TValue()
+        {
+            if (probe->session && *probe->session)
+                probe->overWhenReleased = (*probe->session)->IsOver() ? 1 : 0;
+        }
+    };
+    ASSERT_EQ(pool.Start(1, Thread::PriorityNormal), 1u);
+    Latch go;
+    ThreadsPool::TSessionPtr job;
+    {
+        shared_ptr<TValue> value = make_shared<TValue>();
+        value->probe = &probe;
+        job = pool.Execute(procedure<void>([value, &go] { go.Wait(); }));
+    }
+    probe.session = &job;
+    go.Open();
+    EXPECT_TRUE(ThreadsPool::TSession::Wait(job, -1));
+    EXPECT_EQ(probe.overWhenReleased.load(), 0); // released first, and before Wait returned
+    EXPECT_TRUE(job->IsOver());
 }
 
 TEST_F(PoolTest, OneWorkerRunsJobsInQueueOrder)

@@ -44,7 +44,7 @@ bool ThreadsPool::TSession::IsRunningOnCallingThread() const
 bool ThreadsPool::TSession::IsOver()
 {
     ScopedLock lock(m_sync);
-    return m_proc.empty();
+    return m_over;
 }
 
 void ThreadsPool::TSession::Complete()
@@ -52,17 +52,23 @@ void ThreadsPool::TSession::Complete()
     procedure<void> released;
     {
         ScopedLock lock(m_sync);
+        if (m_over)
+            return;
         released = static_cast<procedure<void>&&>(m_proc);
         m_proc.reset();
-        int32 n = m_waiters.load();
-        while (n > 0) {
-            if (m_waiters.compare_exchange_weak(n, n - 1)) {
-                m_done.Release();
-                n = m_waiters.load();
-            }
+    }
+    // The procedure's bound values go first, outside the job's section: a waiter that wakes may
+    // count on them being gone (objects a job kept alive are released by the time Wait returns).
+    released.reset();
+    ScopedLock lock(m_sync);
+    m_over = true;
+    int32 n = m_waiters.load();
+    while (n > 0) {
+        if (m_waiters.compare_exchange_weak(n, n - 1)) {
+            m_done.Release();
+            n = m_waiters.load();
         }
     }
-    // The procedure's bound values are released here, outside the job's section.
 }
 
 bool ThreadsPool::TSession::Wait(const TSessionPtr& job, int32 timeoutMs)
@@ -71,7 +77,7 @@ bool ThreadsPool::TSession::Wait(const TSessionPtr& job, int32 timeoutMs)
         return true;
     TSession& s = *job;
     s.m_sync.Lock(true);
-    if (s.m_proc.empty()) {
+    if (s.m_over) {
         s.m_sync.Unlock();
         return true;
     }

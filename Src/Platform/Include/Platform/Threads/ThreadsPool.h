@@ -28,21 +28,24 @@ public:
     class TSession : public zpAlloc
     {
     public:
-        explicit TSession(const procedure<void>& proc) : m_proc(proc) {}
+        explicit TSession(const procedure<void>& proc) : m_proc(proc), m_over(proc.empty()) {}
 
-        // Waits until the job is over; timeoutMs < 0 without limit. False when the limit passed
-        // first, or when called from inside the job itself; true for an empty handle.
+        // Waits until the job is over, its procedure's bound values released; timeoutMs < 0
+        // without limit. False when the limit passed first, or when called from inside the job
+        // itself; true for an empty handle.
         static bool Wait(const shared_ptr<TSession>& job, int32 timeoutMs);
         // Whether the job has completed or was cancelled.
         bool IsOver();
 
     private:
         friend class ThreadsPool;
-        // Empties the procedure (the job is over for good) and wakes every counted waiter once.
+        // Empties the procedure and releases its bound values, then marks the job over for good
+        // and wakes every counted waiter once.
         void Complete();
         bool IsRunningOnCallingThread() const;
 
         procedure<void> m_proc;
+        bool m_over; // under m_sync
         ThreadSync m_sync;
         Semaphore m_done{0};
         std::atomic<int32> m_waiters{0};
