@@ -304,5 +304,54 @@ TEST_F(SymbolPlacementTest, CountBubblesInsideTheViewportOnlyAndNameBoxes)
     CSymbolRenderer::SetBuiltInIcons(nullptr);
 }
 
+// A scheme with chain 7, POI categories 3 (any subcategory) and 5 and settlement category 2;
+// chain 9's image claims to be invalid. The uid tells kind, main and sub apart.
+tev::IIcon* MakeSchemeIcon(uint32 kind, uint32 main, uint32 sub)
+{
+    const int32 uid = static_cast<int32>(kind << 27 | main << 12 | sub);
+    if (kind == CSymbolRenderer::KSchemeChainIcon && main == 9)
+        return new Icon(-1);
+    const bool known = (kind == CSymbolRenderer::KSchemeChainIcon && main == 7 && sub == 0) ||
+                       (kind == CSymbolRenderer::KSchemePoiIcon && (main == 3 || main == 5)) ||
+                       (kind == CSymbolRenderer::KSchemeSettlementIcon && main == 2 && sub == 0);
+    return known ? new Icon(uid) : nullptr;
+}
+
+TEST_F(SymbolPlacementTest, MapObjectIconsComeFromTheSchemeChainFirst)
+{
+    struct Case
+    {
+        uint32 category, main, sub;
+        int32 uid; // -1: none
+    };
+    const Case nodes[] = {
+        {7, 3, 4, 4 << 27 | 7 << 12},     // the chain's icon wins over the category's
+        {8, 3, 4, 1 << 27 | 3 << 12 | 4}, // no chain icon: the POI category with its subcategory
+        {9, 5, 0, 1 << 27 | 5 << 12},     // an invalid chain icon counts as none
+        {8, 6, 0, -1},                    // neither
+        {0, 0, 0, -1},
+    };
+    CSymbolRenderer::SetSchemeIcons(&MakeSchemeIcon);
+    for (const Case& c : nodes) {
+        zp::shared_ptr<tev::IIcon> icon(new Icon(1)); // replaced, also by nothing
+        EXPECT_EQ(CSymbolRenderer::GetNodeIcon(icon, c.category, c.main, c.sub), c.uid != -1)
+            << c.category << "," << c.main;
+        EXPECT_EQ(icon ? icon->GetUid() : -1, c.uid) << c.category << "," << c.main;
+    }
+    const Case categories[] = {{2, 0, 0, 2 << 27 | 2 << 12}, {3, 0, 0, -1}, {7, 0, 0, -1}};
+    for (const Case& c : categories) {
+        zp::shared_ptr<tev::IIcon> icon(new Icon(1));
+        EXPECT_EQ(CSymbolRenderer::GetCategoryIcon(icon, c.category), c.uid != -1) << c.category;
+        EXPECT_EQ(icon ? icon->GetUid() : -1, c.uid) << c.category;
+    }
+
+    // Withdrawn: no map object has an icon.
+    CSymbolRenderer::SetSchemeIcons(nullptr);
+    zp::shared_ptr<tev::IIcon> icon(new Icon(1));
+    EXPECT_FALSE(CSymbolRenderer::GetNodeIcon(icon, 7, 3, 4));
+    EXPECT_FALSE(icon);
+    EXPECT_FALSE(CSymbolRenderer::GetCategoryIcon(icon, 2));
+}
+
 } // namespace
 } // namespace zptest

@@ -1,16 +1,20 @@
 // The SDK's map resources end to end on the embedded realistic set: start-up installs the
 // loaders, the generic categories come from the map scheme, a map-language change re-reads both
-// resources, and release leaves nothing behind (each test in its own process).
+// resources, symbols get the scheme's icons, and release leaves nothing behind (each test in its
+// own process).
 
 // The icon service's cache headers before Qt's (which defines "slots").
 #include "Engine/Icon/IconService.h"
 #include "Engine/Icon/IconUidUtils.h"
+#include "Engine/Icon/ProtofileIcon.h"
 #include "tev/IIconDatabase.h"
 
 #include "SdkTestSupport.h"
 
 #include "Engine/ApiImpl/GenericCategoriesMapping.h"
 #include "Engine/ApiImpl/SdkSettingsImpl.h"
+
+#include "Ambrel/Labels/SymbolRenderer.h"
 
 #include "Platform/Utils/Platform.h"
 
@@ -79,6 +83,76 @@ TEST_F(SdkMapResourcesTest, StartsOnTheEmbeddedSetAndReleasesCleanly)
     r.sdk->Release();
     EXPECT_EQ(tev::GetSdk(), nullptr);
     EXPECT_EQ(zp::Platform::HasInstance(), nullptr);
+}
+
+// The uid of a scheme icon: kind << 27 | main << 12 | sub.
+int32_t SchemeUid(uint32_t kind, uint32_t main, uint32_t sub)
+{
+    return static_cast<int32_t>(kind << 27 | main << 12 | sub);
+}
+
+// The identifier of the image behind a symbol's icon; 0 for anything but a scheme image.
+uint32_t Image(const zp::shared_ptr<tev::IIcon>& icon)
+{
+    auto* blob = dynamic_cast<icon::CProtofileIcon*>(icon.get());
+    return blob && blob->GetBlob().GetSource() ? blob->GetBlob().GetSource()->GetIdentifier() : 0;
+}
+
+TEST_F(SdkMapResourcesTest, SymbolsGetTheSchemesIconsByChainCategoryAndSettlement)
+{
+    tevImpl::TSdkResult r = SDK::Produce(EmbeddedArguments());
+    ASSERT_EQ(r.code, 0);
+    auto scheme = SDK::GetMapScheme();
+    ASSERT_TRUE(scheme);
+    const mapcustomization::CScheme* style = scheme->GetStyleData();
+    // The first chain with an image and a chain id without one.
+    const uint32_t none = 0xFFFFFFFFu;
+    uint32_t chain = none, noChain = none;
+    for (uint32_t id = 0; id < 4096; ++id) {
+        const mapcustomization::CChainInfo* c = style->GetChainInfo(id);
+        const bool hasChain = c && c->GetId() == id && c->HasIcon();
+        if (chain == none && hasChain)
+            chain = id;
+        if (noChain == none && !hasChain)
+            noChain = id;
+    }
+    ASSERT_NE(chain, none);
+    ASSERT_NE(noChain, none);
+    const mapcustomization::CLabelInfo* poi = style->GetPoiLabelInfo(1);
+    ASSERT_TRUE(poi && poi->GetId() == 1 && poi->HasIcon());
+
+    using zp::CSymbolRenderer;
+    zp::shared_ptr<tev::IIcon> icon;
+    // A chain's own icon first; without one the POI category's with its subcategory.
+    ASSERT_TRUE(CSymbolRenderer::GetNodeIcon(icon, chain, 1, 3));
+    EXPECT_EQ(icon->GetUid(), SchemeUid(4, chain, 0));
+    EXPECT_EQ(Image(icon), style->GetChainInfo(chain)->GetIcon()->GetIdentifier());
+    ASSERT_TRUE(CSymbolRenderer::GetNodeIcon(icon, noChain, 1, 3));
+    EXPECT_EQ(icon->GetUid(), SchemeUid(1, 1, 3));
+    EXPECT_EQ(Image(icon), poi->GetIcon()->GetIdentifier());
+    EXPECT_TRUE(icon->IsValid());
+    // Settlement types have an icon exactly when the scheme gives them an image of their own.
+    for (uint32_t type = 0; type <= 7; ++type) {
+        const mapcustomization::CLabelInfo* s = style->GetSettlementLabelInfo(type);
+        const bool has = s && s->GetId() == type && s->HasIcon();
+        ASSERT_EQ(CSymbolRenderer::GetCategoryIcon(icon, type), has) << type;
+        if (has) {
+            EXPECT_EQ(icon->GetUid(), SchemeUid(2, type, 0)) << type;
+            EXPECT_EQ(Image(icon), s->GetIcon()->GetIdentifier()) << type;
+        }
+    }
+    // An id the scheme does not know has no icon (not the scheme's default entry's).
+    EXPECT_FALSE(CSymbolRenderer::GetCategoryIcon(icon, 0x7FFFF));
+    EXPECT_FALSE(icon);
+    EXPECT_FALSE(CSymbolRenderer::GetNodeIcon(icon, noChain, 0x7FFFF, 0));
+
+    // Release withdraws the source with the scheme.
+    style = nullptr;
+    poi = nullptr;
+    scheme = zp::shared_ptr<CMapSchemeResource>();
+    r.sdk->Release();
+    EXPECT_FALSE(CSymbolRenderer::GetNodeIcon(icon, chain, 1, 3));
+    EXPECT_FALSE(CSymbolRenderer::GetNodeIcon(icon, noChain, 1, 3));
 }
 
 TEST_F(SdkMapResourcesTest, MapLanguageChangeReReadsBothResources)

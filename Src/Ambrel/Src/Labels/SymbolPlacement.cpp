@@ -68,11 +68,43 @@ shared_ptr<tev::IIcon> BuiltInIcon(int32 uid)
     return shared_ptr<tev::IIcon>(factory ? factory(uid) : nullptr);
 }
 
+std::atomic<CSymbolRenderer::TSchemeIcon> g_schemeIcons{nullptr};
+
+// An icon that claims to be invalid counts as none.
+bool SchemeIcon(shared_ptr<tev::IIcon>& out, uint32 kind, uint32 main, uint32 sub)
+{
+    const CSymbolRenderer::TSchemeIcon source = g_schemeIcons.load();
+    shared_ptr<tev::IIcon> icon(source ? source(kind, main, sub) : nullptr);
+    if (!icon || !icon->IsValid())
+        return false;
+    out = icon;
+    return true;
+}
+
 } // namespace
 
 void CSymbolRenderer::SetBuiltInIcons(TBuiltInIcon factory)
 {
     g_builtInIcons.store(factory);
+}
+
+void CSymbolRenderer::SetSchemeIcons(TSchemeIcon source)
+{
+    g_schemeIcons.store(source);
+}
+
+bool CSymbolRenderer::GetNodeIcon(shared_ptr<tev::IIcon>& icon, uint32 category,
+                                  uint32 mainCategory, uint32 subcategory)
+{
+    icon = shared_ptr<tev::IIcon>();
+    return SchemeIcon(icon, KSchemeChainIcon, category, 0) ||
+           SchemeIcon(icon, KSchemePoiIcon, mainCategory, subcategory);
+}
+
+bool CSymbolRenderer::GetCategoryIcon(shared_ptr<tev::IIcon>& icon, uint32 category)
+{
+    icon = shared_ptr<tev::IIcon>();
+    return SchemeIcon(icon, KSchemeSettlementIcon, category, 0);
 }
 
 void CSymbolRenderer::PlaceGroupBubble(float rect[4], const StringW& count, const float point[2],

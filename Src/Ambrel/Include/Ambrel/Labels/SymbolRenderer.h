@@ -165,6 +165,22 @@ public:
     static constexpr int32 KBubbleIcon = 6070;
     static constexpr int32 KTextBoxIcon = 4095;
     static void SetBuiltInIcons(TBuiltInIcon factory);
+    // The map scheme's icons of map objects: a new icon made from the scheme's image of the
+    // given source kind (1: POI category main with subcategory sub, 2: settlement category main,
+    // 4: chain main; sub 0 for kinds 2 and 4), owned by the caller, or null when the scheme has
+    // no image for it. The engine registers it at start-up and withdraws it (null) at shut-down,
+    // both on the main thread outside any frame; without it no map object has an icon.
+    using TSchemeIcon = tev::IIcon* (*)(uint32 kind, uint32 main, uint32 sub);
+    static constexpr uint32 KSchemePoiIcon = 1;
+    static constexpr uint32 KSchemeSettlementIcon = 2;
+    static constexpr uint32 KSchemeChainIcon = 4;
+    static void SetSchemeIcons(TSchemeIcon source);
+    // A map object's icon: the scheme's icon of its chain (category) when there is one, else that
+    // of its POI category (mainCategory, subcategory). False, icon empty, when neither exists.
+    static bool GetNodeIcon(shared_ptr<tev::IIcon>& icon, uint32 category, uint32 mainCategory,
+                            uint32 subcategory);
+    // A settlement category's icon of the scheme; false, icon empty, when there is none.
+    static bool GetCategoryIcon(shared_ptr<tev::IIcon>& icon, uint32 category);
     // A round count bubble centred on point; rect (x0, y0, x1, y1) stays empty (and nothing is
     // appended) when the bubble is not wholly inside the viewport.
     static void PlaceGroupBubble(float rect[4], const StringW& count, const float point[2],
