@@ -184,6 +184,13 @@ TEST_F(DijkstraOracleTest, RoadGrid)
     Compare(std::string(TARVUNE_MAP_FIXTURES) + "/roadgrid-bit", "WM_7_409.map", 1000);
 }
 
+TEST_F(DijkstraOracleTest, TenThousandLinkGrid)
+{
+    // 72 x 72 crossings over 30 tiles: links of neighbouring tiles, turn restrictions on a
+    // tile border; few pairs: each exact search settles most of the grid, slow under ASan
+    Compare(std::string(TARVUNE_EVAL_FIXTURES) + "/roadgrid72-bit", "WM_7_409.map", 6);
+}
+
 TEST_F(DijkstraOracleTest, EvaluatorGrid)
 {
     Compare(std::string(TARVUNE_EVAL_FIXTURES) + "/evalgrid-bit", "WM_7_409.map", 1000);

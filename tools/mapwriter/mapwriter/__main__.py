@@ -57,10 +57,14 @@ def parse_source(text):
     if kind in ("roadgrid", "evalgrid"):
         w, h, seed = (int(v) for v in arg.split(","))
         source = sources.grid(w, h, seed)
-        left, right, origin = roads.grid_placement(source.box, w)
+        step = roads.grid_step(w, h)
+        left, right, origin = roads.grid_placement(source.box, w, step, h)
         make = roads.grid_roads if kind == "roadgrid" else roads.eval_roads
-        source.roads = make(w, h, [next(iter(e.values())) for e in source.names], origin=origin)
-        source.road_tiles = [left, right]  # the middle column runs along their border
+        source.roads = make(w, h, [next(iter(e.values())) for e in source.names], step=step,
+                            origin=origin)
+        # the middle column runs along the border of left and right; a larger grid spreads
+        # over the tiles around them, its tile borders along rows and columns
+        source.road_tiles = roads.grid_tiles(source.roads, left, right)
         return source
     if kind == "replicate":
         path, n, m = arg.rsplit(",", 2)

@@ -480,11 +480,15 @@ def link_sections(links, rects, names, opts):
     point and may end on the tile's border."""
     def tile_of(link):
         x, y = link.points[0]
-        for tid, (x0, y0, x1, y1) in rects.items():
-            if x0 <= x < x1 and y0 < y <= y1 and all(
-                    x0 <= px <= x1 and y0 <= py <= y1 for px, py in link.points):
+        inside = [tid for tid, (x0, y0, x1, y1) in rects.items() if all(
+            x0 <= px <= x1 and y0 <= py <= y1 for px, py in link.points)]
+        for tid in inside:
+            x0, y0, x1, y1 = rects[tid]
+            if x0 <= x < x1 and y0 < y <= y1:
                 return tid
-        return None
+        # a link that leaves a tile's corner or border edge away from the tile its first point
+        # belongs to: the tile that holds all its points
+        return inside[0] if inside else None
     owner = [tile_of(l) for l in links]
     keep = [i for i, t in enumerate(owner) if t is not None]
     if len(keep) < len(links) and any(l.restrictions for l in links):

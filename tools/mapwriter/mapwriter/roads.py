@@ -205,17 +205,50 @@ def split_ways(ways, coords):
     return links
 
 
-def grid_placement(box, width, step=3200):
+def grid_step(width, height, step=3200):
+    """The crossings' spacing: step when the grid fits the two tiles beside its middle column
+    (one tile high), else a sixteenth of a level-12 tile, so that the tile borders run along
+    rows and columns and no link crosses one between its end points."""
+    from .tileids import SIZES
+    size = SIZES[12]
+    if (width - width // 2) * step < size and (height + 1) * step < size:
+        return step
+    return size // 16
+
+
+def grid_placement(box, width, step=3200, height=0):
     """(left tile, right tile, origin) for a grid whose middle column runs along the border of
-    two neighbouring level-12 tiles of one zone near the centre of box."""
+    two neighbouring level-12 tiles of one zone near the centre of box; every tile the grid
+    covers lies in that zone (64 x 64 level-12 tiles)."""
     from .tileids import SIZES, WORLD_X0, WORLD_Y0, tile_id, tile_of_point
     c, r = tile_of_point((box[0] + box[2]) // 2, (box[1] + box[3]) // 2, 12)
-    if (c + 1) >> 6 != c >> 6:
-        c -= 1
     size = SIZES[12]
+    # tiles on each side of the border, and above the first row
+    k = max(1, -(-(width // 2) * step // size))
+    if (c + k) >> 6 != c >> 6:
+        c = (((c + k) >> 6) << 6) - k - 1
+    if (c - k + 1) >> 6 != c >> 6:
+        c = ((c >> 6) << 6) + k - 1
+    up = (height * step) // size
+    if (r + up) >> 6 != r >> 6:
+        r = (((r + up) >> 6) << 6) - up - 1
     border = WORLD_X0 + (c + 1) * size
     origin = (border - (width // 2) * step, WORLD_Y0 + r * size + step)
     return tile_id(c, r, 12), tile_id(c + 1, r, 12), origin
+
+
+def grid_tiles(links, left, right):
+    """The level-12 tiles under the links' points: left and right first (the grid's middle
+    column runs along their border), then the others row by row."""
+    from .tileids import tile_id, tile_of_point
+    xs = [x for l in links for x, _ in l.points]
+    ys = [y for l in links for _, y in l.points]
+    c0, r0 = tile_of_point(min(xs), min(ys), 12)
+    c1, r1 = tile_of_point(max(xs), max(ys), 12)
+    out = [left, right]
+    out += [t for t in (tile_id(c, r, 12) for r in range(r0, r1 + 1) for c in range(c0, c1 + 1))
+            if t not in out]
+    return out
 
 
 def grid_height(x, y, origin):
@@ -332,13 +365,13 @@ TURN_KIND_ALL = 0x3E
 CDM_CONDITIONAL = 0x100
 
 
-def eval_roads(width, height, names, origin=(0, 0)):
+def eval_roads(width, height, names, origin=(0, 0), step=3200):
     """The road grid of grid_roads with what the link evaluators tell apart: the top row a
     motorway (110 km/h), row 2 a toll road, column 0 a ferry (draw type 25, 20 km/h), the last
     column but one unpaved (track, surface class 4), the last column destination-only for cars;
     its turn restrictions bind every vehicle in both search directions. Needs width >= 6 and
     height >= 5."""
-    links = grid_roads(width, height, names, origin=origin)
+    links = grid_roads(width, height, names, step=step, origin=origin)
     for link in links:
         (c, r), (c2, r2) = (tuple(int(v) for v in n.split("_")) for n in
                             (link.nodes[0], link.nodes[-1]))

@@ -40,6 +40,25 @@ class WorldAlone(unittest.TestCase):
             held = {tid for tid, _ in stored[where].values()}
             self.assertTrue({left, right} <= held, mode)
 
+    def test_a_large_road_grid_spreads_over_the_tiles_of_one_zone(self):
+        from mapwriter.__main__ import parse_source
+        for w, h, profile, where in ((30, 30, "bit", "a"), (50, 40, "byte", "w")):
+            source = parse_source("roadgrid:%d,%d,7" % (w, h))
+            self.assertGreater(len(source.road_tiles), 2)
+            wm = worldmap.WorldMap(source, profile)
+            zones, key, stored = wm.tile_set()
+            held = {tid for tid, _ in stored[where].values()}
+            owners = {tid for tid, _ in wm.link_where}
+            self.assertGreater(len(owners), 2, (w, h))
+            self.assertTrue(owners <= held)
+            self.assertTrue(all(zones.zone_key(t)[0] == key for t in owners))
+            # every link is kept (the tile borders run along rows and columns), restrictions
+            # included
+            self.assertEqual(len(wm.links), w * (h - 1) + h * (w - 1))
+            self.assertTrue(any(l.restrictions for l in wm.links))
+            for l in wm.links:
+                self.assertTrue(all(0 <= j < len(wm.links) for j in l.restrictions))
+
     def test_too_many_texts_for_the_world_map(self):
         codes = ["eng", "deu", "fra"] + [l[0] for l in strings.LANGUAGES[3:]]
         names = [{c: "x" for c in codes[:worldmap.SHARED_MAX_PER_STRING + 1]}]
