@@ -190,6 +190,23 @@ TEST_F(DijkstraDriverTest, FallbackFlagsFollowTheStatus)
     EXPECT_EQ(search->NextFallbackFlags(0), 0u);
 }
 
+TEST_F(DijkstraDriverTest, FallbackRetriesWidenTheMeetingBoundsByTheParametersFactor)
+{
+    Place(start, Between("1_0", "2_0"), 0.5);
+    Place(target, Between("3_0", "4_0"), 0.5);
+    ASSERT_EQ(params->GetSearchLimitFactor(), 2.0f);
+    struct Case
+    {
+        uint32 flags;
+        float weight;
+    } cases[] = {{0x000, 1.0f}, {0x001, 2.0f}, {0x080, 2.0f}, {0x047, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ASSERT_TRUE(Init(c.flags));
+        EXPECT_EQ(search->GetMeets().GetExtensionWeight(), c.weight);
+    }
+}
+
 TEST_F(DijkstraDriverTest, StartWithoutUsableDirectionAsksForSnappingLast)
 {
     const uint32 link = Between("1_1", "2_1"); // one-way
