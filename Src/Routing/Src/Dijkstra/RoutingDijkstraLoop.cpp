@@ -86,6 +86,17 @@ bool CRoutingDijkstra::PushDeferredSuccessor(bool forward, const TPendingSuccess
     const uint32 base = s.pFrom ? s.pFrom->GetCost(forward) : 0u;
     if (base >= kImpassableCost)
         return false;
+    // The source link's turn records are asked again with the source label's own history (a
+    // shadow copy's differs from the label it copies), as the expansion asks them: in the
+    // forward search only. A transition still forbidden offers nothing; a sequence record that
+    // forbids it goes back to the tracker. Read into a reader of its own: the caller may be
+    // iterating m_Reader's record.
+    if (forward && s.pFrom) {
+        if (!m_Deferred.Read(*m_pTools, KeyOf(s.pFrom->m_uiTile, s.pFrom->m_uiLink)))
+            return false;
+        if (IsTransitionForbidden(true, s.pFrom, s.uqNeighbour, m_Deferred.Get(), s.usFlags, &s))
+            return false;
+    }
     return PushSuccessor(forward, s.pFrom, base, static_cast<uint32>(s.uqNeighbour >> 32),
                          static_cast<uint32>(s.uqNeighbour) & 0x7FFFFFFFu, roadClass, s.usFlags,
                          s.Connection, 0, false);
