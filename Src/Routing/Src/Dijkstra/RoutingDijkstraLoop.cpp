@@ -4,6 +4,8 @@
 
 #include "Routing/Dijkstra/RoutingDijkstra.h"
 
+#include "Routing/Dijkstra/RoutingDbgLog.h"
+
 #include "Platform/Utils/Log.h"
 
 namespace zp {
@@ -54,6 +56,8 @@ bool CRoutingDijkstra::PushSuccessor(bool forward, TSetlEdge* from, uint32 baseC
     e->m_pParent = from;
     e->m_usFlags = flags;
     e->m_ucClass = roadClass;
+    if (IsRoutingDebugLogActive())
+        RoutingDbg::GetDebugLog()->OnPQInsert(forward, cost, *e, from, false);
     return true;
 }
 
@@ -278,6 +282,8 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
     if (!ReadLink(key))
         return true;
     const TRutInfo& r = m_Reader.Get();
+    if (IsRoutingDebugLogActive())
+        RoutingDbg::GetDebugLog()->OnLinkRead(IsAggregatedTile(e.m_uiTile), 0, key, forward);
     if (!r.IsUsable()) {
         ++m_iMissingData;
         return true;
@@ -356,6 +362,11 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
     }
     const uint32 manoeuvre = v >= 0 ? m_LinkEval->GetManoeuvreCost(forward, r.aConnections[v]) : 0u;
     m_CDMEval->SetLabelCost(forward, e.m_uiCost);
+    if (IsRoutingDebugLogActive())
+        RoutingDbg::GetDebugLog()->OnPQRemove(
+            forward, e,
+            TLinkKey{e.m_uiTile, (e.m_uiLink & 0x7FFFFFFFu) | (travelBit ? 0x80000000u : 0u)},
+            parent);
 
     if (m_bApplyRestrictions && m_LinkEval->IsOneWayBlocked(forward, r, t))
         return true;
@@ -430,6 +441,8 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
     }
     if (TSetlEdgeExt* ext = entry->GetExtension())
         ext->m_iOwnCost = static_cast<int32>(own);
+    if (IsRoutingDebugLogActive())
+        RoutingDbg::GetDebugLog()->OnSettled(forward, e, total);
     ++settledBy[forward ? 1 : 0];
     if (total >= kImpassableCost)
         return true;
