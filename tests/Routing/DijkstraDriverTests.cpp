@@ -1,11 +1,19 @@
 // The path search driver over the writer's road grid: start and target on one link, start-side
 // restrictions, the fallback order, snapping (none within reach, and a snapped start moved onto
-// the path), a missing target, an unreadable start, cancellation; and the evaluator's junction
-// questions that the settle loop asks.
+// the path), a missing target, an unreadable start, cancellation, the meeting bounds of a retry,
+// the queue steps and meets in an open debug log; and the evaluator's junction questions that the
+// settle loop asks.
 
 #include "DijkstraSupport.h"
 
+#include "Routing/Dijkstra/RoutingDbgLog.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 using namespace zp;
 using namespace evaltest;
@@ -190,6 +198,23 @@ TEST_F(DijkstraDriverTest, FallbackFlagsFollowTheStatus)
     EXPECT_EQ(search->NextFallbackFlags(0), 0u);
 }
 
+TEST_F(DijkstraDriverTest, FallbackRetriesWidenTheMeetingBoundsByTheParametersFactor)
+{
+    Place(start, Between("1_0", "2_0"), 0.5);
+    Place(target, Between("3_0", "4_0"), 0.5);
+    ASSERT_EQ(params->GetSearchLimitFactor(), 2.0f);
+    struct Case
+    {
+        uint32 flags;
+        float weight;
+    } cases[] = {{0x000, 1.0f}, {0x001, 2.0f}, {0x080, 2.0f}, {0x047, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ASSERT_TRUE(Init(c.flags));
+        EXPECT_EQ(search->GetMeets().GetExtensionWeight(), c.weight);
+    }
+}
+
 TEST_F(DijkstraDriverTest, StartWithoutUsableDirectionAsksForSnappingLast)
 {
     const uint32 link = Between("1_1", "2_1"); // one-way
@@ -305,6 +330,52 @@ TEST_F(DijkstraDriverTest, PathSinkReceivesThePathAndItsCost)
 class LinkEvalJunctionTest : public zptest::PlatformTest
 {
 };
+
+TEST_F(DijkstraDriverTest, OpenDebugLogReceivesEveryQueueStepAndMeet)
+{
+    const std::string folder = m_root + "/dbg";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(RoutingDbg::SetDebugFolder(routetest::Wide(folder).c_str()));
+    RoutingDbg::OpenDebugLog(tools.get());
+    ASSERT_TRUE(IsRoutingDebugLogActive());
+    const uint32 first = Between("1_0", "2_0");
+    Place(start, first, 0.5);
+    Place(target, Between("3_2", "4_2"), 0.5);
+    ASSERT_TRUE(Init());
+    const bool found = search->ComputeRoute(0);
+    RoutingDbg::CloseDebugLog();
+    RoutingDbg::SetDebugFolder(u"");
+    ASSERT_TRUE(found);
+
+    uint32 inserts = 0, removes = 0, meets = 0;
+    std::vector<std::string> fwdRemoves;
+    for (const char* name : {"/Log_PqFwd.txt", "/Log_PqRev.txt"}) {
+        std::ifstream in(folder + name);
+        ASSERT_TRUE(in.good()) << name;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("+++++PQ Insert: (0:", 0) == 0) {
+                ++inserts;
+            } else if (line.rfind("\t\t\t\t------PQ Remove: (0:", 0) == 0) {
+                ++removes;
+                if (std::string(name).find("Fwd") != std::string::npos)
+                    fwdRemoves.push_back(line);
+            } else {
+                EXPECT_EQ(line.rfind("******Optimal Path:  ", 0), 0u) << line;
+                ++meets;
+            }
+        }
+    }
+    // one removal per settled link; the first forward one is the start's link, without parent
+    EXPECT_EQ(removes, search->GetSettledCount());
+    EXPECT_GT(inserts, 0u);
+    // one line per meet kept
+    EXPECT_EQ(meets, search->GetMeets().GetCandidates().size());
+    EXPECT_GT(meets, 0u);
+    ASSERT_FALSE(fwdRemoves.empty());
+    char head[64];
+    std::snprintf(head, sizeof(head), "\t\t%10d <- %10d", 0, graph.links[first].offset);
+    EXPECT_NE(fwdRemoves[0].find(head), std::string::npos) << fwdRemoves[0];
+}
 
 TEST_F(LinkEvalJunctionTest, TurnUTurnAndExpandableEnds)
 {

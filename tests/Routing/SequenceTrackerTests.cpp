@@ -1,6 +1,7 @@
 // Restricted-sequence tracking over labels of the writer's road grid: records with one and two
-// links of history, a chain near the root, a broken chain, a done record, and a marked label
-// reached through another history (copied, re-rooted and offered again).
+// links of history, a chain near the root, a broken chain, a done record, a marked label reached
+// through another history (copied, re-rooted and offered again), and a transition offered again
+// that the source link's turn record still forbids.
 
 #include "DijkstraSupport.h"
 
@@ -18,7 +19,8 @@ protected:
     void SetUp() override
     {
         routetest::MapRootTest::SetUp();
-        const std::string dir = std::string(TARVUNE_MAP_FIXTURES) + "/roadgrid-bit";
+        // the road grid with turn restrictions that bind cars
+        const std::string dir = std::string(TARVUNE_EVAL_FIXTURES) + "/evalgrid-bit";
         InstallFixtureFrom(dir, "WM_7_409.map", "WM_7_409.map");
         ASSERT_TRUE(OpenToolsFrom(dir, "WM_7_409.map"));
         ASSERT_TRUE(graph.Load(dir + "/graph.jsonl"));
@@ -156,6 +158,26 @@ TEST_F(SequenceTrackerTest, MarkedLabelReachedAgainIsCopiedAndOfferedAgain)
     const_cast<TSequenceRecord&>(tracker.GetRecords()[0]).bDone = true;
     EXPECT_TRUE(tracker.OnMarkedLabelSettled(true, context, &end, 1));
     EXPECT_EQ(tracker.GetShadowLabels().size(), 1u);
+}
+
+TEST_F(SequenceTrackerTest, DeferredTransitionIsTestedAgainstTheSourceLinksTurnRecords)
+{
+    // the grid forbids turning from the first link of row 0 north onto column 1
+    TSetlEdge from = Label("0_0", "1_0", 100, nullptr);
+    struct Case
+    {
+        const char *a, *b;
+        bool pushed;
+    } cases[] = {{"1_0", "1_1", false}, {"1_0", "2_0", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.b);
+        const COpenList& open = search->GetOpenList(true);
+        const uint32 before = open.Size();
+        EXPECT_EQ(search->PushDeferredSuccessor(true, Into(&from, c.a, c.b)), c.pushed);
+        EXPECT_EQ(open.Size(), before + (c.pushed ? 1u : 0u));
+    }
+    // a single-link turn record forbids without a chain to track
+    EXPECT_TRUE(search->GetSequenceTracker().GetRecords().empty());
 }
 
 } // namespace

@@ -118,8 +118,12 @@ bool CRoutingDijkstra::Init(IRouteWaypoint& start, IRouteWaypoint& target,
         return false;
     if (GetRoutingDebugFlags() & 4u)
         m_AStar->SetDisabled(true);
+    // A fallback retry lets each direction run further past the best meeting, by the factor of
+    // the routing parameters; the first attempt keeps the estimate's own percentage.
+    const IRoutingParameters* params = prefs.GetRoutingParams();
+    const float weight = (fallbackFlags != 0 && params) ? params->GetSearchLimitFactor() : 1.0f;
     m_Meets.Init(tools, &m_Reader.Get(), options.ucPaths, m_CDMEval.get(), m_AStar.get(),
-                 &m_OpenFwd, &m_OpenRev, 1.0f);
+                 &m_OpenFwd, &m_OpenRev, weight);
 
     m_bApplyRestrictions = m_LinkEval->RespectsOneWay();
     m_iSearchMode = options.iSearchMode;

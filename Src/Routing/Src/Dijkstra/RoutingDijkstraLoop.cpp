@@ -4,6 +4,8 @@
 
 #include "Routing/Dijkstra/RoutingDijkstra.h"
 
+#include "Routing/Dijkstra/RoutingDbgLog.h"
+
 #include "Platform/Utils/Log.h"
 
 namespace zp {
@@ -54,6 +56,8 @@ bool CRoutingDijkstra::PushSuccessor(bool forward, TSetlEdge* from, uint32 baseC
     e->m_pParent = from;
     e->m_usFlags = flags;
     e->m_ucClass = roadClass;
+    if (IsRoutingDebugLogActive())
+        RoutingDbg::GetDebugLog()->OnPQInsert(forward, cost, *e, from, false);
     return true;
 }
 
@@ -86,6 +90,17 @@ bool CRoutingDijkstra::PushDeferredSuccessor(bool forward, const TPendingSuccess
     const uint32 base = s.pFrom ? s.pFrom->GetCost(forward) : 0u;
     if (base >= kImpassableCost)
         return false;
+    // The source link's turn records are asked again with the source label's own history (a
+    // shadow copy's differs from the label it copies), as the expansion asks them: in the
+    // forward search only. A transition still forbidden offers nothing; a sequence record that
+    // forbids it goes back to the tracker. Read into a reader of its own: the caller may be
+    // iterating m_Reader's record.
+    if (forward && s.pFrom) {
+        if (!m_Deferred.Read(*m_pTools, KeyOf(s.pFrom->m_uiTile, s.pFrom->m_uiLink)))
+            return false;
+        if (IsTransitionForbidden(true, s.pFrom, s.uqNeighbour, m_Deferred.Get(), s.usFlags, &s))
+            return false;
+    }
     return PushSuccessor(forward, s.pFrom, base, static_cast<uint32>(s.uqNeighbour >> 32),
                          static_cast<uint32>(s.uqNeighbour) & 0x7FFFFFFFu, roadClass, s.usFlags,
                          s.Connection, 0, false);
@@ -267,6 +282,8 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
     if (!ReadLink(key))
         return true;
     const TRutInfo& r = m_Reader.Get();
+    if (IsRoutingDebugLogActive())
+        RoutingDbg::GetDebugLog()->OnLinkRead(IsAggregatedTile(e.m_uiTile), 0, key, forward);
     if (!r.IsUsable()) {
         ++m_iMissingData;
         return true;
@@ -345,6 +362,11 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
     }
     const uint32 manoeuvre = v >= 0 ? m_LinkEval->GetManoeuvreCost(forward, r.aConnections[v]) : 0u;
     m_CDMEval->SetLabelCost(forward, e.m_uiCost);
+    if (IsRoutingDebugLogActive())
+        RoutingDbg::GetDebugLog()->OnPQRemove(
+            forward, e,
+            TLinkKey{e.m_uiTile, (e.m_uiLink & 0x7FFFFFFFu) | (travelBit ? 0x80000000u : 0u)},
+            parent);
 
     if (m_bApplyRestrictions && m_LinkEval->IsOneWayBlocked(forward, r, t))
         return true;
@@ -419,6 +441,8 @@ bool CRoutingDijkstra::SettleStep(bool forward, uint32 searchFlags, const TOpenE
     }
     if (TSetlEdgeExt* ext = entry->GetExtension())
         ext->m_iOwnCost = static_cast<int32>(own);
+    if (IsRoutingDebugLogActive())
+        RoutingDbg::GetDebugLog()->OnSettled(forward, e, total);
     ++settledBy[forward ? 1 : 0];
     if (total >= kImpassableCost)
         return true;

@@ -2,6 +2,8 @@
 
 #include "Routing/Dijkstra/RoutingMeetingPoints.h"
 
+#include "Routing/Dijkstra/RoutingDbgLog.h"
+
 #include "DBTools/DBTools.h"
 
 #include "Platform/Math/DoubleToInt.h"
@@ -134,6 +136,8 @@ bool TMeetingPoints::AppendCandidate(const TSetlEdge& link)
 
 bool TMeetingPoints::AddMeeting(const TSetlEdge& link)
 {
+    if (IsRoutingDebugLogActive())
+        RoutingDbg::GetDebugLog()->OnMeetLink(link);
     bool better = false;
     if (!CheckCandidate(link, better))
         return false;
@@ -141,10 +145,8 @@ bool TMeetingPoints::AddMeeting(const TSetlEdge& link)
         return false;
     AppendCandidate(link);
     if (IsRoutingDebugLogActive())
-        ZP_LOG(Log::Info, "******Optimal Path:  %d[%d]               <- %d[%d]\n",
-               static_cast<int32>(link.m_uiLink & 0x7FFFFFFFu), static_cast<int32>(TotalOf(link)),
-               static_cast<int32>(link.m_uiLink & 0x7FFFFFFFu),
-               static_cast<int32>(link.GetCost(true) + link.GetCost(false)));
+        RoutingDbg::GetDebugLog()->OnOptimalPathLink(
+            link, TLinkKey{link.m_uiTile, link.m_uiLink}, TotalOf(link));
     if (better)
         UpdateStopBounds(link);
     return true;

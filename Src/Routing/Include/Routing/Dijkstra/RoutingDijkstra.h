@@ -121,7 +121,8 @@ public:
     bool ReadWaypointLink(const IRouteWaypoint& waypoint, uint32& access);
     bool ApplySnappedWaypoints(uint32 fallbackFlags);
     bool DoDijkstra(uint32 searchFlags);
-    // Pushes a successor that the sequence tracker held back or re-offers.
+    // Pushes a successor that the sequence tracker held back or re-offers, unless the source
+    // link's turn records forbid it for the source label's history (false then).
     bool PushDeferredSuccessor(bool forward, const TPendingSuccessor& successor);
     // 0 read (and filled through sink when given), 1 no path, 2 the sink failed.
     int32 GetPath(bool main, IRoutingPathSink* sink);
@@ -227,8 +228,9 @@ private:
     CRutHashTable m_Table;
     COpenList m_OpenFwd;
     COpenList m_OpenRev;
-    CRutInfoReader m_Reader; // the record of the link being settled
-    CRutInfoReader m_Aux;    // a parent's record, read for two links between the same nodes
+    CRutInfoReader m_Reader;   // the record of the link being settled
+    CRutInfoReader m_Aux;      // a parent's record, read for two links between the same nodes
+    CRutInfoReader m_Deferred; // the source link of a transition offered again
     int32 m_iSegmentIndex = 0;
     const std::atomic<bool>* m_pCancel = nullptr;
     shared_ptr<CRoutingLinkEval> m_LinkEval;

@@ -50,6 +50,7 @@ public:
     uint32 GetStopBound(bool forward) const { return forward ? m_uiStopFwd : m_uiStopBwd; }
     uint32 GetStopFloor(bool forward) const { return forward ? m_uiStopFloorFwd : m_uiStopFloorBwd; }
     uint32 GetBestTotal() const { return m_uiBestTotal; }
+    float GetExtensionWeight() const { return m_fExtensionWeight; }
     const TLinkKey& GetBestKey() const { return m_BestKey; }
     const deque<TMeetingPoint>& GetCandidates() const { return m_Candidates; }
 
