@@ -1,5 +1,5 @@
 // The builder's access answers from the path search's conditional-restriction evaluator, on a
-// hand-made crossing (fixtures/access.osm): from the southern stem no left turn at any time and
+// hand-made crossing (the "access" shape of fixtures/junction_shapes.py): from the southern stem no left turn at any time and
 // no right turn from 07:00 to 09:00; the northern arm a one-way street into the crossing. And on
 // the path search's evaluator grid (its turn restrictions and one-way rows).
 

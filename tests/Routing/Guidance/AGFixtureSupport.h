@@ -62,7 +62,8 @@ inline uint64 LinkBetween(const std::vector<GraphLink>& graph, const char* a, co
     return 0;
 }
 
-// A fixture map opened as the test's map tools: the map of fixtures/<name>.osm.
+// A fixture map opened as the test's map tools: the map of the shape <name> of
+// fixtures/junction_shapes.py.
 class AGFixtureTest : public routetest::MapRootTest
 {
 protected:

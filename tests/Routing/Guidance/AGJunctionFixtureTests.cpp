@@ -1,5 +1,5 @@
 // The abstract-geometry builder and the suppression pass over hand-made junctions (written by
-// the map writer from fixtures/junctions.osm): for the route through each junction, the clock
+// the map writer from the "junctions" shape of fixtures/junction_shapes.py): for the route through each junction, the clock
 // of the route's end and of the arms, the basic direction, and whether the manoeuvre is kept.
 // Expected values are derived by hand from the rules; every arm is a straight 100 m way.
 

@@ -1,7 +1,6 @@
-// Link attributes and abstract geometries over the hand-made shapes of fixtures/roundabouts.osm
-// (a roundabout of six radial arms in right-hand and one in left-hand traffic),
-// fixtures/dual.osm (a street crossing a dual carriageway) and fixtures/exit.osm (a motorway
-// exit). Expected values are derived by hand from the rules; the comments give the derivation.
+// Link attributes and abstract geometries over the hand-made shapes of fixtures/junction_shapes.py:
+// "roundabouts" (a roundabout of six radial arms in right-hand and one in left-hand traffic),
+// "dual" (a street crossing a dual carriageway) and "exit" (a motorway exit). Expected values are derived by hand from the rules; the comments give the derivation.
 
 #include "AGFixtureSupport.h"
 
