@@ -8,6 +8,7 @@
 // distance, over 1,000,000 word pairs (half near copies).
 
 #include "BenchMain.h"
+#include "BenchMapRoot.h"
 
 #include "DBReader/LanguageUtils.h"
 #include "DBReader/LinkData.h"
@@ -33,24 +34,6 @@ namespace {
 using namespace DBReader;
 using DBTools::CDBTools;
 
-class Utils : public ILanguageUtils
-{
-public:
-    zp::TLanguageCode GetMapLanguage() override { return zp::TLanguageCode("eng-ZZZ-Latn", 1); }
-    bool GetCountryIso(zp::StringABase& code, zp::uint16) override { return code.Set("ZZZ"); }
-    bool GetCountryId(zp::int32*, const char*) override { return false; }
-    bool GetCountryName(zp::StringWBase&, zp::uint16) override { return false; }
-};
-
-std::u16string Wide(const std::string& utf8)
-{
-    std::u16string out(utf8.size() + 1, u'\0');
-    int32_t n = zp::Utf8ToUtf16(utf8.c_str(), static_cast<int32_t>(utf8.size()), &out[0],
-                                static_cast<int32_t>(out.size()), false);
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return out;
-}
-
 struct TLink
 {
     zp::uint32 flags = 0; // route flags: the one-way state in the low bits
@@ -58,12 +41,8 @@ struct TLink
     std::vector<zp::uint64> start, end;
 };
 
-struct TData
+struct TData : benchmap::TBenchMap
 {
-    Utils utils;
-    std::string root;
-    zp::shared_ptr<CDBReader> reader;
-    zp::shared_ptr<CDBTools> tools;
     std::vector<zp::vector<zp::WgsPoint>> geometries;
     size_t points = 0;
     // The word pairs packed in one array (both measured functions read the same memory):
@@ -155,26 +134,7 @@ void EditDistance_levenshtein(benchmark::State& state)
 
 bool OpenMap(TData& d)
 {
-    namespace fs = std::filesystem;
-    const std::string dir = TARVUNE_BENCH_PATHS;
-    char pattern[] = "/tmp/tarvune-pathbench-XXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
-    d.root = pattern;
-    fs::create_directories(d.root + "/Data/Maps");
-    fs::create_directories(d.root + "/cache");
-    fs::copy_file(dir + "/WM_7_409.map", d.root + "/WM_7_409.map");
-    for (const auto& e : fs::directory_iterator(dir + "/Data/Maps"))
-        fs::copy_file(e.path(), d.root + "/Data/Maps/" + e.path().filename().string());
-    if (!zp::System::SetPaths(Wide(d.root + "/").c_str(), true, Wide(d.root + "/").c_str(), true))
-        return false;
-    d.reader = zp::make_shared<CDBReader>(&d.utils);
-    d.reader->SetWeakSelf(d.reader);
-    if (!d.reader->Create(Wide(d.root + "/WM_7_409.map").c_str(), nullptr) ||
-        !d.reader->OpenMaps(Wide(d.root + "/cache/").c_str()))
-        return false;
-    d.tools = CDBTools::Create(4, d.reader);
-    return static_cast<bool>(d.tools);
+    return benchmap::OpenBenchMap(d, TARVUNE_BENCH_PATHS, "/tmp/tarvune-pathbench-XXXXXX");
 }
 
 bool MakeGeometries(TData& d)

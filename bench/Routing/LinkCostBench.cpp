@@ -7,6 +7,7 @@
 // terrain, against round(L x 16 x 3.6 / v) at the class speed.
 
 #include "BenchMain.h"
+#include "../DBTools/BenchMapRoot.h"
 
 #include "Routing/Dijkstra/DefRoutingParams.h"
 #include "Routing/Dijkstra/RoutingLinkEvalWrappers.h"
@@ -34,36 +35,14 @@ using namespace zp;
 using namespace DBReader;
 using DBTools::CDBTools;
 
-class Utils : public ILanguageUtils
-{
-public:
-    TLanguageCode GetMapLanguage() override { return TLanguageCode("eng-ZZZ-Latn", 1); }
-    bool GetCountryIso(StringABase& code, uint16) override { return code.Set("ZZZ"); }
-    bool GetCountryId(int32*, const char*) override { return false; }
-    bool GetCountryName(StringWBase&, uint16) override { return false; }
-};
-
-std::u16string Wide(const std::string& utf8)
-{
-    std::u16string out(utf8.size() + 1, u'\0');
-    int32_t n = Utf8ToUtf16(utf8.c_str(), static_cast<int32_t>(utf8.size()), &out[0],
-                            static_cast<int32_t>(out.size()), false);
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return out;
-}
-
 struct Listener : ICostListener
 {
     bool IsFirstBlocked() override { return true; }
     void OnBlockedLink() override {}
 };
 
-struct TData
+struct TData : benchmap::TBenchMap
 {
-    Utils utils;
-    std::string root;
-    shared_ptr<CDBReader> reader;
-    shared_ptr<CDBTools> tools;
     std::unique_ptr<CDefRoutingParams> params;
     std::unique_ptr<CRoutePreferencesModule> carPrefs, bikePrefs;
     shared_ptr<CRoutingCDMEval> carCdm, bikeCdm;
@@ -79,26 +58,7 @@ TData* g_Data = nullptr;
 
 bool OpenMap(TData& d)
 {
-    namespace fs = std::filesystem;
-    const std::string dir = TARVUNE_BENCH_EVAL_GRID;
-    char pattern[] = "/tmp/tarvune-linkcost-XXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
-    d.root = pattern;
-    fs::create_directories(d.root + "/Data/Maps");
-    fs::create_directories(d.root + "/cache");
-    fs::copy_file(dir + "/WM_7_409.map", d.root + "/WM_7_409.map");
-    for (const auto& e : fs::directory_iterator(dir + "/Data/Maps"))
-        fs::copy_file(e.path(), d.root + "/Data/Maps/" + e.path().filename().string());
-    if (!System::SetPaths(Wide(d.root + "/").c_str(), true, Wide(d.root + "/").c_str(), true))
-        return false;
-    d.reader = make_shared<CDBReader>(&d.utils);
-    d.reader->SetWeakSelf(d.reader);
-    if (!d.reader->Create(Wide(d.root + "/WM_7_409.map").c_str(), nullptr) ||
-        !d.reader->OpenMaps(Wide(d.root + "/cache/").c_str()))
-        return false;
-    d.tools = CDBTools::Create(4, d.reader);
-    return static_cast<bool>(d.tools);
+    return benchmap::OpenBenchMap(d, TARVUNE_BENCH_EVAL_GRID, "/tmp/tarvune-linkcost-XXXXXX");
 }
 
 // Every link of the writer's graph, read once.

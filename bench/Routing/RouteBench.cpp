@@ -5,6 +5,7 @@
 // turn values as the map gives them). Settled links per query are reported beside the time.
 
 #include "BenchMain.h"
+#include "../DBTools/BenchMapRoot.h"
 
 #include "Routing/Dijkstra/DefRoutingParams.h"
 #include "Routing/Dijkstra/RoutingDijkstra.h"
@@ -37,24 +38,6 @@ using namespace zp;
 using namespace DBReader;
 using DBTools::CDBTools;
 
-class Utils : public ILanguageUtils
-{
-public:
-    TLanguageCode GetMapLanguage() override { return TLanguageCode("eng-ZZZ-Latn", 1); }
-    bool GetCountryIso(StringABase& code, uint16) override { return code.Set("ZZZ"); }
-    bool GetCountryId(int32*, const char*) override { return false; }
-    bool GetCountryName(StringWBase&, uint16) override { return false; }
-};
-
-std::u16string Wide(const std::string& utf8)
-{
-    std::u16string out(utf8.size() + 1, u'\0');
-    int32_t n = Utf8ToUtf16(utf8.c_str(), static_cast<int32_t>(utf8.size()), &out[0],
-                            static_cast<int32_t>(out.size()), false);
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return out;
-}
-
 struct TLink
 {
     uint32 tile = 0, offset = 0;
@@ -64,12 +47,8 @@ struct TLink
     int32 x = 0, y = 0;
 };
 
-struct TData
+struct TData : benchmap::TBenchMap
 {
-    Utils utils;
-    std::string root;
-    shared_ptr<CDBReader> reader;
-    shared_ptr<CDBTools> tools;
     std::unique_ptr<CDefRoutingParams> params;
     std::unique_ptr<CRoutePreferencesModule> prefs;
     std::vector<TLink> links;
@@ -81,26 +60,7 @@ TData* g_Data = nullptr;
 
 bool OpenMap(TData& d)
 {
-    namespace fs = std::filesystem;
-    const std::string dir = TARVUNE_BENCH_ROUTE_SAMPLE;
-    char pattern[] = "/tmp/tarvune-route-XXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
-    d.root = pattern;
-    fs::create_directories(d.root + "/Data/Maps");
-    fs::create_directories(d.root + "/cache");
-    fs::copy_file(dir + "/WM_7_409.map", d.root + "/WM_7_409.map");
-    for (const auto& e : fs::directory_iterator(dir + "/Data/Maps"))
-        fs::copy_file(e.path(), d.root + "/Data/Maps/" + e.path().filename().string());
-    if (!System::SetPaths(Wide(d.root + "/").c_str(), true, Wide(d.root + "/").c_str(), true))
-        return false;
-    d.reader = make_shared<CDBReader>(&d.utils);
-    d.reader->SetWeakSelf(d.reader);
-    if (!d.reader->Create(Wide(d.root + "/WM_7_409.map").c_str(), nullptr) ||
-        !d.reader->OpenMaps(Wide(d.root + "/cache/").c_str()))
-        return false;
-    d.tools = CDBTools::Create(4, d.reader);
-    return static_cast<bool>(d.tools);
+    return benchmap::OpenBenchMap(d, TARVUNE_BENCH_ROUTE_SAMPLE, "/tmp/tarvune-route-XXXXXX");
 }
 
 // The neutral graph with the reference's costs: round(L x 57.6 / v), one-way closing a direction.
